@@ -1,0 +1,22 @@
+#include "mainwindow/mainscreen.h"
+#include "model/StreamRegistration.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/QtPrompts.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral("Quenlark"));
+  QApplication::setApplicationName(QStringLiteral("DWQ"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
+  RegisterStreamClasses();
+  TQtPrompts prompts;
+  SetPrompts(&prompts);
+  TFormMain w;
+  prompts.SetParent(&w);
+  w.show();
+  int rc = app.exec();
+  SetPrompts(nullptr);
+  return rc;
+}

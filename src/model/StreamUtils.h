@@ -1,0 +1,38 @@
+#pragma once
+// Stream primitives shared by every record: the stream string, the two legacy
+// string forms of old records, the file header and the version of the file that
+// is being read.
+#include "platform/core/BinStream.h"
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr int ProjectFileMajor = 2;
+inline constexpr int ProjectFileMinor = 0;
+inline const QString ProjectFileSignature = QStringLiteral("Quenlark DWQ");
+
+// Version of the project file being read (0.0 at start). Version-dependent
+// record readers consult them; only the main thread loads files.
+extern int LoadedFileMajor;
+extern int LoadedFileMinor;
+// True when the file being read is at least major.minor.
+bool LoadedFileAtLeast(int major, int minor);
+
+// Int32 count of UTF-16 code units, then the code units (little-endian).
+void WriteStreamString(BinWriter& S, const QString& text);
+void ReadStreamString(BinReader& S, QString& text);
+QString ReadStreamString(BinReader& S);
+// Legacy 8-bit string: Int32 byte count, bytes in the system code page.
+void ReadStreamAnsiString(BinReader& S, QString& text);
+// Legacy short string: one length byte, bytes in the system code page.
+void ReadStreamShortString(BinReader& S, QString& text);
+
+// Writes signature, major and minor version; nothing when S is null.
+void WriteFileHeader(BinWriter* S, const QString& signature, int major, int minor);
+// Reads and checks a file header; never throws. Wrong signatures and newer
+// versions are reported (when ShowMessages) through the prompts.
+bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
+                     int& fileMinor, bool ShowMessages);
+
+// Appends the pieces of text between occurrences of delimiter to list.
+QStringList& SplitToList(const QString& text, const QString& delimiter, QStringList& list);

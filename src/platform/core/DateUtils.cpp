@@ -1,0 +1,67 @@
+#include "platform/core/DateUtils.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+const qint64 OleEpochJulian = QDate(1899, 12, 30).toJulianDay();
+std::atomic<int> gTodayYear{0};
+}  // namespace
+
+TDateTime DateToOle(const QDate& d) { return double(d.toJulianDay() - OleEpochJulian); }
+
+TDateTime DateTimeToOle(const QDateTime& dt) {
+  QDateTime local = dt.toLocalTime();
+  double days = double(local.date().toJulianDay() - OleEpochJulian);
+  double frac = local.time().msecsSinceStartOfDay() / MSecsPerDay;
+  return days >= 0 ? days + frac : days - frac;
+}
+
+TDateTime EncodeDateTime(int y, int m, int d, int hh, int mm, int ss, int ms) {
+  QDate date(y, m, d);
+  double days = double(date.toJulianDay() - OleEpochJulian);
+  double frac = (((hh * 60.0 + mm) * 60.0 + ss) * 1000.0 + ms) / MSecsPerDay;
+  return days >= 0 ? days + frac : days - frac;
+}
+
+QDate OleToDate(TDateTime v) {
+  if (!std::isfinite(v) || std::fabs(v) > 3.0e6) return QDate();
+  return QDate::fromJulianDay(OleEpochJulian + qint64(std::trunc(v)));
+}
+
+QTime OleToTime(TDateTime v) {
+  if (!std::isfinite(v) || std::fabs(v) > 3.0e6) return QTime();
+  double frac = std::fabs(v - std::trunc(v));
+  qint64 ms = qint64(std::llround(frac * MSecsPerDay));
+  if (ms >= qint64(MSecsPerDay)) ms = qint64(MSecsPerDay) - 1;
+  return QTime::fromMSecsSinceStartOfDay(int(ms));
+}
+
+QDateTime OleToDateTime(TDateTime v) {
+  if (!std::isfinite(v) || std::fabs(v) > 3.0e6) return QDateTime();
+  double whole = std::trunc(v);
+  qint64 ms = std::llround(std::fabs(v - whole) * MSecsPerDay);
+  QDate d = QDate::fromJulianDay(OleEpochJulian + qint64(whole));
+  if (ms >= qint64(MSecsPerDay)) {  // rounding reached the next day
+    d = d.addDays(v >= 0 ? 1 : -1);
+    ms = 0;
+  }
+  return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+TDateTime NowOle() { return DateTimeToOle(QDateTime::currentDateTime()); }
+
+void SetTodayYearForTests(int year) { gTodayYear = year; }
+
+int TodayYear() {
+  int y = gTodayYear.load();
+  return y != 0 ? y : QDate::currentDate().year();
+}
+
+int ExpandTwoDigitYear(int yy) {
+  if (yy < 0 || yy > 99) return yy;
+  int threshold = TodayYear() - 50;
+  int year = yy + (threshold / 100) * 100;
+  if (year < threshold) year += 100;
+  return year;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Date-time helpers: OLE day numbers (days since 1899-12-30, fraction = time of
+// day, local time) and the two-digit year window.
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+using TDateTime = double;
+
+// Day number of a local date and time, rounded to whole milliseconds.
+TDateTime DateTimeToOle(const QDateTime& dt);
+TDateTime DateToOle(const QDate& d);
+TDateTime EncodeDateTime(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0, int ms = 0);
+// Local date and time of a day number (NaN or out of range gives an invalid QDateTime).
+QDateTime OleToDateTime(TDateTime v);
+// Whole days and the time of day of a day number (negative numbers: the fraction
+// counts forward from the day's start as in the platform's convention).
+QDate OleToDate(TDateTime v);
+QTime OleToTime(TDateTime v);
+TDateTime NowOle();
+
+// Current year used by the two-digit year window; injectable for tests
+// (0 restores the real clock).
+void SetTodayYearForTests(int year);
+int TodayYear();
+// The century window is 50 years: a two-digit year yy becomes the year of the
+// form 19yy/20yy/... that is not earlier than (this year - 50).
+int ExpandTwoDigitYear(int yy);
+
+// Seconds of a day (86400) and milliseconds per day.
+inline constexpr double SecsPerDay = 86400.0;
+inline constexpr double MSecsPerDay = 86400000.0;

@@ -1,0 +1,104 @@
+#include "platform/core/Errors.h"
+#include "platform/core/NumUtils.h"
+#include "support/TestUtil.h"
+
+#include <gtest/gtest.h>
+
+TEST(Round, HalvesToEvenAndRefusesNonFinite) {
+  struct {
+    double v;
+    int64_t r;
+  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {1e15 + 0.5, 1000000000000000}};
+  for (auto& c : cases) EXPECT_EQ(Round(c.v), c.r) << c.v;
+  EXPECT_THROW(Round(NaN), EInvalidOp);
+  EXPECT_THROW(Round(INFINITY), EInvalidOp);
+  EXPECT_THROW(RoundInt(3e9), EInvalidOp);
+}
+
+TEST(MulDiv, RoundsHalfAwayFromZeroWith64BitProduct) {
+  struct {
+    int a, b, c, r;
+  } cases[] = {
+      {10, 254, 72, 35},             // 35.277..
+      {9, 254, 72, 32},              // 31.75 -> 32
+      {-9, 254, 72, -32},            // -31.75 -> -32
+      {1, 1, 2, 1},                  // 0.5 -> 1
+      {-1, 1, 2, -1},                // -0.5 -> -1
+      {3, 1, -2, -2},                // -1.5 -> -2
+      {100000, 100000, 100000, 100000},  // product exceeds 32 bits
+      {5, 7, 0, -1},                 // zero divisor
+      {2147483647, 2, 1, -1},        // overflow
+  };
+  for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.r) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(FormatFloat, MaskLanguage) {
+  const QLocale en = EnglishLocale();
+  struct {
+    const char* mask;
+    double v;
+    const char* text;
+  } cases[] = {
+      {"0", 2.5, "3"},          {"0", -2.5, "-3"},          {"0", 0.4, "0"},
+      {"0.0", 0.05, "0.1"},     {"0.00", 1.005, "1.01"},    {"0.##", 1.005, "1.01"},
+      {"0.##", 2, "2"},         {"0.##", 2.1, "2.1"},       {"0.####", 0.123456, "0.1235"},
+      {"0.#####", 1.0 / 3, "0.33333"}, {"0.###", -0.0004, "0"},  {"0.#", 9.96, "10"},
+      {"0.00##", 1.5, "1.50"},  {"0.00##", 1.23456, "1.2346"}, {"0.0#", 3, "3.0"},
+      {"0000", 42, "0042"},     {"##0.0#", 0.5, "0.5"},     {"####0.##", 12345.678, "12345.68"},
+      {"0.0E-0", 12345, "1.2E4"},   {"0.0E-0", 0.000123, "1.2E-4"}, {"0.00E-0", 9.999, "1.00E1"},
+      {"0.00E+00", 1234.5, "1.23E+03"}, {"#,##0.0", 1234567.89, "1,234,567.9"},
+      {"0.0;(0.0)", -1.25, "(1.3)"}, {"0.0;-0.0;'zero'", 0.0, "zero"}, {"0.0 'K'", 3.14, "3.1 K"},
+      {"0.000", 1e20, "100000000000000000000.000"},
+  };
+  for (auto& c : cases) EXPECT_EQ(FormatFloat(c.mask, c.v, en), QString::fromUtf8(c.text)) << c.mask << " " << c.v;
+  EXPECT_EQ(FormatFloat("0.##", 1.5, GermanLocale()), "1,5");
+  EXPECT_EQ(FormatFloat("0.##", NaN, en), "");
+  EXPECT_EQ(FormatFloat("0.##", -INFINITY, en), "-INF");
+}
+
+TEST(FloatToStrG, FifteenDigitsGeneral) {
+  const QLocale en = EnglishLocale();
+  struct {
+    double v;
+    const char* text;
+  } cases[] = {{0, "0"},
+               {1, "1"},
+               {-2.5, "-2.5"},
+               {0.1, "0.1"},
+               {1.0 / 3, "0.333333333333333"},
+               {123456789012345.0, "123456789012345"},
+               {1234567890123456.0, "1.23456789012346E15"},
+               {1e20, "1E20"},
+               {0.00001, "0.00001"},
+               {0.0000015, "1.5E-6"},
+               {2.0 / 3 * 1000, "666.666666666667"}};
+  for (auto& c : cases) EXPECT_EQ(FloatToStrG(c.v, en), c.text) << c.v;
+  EXPECT_EQ(FloatToStrG(1.5, GermanLocale()), "1,5");
+  EXPECT_EQ(FloatToStrG(NaN, en), "");
+}
+
+TEST(TryStrToFloat, LocaleAwareAndStrict) {
+  struct {
+    const char* text;
+    bool german;
+    bool ok;
+    double v;
+  } cases[] = {
+      {"1.5", false, true, 1.5},   {" -2.25 ", false, true, -2.25}, {"1e3", false, true, 1000},
+      {"1,5", true, true, 1.5},    {"1.5", true, false, 0},         {"1,500", false, false, 0},
+      {"1.500,5", true, false, 0}, {"nan", false, false, 0},        {"inf", false, false, 0},
+      {"12abc", false, false, 0},  {"", false, false, 0},           {"-", false, false, 0},
+      {".5", false, true, 0.5},    {"5.", false, true, 5},          {"1e", false, false, 0},
+      {"1e400", false, false, 0},  {"+3", false, true, 3},
+  };
+  for (auto& c : cases) {
+    double v = -99;
+    bool ok = TryStrToFloat(c.text, v, c.german ? GermanLocale() : EnglishLocale());
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (ok && c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+    }
+  }
+  EXPECT_TRUE(std::isnan(StrToFloatOrNaN("x")));
+  EXPECT_THROW(StrToFloat("x"), EConvertError);
+}

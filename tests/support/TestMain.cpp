@@ -1,0 +1,44 @@
+// Shared main of the test programs: headless platform, pinned time zone and
+// locale, settings and user folders in a temporary directory, registered stream
+// classes.
+#include "model/StreamRegistration.h"
+#include "platform/core/SettingsStore.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QDir>
+#include <ctime>
+
+#ifdef DWQ_TEST_WIDGETS
+#include <QApplication>
+using TTestApp = QApplication;
+#else
+#include <QGuiApplication>
+using TTestApp = QGuiApplication;
+#endif
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("TZ", "Europe/Berlin");
+  tzset();
+  QTemporaryDir home;
+  if (!home.isValid()) return 2;
+  // Nothing a test writes may reach the user's own configuration or data.
+  QDir(home.path()).mkpath("config");
+  QDir(home.path()).mkpath("data");
+  QDir(home.path()).mkpath("cache");
+  qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toLocal8Bit());
+  qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toLocal8Bit());
+  qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath("cache").toLocal8Bit());
+  qputenv("DWQ_SETTINGS_ROOT", QDir(home.path()).filePath("settings").toLocal8Bit());
+  SetSettingsRoot(QDir(home.path()).filePath("settings"));
+
+  TTestApp app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  RegisterStreamClasses();
+  testing::InitGoogleMock(&argc, argv);
+  return RUN_ALL_TESTS();
+}
