@@ -1,8 +1,10 @@
 #include "model/StreamRegistration.h"
 
+#include "model/ModelStrings.h"
 #include "model/StreamClasses.h"
 
 void RegisterStreamClasses() {
-  // Order of registration as the program has always done it; every class whose
-  // objects are put into a streamed list must be here.
+  RegisterModelStrings();
+  // Persisted classes, in the order the program has always registered them;
+  // every class whose objects are put into a streamed list must be here.
 }

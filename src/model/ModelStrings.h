@@ -1,0 +1,3 @@
+#pragma once
+// Texts of the model, registered with the string table.
+void RegisterModelStrings();
