@@ -2,9 +2,12 @@
 
 #include "model/ModelStrings.h"
 #include "model/StreamClasses.h"
+#include "model/WellObj.h"
 
 void RegisterStreamClasses() {
   RegisterModelStrings();
   // Persisted classes, in the order the program has always registered them;
   // every class whose objects are put into a streamed list must be here.
+  RegisterStreamClass<TWell>("Read", "Write");
+  RegisterStreamClass<TBorehole>("Read", "Write");
 }
