@@ -1,6 +1,8 @@
 #include "model/StreamRegistration.h"
 
+#include "model/DatalistObj.h"
 #include "model/ModelStrings.h"
+#include "model/SeriesObj.h"
 #include "model/StreamClasses.h"
 #include "model/Units.h"
 #include "model/WellObj.h"
@@ -13,4 +15,13 @@ void RegisterStreamClasses() {
   // every class whose objects are put into a streamed list must be here.
   RegisterStreamClass<TWell>("Read", "Write");
   RegisterStreamClass<TBorehole>("Read", "Write");
+  RegisterStreamClass<TDatapoint>("Read", "Write");
+  RegisterStreamClass<THeatDatapoint>("Read", "Write");
+  RegisterStreamClass<TDataFilter>("Read", "Write");
+  RegisterStreamClass<TDatalist>("ReadData", "WriteData");
+  RegisterStreamClass<TFilteredDatalist>("ReadData", "WriteData");
+  RegisterStreamClass<TTimeTemperature>("ReadData", "WriteData");
+  RegisterStreamClass<TTimeDischarge>("ReadData", "WriteData");
+  RegisterStreamClass<TTimePower>("ReadData", "WriteData");
+  RegisterStreamClass<TTimeSingleTemperature>("ReadData", "WriteData");
 }

@@ -146,11 +146,12 @@ double KinematicViscosity(TFluid fluid, double T) {
 double ReynoldsNumber(TFluid fluid, double T, double v, double d) { return v * d / KinematicViscosity(fluid, T); }
 
 double LogMeanTempDiff(double T1, double T2, double Tu) {
+  if (std::isnan(T1) || std::isnan(T2) || std::isnan(Tu)) return NaN;
   // Ordered so that swapping T1 and T2 gives the very same bits.
   const double hi = std::max(T1, T2), lo = std::min(T1, T2);
   const double a = hi - Tu, b = lo - Tu;
   if (a == b) return a;          // the limit of the formula; avoids 0/0
-  if (!(a / b > 0)) return NaN;  // no logarithm of a non-positive ratio (NaN included)
+  if (!(a / b > 0)) return NaN;  // no logarithm of a non-positive ratio
   // ln(a / b) as log1p((a - b) / b) stays accurate when T1 and T2 are close.
   return (hi - lo) / std::log1p((a - b) / b);
 }

@@ -108,6 +108,7 @@ TEST(ThermUtil, LogMeanTempDiff) {
       {12, 10, 10, 0},                        // one end at the ground temperature: the limit 0
       {12, 8, 10, NaN},                       // differences of opposite sign
       {NaN, 8, 10, NaN},
+      {12, NaN, 10, NaN},
       {12, 8, NaN, NaN},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "model/StreamUtils.h"
 #include "model/WellObj.h"
+#include "RecordTestUtil.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
@@ -7,14 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Store(TObject* o) {
-  QBuffer b;
-  b.open(QIODevice::WriteOnly);
-  BinWriter w(&b);
-  WriteStreamObject(o, w);
-  return b.data();
-}
 
 // Sets the version of the file being read for the lifetime of the guard.
 class TFileVersionGuard {
@@ -88,7 +81,7 @@ TEST(WellObj, NewBoreholeHasItsDefaultsAndRoundTrips) {
   EXPECT_FALSE(b.UseRW);
   EXPECT_EQ(b.GravelPorosity, 0);
   EXPECT_EQ(b.TubeType, ttDoubleU);
-  const QByteArray rec = Store(&b);
+  const QByteArray rec = StoreObject(&b);
   // Every Double except GravelPorosity is NaN; TubeType is the byte 1.
   const int tubeTypeAt = 4 + 2 * 9 + 4 + 1 + 9 * 8 + 1 + 8 + 8 + 8;
   EXPECT_EQ(static_cast<uint8_t>(rec[tubeTypeAt]), 1);
@@ -104,12 +97,12 @@ TEST(WellObj, NewBoreholeHasItsDefaultsAndRoundTrips) {
                    read->CasingThickness, read->FillConduc, read->CoreTubeRadius, read->CoreTubeWallThickness})
     EXPECT_TRUE(std::isnan(d));
   EXPECT_EQ(read->GravelPorosity, 0);
-  EXPECT_EQ(Store(read.get()), rec);
+  EXPECT_EQ(StoreObject(read.get()), rec);
 }
 
 TEST(WellObj, RecordLayoutAndVersionBranch) {
   TBorehole b = DistinctBorehole();
-  EXPECT_EQ(Hex(Store(&b)), Hex(DistinctBoreholeRecord(true)));
+  EXPECT_EQ(Hex(StoreObject(&b)), Hex(DistinctBoreholeRecord(true)));
 
   struct {
     int major, minor;
