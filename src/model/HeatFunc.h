@@ -1,0 +1,102 @@
+#pragma once
+// Temperature rise of the heat-carrier fluid of a borehole heat exchanger heated
+// at a rate per metre: infinite line source and cylinder source, for a constant
+// rate or a sequence of rate steps, and the special functions they need.
+//
+// Every routine is a pure function of its arguments (SI units throughout) and
+// may run in several threads at once; nothing allocates per call.
+#include "platform/core/Matrix.h"
+
+#include <complex>
+#include <cstdint>
+#include <span>
+
+// Calculation method; an analysis stores it as one byte.
+enum TCalcMethod : uint8_t { cmLineSource = 0, cmZylinder = 1 };
+
+// E1(u), the exponential integral (well function), by a piecewise
+// approximation; 1 for u <= 0.
+double ExpIntegral(double u);
+
+// Fluid temperature rise in K at time t (s) for a rate q (W/m) constant since
+// t = 0; rhoC in J/(m³·K), RB in K·m/W (entering as q·RB/(2π)), lambda in
+// W/(m·K), r the radius of the response in m, H the active length in m (used by
+// the cylinder source). The cylinder source gives NaN for r <= 0 or NaN.
+double TemperatureResponse(TCalcMethod AMethod, double q, double rhoC, double RB, double lambda, double r,
+                           double t, double H);
+
+// Fluid temperature rise at time t for heat-rate steps: row j holds t_j (column
+// 0, s), the end of the rate q_j (column 1, W/m) that holds up to t_j. After the
+// last row its rate is held. NaN when ASteps has no row or fewer than 2 columns.
+double TemperatureResponseSteps(TCalcMethod AMethod, const TMtx& ASteps, double rhoC, double RB, double lambda,
+                                double r, double t, double H);
+
+// Error function as sign(x)·P(½, x²).
+double Erf(double x);
+
+// Regularized lower incomplete gamma function P(a, x): 0 for a <= 0 or x <= 0,
+// NaN for a NaN argument, 1 for x = +inf. Never loops forever: an evaluation that
+// does not settle gives NaN.
+double GammaP(double a, double x);
+
+// Modified Bessel function of the first kind of real order nu at the real
+// argument z, unscaled (overflows to infinity). A negative z gives the complex
+// value e^(i·nu·π)·I_nu(|z|).
+std::complex<double> BesselI(double nu, double z);
+
+// ---- Lower-level entry points for fits that evaluate the model very often ----
+
+// e^(-z)·I0(z) as one function: finite for every z >= 0 (0 at +inf), where the
+// product of the unscaled factors would be ∞·0. Within a few ulp.
+double ScaledBesselI0(double z);
+
+// erf as the cylinder integrand evaluates it: the C library's erf, and exactly 1
+// from 6 on (where erf rounds to 1). Within a few ulp.
+double FastErf(double x);
+
+// The cylinder-source integral ∫ from c to c + 10 of e^(-u²)·I0(u²)/u·erf(a·u) du
+// by Gauss–Legendre quadrature with node doubling (2, 4, ..., 512 nodes; an
+// estimate is accepted once it differs from the previous one by less than 1e-4
+// relative or 1e-8 absolute). a = H/(2·√2·r). NaN for a NaN c or a.
+double CylinderIntegral(double c, double a);
+
+// Gauss–Legendre rule of n nodes on [-1, 1] for n = 2, 4, 8, ..., 512: the n/2
+// positive nodes in ascending order and their weights (the rule is symmetric).
+// Built once for the whole program; empty spans for any other n.
+struct TGaussLegendreHalf {
+  std::span<const double> X;
+  std::span<const double> W;
+};
+TGaussLegendreHalf GaussLegendreRule(int n);
+
+// The response for one parameter set, split so that a fit can evaluate it at
+// many times (and many lags) cheaply:
+//   TemperatureResponse(AMethod, q, rhoC, RB, lambda, r, t, H)
+//     == RateFactor(q) * Kernel(t)   (bit for bit)
+// Kernel is E1(u)/(4πλ) + RB/(2π) for the line source and RB + I/λ for the
+// cylinder source; RateFactor is q or q/(2π). Cheap to construct, immutable, and
+// safe to share between threads.
+class TResponseModel {
+public:
+  TResponseModel(TCalcMethod AMethod, double rhoC, double RB, double lambda, double r, double H);
+
+  TCalcMethod Method() const { return FMethod; }
+  double RateFactor(double q) const;
+  double Kernel(double t) const;
+  double Response(double q, double t) const { return RateFactor(q) * Kernel(t); }
+  // Kernels and responses at many times; out must be as long as t.
+  void Kernels(std::span<const double> t, std::span<double> out) const;
+  void Responses(double q, std::span<const double> t, std::span<double> out) const;
+  // Equal to TemperatureResponseSteps with the same arguments.
+  double ResponseSteps(const TMtx& ASteps, double t) const;
+
+private:
+  TCalcMethod FMethod;
+  double FR2RhoC;        // r²·ρc
+  double FDenominator;   // 4λ (line source) or 2λ (cylinder source)
+  double FLambda;
+  double FRB;            // RB (cylinder source) or RB/(2π) (line source)
+  double FFourPiLambda;  // 4πλ
+  double FErfScale;      // H/(2·√2·r)
+  bool FValidRadius;
+};
