@@ -1,10 +1,14 @@
 #include "platform/core/SettingsStore.h"
 
+#include "platform/core/Errors.h"
+#include "platform/core/NumUtils.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace {
 QMutex gRootLock;
@@ -52,3 +56,123 @@ std::unique_ptr<QSettings> OpenUserSettings() {
 std::unique_ptr<QSettings> OpenMachineSettings() {
   return std::make_unique<QSettings>(MachineSettingsFile(), QSettings::IniFormat);
 }
+
+// ---- TSettingsIniFile ----
+
+namespace {
+QString ToGroupPath(QString path) {
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  return parts.join(QLatin1Char('/'));
+}
+}  // namespace
+
+TSettingsIniFile::TSettingsIniFile(const QString& AKey, TScope AScope) : FReadOnly(AScope == LocalMachine) {
+  const QString key = ToGroupPath(AKey);
+  const QString root = ToGroupPath(SettingsKey);
+  if (key.compare(root, Qt::CaseInsensitive) == 0)
+    FGroup.clear();
+  else if (key.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive))
+    FGroup = key.mid(root.size() + 1);
+  else
+    throw EInvalidArgument(QStringLiteral("Der Schlüssel %1 liegt nicht unter %2").arg(AKey, SettingsKey));
+  FSettings = FReadOnly ? OpenMachineSettings() : OpenUserSettings();
+}
+
+TSettingsIniFile::~TSettingsIniFile() = default;
+
+QString TSettingsIniFile::Path(const QString& Section, const QString& Ident) const {
+  QStringList parts;
+  if (!FGroup.isEmpty()) parts << FGroup;
+  const QString s = ToGroupPath(Section);
+  if (!s.isEmpty()) parts << s;
+  if (!Ident.isEmpty()) parts << Ident;
+  return parts.join(QLatin1Char('/'));
+}
+
+void TSettingsIniFile::CheckWritable() const {
+  if (FReadOnly) throw EInvalidOp(QStringLiteral("Die Einstellungen in %1 sind schreibgeschützt").arg(FileName()));
+}
+
+QString TSettingsIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+  const QVariant v = FSettings->value(Path(Section, Ident));
+  if (!v.isValid()) return Default;
+  // An unquoted text with commas in a hand-edited file reads as a list.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
+  return v.toString();
+}
+
+int TSettingsIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
+  int r = Default;
+  return ValueExists(Section, Ident) && TryStrToInt(ReadString(Section, Ident, QString()), r) ? r : Default;
+}
+
+bool TSettingsIniFile::ReadBool(const QString& Section, const QString& Ident, bool Default) const {
+  return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+double TSettingsIniFile::ReadFloat(const QString& Section, const QString& Ident, double Default) const {
+  double r = Default;
+  return ValueExists(Section, Ident) && TryStrToFloatC(ReadString(Section, Ident, QString()), r) ? r : Default;
+}
+
+void TSettingsIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
+  CheckWritable();
+  FSettings->setValue(Path(Section, Ident), Value);
+}
+
+void TSettingsIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
+  WriteString(Section, Ident, QString::number(Value));
+}
+
+void TSettingsIniFile::WriteBool(const QString& Section, const QString& Ident, bool Value) {
+  WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TSettingsIniFile::WriteFloat(const QString& Section, const QString& Ident, double Value) {
+  WriteString(Section, Ident, QString::number(Value, 'g', QLocale::FloatingPointShortest));
+}
+
+bool TSettingsIniFile::ValueExists(const QString& Section, const QString& Ident) const {
+  return FSettings->contains(Path(Section, Ident));
+}
+
+bool TSettingsIniFile::SectionExists(const QString& Section) const {
+  FSettings->beginGroup(Path(Section));
+  const bool r = !FSettings->allKeys().isEmpty();
+  FSettings->endGroup();
+  return r;
+}
+
+QStringList TSettingsIniFile::ReadSection(const QString& Section) const {
+  FSettings->beginGroup(Path(Section));
+  QStringList r = FSettings->childKeys();
+  FSettings->endGroup();
+  return r;
+}
+
+QStringList TSettingsIniFile::ReadSections(const QString& Section) const {
+  FSettings->beginGroup(Path(Section));
+  QStringList r = FSettings->childGroups();
+  FSettings->endGroup();
+  return r;
+}
+
+void TSettingsIniFile::EraseSection(const QString& Section) {
+  CheckWritable();
+  FSettings->remove(Path(Section));
+}
+
+void TSettingsIniFile::DeleteKey(const QString& Section, const QString& Ident) {
+  CheckWritable();
+  FSettings->remove(Path(Section, Ident));
+}
+
+void TSettingsIniFile::UpdateFile() {
+  if (FReadOnly) return;
+  FSettings->sync();
+  if (FSettings->status() != QSettings::NoError)
+    throw EDwqError(QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden").arg(FileName()));
+}
+
+QString TSettingsIniFile::FileName() const { return FSettings->fileName(); }

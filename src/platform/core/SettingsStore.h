@@ -5,6 +5,7 @@
 // temporary folder with SetSettingsRoot or the environment variable
 // DWQ_SETTINGS_ROOT.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -18,3 +19,53 @@ QString MachineSettingsFile();
 // A QSettings on the user file (INI format, UTF-8), or on the machine file.
 std::unique_ptr<QSettings> OpenUserSettings();
 std::unique_ptr<QSettings> OpenMachineSettings();
+
+// The program's registry key; keys below it are INI groups of the settings file.
+inline const QString SettingsKey = QStringLiteral("Software\\Quenlark\\DWQ\\2.0");
+
+// A registry key opened as an ini file: a section is a subkey of the key (an
+// INI group; "User\Fonts" is the group "User/Fonts"), a value is a named text.
+// Booleans are stored as "0"/"1", Integers as decimal text, Floats as the
+// shortest text that reads back to the same double. A value that is missing or
+// does not read as its type gives the caller's default.
+class TSettingsIniFile {
+public:
+  enum TScope { CurrentUser, LocalMachine };
+  // AKey is SettingsKey or a key below it; other keys raise EInvalidArgument.
+  // The local machine's file is read-only: writing to it raises EInvalidOp.
+  explicit TSettingsIniFile(const QString& AKey = SettingsKey, TScope AScope = CurrentUser);
+  ~TSettingsIniFile();
+  TSettingsIniFile(const TSettingsIniFile&) = delete;
+  TSettingsIniFile& operator=(const TSettingsIniFile&) = delete;
+
+  QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
+  int ReadInteger(const QString& Section, const QString& Ident, int Default) const;
+  bool ReadBool(const QString& Section, const QString& Ident, bool Default) const;
+  double ReadFloat(const QString& Section, const QString& Ident, double Default) const;
+  void WriteString(const QString& Section, const QString& Ident, const QString& Value);
+  void WriteInteger(const QString& Section, const QString& Ident, int Value);
+  void WriteBool(const QString& Section, const QString& Ident, bool Value);
+  void WriteFloat(const QString& Section, const QString& Ident, double Value);
+
+  bool ValueExists(const QString& Section, const QString& Ident) const;
+  bool SectionExists(const QString& Section) const;
+  // Names of the values of a section, and of its subsections (sorted by name).
+  QStringList ReadSection(const QString& Section) const;
+  QStringList ReadSections(const QString& Section) const;
+  // Removes a section with its values and subsections.
+  void EraseSection(const QString& Section);
+  void DeleteKey(const QString& Section, const QString& Ident);
+  // Writes pending changes; raises EDwqError when the file cannot be written.
+  void UpdateFile();
+
+  QString FileName() const;
+  bool ReadOnly() const { return FReadOnly; }
+
+private:
+  QString Path(const QString& Section, const QString& Ident = QString()) const;
+  void CheckWritable() const;
+
+  std::unique_ptr<QSettings> FSettings;
+  QString FGroup;  // the key's place below SettingsKey, "/"-separated
+  bool FReadOnly;
+};
