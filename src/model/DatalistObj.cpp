@@ -300,7 +300,38 @@ void TDatalist::ReadData(BinReader& S) {
   ReadStreamString(S, FName);
   ReadStreamString(S, FStrUser);
   FWellIndex = S.ReadInt32();
-  TVomkObjectListOf<TDatapoint>::ReadData(S);
+  ReadPoints(S);
+}
+
+void TDatalist::ReadPoints(BinReader& S) {
+  // The list record of the points. Points make up most of a project file, so
+  // their two classes are made here directly; any other class name goes
+  // through the registry.
+  S.ReadByte();  // the list keeps the ownership it was made with
+  const int32_t n = S.ReadInt32();
+  S.CheckCount(n, 6);
+  Reserve(Count() + n);
+  QString name;
+  for (int32_t i = 0; i < n; ++i) {
+    ReadStreamString(S, name);
+    std::unique_ptr<TObject> o;
+    if (name.compare(u"TDatapoint", Qt::CaseInsensitive) == 0) {
+      auto p = std::make_unique<TDatapoint>(Blank);
+      p->Read(S);
+      o = std::move(p);
+    } else if (name.compare(u"THeatDatapoint", Qt::CaseInsensitive) == 0) {
+      auto p = std::make_unique<THeatDatapoint>(Blank);
+      p->Read(S);
+      o = std::move(p);
+    } else {
+      const TMyObjItem* e = FindStreamClass(name);
+      if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
+      o.reset(e->CreateAndLoad(S));
+    }
+    if (!AcceptsItem(o.get()))
+      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste").arg(o->ClassName()));
+    Add(o.release());
+  }
 }
 
 void TDatalist::WriteData(BinWriter& S) {

@@ -160,6 +160,8 @@ protected:
   // Reads the first `columns` numbers of every usable row of a file; reports
   // and returns false for an unsupported file or one without a usable row.
   static bool ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows);
+  // Reads the list record of the points and appends them.
+  void ReadPoints(BinReader& S);
   // Removes the points whose flag is set, in one pass.
   void DeleteMarked(const std::vector<char>& remove);
 

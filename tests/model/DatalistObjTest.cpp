@@ -76,6 +76,31 @@ TEST(DatalistRecords, PointsFilterAndListsAreByteExact) {
   EXPECT_EQ(Hex(StoreObject(r)), Hex(expected));
 }
 
+TEST(DatalistRecords, PointClassNamesInAnyLetterCase) {
+  auto list = [](const char* pointClass) {
+    return RecordBytes([=](BinWriter& w) {
+      WriteStreamString(w, "TDatalist");
+      WriteStreamString(w, "");
+      WriteStreamString(w, "");
+      w.WriteInt32(-1);
+      w.WriteByte(0);
+      w.WriteInt32(1);
+      WriteStreamString(w, pointClass);
+      w.WriteDouble(1);
+      w.WriteDouble(2);
+      if (QByteArray(pointClass).toUpper() == "THEATDATAPOINT") w.WriteDouble(3);
+    });
+  };
+  for (const char* name : {"tdatapoint", "THEATDATAPOINT"}) {
+    auto o = LoadObject(list(name));
+    auto* l = static_cast<TDatalist*>(o.get());
+    ASSERT_EQ(l->Count(), 1) << name;
+    EXPECT_TRUE(l->OwnsObjects);
+    EXPECT_EQ(l->Point(0)->Y(), 2);
+  }
+  EXPECT_THROW(LoadObject(list("TNoSuchPoint")), EClassNotFound);
+}
+
 TEST(DatalistRecords, WellIsStoredAsItsIndexInTheWellList) {
   TVomkObjectListOf<TWell> wells;
   auto* w0 = new TBorehole;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <thread>
@@ -201,18 +202,24 @@ TEST(OptControl, CancelFromAnotherThread) {
   // interface thread watches the count under the lock and cancels.
   TOptControl control;
   TResult r;
-  std::thread fit([&] { r = Minimize(Obj(Rosenbrock), {-1.2, 1.0}, std::numeric_limits<int>::max() - 1, 0.0, &control); });
+  std::atomic<bool> done{false};
+  std::thread fit([&] {
+    r = Minimize(Obj(Rosenbrock), {-1.2, 1.0}, std::numeric_limits<int>::max() - 1, 0.0, &control);
+    done = true;
+  });
   for (;;) {
     int count;
     {
       std::lock_guard<TOptControl> guard(control);
       count = control.IterationCount;
     }
-    if (count >= 50) break;
+    if (count >= 50 || done) break;
     std::this_thread::yield();
   }
+  const bool endedByItself = done;
   control.Cancel = true;
   fit.join();
+  ASSERT_FALSE(endedByItself);
   EXPECT_EQ(r.Reason, OptResMaxIter);
   std::lock_guard<TOptControl> guard(control);
   EXPECT_EQ(control.StopReason, OptResMaxIter);
