@@ -193,8 +193,10 @@ TConvType TAnalysis::UnitTemperature() const {
 
 // ---------------------------------------------------------------- parameters in SI
 
+// The getters are the exact inverses of the setters: a length unit other than
+// the metre divides by the size of one test unit in metres.
 double TAnalysis::GetNormalLambda() const {
-  return Convert(Lambda, UnitPower(), ctWatt) / Convert(1, ctMeter, UnitLMap());
+  return Convert(Lambda, UnitPower(), ctWatt) / Convert(1, UnitLMap(), ctMeter);
 }
 
 void TAnalysis::SetNormalLambda(double Value) {
@@ -202,7 +204,7 @@ void TAnalysis::SetNormalLambda(double Value) {
 }
 
 double TAnalysis::GetNormalRhoCP() const {
-  const double f = Convert(1, ctMeter, UnitLMap());
+  const double f = Convert(1, UnitLMap(), ctMeter);
   return Convert(FRhoCP, UnitPower(), ctWatt) / (f * f * f);
 }
 
