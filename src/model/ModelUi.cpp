@@ -1,0 +1,12 @@
+#include "model/ModelUi.h"
+
+namespace {
+IModelUi gHeadless;
+IModelUi* gUi = &gHeadless;
+}  // namespace
+
+bool IModelUi::EditFilter(TFilterDialogData&) { return false; }
+
+IModelUi& ModelUi() { return *gUi; }
+
+void SetModelUi(IModelUi* ui) { gUi = ui ? ui : &gHeadless; }
