@@ -12,30 +12,58 @@
 // ---------------------------------------------------------------------------
 // Text files
 
-QStringList SplitTextLines(const QString& AText) {
-  QStringList out;
+namespace {
+// Calls f(start, length) for every line of the text.
+template <class F>
+void ForEachLine(QStringView AText, F f) {
   const qsizetype n = AText.size();
-  const QChar* d = AText.constData();
+  const char16_t* d = AText.utf16();
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = d[i].unicode();
+    const char16_t c = d[i];
     if (c != u'\r' && c != u'\n') continue;
-    out.append(AText.mid(start, i - start));
+    f(start, i - start);
     if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < n) out.append(AText.mid(start));
+  if (start < n) f(start, n - start);
+}
+}  // namespace
+
+QStringList SplitTextLines(const QString& AText) {
+  QStringList out;
+  ForEachLine(AText, [&](qsizetype start, qsizetype len) { out.append(AText.mid(start, len)); });
   return out;
 }
 
-QStringList LoadTextLines(const QString& AFilename) {
+QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
   if (!f.open(QIODevice::ReadOnly))
     throw EDwqError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  // Decoded straight from the mapped file where the system allows it: the
+  // bytes need not be copied first.
+  if (f.size() > 0)
+    if (uchar* p = f.map(0, f.size())) {
+      const QString text = DecodeTextFile(QByteArray::fromRawData(reinterpret_cast<const char*>(p), f.size()));
+      f.unmap(p);
+      return text;
+    }
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
     throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
-  return SplitTextLines(DecodeTextFile(bytes));
+  return DecodeTextFile(bytes);
+}
+
+QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(LoadTextFile(AFilename)); }
+
+TTextLines::TTextLines(QString AText) : FText(std::move(AText)) {
+  const QStringView text(FText);
+  ForEachLine(text, [&](qsizetype start, qsizetype len) { FLines.push_back(text.mid(start, len)); });
+}
+
+TTextLines::TTextLines(const QStringList& ALines) : TTextLines(ALines.join(u'\n')) {
+  // A last line that is empty is a line too.
+  if (!ALines.isEmpty() && ALines.last().isEmpty()) FLines.push_back(QStringView(FText).right(0));
 }
 
 // ---------------------------------------------------------------------------
@@ -87,11 +115,11 @@ const std::vector<QStringView>& SplitImportLine(QStringView ALine, const TSepara
   return B.Fields;
 }
 
-void TImportTable::Assign(std::shared_ptr<const QStringList> ALines, int AStartRow,
+void TImportTable::Assign(std::shared_ptr<const TTextLines> ALines, int AStartRow,
                           const TSeparatorSettings& ASeparators) {
   FLines = std::move(ALines);
   FSeparators = ASeparators;
-  const int lineCount = FLines ? static_cast<int>(FLines->size()) : 0;
+  const int lineCount = FLines ? FLines->Count() : 0;
   FFirst = std::clamp(AStartRow - 1, 0, lineCount);
   FRows = lineCount - FFirst;
   FColumns = 1;
@@ -100,7 +128,7 @@ void TImportTable::Assign(std::shared_ptr<const QStringList> ALines, int AStartR
 }
 
 const std::vector<QStringView>& TImportTable::Fields(int r, TFieldBuffer& B) const {
-  return SplitImportLine(FLines->at(FFirst + r), FSeparators, B);
+  return SplitImportLine(FLines->Line(FFirst + r), FSeparators, B);
 }
 
 QStringView TImportTable::Cell(int r, int c, TFieldBuffer& B) const {
@@ -307,8 +335,8 @@ struct TSeriesState {
   double Last = 0, Last2 = 0;
 };
 
-bool ReadValue(QStringView cell, const QLocale& loc, double& v) {
-  return !cell.isEmpty() && TryStrToFloat(cell.toString(), v, loc);
+bool ReadValue(QStringView cell, QChar decimalSep, double& v) {
+  return !cell.isEmpty() && TryStrToFloat(cell, v, decimalSep);
 }
 }  // namespace
 
@@ -320,8 +348,15 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
   for (int i = 0; i < ImportSeriesCount; ++i) {
     const TImportSeriesSpec& sp = ASettings.Series[static_cast<size_t>(i)];
     TSeriesState& s = st[static_cast<size_t>(i)];
-    res[static_cast<size_t>(i)].Imported = sp.Active && sp.Col >= 0 && (i != isTemperature || sp.Col2 >= 0);
-    s.On = res[static_cast<size_t>(i)].Imported;
+    TImportSeriesResult& out = res[static_cast<size_t>(i)];
+    out.Imported = sp.Active && sp.Col >= 0 && (i != isTemperature || sp.Col2 >= 0);
+    s.On = out.Imported;
+    if (s.On) {
+      // Room for every row at once: pages that stay unused cost nothing.
+      out.X.reserve(static_cast<size_t>(ATable.RowCount()));
+      out.Y.reserve(static_cast<size_t>(ATable.RowCount()));
+      if (i == isTemperature) out.YR.reserve(static_cast<size_t>(ATable.RowCount()));
+    }
     s.Start = OleToMSecs(sp.Start);
     s.Convertible = CompatibleConversionTypes(sp.FileUnit, sp.TargetUnit) && timeConvertible;
     if (sp.Filter == ifTimeChange) {
@@ -333,6 +368,8 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
     }
   }
 
+  const QString dp = ASettings.Locale.decimalPoint();
+  const QChar decimalSep = dp.isEmpty() ? QChar(u'.') : dp[0];
   const int rows = ATable.RowCount();
   TFieldBuffer buf;
   QString lastDateText;
@@ -360,8 +397,8 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
       if (sp.Filter == ifTimeChange && (!s.DeltaValid || t - s.LastTime < s.DeltaMs)) continue;
       const bool two = i == isTemperature;
       double v, v2 = 0;
-      if (!ReadValue(cell(sp.Col), ASettings.Locale, v)) continue;
-      if (two && !ReadValue(cell(sp.Col2), ASettings.Locale, v2)) continue;
+      if (!ReadValue(cell(sp.Col), decimalSep, v)) continue;
+      if (two && !ReadValue(cell(sp.Col2), decimalSep, v2)) continue;
       if (sp.Filter == ifDataChange &&
           !(ChangedBy(v, s.Last, sp.DeltaData) || (two && ChangedBy(v2, s.Last2, sp.DeltaData))))
         continue;
@@ -424,14 +461,14 @@ void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& A
 // ---------------------------------------------------------------------------
 // Table models
 
-void TImportPreviewModel::SetLines(std::shared_ptr<const QStringList> ALines) {
+void TImportPreviewModel::SetLines(std::shared_ptr<const TTextLines> ALines) {
   beginResetModel();
   FLines = std::move(ALines);
   endResetModel();
 }
 
 int TImportPreviewModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !FLines ? 0 : static_cast<int>(FLines->size());
+  return parent.isValid() || !FLines ? 0 : FLines->Count();
 }
 
 int TImportPreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
@@ -439,7 +476,7 @@ int TImportPreviewModel::columnCount(const QModelIndex& parent) const { return p
 QVariant TImportPreviewModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || !FLines) return {};
   if (index.column() == 0) return index.row() + 1;
-  return FLines->at(index.row());
+  return FLines->Line(index.row()).toString();
 }
 
 QVariant TImportPreviewModel::headerData(int, Qt::Orientation, int) const { return {}; }

@@ -29,9 +29,27 @@
 // The lines of a text: CR LF, LF and CR end a line; a line end after the last
 // line adds no empty line.
 QStringList SplitTextLines(const QString& AText);
-// The lines of a file decoded as UTF-8 (with or without byte-order mark), else
+// The text of a file decoded as UTF-8 (with or without byte-order mark), else
 // as Windows-1252. A file that cannot be read raises EDwqError.
+QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
+
+// The lines of a text kept as views into the one decoded text, so that a file
+// of a million lines costs no string per line. Immutable; shared by the
+// wizard's models and tables.
+class TTextLines {
+public:
+  explicit TTextLines(QString AText = QString());
+  explicit TTextLines(const QStringList& ALines);
+  TTextLines(const TTextLines&) = delete;
+  TTextLines& operator=(const TTextLines&) = delete;
+  int Count() const { return static_cast<int>(FLines.size()); }
+  QStringView Line(int i) const { return FLines[static_cast<size_t>(i)]; }
+
+private:
+  QString FText;
+  std::vector<QStringView> FLines;
+};
 
 // ---------------------------------------------------------------------------
 // Separators
@@ -68,7 +86,7 @@ const std::vector<QStringView>& SplitImportLine(QStringView ALine, const TSepara
 class TImportTable {
 public:
   // Lines are shared, never copied. A start row beyond the last line gives no rows.
-  void Assign(std::shared_ptr<const QStringList> ALines, int AStartRow, const TSeparatorSettings& ASeparators);
+  void Assign(std::shared_ptr<const TTextLines> ALines, int AStartRow, const TSeparatorSettings& ASeparators);
   int RowCount() const { return FRows; }
   // The largest field count of a row; at least 1.
   int ColumnCount() const { return FColumns; }
@@ -79,7 +97,7 @@ public:
   QStringView Cell(int r, int c, TFieldBuffer& B) const;
 
 private:
-  std::shared_ptr<const QStringList> FLines;
+  std::shared_ptr<const TTextLines> FLines;
   TSeparatorSettings FSeparators;
   int FFirst = 0;
   int FRows = 0;
@@ -189,14 +207,14 @@ class TImportPreviewModel : public QAbstractTableModel {
   Q_OBJECT
 public:
   using QAbstractTableModel::QAbstractTableModel;
-  void SetLines(std::shared_ptr<const QStringList> ALines);
+  void SetLines(std::shared_ptr<const TTextLines> ALines);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-  std::shared_ptr<const QStringList> FLines;
+  std::shared_ptr<const TTextLines> FLines;
 };
 
 // The separated table shared by every column page. The column headers show

@@ -606,8 +606,8 @@ bool TFormImportData::CommitImport() {
 // ---------------------------------------------------------------------------
 // File and separators
 
-void TFormImportData::SetPreviewLines(QStringList ALines) {
-  FLines = std::make_shared<const QStringList>(std::move(ALines));
+void TFormImportData::SetPreviewLines(std::shared_ptr<const TTextLines> ALines) {
+  FLines = std::move(ALines);
   FPreviewModel->SetLines(FLines);
   FitColumns(GridPreview);
 }
@@ -618,13 +618,13 @@ void TFormImportData::Prepare(const QString& AFilename) {
   FImported = {};
   FFileName = AFilename;
   LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
-  QStringList lines;
-  {
-    TWaitCursor wait;
-    lines = LoadTextLines(AFilename);
-    if (IsXlsFile(AFilename)) ConvertBlockLogger(lines);
+  TWaitCursor wait;
+  QString text = LoadTextFile(AFilename);
+  if (IsXlsFile(AFilename)) {
+    QStringList lines = SplitTextLines(text);
+    if (ConvertBlockLogger(lines)) text = lines.join(u'\n');
   }
-  SetPreviewLines(std::move(lines));
+  SetPreviewLines(std::make_shared<const TTextLines>(std::move(text)));
 }
 
 void TFormImportData::GridPreviewClick(int ARow) { EditStartRow->setText(QString::number(ARow + 1)); }
@@ -871,7 +871,7 @@ bool TFormImportData::ImportTolvLogger(const QString& AFilename) {
     if (!ConvertBlockLogger(lines)) return false;
     FFileName = AFilename;
     LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
-    SetPreviewLines(std::move(lines));
+    SetPreviewLines(std::make_shared<const TTextLines>(lines));
     // Every page in order, as the user would step through them; the last one imports.
     for (int page = PageFirst; page <= LastPage; ++page) ShowPage(page);
   }

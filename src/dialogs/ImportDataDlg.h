@@ -235,7 +235,7 @@ private:
   void BuildUi();
   void RetranslateUi();
   void SelectLocaleDateFormat();
-  void SetPreviewLines(QStringList ALines);
+  void SetPreviewLines(std::shared_ptr<const TTextLines> ALines);
   QTableView* GridOfPage(int APage) const;
   void AttachGrid(int APage);
   void RefreshCaptions();
@@ -275,7 +275,7 @@ private:
   TDateFormatSpec InternalFormat;
 
   QString FFileName;
-  std::shared_ptr<const QStringList> FLines;
+  std::shared_ptr<const TTextLines> FLines;
   TImportPreviewModel* FPreviewModel = nullptr;
   TImportTableModel* FTableModel = nullptr;
   TImportResults FImported;

@@ -10,7 +10,7 @@ namespace {
 
 TImportTable MakeTable(const QStringList& ALines, int AStartRow = 1, const TSeparatorSettings& S = {}) {
   TImportTable t;
-  t.Assign(std::make_shared<const QStringList>(ALines), AStartRow, S);
+  t.Assign(std::make_shared<const TTextLines>(ALines), AStartRow, S);
   return t;
 }
 
@@ -467,24 +467,9 @@ TEST(ImportSeriesCore, VarennesLoggerFileMatchesTheSourceRows) {
   WriteImportedSeries(ImportSeries(table, s), series.Targets());
   SetTodayYearForTests(0);
 
-  const QDateTime t0 = OleToDateTime(start);
-  std::vector<std::pair<double, double>> flow, power, tin, tout;
-  for (const TSourceRow& r : LoadVarennesSource()) {
-    if (r.When <= t0) continue;
-    const double t = t0.secsTo(r.When) / 60.0;
-    flow.emplace_back(t, r.VGeo * 3.6);
-    power.emplace_back(t, r.Q / 1000);
-    tin.emplace_back(t, r.TIn);
-    tout.emplace_back(t, r.TOut);
-  }
-  ASSERT_EQ(flow.size(), 209u);
-  ExpectPoints(series.Flow, flow, 1e-12);
-  ExpectPoints(series.Power, power, 1e-12);
-  ExpectPoints(series.Temperature, tin, 1e-12);
-  for (int i = 0; i < series.Temperature.Count(); ++i)
-    EXPECT_DOUBLE_EQ(static_cast<THeatDatapoint*>(series.Temperature.Point(i))->YR(), tout[static_cast<size_t>(i)].second);
-  EXPECT_FALSE(series.Flow.Constant);
-  EXPECT_FALSE(series.Power.Constant);
+  const TExpectedSeries e = ExpectedFromSource(OleToDateTime(start), {}, false);
+  ASSERT_EQ(e.Flow.size(), 209u);
+  ExpectSeries(series, e, 1e-12, 1e-12, 1e-12);
   EXPECT_EQ(series.Ref1.Count(), 0);
 }
 

@@ -73,3 +73,39 @@ inline void ExpectPoints(const TDatalist& AList, const std::vector<std::pair<dou
     EXPECT_NEAR(AList.Point(i)->Y(), y, ARelTol * std::max(1.0, std::fabs(y))) << "point " << i;
   }
 }
+
+// What the source rows after t0 (and before AEnd when it is valid) must give:
+// time in minutes since t0, flow in m³/h, power in kW, the temperatures in °C.
+struct TExpectedSeries {
+  std::vector<std::pair<double, double>> Flow, Power, Inlet, Return;
+};
+
+inline TExpectedSeries ExpectedFromSource(const QDateTime& t0, const QDateTime& AEnd, bool AInletIsTOut) {
+  TExpectedSeries e;
+  for (const TSourceRow& r : LoadVarennesSource()) {
+    if (r.When <= t0 || (AEnd.isValid() && r.When >= AEnd)) continue;
+    const double t = t0.secsTo(r.When) / 60.0;
+    e.Flow.emplace_back(t, r.VGeo * 3.6);
+    e.Power.emplace_back(t, r.Q / 1000);
+    e.Inlet.emplace_back(t, AInletIsTOut ? r.TOut : r.TIn);
+    e.Return.emplace_back(t, AInletIsTOut ? r.TIn : r.TOut);
+  }
+  return e;
+}
+
+// Flow, power and both temperatures of the test against the expected series.
+inline void ExpectSeries(const TTestSeries& s, const TExpectedSeries& e, double AFlowTol, double APowerTol,
+                         double ATempTol) {
+  ExpectPoints(s.Flow, e.Flow, AFlowTol);
+  ExpectPoints(s.Power, e.Power, APowerTol);
+  ExpectPoints(s.Temperature, e.Inlet, ATempTol);
+  ASSERT_EQ(s.Temperature.Count(), static_cast<int>(e.Return.size()));
+  for (int i = 0; i < s.Temperature.Count(); ++i) {
+    const double expected = e.Return[static_cast<size_t>(i)].second;
+    EXPECT_NEAR(static_cast<THeatDatapoint*>(s.Temperature.Point(i))->YR(), expected,
+                ATempTol * std::max(1.0, std::fabs(expected)))
+        << "point " << i;
+  }
+  EXPECT_FALSE(s.Flow.Constant);
+  EXPECT_FALSE(s.Power.Constant);
+}
