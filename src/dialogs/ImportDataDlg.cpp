@@ -170,7 +170,9 @@ void TFormImportData::BuildUi() {
   GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridPreview->setModel(FPreviewModel);
   DateTimeZero = new QDateTimeEdit(page);
-  DateTimeZero->setDisplayFormat(LocaleShortDateFormat(QLocale()) + QStringLiteral(" HH:mm:ss"));
+  QString dateFormat = LocaleShortDateFormat(QLocale());
+  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  DateTimeZero->setDisplayFormat(dateFormat + QStringLiteral(" HH:mm:ss"));
   DateTimeZero->setCalendarPopup(true);
   addRow(page, LblDateTimeZero, DateTimeZero);
 
@@ -503,7 +505,11 @@ void TFormImportData::ShowPage(int Index) {
   Index = std::clamp(Index, 0, LastPage);
   PageControl1->setCurrentIndex(Index);
   AttachGrid(Index);
-  if (Index != LastPage) FImportPending = false;
+  if (Index != LastPage) {
+    // Leaving the last page drops what it imported; showing it again imports anew.
+    FImportPending = false;
+    FImported = {};
+  }
   BtnPrev->setEnabled(Index > 0);
   if (Index == LastPage) {
     BtnNext->setText(Msg(32));
@@ -609,13 +615,12 @@ bool TFormImportData::CommitImport() {
 void TFormImportData::SetPreviewLines(std::shared_ptr<const TTextLines> ALines) {
   FLines = std::move(ALines);
   FPreviewModel->SetLines(FLines);
+  FTableModel->SetTable(TImportTable());  // the earlier file's table lets go of its text
   FitColumns(GridPreview);
 }
 
 void TFormImportData::Prepare(const QString& AFilename) {
   ShowPage(PageFirst);
-  FImportPending = false;
-  FImported = {};
   FFileName = AFilename;
   LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
   TWaitCursor wait;
