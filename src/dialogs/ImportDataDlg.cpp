@@ -28,7 +28,6 @@
 TFormImportData* FormImportData = nullptr;
 
 struct TFormImportData::TSeriesPage {
-  int Page = 0;
   QCheckBox* Box = nullptr;
   QLabel* UnitLabel = nullptr;
   QComboBox* Combo = nullptr;
@@ -214,7 +213,6 @@ void TFormImportData::BuildUi() {
   const char* sheetNames[ImportSeriesCount] = {"Flow", "Heat Power", "Temperatures", "Referenztemperaturen"};
   for (int s = 0; s < ImportSeriesCount; ++s) {
     auto p = std::make_unique<TSeriesPage>();
-    p->Page = PageFlow + s;
     page = newPage(sheetNames[s]);
     p->Box = new QCheckBox(page);
     layoutOf(page)->addWidget(p->Box);
