@@ -349,8 +349,8 @@ QString FloatToStrG(double v, int precision, const QLocale& loc) {
 }
 
 namespace {
-bool ParseNumber(const QString& s, QChar decimalSep, double& v) {
-  QString t = s.trimmed();
+bool ParseNumber(QStringView s, QChar decimalSep, double& v) {
+  const QStringView t = s.trimmed();
   if (t.isEmpty()) return false;
   std::string buf;
   buf.reserve(t.size());
@@ -405,6 +405,7 @@ bool TryStrToFloat(const QString& s, double& v, const QLocale& loc) {
 }
 
 bool TryStrToFloatC(const QString& s, double& v) { return ParseNumber(s, QChar('.'), v); }
+bool TryStrToFloat(QStringView s, double& v, QChar decimalSep) { return ParseNumber(s, decimalSep, v); }
 
 double StrToFloatOrNaN(const QString& s, const QLocale& loc) {
   double v;

@@ -38,6 +38,9 @@ QString FloatToStrG(double v, int precision, const QLocale& loc);
 // Parses a number with the locale's decimal separator. Leading and trailing
 // blanks are allowed; group separators, "nan", "inf" and trailing junk are not.
 bool TryStrToFloat(const QString& s, double& v, const QLocale& loc = QLocale());
+// The same for a text view with the decimal separator given, for parsing many
+// cells without asking the locale each time.
+bool TryStrToFloat(QStringView s, double& v, QChar decimalSep);
 // Parsing with the decimal point, independent of the locale.
 bool TryStrToFloatC(const QString& s, double& v);
 // Parse or NaN.

@@ -1,6 +1,8 @@
 #include "platform/core/TextCodec.h"
 
-#include <QStringDecoder>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 // Code points of 0x80..0x9F in Windows-1252 (0 = undefined, kept as the C1 control).
@@ -11,16 +13,17 @@ const char16_t kCp1252High[32] = {
 }  // namespace
 
 QString Cp1252ToString(const QByteArray& bytes) {
-  QString out;
-  out.resize(bytes.size());
-  QChar* d = out.data();
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] != 0)
-      d[i] = QChar(kCp1252High[c - 0x80]);
-    else
-      d[i] = QChar(c);
-  }
+  // One look-up per byte; files of logger data run to tens of megabytes.
+  static const auto table = [] {
+    std::array<char16_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] != 0 ? kCp1252High[c - 0x80] : char16_t(c);
+    return t;
+  }();
+  QString out(bytes.size(), Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+  for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = table[s[i]];
   return out;
 }
 
@@ -46,13 +49,51 @@ QByteArray StringToCp1252(const QString& s) {
 }
 
 bool IsValidUtf8(const QByteArray& bytes) {
-  QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString s = dec.decode(bytes);
-  return !dec.hasError();
+  // Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no
+  // sequence cut short. Runs of ASCII are skipped eight bytes at a time.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* const e = p + bytes.size();
+  while (p < e) {
+    while (e - p >= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      if (w & 0x8080808080808080ULL) break;
+      p += 8;
+    }
+    if (p == e) break;
+    const unsigned c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int k = 1; k <= n; ++k) {
+      if ((p[k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) return false;
+    if (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) return false;
+    p += n + 1;
+  }
+  return true;
 }
 
 QString DecodeTextFile(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes.mid(3));
+  if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
   if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
   return Cp1252ToString(bytes);
 }

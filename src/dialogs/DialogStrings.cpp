@@ -1,0 +1,44 @@
+#include "dialogs/DialogStrings.h"
+
+#include "platform/core/StringTable.h"
+
+#include <iterator>
+#include <mutex>
+
+namespace {
+// Keep the entries ordered by identifier. Id N is the English text, N + 3000 the
+// German one; both are given here as a pair.
+const TStringEntry kDialogStrings[] = {
+    {32, "Close", "S&chließen"},
+    {937, "Import File: %s", "Datei: %s"},
+    {939, "Date", "Datum"},
+    {940, "Time", "Uhrzeit"},
+    {941, "Flow", "Durchfluss"},
+    {942, "This column is already used!", "Diese Spalte wird bereits verwendet!"},
+    {943, "By change in time [%s]", "Nach Zeitdifferenz [%s]"},
+    {944, "By change in data [%s]", "Nach Messwertdifferenz [%s]"},
+    {945, "Importing flow data", "Importieren der Durchfluss-Daten"},
+    {946, "Done! Imported %d of %d datapoints", "Fertig! %d von %d Datenpunkten importiert"},
+    {947, "Heat Power", "Heizleistung"},
+    {948, "Importing heat power data", "Importieren der Heizleistung"},
+    {949, "Importing temperature measurements", "Importieren der Temperaturmessungen"},
+    {950, "Start at row", "Importieren ab Zeile:"},
+    {953, "Next >", "Weiter >"},
+    {962, "Treat consecutive delimiters as one", "Aufeinanderfolgende Trennzeichen zusammenfassen"},
+    {963, "Click on the column with the DATE", "Klicken Sie auf die Spalte mit dem DATUM"},
+    {964, "Date format", "Datumsformat"},
+    {965, "Click on the column with the TIME", "Klicken Sie auf die Spalte mit dem UHRZEIT"},
+    {966, "Import Flow data", "Durchflussmessungen importieren"},
+    {967, "Unit in file", "Maßeinheit (Logger-Datei)"},
+    {971, "Import all data", "Alle importieren"},
+    {972, "Import Power data", "Leistung importieren"},
+    {975, "Import Temperatures", "Temperaturen importieren"},
+    {976, "Click on the 2 columns with in and out temperatures",
+     "Klicken Sie auf die beiden Spalten mit Vor- und Rücklauftemperatur"},
+};
+}  // namespace
+
+void RegisterDialogStrings() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterStringTable(kDialogStrings, std::size(kDialogStrings)); });
+}

@@ -1,0 +1,624 @@
+#include "dialogs/ImportDataCore.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Text files
+
+namespace {
+// Calls f(start, length) for every line of the text.
+template <class F>
+void ForEachLine(QStringView AText, F f) {
+  const qsizetype n = AText.size();
+  const char16_t* d = AText.utf16();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = d[i];
+    if (c != u'\r' && c != u'\n') continue;
+    f(start, i - start);
+    if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) f(start, n - start);
+}
+}  // namespace
+
+QStringList SplitTextLines(const QString& AText) {
+  QStringList out;
+  ForEachLine(AText, [&](qsizetype start, qsizetype len) { out.append(AText.mid(start, len)); });
+  return out;
+}
+
+QString LoadTextFile(const QString& AFilename) {
+  QFile f(AFilename);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EDwqError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  // Decoded straight from the mapped file where the system allows it: the
+  // bytes need not be copied first.
+  if (f.size() > 0)
+    if (uchar* p = f.map(0, f.size())) {
+      const QString text = DecodeTextFile(QByteArray::fromRawData(reinterpret_cast<const char*>(p), f.size()));
+      f.unmap(p);
+      return text;
+    }
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  return DecodeTextFile(bytes);
+}
+
+QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(LoadTextFile(AFilename)); }
+
+TTextLines::TTextLines(QString AText) : FText(std::move(AText)) {
+  const QStringView text(FText);
+  ForEachLine(text, [&](qsizetype start, qsizetype len) { FLines.push_back(text.mid(start, len)); });
+}
+
+TTextLines::TTextLines(const QStringList& ALines) : TTextLines(ALines.join(u'\n')) {
+  // A last line that is empty is a line too.
+  if (!ALines.isEmpty() && ALines.last().isEmpty()) FLines.push_back(QStringView(FText).right(0));
+}
+
+// ---------------------------------------------------------------------------
+// Separators
+
+void SplitBySeparator(const std::vector<QStringView>& Source, std::vector<QStringView>& Dest, bool Enabled,
+                      QStringView Separator) {
+  for (QStringView s : Source) {
+    if (!Enabled || Separator.isEmpty()) {
+      Dest.push_back(s);
+      continue;
+    }
+    qsizetype from = 0;
+    for (;;) {
+      const qsizetype p = Separator.size() == 1 ? s.indexOf(Separator[0], from) : s.indexOf(Separator, from);
+      if (p < 0) break;
+      Dest.push_back(s.mid(from, p - from));
+      from = p + Separator.size();
+    }
+    Dest.push_back(s.mid(from));
+  }
+}
+
+void MergeSeparators(std::vector<QStringView>& Strings, bool Treat) {
+  if (!Treat) return;
+  Strings.erase(std::remove_if(Strings.begin(), Strings.end(), [](QStringView s) { return s.isEmpty(); }),
+                Strings.end());
+}
+
+const std::vector<QStringView>& SplitImportLine(QStringView ALine, const TSeparatorSettings& S, TFieldBuffer& B) {
+  B.Scratch.clear();
+  B.Scratch.push_back(ALine);
+  B.Fields.clear();
+  SplitBySeparator(B.Scratch, B.Fields, S.Tab, u"\t");
+  MergeSeparators(B.Fields, S.Merge);
+  // A switched-off separator copies the pieces unchanged, and merging twice
+  // changes nothing, so its step can be left out.
+  auto step = [&](bool enabled, QStringView sep) {
+    if (!enabled || sep.isEmpty()) return;
+    std::swap(B.Fields, B.Scratch);
+    B.Fields.clear();
+    SplitBySeparator(B.Scratch, B.Fields, true, sep);
+    MergeSeparators(B.Fields, S.Merge);
+  };
+  step(S.Semicolon, u";");
+  step(S.Comma, u",");
+  step(S.Space, u" ");
+  step(S.Other, S.OtherText);
+  return B.Fields;
+}
+
+void TImportTable::Assign(std::shared_ptr<const TTextLines> ALines, int AStartRow,
+                          const TSeparatorSettings& ASeparators) {
+  FLines = std::move(ALines);
+  FSeparators = ASeparators;
+  const int lineCount = FLines ? FLines->Count() : 0;
+  FFirst = std::clamp(AStartRow - 1, 0, lineCount);
+  FRows = lineCount - FFirst;
+  FColumns = 1;
+  TFieldBuffer b;
+  for (int r = 0; r < FRows; ++r) FColumns = std::max(FColumns, static_cast<int>(Fields(r, b).size()));
+}
+
+const std::vector<QStringView>& TImportTable::Fields(int r, TFieldBuffer& B) const {
+  return SplitImportLine(FLines->Line(FFirst + r), FSeparators, B);
+}
+
+QStringView TImportTable::Cell(int r, int c, TFieldBuffer& B) const {
+  const auto& f = Fields(r, B);
+  return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<size_t>(c)] : QStringView();
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times
+
+namespace {
+const qint64 OleEpochJulianDay = QDate(1899, 12, 30).toJulianDay();
+constexpr TMSecs MSecsOfDay = 86400000;
+
+bool IsBlank(QChar c) { return c.isSpace(); }
+
+QStringView TrimBlanks(QStringView s) {
+  qsizetype a = 0, b = s.size();
+  while (a < b && IsBlank(s[a])) ++a;
+  while (b > a && IsBlank(s[b - 1])) --b;
+  return s.mid(a, b - a);
+}
+
+// Reads 1..maxDigits ASCII digits at pos.
+bool ScanNumber(QStringView s, qsizetype& pos, int maxDigits, int& value, int& digits) {
+  value = 0;
+  digits = 0;
+  while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9') {
+    if (++digits > maxDigits) return false;
+    value = value * 10 + (s[pos].unicode() - u'0');
+    ++pos;
+  }
+  return digits > 0;
+}
+
+// The first character of a format text that is neither a letter, a blank nor a quote.
+QChar FirstSeparatorOf(const QString& AFormat, QChar AFallback) {
+  for (QChar c : AFormat)
+    if (!c.isLetter() && !IsBlank(c) && c != u'\'') return c;
+  return AFallback;
+}
+
+QChar LocaleTimeSeparator(const QLocale& ALocale) {
+  return FirstSeparatorOf(ALocale.timeFormat(QLocale::ShortFormat), u':');
+}
+
+// Whether s, from pos, starts with the designator text (any case); moves pos past it.
+bool ScanDesignator(QStringView s, qsizetype& pos, const QString& text) {
+  if (text.isEmpty() || s.size() - pos < text.size()) return false;
+  if (s.mid(pos, text.size()).compare(text, Qt::CaseInsensitive) != 0) return false;
+  pos += text.size();
+  return true;
+}
+}  // namespace
+
+TDateFormatSpec DateFormatSpecFromText(const QString& AFormat) {
+  const QString f = AFormat.toLower();
+  auto at = [&](QChar c) {
+    const qsizetype p = f.indexOf(c);
+    return p < 0 ? f.size() : p;
+  };
+  const qsizetype d = at(u'd'), m = at(u'm'), y = at(u'y');
+  TDateFormatSpec spec;
+  if (y < d && y < m)
+    spec.Order = TDateOrder::YMD;
+  else if (m < d)
+    spec.Order = TDateOrder::MDY;
+  else
+    spec.Order = TDateOrder::DMY;
+  if (AFormat.contains(u'.'))
+    spec.Separator = u'.';
+  else if (AFormat.contains(u'/'))
+    spec.Separator = u'/';
+  else
+    spec.Separator = FirstSeparatorOf(AFormat, u'/');
+  return spec;
+}
+
+QString LocaleShortDateFormat(const QLocale& ALocale) { return ALocale.dateFormat(QLocale::ShortFormat); }
+
+TDateFormatSpec LocaleDateFormat(const QLocale& ALocale) {
+  return DateFormatSpecFromText(LocaleShortDateFormat(ALocale));
+}
+
+TMSecs OleToMSecs(TDateTime ADate) {
+  if (!std::isfinite(ADate) || std::fabs(ADate) > 3.0e6) return InvalidMSecs;
+  const double whole = std::trunc(ADate);
+  return static_cast<TMSecs>(whole) * MSecsOfDay + std::llround(std::fabs(ADate - whole) * MSecsOfDay);
+}
+
+TDateTime MSecsToOle(TMSecs AMSecs) {
+  if (AMSecs == InvalidMSecs) return NaN;
+  TMSecs day = AMSecs / MSecsOfDay;
+  TMSecs rest = AMSecs % MSecsOfDay;
+  if (rest < 0) {
+    --day;
+    rest += MSecsOfDay;
+  }
+  const double frac = double(rest) / double(MSecsOfDay);
+  return day >= 0 ? double(day) + frac : double(day) - frac;
+}
+
+bool TryParseDate(QStringView S, const TDateFormatSpec& F, TMSecs& AMSecs) {
+  const QStringView s = TrimBlanks(S);
+  int v[3], digits[3];
+  const int maxDigits[3] = {F.Order == TDateOrder::YMD ? 4 : 2, 2, F.Order == TDateOrder::YMD ? 2 : 4};
+  qsizetype pos = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (pos >= s.size() || s[pos] != F.Separator) return false;
+      ++pos;
+    }
+    if (!ScanNumber(s, pos, maxDigits[i], v[i], digits[i])) return false;
+  }
+  if (pos != s.size()) return false;
+  int y, m, d, yearDigits;
+  switch (F.Order) {
+    case TDateOrder::DMY: d = v[0], m = v[1], y = v[2], yearDigits = digits[2]; break;
+    case TDateOrder::MDY: m = v[0], d = v[1], y = v[2], yearDigits = digits[2]; break;
+    default: y = v[0], m = v[1], d = v[2], yearDigits = digits[0]; break;
+  }
+  if (yearDigits <= 2) y = ExpandTwoDigitYear(y);
+  const QDate date(y, m, d);
+  if (!date.isValid()) return false;
+  AMSecs = (date.toJulianDay() - OleEpochJulianDay) * MSecsOfDay;
+  return true;
+}
+
+bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs) {
+  const QStringView s = TrimBlanks(S);
+  const QChar sep = LocaleTimeSeparator(ALocale);
+  qsizetype pos = 0;
+  int h, m, sec = 0, digits;
+  if (!ScanNumber(s, pos, 2, h, digits)) return false;
+  if (pos >= s.size() || s[pos] != sep) return false;
+  ++pos;
+  if (!ScanNumber(s, pos, 2, m, digits)) return false;
+  double frac = 0;
+  if (pos < s.size() && s[pos] == sep) {
+    ++pos;
+    if (!ScanNumber(s, pos, 2, sec, digits)) return false;
+    const QString dp = ALocale.decimalPoint();
+    if (pos < s.size() && (s[pos] == u'.' || (!dp.isEmpty() && s[pos] == dp[0] && dp[0] != sep))) {
+      ++pos;
+      double scale = 0.1;
+      const qsizetype first = pos;
+      for (; pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9'; ++pos, scale /= 10)
+        frac += (s[pos].unicode() - u'0') * scale;
+      if (pos == first) return false;
+    }
+  }
+  // Optional AM/PM designator after blanks.
+  qsizetype p2 = pos;
+  while (p2 < s.size() && IsBlank(s[p2])) ++p2;
+  int designator = 0;  // 1 am, 2 pm
+  if (p2 < s.size()) {
+    if (ScanDesignator(s, p2, ALocale.amText()) || ScanDesignator(s, p2, QStringLiteral("AM")))
+      designator = 1;
+    else if (ScanDesignator(s, p2, ALocale.pmText()) || ScanDesignator(s, p2, QStringLiteral("PM")))
+      designator = 2;
+    else
+      return false;
+    if (p2 != s.size()) return false;
+  }
+  if (designator != 0) {
+    if (h < 1 || h > 12) return false;
+    h = h % 12 + (designator == 2 ? 12 : 0);
+  }
+  if (h > 23 || m > 59 || sec > 59) return false;
+  AMSecs = ((h * 60 + m) * 60 + sec) * TMSecs(1000) + std::llround(frac * 1000);
+  return true;
+}
+
+bool TryParseDateTime(QStringView S, const TDateFormatSpec& F, const QLocale& ALocale, TMSecs& AMSecs) {
+  const QStringView s = TrimBlanks(S);
+  qsizetype blank = 0;
+  while (blank < s.size() && !IsBlank(s[blank])) ++blank;
+  TMSecs date, time = 0;
+  if (!TryParseDate(s.left(blank), F, date)) return false;
+  const QStringView rest = TrimBlanks(s.mid(blank));
+  if (!rest.isEmpty() && !TryParseTime(rest, ALocale, time)) return false;
+  AMSecs = date + time;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Import of the series
+
+namespace {
+// |a - b| >= delta, allowing for the rounding of the subtraction itself so
+// that a change of exactly delta between values read from text counts.
+bool ChangedBy(double a, double b, double delta) {
+  const double tolerance = 4 * std::numeric_limits<double>::epsilon() * std::max(std::fabs(a), std::fabs(b));
+  return std::fabs(a - b) >= delta - tolerance;
+}
+
+struct TSeriesState {
+  bool On = false;
+  TMSecs Start = InvalidMSecs;
+  TMSecs DeltaMs = 0;       // time filter step, whole milliseconds
+  bool DeltaValid = true;   // false: the time filter keeps nothing
+  bool Convertible = false;
+  TMSecs LastTime = 0;
+  double Last = 0, Last2 = 0;
+};
+
+bool ReadValue(QStringView cell, QChar decimalSep, double& v) {
+  return !cell.isEmpty() && TryStrToFloat(cell, v, decimalSep);
+}
+}  // namespace
+
+TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& ASettings,
+                            const TImportProgress& AProgress) {
+  TImportResults res;
+  std::array<TSeriesState, ImportSeriesCount> st;
+  const bool timeConvertible = CompatibleConversionTypes(ctSecond, ASettings.TimeUnit);
+  for (int i = 0; i < ImportSeriesCount; ++i) {
+    const TImportSeriesSpec& sp = ASettings.Series[static_cast<size_t>(i)];
+    TSeriesState& s = st[static_cast<size_t>(i)];
+    TImportSeriesResult& out = res[static_cast<size_t>(i)];
+    out.Imported = sp.Active && sp.Col >= 0 && (i != isTemperature || sp.Col2 >= 0);
+    s.On = out.Imported;
+    if (s.On) {
+      // Room for every row at once: pages that stay unused cost nothing.
+      out.X.reserve(static_cast<size_t>(ATable.RowCount()));
+      out.Y.reserve(static_cast<size_t>(ATable.RowCount()));
+      if (i == isTemperature) out.YR.reserve(static_cast<size_t>(ATable.RowCount()));
+    }
+    s.Start = OleToMSecs(sp.Start);
+    s.Convertible = CompatibleConversionTypes(sp.FileUnit, sp.TargetUnit) && timeConvertible;
+    if (sp.Filter == ifTimeChange) {
+      const double secs = timeConvertible && std::isfinite(sp.DeltaTime)
+                              ? Convert(sp.DeltaTime, ASettings.TimeUnit, ctSecond)
+                              : NaN;
+      s.DeltaValid = std::isfinite(secs) && std::fabs(secs) < 1e12;
+      if (s.DeltaValid) s.DeltaMs = std::llround(secs * 1000);
+    }
+  }
+
+  const QString dp = ASettings.Locale.decimalPoint();
+  const QChar decimalSep = dp.isEmpty() ? QChar(u'.') : dp[0];
+  const int rows = ATable.RowCount();
+  TFieldBuffer buf;
+  QString lastDateText;
+  TMSecs lastDate = InvalidMSecs;
+  for (int r = 0; r < rows; ++r) {
+    if (AProgress && (r & 0x1FFF) == 0) AProgress(r);
+    const auto& f = ATable.Fields(r, buf);
+    auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<size_t>(c)] : QStringView(); };
+
+    // Row date-time: the date cell in the chosen format plus the time cell.
+    const QStringView dateCell = cell(ASettings.DateCol);
+    if (dateCell != lastDateText) {
+      lastDateText = dateCell.toString();
+      if (!TryParseDate(dateCell, ASettings.DateFormat, lastDate)) lastDate = InvalidMSecs;
+    }
+    TMSecs time;
+    if (lastDate == InvalidMSecs || !TryParseTime(cell(ASettings.TimeCol), ASettings.Locale, time)) continue;
+    const TMSecs T = lastDate + time;
+
+    for (int i = 0; i < ImportSeriesCount; ++i) {
+      TSeriesState& s = st[static_cast<size_t>(i)];
+      if (!s.On || !s.Convertible || s.Start == InvalidMSecs || T <= s.Start) continue;
+      const TImportSeriesSpec& sp = ASettings.Series[static_cast<size_t>(i)];
+      const TMSecs t = T - s.Start;
+      if (sp.Filter == ifTimeChange && (!s.DeltaValid || t - s.LastTime < s.DeltaMs)) continue;
+      const bool two = i == isTemperature;
+      double v, v2 = 0;
+      if (!ReadValue(cell(sp.Col), decimalSep, v)) continue;
+      if (two && !ReadValue(cell(sp.Col2), decimalSep, v2)) continue;
+      if (sp.Filter == ifDataChange &&
+          !(ChangedBy(v, s.Last, sp.DeltaData) || (two && ChangedBy(v2, s.Last2, sp.DeltaData))))
+        continue;
+      const double y = Convert(v, sp.FileUnit, sp.TargetUnit);
+      const double y2 = two ? Convert(v2, sp.FileUnit, sp.TargetUnit) : 0;
+      if (!std::isfinite(y) || !std::isfinite(y2)) continue;
+      TImportSeriesResult& out = res[static_cast<size_t>(i)];
+      out.X.push_back(Convert(double(t) / 1000.0, ctSecond, ASettings.TimeUnit));
+      out.Y.push_back(y);
+      if (two) out.YR.push_back(y2);
+      s.LastTime = t;
+      s.Last = v;
+      s.Last2 = v2;
+    }
+  }
+  if (AProgress) AProgress(rows);
+  return res;
+}
+
+TConvType ImportTargetUnit(const TImportTargets& ATargets, TImportSeries ASeries) {
+  try {
+    switch (ASeries) {
+      case isFlow: return ATargets.Flow ? ATargets.Flow->Unit_Flow() : CIllegalConvType;
+      case isPower: return ATargets.Power ? ATargets.Power->Unit_Power() : CIllegalConvType;
+      case isTemperature: return ATargets.Temperature ? ATargets.Temperature->Unit_Temperature() : CIllegalConvType;
+      case isRef1: return ATargets.Ref1 ? ATargets.Ref1->Unit_Temperature() : CIllegalConvType;
+    }
+  } catch (const EDwqError&) {
+    // A list without a unit takes no values.
+  }
+  return CIllegalConvType;
+}
+
+namespace {
+void FillList(TDatalist* AList, const TImportSeriesResult& R) {
+  AList->Clear();
+  AList->Reserve(R.Count());
+  for (size_t k = 0; k < R.X.size(); ++k) AList->AddDatapoint(R.X[k], R.Y[k]);
+}
+}  // namespace
+
+void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets) {
+  if (const auto& r = AResults[isFlow]; r.Imported && ATargets.Flow) {
+    FillList(ATargets.Flow, r);
+    ATargets.Flow->Constant = false;
+  }
+  if (const auto& r = AResults[isPower]; r.Imported && ATargets.Power) {
+    FillList(ATargets.Power, r);
+    ATargets.Power->Constant = ATargets.Power->Count() < 1;
+  }
+  if (const auto& r = AResults[isTemperature]; r.Imported && ATargets.Temperature) {
+    TTimeTemperature* t = ATargets.Temperature;
+    t->Clear();
+    t->Reserve(r.Count());
+    for (size_t k = 0; k < r.X.size(); ++k) t->AddHeatDatapoint(r.X[k], r.Y[k], r.YR[k]);
+  }
+  if (const auto& r = AResults[isRef1]; r.Imported && ATargets.Ref1) FillList(ATargets.Ref1, r);
+}
+
+// ---------------------------------------------------------------------------
+// Table models
+
+void TImportPreviewModel::SetLines(std::shared_ptr<const TTextLines> ALines) {
+  beginResetModel();
+  FLines = std::move(ALines);
+  endResetModel();
+}
+
+int TImportPreviewModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !FLines ? 0 : FLines->Count();
+}
+
+int TImportPreviewModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+QVariant TImportPreviewModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || !FLines) return {};
+  if (index.column() == 0) return index.row() + 1;
+  return FLines->Line(index.row()).toString();
+}
+
+QVariant TImportPreviewModel::headerData(int, Qt::Orientation, int) const { return {}; }
+
+void TImportTableModel::SetTable(const TImportTable& ATable) {
+  beginResetModel();
+  FTable = ATable;
+  FBufferRow = -1;
+  endResetModel();
+}
+
+void TImportTableModel::SetCaptions(const QMap<int, QString>& ACaptions) {
+  if (ACaptions == FCaptions) return;
+  FCaptions = ACaptions;
+  emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QString TImportTableModel::Caption(int ACol) const {
+  return FCaptions.value(ACol, QString::number(ACol + 1));
+}
+
+int TImportTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FTable.RowCount(); }
+
+int TImportTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : FTable.ColumnCount();
+}
+
+QVariant TImportTableModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) return {};
+  if (FBufferRow != index.row()) {
+    FTable.Fields(index.row(), FBuffer);
+    FBufferRow = index.row();
+  }
+  const size_t c = static_cast<size_t>(index.column());
+  return c < FBuffer.Fields.size() ? FBuffer.Fields[c].toString() : QString();
+}
+
+QVariant TImportTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (orientation == Qt::Horizontal) return Caption(section);
+  return FTable.FileLine(section);
+}
+
+// ---------------------------------------------------------------------------
+// Block logger files
+
+namespace {
+struct TQuantityKeys {
+  const char16_t* Keys[2];
+  const char16_t* Header;
+};
+const TQuantityKeys kBlockQuantities[BlockQuantityCount] = {
+    {{u"Leistung", u"Power"}, u"Leistung"},
+    {{u"Durchfluss", u"Volume Flow"}, u"Durchfluss"},
+    {{u"Vorlauftemperatur", u"Flow Temperature"}, u"Vorlauftemperatur"},
+    {{u"Rücklauftemperatur", u"Return Temperature"}, u"Rücklauftemperatur"},
+};
+
+bool MatchesQuantity(const QString& ALine, int q) {
+  for (const char16_t* k : kBlockQuantities[q].Keys)
+    if (ALine.contains(QStringView(k), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+// The text before the first tab (the whole line without one).
+QStringView FirstField(const QString& ALine) {
+  const qsizetype tab = ALine.indexOf(u'\t');
+  return tab < 0 ? QStringView(ALine) : QStringView(ALine).left(tab);
+}
+
+QStringView SecondField(const QString& ALine) {
+  const qsizetype a = ALine.indexOf(u'\t');
+  if (a < 0) return {};
+  const qsizetype b = ALine.indexOf(u'\t', a + 1);
+  return b < 0 ? QStringView(ALine).mid(a + 1) : QStringView(ALine).mid(a + 1, b - a - 1);
+}
+}  // namespace
+
+bool ConvertBlockLines(const QStringList& ALines, const QLocale& ALocale, TBlockConversion& AResult) {
+  const TDateFormatSpec df = LocaleDateFormat(ALocale);
+  auto isBlockStart = [&](const QString& line, TMSecs& ms) {
+    return line.contains(u'\t') && TryParseDateTime(FirstField(line), df, ALocale, ms);
+  };
+  const int n = static_cast<int>(ALines.size());
+  int p = -1;
+  TMSecs startMs = InvalidMSecs, ms;
+  for (int i = 0; i < n && p < 0; ++i)
+    if (isBlockStart(ALines[i], ms)) p = i, startMs = ms;
+  if (p < 0 || p == n - 1) return false;
+  int next = p + 1;
+  while (next < n && !isBlockStart(ALines[next], ms)) ++next;
+  const int L = next - p;
+
+  // Line of each quantity within the first block: a line counts for the first
+  // quantity it names; the last such line of a quantity wins.
+  std::array<int, BlockQuantityCount> offset{-1, -1, -1, -1};
+  for (int i = 0; i < L; ++i)
+    for (int q = 0; q < BlockQuantityCount; ++q)
+      if (MatchesQuantity(ALines[p + i], q)) {
+        offset[static_cast<size_t>(q)] = i;
+        break;
+      }
+  if (offset[bqTempIn] < 0 || offset[bqTempOut] < 0) offset[bqTempIn] = offset[bqTempOut] = -1;
+
+  TBlockConversion out;
+  QString header = QStringLiteral("Zeit\t\t");
+  int col = 2;
+  for (int q = 0; q < BlockQuantityCount; ++q)
+    if (offset[static_cast<size_t>(q)] >= 0) {
+      header += QStringView(kBlockQuantities[q].Header);
+      header += u'\t';
+      out.Column[static_cast<size_t>(q)] = col++;
+    }
+  out.Lines.append(header);
+
+  const int lastOffset = *std::max_element(offset.begin(), offset.end());
+  for (int b = p; b < n; b += L) {
+    // A block cut short at the end of the file ends the table.
+    if (b + lastOffset >= n) break;
+    QString row = FirstField(ALines[b]).toString().simplified();
+    row.replace(u' ', u'\t');
+    row += u'\t';
+    for (int q = 0; q < BlockQuantityCount; ++q) {
+      const int off = offset[static_cast<size_t>(q)];
+      if (off < 0) continue;
+      // A line that does not name the quantity (a block of another length)
+      // gives an empty cell rather than another quantity's value.
+      const QString& line = ALines[b + off];
+      if (MatchesQuantity(line, q)) row += SecondField(line);
+      row += u'\t';
+    }
+    out.Lines.append(row);
+  }
+
+  auto lineHas = [&](int q, QStringView text) {
+    const int off = offset[static_cast<size_t>(q)];
+    return off >= 0 && ALines[p + off].contains(text, Qt::CaseInsensitive);
+  };
+  if (lineHas(bqFlow, u"[m3/h]")) DescriptionToConvType(cfFlow, QStringLiteral("m³/h"), out.FlowUnit);
+  if (lineHas(bqPower, u"[kW]")) out.PowerUnit = ctKilowatt;
+  if (lineHas(bqTempOut, u"[°C]")) out.TemperatureUnit = ctCelsius;
+  out.Start = MSecsToOle(startMs);
+  AResult = std::move(out);
+  return true;
+}

@@ -1,0 +1,476 @@
+#include "dialogs/ImportDataCore.h"
+#include "ImportTestUtil.h"
+#include "platform/core/Errors.h"
+#include "platform/core/TextCodec.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TImportTable MakeTable(const QStringList& ALines, int AStartRow = 1, const TSeparatorSettings& S = {}) {
+  TImportTable t;
+  t.Assign(std::make_shared<const TTextLines>(ALines), AStartRow, S);
+  return t;
+}
+
+QStringList Fields(const QString& ALine, const TSeparatorSettings& S) {
+  TFieldBuffer b;
+  QStringList out;
+  for (QStringView v : SplitImportLine(ALine, S, b)) out << v.toString();
+  return out;
+}
+
+TSeparatorSettings Seps(bool tab, bool semicolon, bool comma, bool space, const char* other, bool merge) {
+  TSeparatorSettings s;
+  s.Tab = tab;
+  s.Semicolon = semicolon;
+  s.Comma = comma;
+  s.Space = space;
+  s.Other = other != nullptr;
+  s.OtherText = other ? QString::fromUtf8(other) : QString();
+  s.Merge = merge;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and separators
+
+TEST(ImportText, LinesEndWithCrLfLfOrCrAndAFinalLineEndAddsNoLine) {
+  EXPECT_EQ(SplitTextLines(QStringLiteral("a\r\nb\nc\rd\r\n")), (QStringList{"a", "b", "c", "d"}));
+  EXPECT_EQ(SplitTextLines(QStringLiteral("a\n\nb")), (QStringList{"a", "", "b"}));
+  EXPECT_TRUE(SplitTextLines(QString()).isEmpty());
+}
+
+TEST(ImportText, FilesAreUtf8WithOrWithoutBomElseCp1252) {
+  QTemporaryDir dir;
+  const QString deg = QStringLiteral("T [°C];Rücklauf");
+  const std::pair<const char*, QByteArray> cases[] = {
+      {"utf8", deg.toUtf8()},
+      {"bom", QByteArray("\xEF\xBB\xBF") + deg.toUtf8()},
+      {"cp1252", StringToCp1252(deg)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes + "\r\nx");
+    f.close();
+    EXPECT_EQ(LoadTextLines(path), (QStringList{deg, "x"})) << name;
+  }
+  EXPECT_THROW(LoadTextLines(dir.filePath(QStringLiteral("missing.txt"))), EDwqError);
+}
+
+TEST(ImportSeparators, SplitsAndMergesInTheWizardsOrder) {
+  struct TCase {
+    const char* Line;
+    TSeparatorSettings S;
+    QStringList Expected;
+  };
+  const TCase cases[] = {
+      // Two semicolons between two values: merged they are one separator.
+      {"1;;2", Seps(true, true, false, false, nullptr, true), {"1", "2"}},
+      {"1;;2", Seps(true, true, false, false, nullptr, false), {"1", "", "2"}},
+      {"a;b;", Seps(false, true, false, false, nullptr, false), {"a", "b", ""}},
+      {"1\t2;3,5", Seps(true, true, false, false, nullptr, true), {"1", "2", "3,5"}},
+      {"1\t2;3,5", Seps(true, true, true, false, nullptr, true), {"1", "2", "3", "5"}},
+      {"a\tb", Seps(false, false, false, false, nullptr, true), {"a\tb"}},
+      {"17.10.24 18:00:36;1", Seps(true, true, false, true, nullptr, true), {"17.10.24", "18:00:36", "1"}},
+      {"x  y", Seps(true, false, false, true, nullptr, false), {"x", "", "y"}},
+      // The other separator is one string, used whole, after the others.
+      {"a::b:c", Seps(true, false, false, false, "::", true), {"a", "b:c"}},
+      {"a;:b", Seps(true, true, false, false, ";:", true), {"a", ":b"}},
+      {"a::b", Seps(true, false, false, false, "", true), {"a::b"}},
+      {"", Seps(true, true, false, false, nullptr, true), {}},
+      {"", Seps(true, true, false, false, nullptr, false), {""}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Fields(QString::fromUtf8(c.Line), c.S), c.Expected) << c.Line << " merge " << c.S.Merge;
+}
+
+TEST(ImportSeparators, TableStartsAtTheStartRowAndHasTheWidestRowsColumns) {
+  const QStringList lines{"title", "a;b", "1;2;3;4", "5"};
+  const TSeparatorSettings s = Seps(true, true, false, false, nullptr, true);
+  TImportTable t = MakeTable(lines, 2, s);
+  EXPECT_EQ(t.RowCount(), 3);
+  EXPECT_EQ(t.ColumnCount(), 4);
+  EXPECT_EQ(t.FileLine(0), 2);
+  TFieldBuffer b;
+  EXPECT_EQ(t.Cell(1, 3, b), u"4");
+  EXPECT_TRUE(t.Cell(2, 1, b).isEmpty());
+  // A start row beyond the end gives no rows (the header keeps one column).
+  t = MakeTable(lines, 9, s);
+  EXPECT_EQ(t.RowCount(), 0);
+  EXPECT_EQ(t.ColumnCount(), 1);
+
+  TImportTableModel m;
+  m.SetTable(MakeTable(lines, 1, s));
+  m.SetCaptions({{1, QStringLiteral("Datum")}});
+  EXPECT_EQ(m.rowCount(), 4);
+  EXPECT_EQ(m.columnCount(), 4);
+  EXPECT_EQ(m.data(m.index(2, 2)).toString(), QStringLiteral("3"));
+  EXPECT_EQ(m.data(m.index(3, 2)).toString(), QString());
+  EXPECT_EQ(m.headerData(0, Qt::Horizontal).toString(), QStringLiteral("1"));
+  EXPECT_EQ(m.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Datum"));
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times
+
+class ImportDates : public ::testing::Test {
+protected:
+  void SetUp() override { SetTodayYearForTests(2025); }
+  void TearDown() override { SetTodayYearForTests(0); }
+};
+
+TEST_F(ImportDates, FormatTextsGiveOrderAndSeparator) {
+  struct TCase {
+    const char* Format;
+    TDateOrder Order;
+    char16_t Sep;
+  };
+  const TCase cases[] = {
+      {"DD/MM/YY", TDateOrder::DMY, u'/'},   {"MM/DD/YYYY", TDateOrder::MDY, u'/'},
+      {"DD.MM.YY", TDateOrder::DMY, u'.'},   {"MM.DD.YY", TDateOrder::MDY, u'.'},
+      {"M/d/yy", TDateOrder::MDY, u'/'},     {"dd.MM.yyyy", TDateOrder::DMY, u'.'},
+      {"yyyy-MM-dd", TDateOrder::YMD, u'-'}, {"d MMM yyyy", TDateOrder::DMY, u'/'},
+  };
+  for (const TCase& c : cases) {
+    const TDateFormatSpec f = DateFormatSpecFromText(QString::fromLatin1(c.Format));
+    EXPECT_EQ(f.Order, c.Order) << c.Format;
+    EXPECT_EQ(f.Separator, QChar(c.Sep)) << c.Format;
+  }
+}
+
+TEST_F(ImportDates, DatesReadInTheChosenOrderWithTheTwoDigitYearWindow) {
+  struct TCase {
+    const char* Text;
+    const char* Format;
+    int Y, M, D;  // Y == 0: does not read
+  };
+  const TCase cases[] = {
+      {"1.2.2024", "DD.MM.YYYY", 2024, 2, 1},
+      {"01.02.24", "DD.MM.YY", 2024, 2, 1},
+      {" 17.10.24 ", "DD.MM.YY", 2024, 10, 17},
+      {"02/01/2024", "MM/DD/YYYY", 2024, 2, 1},
+      {"12/31/99", "MM/DD/YY", 1999, 12, 31},
+      // With 2025 as this year the window runs from 1975 to 2074.
+      {"12/31/75", "MM/DD/YY", 1975, 12, 31},
+      {"12/31/74", "MM/DD/YY", 2074, 12, 31},
+      {"2024-10-17", "yyyy-MM-dd", 2024, 10, 17},
+      // Only the order and the separator of the format count.
+      {"17.10.2024", "DD.MM.YY", 2024, 10, 17},
+      {"17/10/2024", "DD.MM.YYYY", 0, 0, 0},
+      {"31.02.2024", "DD.MM.YYYY", 0, 0, 0},
+      {"17.10.2024 20:31:36", "DD.MM.YYYY", 0, 0, 0},
+      {"17.10", "DD.MM.YYYY", 0, 0, 0},
+      {"17.10.2024.", "DD.MM.YYYY", 0, 0, 0},
+      {"Datum", "DD.MM.YYYY", 0, 0, 0},
+      {"", "DD.MM.YYYY", 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TMSecs ms = 0;
+    const bool ok = TryParseDate(QString::fromUtf8(c.Text), DateFormatSpecFromText(QString::fromLatin1(c.Format)), ms);
+    EXPECT_EQ(ok, c.Y != 0) << c.Text;
+    if (ok && c.Y != 0) {
+      EXPECT_EQ(MSecsToOle(ms), EncodeDateTime(c.Y, c.M, c.D)) << c.Text;
+    }
+  }
+}
+
+TEST_F(ImportDates, TimesOfDayInTheLocalesFormat) {
+  struct TCase {
+    const char* Text;
+    bool German;
+    long long MSecs;  // -1: does not read
+  };
+  const TCase cases[] = {
+      {"20:31:36", false, (20 * 3600 + 31 * 60 + 36) * 1000LL},
+      {"8:05", false, (8 * 3600 + 5 * 60) * 1000LL},
+      {"20:31:36.25", false, (20 * 3600 + 31 * 60 + 36) * 1000LL + 250},
+      {"00:00:00.0004", false, 0},
+      {"20:31:36,5", true, (20 * 3600 + 31 * 60 + 36) * 1000LL + 500},
+      {"1:30:00 PM", false, (13 * 3600 + 30 * 60) * 1000LL},
+      {"12:00 am", false, 0},
+      {" 20:31:36 ", true, (20 * 3600 + 31 * 60 + 36) * 1000LL},
+      {"24:00", false, -1},
+      {"13:00 PM", false, -1},
+      {"20:61", false, -1},
+      {"20", false, -1},
+      {"20:31:36 x", false, -1},
+      {"Uhrzeit", true, -1},
+      {"", false, -1},
+  };
+  for (const TCase& c : cases) {
+    TMSecs ms = 0;
+    const bool ok = TryParseTime(QString::fromUtf8(c.Text), c.German ? GermanLocale() : EnglishLocale(), ms);
+    EXPECT_EQ(ok, c.MSecs >= 0) << c.Text;
+    if (ok && c.MSecs >= 0) {
+      EXPECT_EQ(ms, c.MSecs) << c.Text;
+    }
+  }
+}
+
+TEST_F(ImportDates, DayNumbersAndMillisecondsRoundTrip) {
+  const TDateTime d = EncodeDateTime(2024, 10, 17, 20, 31, 36, 250);
+  EXPECT_EQ(MSecsToOle(OleToMSecs(d)), d);
+  TMSecs ms = 0;
+  ASSERT_TRUE(TryParseDateTime(u"17.10.2024 20:31:36.25", DateFormatSpecFromText("DD.MM.YYYY"), EnglishLocale(), ms));
+  EXPECT_EQ(ms, OleToMSecs(d));
+  EXPECT_EQ(OleToMSecs(NaN), InvalidMSecs);
+  EXPECT_TRUE(std::isnan(MSecsToOle(InvalidMSecs)));
+}
+
+// ---------------------------------------------------------------------------
+// Import of the series
+
+TDateTime Start() { return EncodeDateTime(2024, 2, 1, 10, 0, 0); }
+
+QString Row(int secondsAfterStart, const QString& v1, const QString& v2 = QString()) {
+  const QTime t = QTime(10, 0).addSecs(secondsAfterStart);
+  QString s = QStringLiteral("01.02.2024\t%1\t%2").arg(t.toString(QStringLiteral("HH:mm:ss")), v1);
+  if (!v2.isNull()) s += u'\t' + v2;
+  return s;
+}
+
+TImportSettings Settings(TConvType timeUnit = ctSecond) {
+  TImportSettings s;
+  s.DateCol = 0;
+  s.TimeCol = 1;
+  s.DateFormat = DateFormatSpecFromText(QStringLiteral("DD.MM.YYYY"));
+  s.Locale = EnglishLocale();
+  s.TimeUnit = timeUnit;
+  return s;
+}
+
+TImportSeriesSpec& Use(TImportSettings& s, TImportSeries i, TConvType unit = ctCelsius) {
+  TImportSeriesSpec& sp = s.Series[i];
+  sp.Active = true;
+  sp.Col = 2;
+  sp.Col2 = i == isTemperature ? 3 : -1;
+  sp.Start = Start();
+  sp.FileUnit = sp.TargetUnit = unit;
+  return sp;
+}
+
+std::vector<double> Xs(const TImportSeriesResult& r) { return r.X; }
+
+TEST(ImportSeriesCore, RowsAtTheStartAreDroppedAndTimesCountFromIt) {
+  TImportSettings s = Settings();
+  Use(s, isRef1);
+  const TImportTable t =
+      MakeTable({Row(-60, "1"), Row(0, "2"), Row(1, "3"), Row(2, "4"), QStringLiteral("garbage"), Row(3, "x")});
+  const TImportResults r = ImportSeries(t, s);
+  EXPECT_TRUE(r[isRef1].Imported);
+  EXPECT_FALSE(r[isFlow].Imported);
+  EXPECT_EQ(Xs(r[isRef1]), (std::vector<double>{1, 2}));
+  EXPECT_EQ(r[isRef1].Y, (std::vector<double>{3, 4}));
+}
+
+TEST(ImportSeriesCore, DateCellWithTheTimeInItImportsNothing) {
+  TImportSettings s = Settings();
+  Use(s, isRef1);
+  const TImportTable t = MakeTable({QStringLiteral("01.02.2024 10:00:05\t10:00:05\t1")});
+  EXPECT_EQ(ImportSeries(t, s)[isRef1].Count(), 0);
+}
+
+TEST(ImportSeriesCore, TimeFilterStepsFromTheLastImportedPoint) {
+  TImportSettings s = Settings();
+  TImportSeriesSpec& sp = Use(s, isRef1);
+  sp.Filter = ifTimeChange;
+  sp.DeltaTime = 10;
+  QStringList lines;
+  for (int sec : {5, 10, 15, 20, 24, 31}) lines << Row(sec, QString::number(sec));
+  // The first point needs t >= 10; then steps of 10 from the last kept point.
+  EXPECT_EQ(Xs(ImportSeries(MakeTable(lines), s)[isRef1]), (std::vector<double>{10, 20, 31}));
+}
+
+TEST(ImportSeriesCore, TimeFilterKeepsRowsSteppingExactlyItsDelta) {
+  // Ten-second rows with the filter set to a sixth of a minute: as day numbers
+  // the steps come out a hair short of the delta; in whole milliseconds they do not.
+  TImportSettings s = Settings(ctMinute);
+  TImportSeriesSpec& sp = Use(s, isRef1);
+  sp.Filter = ifTimeChange;
+  sp.DeltaTime = 1.0 / 6.0;
+  sp.Start = Start() + 1e-11;  // a start picked from a day number is not exact either
+  QStringList lines;
+  for (int k = 1; k <= 360; ++k) lines << Row(10 * k, QStringLiteral("1"));
+  const TImportSeriesResult r = ImportSeries(MakeTable(lines), s)[isRef1];
+  ASSERT_EQ(r.Count(), 360);
+  EXPECT_DOUBLE_EQ(r.X[0], 1.0 / 6.0);
+  EXPECT_DOUBLE_EQ(r.X[359], 60.0);
+}
+
+TEST(ImportSeriesCore, ValueFilterStartsFromZeroAndCountsExactSteps) {
+  TImportSettings s = Settings();
+  TImportSeriesSpec& sp = Use(s, isRef1);
+  sp.Filter = ifDataChange;
+  sp.DeltaData = 0.25;
+  QStringList lines;
+  int sec = 0;
+  for (const char* v : {"0.05", "0.3", "0.35", "0.6"}) lines << Row(++sec, QString::fromLatin1(v));
+  EXPECT_EQ(ImportSeries(MakeTable(lines), s)[isRef1].Y, (std::vector<double>{0.3, 0.6}));
+
+  // Steps of exactly the delta between values read from text are kept.
+  sp.DeltaData = 0.1;
+  lines.clear();
+  for (const char* v : {"20.0", "20.1", "20.2", "20.3", "20.35"}) lines << Row(++sec, QString::fromLatin1(v));
+  EXPECT_EQ(ImportSeries(MakeTable(lines), s)[isRef1].Count(), 4);
+}
+
+TEST(ImportSeriesCore, TemperatureRowsAreTakenWhenEitherValueMoved) {
+  TImportSettings s = Settings();
+  TImportSeriesSpec& sp = Use(s, isTemperature);
+  sp.Filter = ifDataChange;
+  sp.DeltaData = 0.5;
+  const TImportTable t = MakeTable({Row(1, "10", "20"), Row(2, "10.1", "20.0"), Row(3, "10.1", "20.6"),
+                                    Row(4, "10.2", "20.6"), Row(5, "11", "x")});
+  const TImportSeriesResult r = ImportSeries(t, s)[isTemperature];
+  EXPECT_EQ(r.X, (std::vector<double>{1, 3}));
+  EXPECT_EQ(r.Y, (std::vector<double>{10, 10.1}));
+  EXPECT_EQ(r.YR, (std::vector<double>{20, 20.6}));
+}
+
+TEST(ImportSeriesCore, NumbersUseTheLocalesDecimalSeparatorOnly) {
+  struct TCase {
+    bool German;
+    const char* Cell;
+    double Value;  // NaN: the row is skipped
+  };
+  const TCase cases[] = {
+      {false, "1.5", 1.5},   {false, "1,500", NaN}, {false, "1,5", NaN},  {false, " 2.25 ", 2.25},
+      {false, "-1e3", -1000}, {false, "nan", NaN},  {false, "inf", NaN},  {false, "", NaN},
+      {true, "1,5", 1.5},    {true, "1.500", NaN},  {true, "1.5", NaN},   {true, "1,500", 1.5},
+  };
+  for (const TCase& c : cases) {
+    TImportSettings s = Settings();
+    s.Locale = c.German ? GermanLocale() : EnglishLocale();
+    Use(s, isRef1);
+    const TImportSeriesResult r = ImportSeries(MakeTable({Row(1, QString::fromUtf8(c.Cell))}), s)[isRef1];
+    if (std::isnan(c.Value)) {
+      EXPECT_EQ(r.Count(), 0) << c.Cell << (c.German ? " de" : " en");
+    } else {
+      ASSERT_EQ(r.Count(), 1) << c.Cell;
+      EXPECT_DOUBLE_EQ(r.Y[0], c.Value) << c.Cell;
+    }
+  }
+}
+
+TEST(ImportSeriesCore, ValuesAndTimesAreConvertedIntoTheTargetUnits) {
+  TConvType m3h = CIllegalConvType;
+  ASSERT_TRUE(DescriptionToConvType(cfFlow, QStringLiteral("m³/h"), m3h));
+  struct TCase {
+    TImportSeries Series;
+    TConvType From, To;
+    const char* Raw;
+    double Expected;
+  };
+  const TCase cases[] = {
+      {isFlow, ctLiterPerSecond, m3h, "1.5", 5.4},
+      {isPower, ctKilowatt, ctWatt, "2.5", 2500},
+      {isPower, ctBtuPerHour, ctWatt, "3.41", 1},
+      {isRef1, ctFahrenheit, ctCelsius, "212", 100},
+      {isRef1, ctKelvin, ctCelsius, "273.15", 0},
+  };
+  for (const TCase& c : cases) {
+    TImportSettings s = Settings(ctMinute);
+    TImportSeriesSpec& sp = Use(s, c.Series);
+    sp.FileUnit = c.From;
+    sp.TargetUnit = c.To;
+    const TImportSeriesResult r = ImportSeries(MakeTable({Row(90, QString::fromLatin1(c.Raw))}), s)[c.Series];
+    ASSERT_EQ(r.Count(), 1) << c.Raw;
+    EXPECT_NEAR(r.Y[0], c.Expected, 1e-9 * std::max(1.0, c.Expected)) << c.Raw;
+    EXPECT_DOUBLE_EQ(r.X[0], 1.5);
+  }
+  // A file unit of another family converts nothing.
+  TImportSettings s = Settings();
+  TImportSeriesSpec& sp = Use(s, isFlow);
+  sp.FileUnit = ctCelsius;
+  sp.TargetUnit = ctCubicMeterPerSecond;
+  const TImportSeriesResult r = ImportSeries(MakeTable({Row(1, "1")}), s)[isFlow];
+  EXPECT_TRUE(r.Imported);
+  EXPECT_EQ(r.Count(), 0);
+}
+
+TEST(ImportSeriesCore, WritingReplacesOnlyImportedListsAndSetsTheConstantFlags) {
+  TTestSeries t;
+  t.FillOld();
+  TImportResults r;
+  r[isFlow].Imported = true;  // no point kept
+  r[isPower].Imported = true;
+  r[isPower].X = {1, 2};
+  r[isPower].Y = {10, 20};
+  r[isTemperature].Imported = true;
+  r[isTemperature].X = {5};
+  r[isTemperature].Y = {12};
+  r[isTemperature].YR = {9};
+  WriteImportedSeries(r, t.Targets());
+  EXPECT_EQ(t.Flow.Count(), 0);
+  EXPECT_FALSE(t.Flow.Constant);
+  EXPECT_EQ(t.Power.Count(), 2);
+  EXPECT_FALSE(t.Power.Constant);
+  ASSERT_EQ(t.Temperature.Count(), 1);
+  EXPECT_EQ(static_cast<THeatDatapoint*>(t.Temperature.Point(0))->YR(), 9);
+  ASSERT_EQ(t.Ref1.Count(), 1);  // not imported: untouched
+  EXPECT_EQ(t.Ref1.Point(0)->Y(), 444);
+
+  r[isPower].X.clear();
+  r[isPower].Y.clear();
+  WriteImportedSeries(r, t.Targets());
+  EXPECT_EQ(t.Power.Count(), 0);
+  EXPECT_TRUE(t.Power.Constant);
+}
+
+TEST(ImportSeriesCore, TargetUnitsComeFromTheListsCallbacks) {
+  TTestSeries t;
+  t.TempUnit = ctKelvin;
+  EXPECT_EQ(ImportTargetUnit(t.Targets(), isTemperature), ctKelvin);
+  EXPECT_EQ(ImportTargetUnit(t.Targets(), isRef1), ctKelvin);
+  EXPECT_EQ(ImportTargetUnit(t.Targets(), isPower), ctWatt);
+  TTimeDischarge unbound;
+  EXPECT_EQ(ImportTargetUnit(TImportTargets{&unbound, nullptr, nullptr, nullptr}, isFlow), CIllegalConvType);
+  EXPECT_EQ(ImportTargetUnit(TImportTargets{}, isPower), CIllegalConvType);
+}
+
+// ---------------------------------------------------------------------------
+// Real measurements: a German logger file of the Varennes test
+
+TEST(ImportSeriesCore, VarennesLoggerFileMatchesTheSourceRows) {
+  SetTodayYearForTests(2025);
+  const TLocaleGuard german(GermanLocale());
+  const QStringList lines = LoadTextLines(TestDataPath(QStringLiteral("varennes_logger.csv")));
+  ASSERT_TRUE(lines[1].contains(QStringLiteral("T_in [°C]")));  // decoded as Windows-1252
+
+  TTestSeries series;
+  ASSERT_TRUE(DescriptionToConvType(cfFlow, QStringLiteral("m³/h"), series.FlowUnit));
+  series.PowerUnit = ctKilowatt;
+  series.TimeUnit = ctMinute;
+  TImportSettings s = Settings(ctMinute);
+  s.Locale = GermanLocale();
+  s.DateFormat = DateFormatSpecFromText(QStringLiteral("DD.MM.YY"));
+  const TDateTime start = EncodeDateTime(2024, 10, 17, 20, 30, 36);
+  const struct {
+    TImportSeries S;
+    int Col, Col2;
+    TConvType FileUnit;
+  } cols[] = {{isFlow, 4, -1, ctLiterPerSecond}, {isPower, 5, -1, ctWatt}, {isTemperature, 2, 3, ctCelsius}};
+  for (const auto& c : cols) {
+    TImportSeriesSpec& sp = s.Series[c.S];
+    sp.Active = true;
+    sp.Col = c.Col;
+    sp.Col2 = c.Col2;
+    sp.Start = start;
+    sp.FileUnit = c.FileUnit;
+    sp.TargetUnit = ImportTargetUnit(series.Targets(), c.S);
+  }
+  const TImportTable table = MakeTable(lines, 2, Seps(true, true, false, false, nullptr, true));
+  WriteImportedSeries(ImportSeries(table, s), series.Targets());
+  SetTodayYearForTests(0);
+
+  const TExpectedSeries e = ExpectedFromSource(OleToDateTime(start), {}, false);
+  ASSERT_EQ(e.Flow.size(), 209u);
+  ExpectSeries(series, e, 1e-12, 1e-12, 1e-12);
+  EXPECT_EQ(series.Ref1.Count(), 0);
+}
+
+}  // namespace

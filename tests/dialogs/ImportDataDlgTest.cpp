@@ -1,0 +1,461 @@
+#include "dialogs/ImportDataDlg.h"
+#include "ImportTestUtil.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+enum { PFirst, PSeparator, PDate, PTime, PFlow, PHeat, PTemp, PRef1, PImport };
+
+// Date, time, flow, power, inlet, return and reference in that order; the
+// first row is the test start.
+const QStringList kSmallFile{
+    QStringLiteral("Date\tTime\tFlow\tPower\tTin\tTout\tRef"),
+    QStringLiteral("01/02/2024\t10:00:00\t1.0\t1000\t20\t17\t10"),
+    QStringLiteral("01/02/2024\t10:00:30\t1.5\t2000\t21\t18\t11"),
+    QStringLiteral("01/02/2024\t10:01:00\t2.0\t3000\t22\t19\t12"),
+    QStringLiteral("01/02/2024\t10:01:30\t2.5\t4000\t23\t20\t13"),
+};
+
+class ImportWizard : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SetLanguage(LanguageEnglish);
+    Series.FillOld();
+    Form = std::make_unique<TFormImportData>();
+    Preset(QDateTime(QDate(2024, 1, 2), QTime(10, 0)));
+  }
+  void TearDown() override { SetLanguage(LanguageGerman); }
+
+  // As the main window prepares the wizard, before Prepare.
+  void Preset(const QDateTime& AStart) {
+    Form->SetTimeUnit(Series.TimeUnit);
+    Form->SetFlowUnit(Series.FlowUnit);
+    Form->SetPowerUnit(Series.PowerUnit);
+    Form->SetTemperatureUnit(Series.TempUnit);
+    Form->SetRef1Unit(Series.TempUnit);
+    Form->DateTimeZero->setDateTime(AStart);
+    Form->DateTimeZeroChange();
+  }
+  void SetTargets() {
+    Form->SetFlow(&Series.Flow);
+    Form->SetPower(&Series.Power);
+    Form->SetTemperature(&Series.Temperature);
+    Form->SetRef1(&Series.Ref1);
+    Form->SetRef2(&Series.Ref2);
+  }
+  QString WriteFile(const QStringList& ALines) {
+    const QString path = Dir.filePath(QStringLiteral("logger.txt"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ALines.join(u'\n').toUtf8());
+    return path;
+  }
+  void Next() {
+    const int page = Form->PageIndex();
+    Form->BtnNextClick();
+    ASSERT_EQ(Form->PageIndex(), page + 1) << "Next refused on page " << page;
+  }
+  // Steps through the small file's pages with every column chosen, up to APage.
+  void WalkTo(int APage) {
+    Form->EditStartRow->setText(QStringLiteral("1"));
+    Form->Prepare(WriteFile(kSmallFile));
+    SetTargets();
+    const std::function<void()> onPage[] = {
+        [] {},
+        [] {},
+        [this] {
+          Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QStringLiteral("MM/DD/YYYY")));
+          Form->GridDateClickCell(1, 0);
+        },
+        [this] { Form->GridTimeClickCell(1, 1); },
+        [this] { Form->GridFlowClickCell(1, 2); },
+        [this] { Form->GridHeatClickCell(1, 3); },
+        [this] {
+          Form->GridTempClickCell(1, 4);
+          Form->GridTempClickCell(1, 5);
+        },
+        [this] { Form->GridRef1ClickCell(1, 6); },
+    };
+    for (int p = PFirst; p < APage; ++p) {
+      onPage[p]();
+      Next();
+    }
+  }
+  void ExpectOldLists() {
+    EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
+    EXPECT_TRUE(Series.Flow.Constant);
+    EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
+    EXPECT_EQ(Series.Temperature.Point(0)->Y(), 3);
+    EXPECT_EQ(Series.Ref1.Point(0)->Y(), 444);
+    EXPECT_EQ(Series.Ref2.Point(0)->Y(), 555);
+  }
+
+  QTemporaryDir Dir;
+  TTestSeries Series;
+  std::unique_ptr<TFormImportData> Form;
+  TPromptsGuard Prompts;
+};
+
+TEST_F(ImportWizard, StartsOnTheFirstPageWithItsUnitsAndFormats) {
+  EXPECT_EQ(Form->PageIndex(), PFirst);
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Import logger data"));
+  EXPECT_FALSE(Form->BtnPrev->isEnabled());
+  EXPECT_EQ(Form->BtnNext->text(), QStringLiteral("Next >"));
+  EXPECT_TRUE(Form->BtnNext->isDefault());
+  EXPECT_EQ(Form->EditStartRow->text(), QStringLiteral("1"));
+  EXPECT_TRUE(Form->TabCB->isChecked());
+  EXPECT_TRUE(Form->TreatCB->isChecked());
+  for (QCheckBox* b : {Form->CBoxFlow, Form->CBoxHeat, Form->CBoxTemp, Form->CBoxRef1}) EXPECT_TRUE(b->isChecked());
+  EXPECT_EQ(Form->ComboFlowUnit->count(), GetConvTypes(cfFlow).size());
+  EXPECT_EQ(Form->ComboHeatUnit->itemText(2), QStringLiteral("BTU/h"));
+  EXPECT_EQ(Form->ComboTempUnit->itemText(0), QStringLiteral("°C"));
+  EXPECT_EQ(Form->ComboRef1Unit->itemText(2), QStringLiteral("°F"));
+  // The locale's short date format is offered and chosen; one that reads like
+  // a listed format (any case) is not added again.
+  const struct {
+    QLocale Locale;
+    int Count;
+    const char* Current;
+  } cases[] = {{EnglishLocale(), 7, "M/d/yy"}, {GermanLocale(), 6, "DD.MM.YY"}};
+  for (const auto& c : cases) {
+    const TLocaleGuard g(c.Locale);
+    TFormImportData f;
+    EXPECT_EQ(f.CBoxDateFormat->count(), c.Count);
+    EXPECT_EQ(f.CBoxDateFormat->currentText(), QString::fromLatin1(c.Current));
+  }
+}
+
+TEST_F(ImportWizard, VarennesLoggerFileThroughEveryPage) {
+  const TLocaleGuard german(GermanLocale());
+  SetTodayYearForTests(2025);
+  Series.TimeUnit = ctMinute;
+  Series.PowerUnit = ctKilowatt;
+  ASSERT_TRUE(DescriptionToConvType(cfFlow, QStringLiteral("m³/h"), Series.FlowUnit));
+  Form = std::make_unique<TFormImportData>();
+  Preset(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)));
+  const QString file = TestDataPath(QStringLiteral("varennes_logger.csv"));
+  Form->Prepare(file);
+  SetTargets();
+  EXPECT_EQ(Form->LblFilename->text(), QStringLiteral("Import File: ") + file);
+  EXPECT_EQ(Form->GridPreview->model()->rowCount(), 362);
+  Form->GridPreviewClick(2);
+  EXPECT_EQ(Form->EditStartRow->text(), QStringLiteral("3"));
+  Next();
+
+  Form->SemicolonCB->setChecked(true);
+  EXPECT_EQ(Form->TableModel().rowCount(), 360);
+  EXPECT_EQ(Form->TableModel().columnCount(), 6);
+  Next();
+
+  EXPECT_FALSE(Form->BtnNext->isEnabled());  // no date column yet
+  Form->GridDateClickCell(1, 0);
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+  EXPECT_EQ(Form->TableModel().Caption(0), QStringLiteral("Date"));
+  Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QStringLiteral("DD.MM.YY")));
+  Next();
+
+  Form->GridTimeClickCell(3, 1);
+  Next();
+  Form->GridFlowClickCell(1, 4);
+  Form->ComboFlowUnit->setCurrentIndex(Form->ComboFlowUnit->findData(ctLiterPerSecond));
+  Form->ComboFlowUnitChange();
+  EXPECT_EQ(Form->FlowUnit(), ctLiterPerSecond);
+  Next();
+  Form->GridHeatClickCell(1, 5);
+  Form->ComboHeatUnit->setCurrentIndex(Form->ComboHeatUnit->findData(ctWatt));
+  Form->ComboHeatUnitChange();
+  Next();
+  Form->GridTempClickCell(1, 2);
+  Form->GridTempClickCell(1, 3);
+  Next();
+  Form->CBoxRef1->setChecked(false);
+  Next();
+
+  // The last page has imported into temporaries only.
+  EXPECT_TRUE(Form->ImportPending());
+  ExpectOldLists();
+  EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 209 of 360 datapoints"));
+  EXPECT_EQ(Form->LblResultRef1->text(), QString());
+  Form->BtnNextClick();
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  SetTodayYearForTests(0);
+
+  ExpectSeries(Series, ExpectedFromSource(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)), {}, false), 1e-12,
+               1e-12, 1e-12);
+  EXPECT_EQ(Series.Ref1.Point(0)->Y(), 444);
+}
+
+TEST_F(ImportWizard, OkWritesEverySeries) {
+  WalkTo(PImport);
+  EXPECT_EQ(Form->BtnNext->text(), QStringLiteral("Close"));
+  EXPECT_FALSE(Form->BtnCancel->isEnabled());
+  EXPECT_TRUE(Form->BtnPrev->isEnabled());
+  EXPECT_EQ(Form->LblResultTemp->text(), QStringLiteral("Done! Imported 3 of 5 datapoints"));
+  Form->BtnNextClick();
+  ExpectPoints(Series.Flow, {{30, 1.5}, {60, 2}, {90, 2.5}}, 1e-12);
+  ExpectPoints(Series.Power, {{30, 2000}, {60, 3000}, {90, 4000}}, 1e-12);
+  ExpectPoints(Series.Temperature, {{30, 21}, {60, 22}, {90, 23}}, 1e-12);
+  EXPECT_EQ(static_cast<THeatDatapoint*>(Series.Temperature.Point(2))->YR(), 20);
+  ExpectPoints(Series.Ref1, {{30, 11}, {60, 12}, {90, 13}}, 1e-12);
+  EXPECT_EQ(Series.Ref2.Point(0)->Y(), 555);
+  EXPECT_FALSE(Series.Power.Constant);
+}
+
+TEST_F(ImportWizard, CancelAtAnyPageLeavesTheTestAsItWas) {
+  for (int page : {PFirst, PDate, PTemp, PImport}) {
+    WalkTo(page);
+    Form->reject();
+    EXPECT_EQ(Form->result(), QDialog::Rejected);
+    ExpectOldLists();
+  }
+  // Back from the last page, then cancel.
+  WalkTo(PImport);
+  Form->BtnPrevClick();
+  EXPECT_FALSE(Form->ImportPending());
+  Form->reject();
+  ExpectOldLists();
+}
+
+TEST_F(ImportWizard, SeriesWithTheirBoxOffAreNotWritten) {
+  WalkTo(PFlow);
+  Form->GridFlowClickCell(1, 2);
+  Form->RBFlowDataChange->setChecked(true);
+  Form->EditFlowDeltaData->setText(QStringLiteral("0.8"));
+  Next();
+  Form->CBoxHeat->setChecked(false);
+  EXPECT_EQ(Form->PowerCol(), -1);
+  for (int p = PHeat; p < PImport; ++p) {
+    if (p == PTemp) Form->GridTempClickCell(1, 4), Form->GridTempClickCell(1, 5);
+    if (p == PRef1) Form->GridRef1ClickCell(1, 6);
+    Next();
+  }
+  Form->accept();
+  // Flow values 1.5, 2, 2.5 from 0: only 1.5 and 2.5 move by 0.8.
+  ExpectPoints(Series.Flow, {{30, 1.5}, {90, 2.5}}, 1e-12);
+  EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
+}
+
+TEST_F(ImportWizard, EmptyImportsMarkPowerConstantButNotFlow) {
+  Preset(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));  // after every row
+  WalkTo(PImport);
+  Form->accept();
+  EXPECT_EQ(Series.Flow.Count(), 0);
+  EXPECT_FALSE(Series.Flow.Constant);
+  EXPECT_EQ(Series.Power.Count(), 0);
+  EXPECT_TRUE(Series.Power.Constant);
+}
+
+TEST_F(ImportWizard, ColumnsTakenOnEarlierPagesAreRefused) {
+  struct TCase {
+    int Page, Col;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {PTime, 0, true},  {PFlow, 0, true},  {PFlow, 1, true},  {PHeat, 2, true},  {PTemp, 3, true},
+      {PRef1, 3, true},  {PRef1, 4, true},  {PRef1, 5, true},  {PRef1, 2, true},  {PDate, 1, false},
+      {PHeat, 4, false}, {PRef1, 6, false},
+  };
+  using TClick = void (TFormImportData::*)(int, int);
+  const TClick click[] = {nullptr,
+                          nullptr,
+                          &TFormImportData::GridDateClickCell,
+                          &TFormImportData::GridTimeClickCell,
+                          &TFormImportData::GridFlowClickCell,
+                          &TFormImportData::GridHeatClickCell,
+                          &TFormImportData::GridTempClickCell,
+                          &TFormImportData::GridRef1ClickCell};
+  for (const TCase& c : cases) {
+    WalkTo(PImport);
+    Prompts.Rec.Clear();
+    Form->ShowPage(c.Page);
+    const int before[] = {Form->DateCol(), Form->TimeCol(), Form->FlowCol(), Form->PowerCol(),
+                          Form->TempInCol(), Form->TempOutCol(), Form->Ref1Col()};
+    (Form.get()->*click[c.Page])(2, c.Col);
+    const int after[] = {Form->DateCol(), Form->TimeCol(), Form->FlowCol(), Form->PowerCol(),
+                         Form->TempInCol(), Form->TempOutCol(), Form->Ref1Col()};
+    if (c.Refused) {
+      EXPECT_EQ(Prompts.Rec.Texts(), QStringList{QStringLiteral("This column is already used!")}) << c.Page << c.Col;
+      EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after))) << c.Page << c.Col;
+    } else {
+      EXPECT_TRUE(Prompts.Rec.Texts().isEmpty()) << c.Page << c.Col;
+    }
+  }
+}
+
+TEST_F(ImportWizard, TemperatureClicksAlternateAndTheBoxClearsBoth) {
+  WalkTo(PTemp);
+  Form->GridTempClickCell(1, 4);
+  Form->GridTempClickCell(1, 5);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(4, 5));
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+  EXPECT_EQ(Form->TableModel().Caption(4), QStringLiteral("T (inlet)"));
+  // The return column chosen as inlet clears the return column.
+  Form->GridTempClickCell(1, 5);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(5, -1));
+  EXPECT_FALSE(Form->BtnNext->isEnabled());
+  Form->GridTempClickCell(1, 4);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(5, 4));
+  Form->CBoxTemp->setChecked(false);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(-1, -1));
+  EXPECT_FALSE(Form->GridTemp->isEnabled());
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+}
+
+TEST_F(ImportWizard, PageChecks) {
+  // Start row: a positive integer; a corrected entry frees Next again.
+  const std::pair<const char*, bool> rows[] = {{"1", true}, {"0", false}, {"-3", false}, {"abc", false},
+                                               {"", false},  {" 2 ", true}, {"1.5", false}};
+  for (const auto& [text, ok] : rows) {
+    Form->EditStartRow->setText(QString::fromLatin1(text));
+    EXPECT_EQ(Form->CheckPage(), ok) << text;
+    EXPECT_EQ(Form->BtnNext->isEnabled(), ok) << text;
+  }
+  // Series page: column, then the selected filter's delta.
+  WalkTo(PFlow);
+  EXPECT_FALSE(Form->CheckPage());
+  Form->GridFlowClickCell(1, 2);
+  EXPECT_TRUE(Form->CheckPage());
+  const struct {
+    QRadioButton* Button;
+    QLineEdit* Edit;
+    const char* Text;
+    bool Ok;
+  } deltas[] = {
+      {Form->RBFlowTimeChange, Form->EditFlowDeltaTime, "x", false},
+      {Form->RBFlowTimeChange, Form->EditFlowDeltaTime, "0", false},
+      {Form->RBFlowTimeChange, Form->EditFlowDeltaTime, "10", true},
+      {Form->RBFlowDataChange, Form->EditFlowDeltaData, "", false},
+      {Form->RBFlowDataChange, Form->EditFlowDeltaData, "0.5", true},
+      {Form->RBFlowDataChange, Form->EditFlowDeltaData, "1,000", false},
+      {Form->RBFlowAllData, Form->EditFlowDeltaData, "junk", true},
+  };
+  for (const auto& d : deltas) {
+    d.Button->setChecked(true);
+    d.Edit->setText(QString::fromLatin1(d.Text));
+    EXPECT_EQ(Form->BtnNext->isEnabled(), d.Ok) << d.Text;
+  }
+  // A switched-off series is always valid.
+  Form->RBFlowTimeChange->setChecked(true);
+  Form->EditFlowDeltaTime->setText(QStringLiteral("x"));
+  Form->CBoxFlow->setChecked(false);
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+  EXPECT_EQ(Form->FlowCol(), -1);
+}
+
+TEST_F(ImportWizard, SeparatorsShapeTheSharedTable) {
+  Form->Prepare(WriteFile({QStringLiteral("a;;b"), QStringLiteral("1;2;;3")}));
+  Next();
+  Form->SemicolonCB->setChecked(true);
+  EXPECT_EQ(Form->TableModel().columnCount(), 3);
+  Form->TreatCB->setChecked(false);
+  EXPECT_EQ(Form->TableModel().columnCount(), 4);
+  EXPECT_EQ(Form->TableModel().data(Form->TableModel().index(0, 2)).toString(), QStringLiteral("b"));
+  EXPECT_EQ(Form->GridSeparator->model(), &Form->TableModel());
+  // A start row beyond the end leaves only the numbering.
+  Form->BtnPrevClick();
+  Form->EditStartRow->setText(QStringLiteral("7"));
+  Next();
+  EXPECT_EQ(Form->TableModel().rowCount(), 0);
+  EXPECT_EQ(Form->TableModel().columnCount(), 1);
+
+  // The list forms of splitting and merging.
+  QStringList dest;
+  Form->SplitBySeparator({QStringLiteral("x;;y"), QStringLiteral("z")}, dest, true, QStringLiteral(";"));
+  EXPECT_EQ(dest, (QStringList{"x", "", "y", "z"}));
+  Form->TreatCB->setChecked(true);
+  Form->MergeSeparators(dest);
+  EXPECT_EQ(dest, (QStringList{"x", "y", "z"}));
+}
+
+TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
+  Series.TimeUnit = ctMinute;
+  Preset(QDateTime(QDate(2024, 1, 2), QTime(10, 0)));
+  WalkTo(PFlow);
+  EXPECT_EQ(Form->GridFlow->model(), &Form->TableModel());
+  EXPECT_EQ(Form->GridDate->model(), nullptr);
+  Form->GridFlowClickCell(0, 2);
+  const TImportTableModel& m = Form->TableModel();
+  EXPECT_EQ(m.Caption(0), QStringLiteral("Date"));
+  EXPECT_EQ(m.Caption(1), QStringLiteral("Time"));
+  EXPECT_EQ(m.Caption(2), QStringLiteral("Flow"));
+  EXPECT_EQ(m.Caption(3), QStringLiteral("4"));
+  const QString minute = ConvTypeToDescription(ctMinute);
+  EXPECT_EQ(Form->RBFlowTimeChange->text(), QStringLiteral("By change in time [%1]").arg(minute));
+  EXPECT_EQ(Form->RBFlowDataChange->text(),
+            QStringLiteral("By change in data [%1]").arg(ConvTypeToDescription(ctCubicMeterPerSecond)));
+  Form->ComboFlowUnit->setCurrentIndex(Form->ComboFlowUnit->findData(ctLiterPerSecond));
+  Form->ComboFlowUnitChange();
+  EXPECT_EQ(Form->RBFlowDataChange->text(), QStringLiteral("By change in data [l/s]"));
+
+  // Back on the date page only the date column carries a caption.
+  Form->ShowPage(PDate);
+  EXPECT_EQ(m.Caption(1), QStringLiteral("2"));
+  Form->ShowPage(PTemp);
+  Form->ComboTempUnit->setCurrentIndex(1);
+  Form->ComboTempUnitChange();
+  EXPECT_EQ(Form->TemperatureUnit(), ctKelvin);
+  EXPECT_EQ(Form->RBTempDataChange->text(), QStringLiteral("By change in data [K]"));
+
+  SetLanguage(LanguageGerman);
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(Form.get(), &change);
+  EXPECT_EQ(Form->BtnNext->text(), QStringLiteral("Weiter >"));
+  EXPECT_EQ(Form->RBTempDataChange->text(), QStringLiteral("Nach Messwertdifferenz [K]"));
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("Logger-Daten importieren"));
+  EXPECT_EQ(m.Caption(2), QStringLiteral("Durchfluss"));
+}
+
+TEST_F(ImportWizard, RunsOnScreenWithMouseClicks) {
+  Form->Prepare(WriteFile(kSmallFile));
+  SetTargets();
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  auto clickCell = [](QTableView* g, int row, int col) {
+    const QRect r = g->visualRect(g->model()->index(row, col));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, r.center());
+  };
+  clickCell(Form->GridPreview, 1, 1);
+  EXPECT_EQ(Form->EditStartRow->text(), QStringLiteral("2"));
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  ASSERT_EQ(Form->PageIndex(), PDate);
+  Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QStringLiteral("MM/DD/YYYY")));
+  clickCell(Form->GridDate, 0, 0);
+  EXPECT_EQ(Form->DateCol(), 0);
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  const QHeaderView* h = Form->GridTime->horizontalHeader();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+  EXPECT_EQ(Form->TimeCol(), 1);
+  for (int col : {2, 3}) {
+    QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+    clickCell(Form->PageIndex() == PFlow ? Form->GridFlow : Form->GridHeat, 0, col);
+  }
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  clickCell(Form->GridTemp, 0, 4);
+  clickCell(Form->GridTemp, 0, 5);
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  clickCell(Form->GridRef1, 0, 6);
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  ASSERT_EQ(Form->PageIndex(), PImport);
+  QTest::mouseClick(Form->BtnNext, Qt::LeftButton);
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  ExpectPoints(Series.Ref1, {{30, 11}, {60, 12}, {90, 13}}, 1e-12);
+}
+
+}  // namespace
