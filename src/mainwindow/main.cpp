@@ -1,6 +1,7 @@
 #include "mainwindow/mainscreen.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/Errors.h"
+#include "platform/core/SecretStore.h"
 #include "platform/ui/QtPrompts.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("DWQ"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
   RegisterStreamClasses();
+  // The FTP password goes to the desktop keyring when one answers.
+  InstallKeyringSecretStore();
   TQtPrompts prompts;
   SetPrompts(&prompts);
   TFormMain w;

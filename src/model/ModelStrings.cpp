@@ -9,7 +9,16 @@ namespace {
 // German one; both are given here as a pair.
 const TStringEntry kModelStrings[] = {
     {0, "", ""},
+    {996, "Water", "Wasser"},
+    {997, "Propylene glycol 25 %", "Propylenglykol 25 %"},
+    {998, "Propylene glycol 33 %", "Propylenglykol 33 %"},
+    {999, "Ethylene glycol 25 %", "Ethylenglykol 25 %"},
+    {1000, "Ethylene glycol 33 %", "Ethylenglykol 33 %"},
 };
 }  // namespace
 
 void RegisterModelStrings() { RegisterStringTable(kModelStrings, std::size(kModelStrings)); }
+
+QString InterfaceText(const char* German, const char* English) {
+  return QString::fromUtf8(Language() == LanguageEnglish ? English : German);
+}

@@ -116,6 +116,10 @@ void InitUnits() {
   Reg(cfTransmissivity, "cm²/s", 0.0001);
   Reg(cfConductivity, "cm/s", 0.01);
 
+  SetDefaultUnits();
+}
+
+void SetDefaultUnits() {
   DefaultUnitLength = ctMillimeter;
   DefaultUnitMap = ctMeter;
   DefaultUnitTime = ctSecond;

@@ -21,6 +21,10 @@ extern TConvType ctPascal, ctSquareMeterPerSecond, ctCubicMeterPerSecond, ctLite
 extern TConvType DefaultUnitLength, DefaultUnitMap, DefaultUnitTime, DefaultUnitFlow, DefaultUnitTrans,
     DefaultUnitPressure, DefaultUnitPower, DefaultUnitTemperature;
 
+// Puts the default units back to millimetre, metre, second, m³/s, m²/s, Pa, W
+// and degree Celsius.
+void SetDefaultUnits();
+
 // Registers the standard families (when not yet there) and the program's own
 // ones, and sets the default units. Called once at start-up before any test is
 // created; a further call while the families exist does nothing.

@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <charconv>
+#include <cmath>
+
 namespace {
 QMutex gRootLock;
 QString gRoot;
@@ -130,7 +133,13 @@ void TSettingsIniFile::WriteBool(const QString& Section, const QString& Ident, b
 }
 
 void TSettingsIniFile::WriteFloat(const QString& Section, const QString& Ident, double Value) {
-  WriteString(Section, Ident, QString::number(Value, 'g', QLocale::FloatingPointShortest));
+  // The shortest digits that read back to the same double; plain notation for
+  // the usual magnitudes ("2180000", "0.02"), exponent notation otherwise.
+  char buf[64];
+  const double a = std::fabs(Value);
+  const bool plain = std::isfinite(Value) && (a == 0 || (a >= 1e-5 && a < 1e15));
+  const auto r = std::to_chars(buf, buf + sizeof buf, Value, plain ? std::chars_format::fixed : std::chars_format::general);
+  WriteString(Section, Ident, QString::fromLatin1(buf, r.ptr - buf));
 }
 
 bool TSettingsIniFile::ValueExists(const QString& Section, const QString& Ident) const {

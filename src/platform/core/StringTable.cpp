@@ -1,5 +1,7 @@
 #include "platform/core/StringTable.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QReadWriteLock>
 #include <atomic>
 #include <unordered_map>
@@ -24,6 +26,14 @@ void RegisterStringTable(const TStringEntry* entries, size_t count) {
 
 int Language() { return gLanguage.load(); }
 void SetLanguage(int offset) { gLanguage = offset == LanguageEnglish ? LanguageEnglish : LanguageGerman; }
+
+void SwitchLanguage(int offset) {
+  SetLanguage(offset);
+  if (QCoreApplication* app = QCoreApplication::instance()) {
+    QEvent e(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(app, &e);
+  }
+}
 
 QString Msg(int id) { return Msg(id, Language()); }
 

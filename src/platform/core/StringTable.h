@@ -20,6 +20,10 @@ void RegisterStringTable(const TStringEntry* entries, size_t count);
 // Current language offset (German by default, as the settings' default says).
 int Language();
 void SetLanguage(int offset);
+// The run-time language switch: sets the language and sends QEvent::LanguageChange
+// to the application, which hands it to every window; each window retranslates
+// its texts in its changeEvent (captions, menus, and texts it took from Msg).
+void SwitchLanguage(int offset);
 // The text of id in the current language (or of the given offset); an unknown
 // id gives an empty text.
 QString Msg(int id);

@@ -1,0 +1,36 @@
+#pragma once
+// Reads the cells of a spreadsheet or a TAB-delimited text file into rows of
+// cells, the form in which the measured-data imports take them apart. Numeric
+// spreadsheet cells keep their number; text cells are parsed later in the
+// user's locale.
+#include "platform/core/NumUtils.h"
+
+#include <QLocale>
+#include <QString>
+#include <vector>
+
+struct TGridCell {
+  QString Text;        // the text of a text cell; empty for numbers and blanks
+  double Number = NaN;
+  bool IsNumber = false;
+};
+using TGridRow = std::vector<TGridCell>;  // may be shorter than other rows
+using TCellGrid = std::vector<TGridRow>;
+
+enum class TSheetFormat { Unsupported, Text, Xls, Xlsx };
+
+// The reader selected by the upper-cased extension: ".TXT" and ".CSV" are
+// TAB-delimited text, ".XLS" and ".XLSX" spreadsheets.
+TSheetFormat SheetFormatOf(const QString& fileName);
+
+// The cells of the file (first worksheet of .xls, active worksheet of .xlsx).
+// Unreadable or damaged files raise EStreamError; an unsupported extension
+// raises EInvalidArgument.
+TCellGrid LoadCellGrid(const QString& fileName);
+TCellGrid ReadTextGrid(const QString& fileName);
+TCellGrid ReadXlsGrid(const QString& fileName);
+TCellGrid ReadXlsxGrid(const QString& fileName);
+
+// The number in a cell: a numeric cell as it is, a text cell parsed with the
+// locale's number format. False for blanks and for text that is no number.
+bool CellToFloat(const TGridRow& row, size_t col, double& v, const QLocale& loc = QLocale());
