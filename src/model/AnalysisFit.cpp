@@ -150,30 +150,6 @@ double SumOfSquares(std::span<const std::any> o, double q, double rhoC, double R
 
 }  // namespace
 
-int ReducePowerSteps(TMtx& AMtx, double ADelta) {
-  const int rows = AMtx.Rows();
-  if (!(ADelta > 0) || rows == 0 || AMtx.Cols() < 2) return rows;
-  TMtx w(rows, 2);
-  w(0, 0) = AMtx(0, 0);
-  w(0, 1) = AMtx(0, 1);
-  double ref = AMtx(0, 1);
-  int k = 0;
-  for (int a = 1; a < rows; ++a) {
-    const double rate = AMtx(a, 1);
-    if (std::fabs(rate - ref) >= ADelta) {
-      ++k;
-      w(k, 0) = AMtx(a, 0);
-      w(k, 1) = rate;
-      ref = rate;
-    } else {
-      w(k, 0) = AMtx(a, 0);
-    }
-  }
-  w.Resize(k + 1, 2);
-  AMtx = std::move(w);
-  return k + 1;
-}
-
 // ---- TFitEvaluator ----
 
 TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const double> DeltaT, TCalcMethod Method,

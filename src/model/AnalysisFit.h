@@ -3,8 +3,7 @@
 // (and, for a series handed in from outside, the borehole resistance Rb) to a
 // measured temperature rise: the sum of squared differences between the model
 // (line or cylinder source, constant rate or rate steps) and the measurement is
-// minimised with the simplex. Also the merging of heat-rate samples into steps,
-// and the worker thread that runs an analysis's fit.
+// minimised with the simplex. Also the worker thread that runs an analysis's fit.
 //
 // The objectives are evaluated many thousand times per fit, so everything that
 // does not depend on the parameters is prepared once (TFitEvaluator): with rate
@@ -12,6 +11,7 @@
 // once per call instead of once per pair, and the model values are computed on
 // all cores and summed in row order, so the result does not depend on the
 // number of threads.
+#include "model/AnalysisObj.h"
 #include "model/HeatFunc.h"
 #include "model/VomkOptimization.h"
 #include "platform/core/Matrix.h"
@@ -24,15 +24,7 @@
 #include <span>
 #include <vector>
 
-class TAnalysis;
 class TWorkerPool;
-
-// Merges the rows of a [time, rate] matrix in place and returns the new row
-// count. A row starts a new step when its rate differs from the rate of the
-// current step's first row by ADelta or more; otherwise it only moves the
-// step's time on to its own. The result has two columns. ADelta <= 0, an empty
-// matrix or one with fewer than two columns is left unchanged.
-int ReducePowerSteps(TMtx& AMtx, double ADelta);
 
 // The parameter-independent part of a fit's objective: the measured series
 // (times in s, temperature differences in K), the calculation method and the
@@ -49,7 +41,7 @@ int ReducePowerSteps(TMtx& AMtx, double ADelta);
 // Not thread-safe: one evaluation at a time (it runs in parallel inside).
 class TFitEvaluator {
 public:
-  // threads: threads for the model values (0 = one per core, 1 = serial). The
+  // threads: threads for the model values (0 = ParallelThreadCount(), 1 = serial). The
   // threads are only started when the work per call is large enough to gain.
   TFitEvaluator(std::span<const double> Times, std::span<const double> DeltaT, TCalcMethod Method,
                 const TMtx* Steps, int threads = 0);

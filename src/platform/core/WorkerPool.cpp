@@ -1,12 +1,12 @@
 #include "platform/core/WorkerPool.h"
 
+#include "platform/core/Parallel.h"
+
 #include <algorithm>
 #include <utility>
 
-int TWorkerPool::CoreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
-
 TWorkerPool::TWorkerPool(int threads) {
-  const int total = threads > 0 ? threads : CoreCount();
+  const int total = threads > 0 ? threads : ParallelThreadCount();
   FWorkers.reserve(total - 1);
   for (int i = 1; i < total; ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
 }

@@ -20,7 +20,8 @@
 class TWorkerPool {
 public:
   // threads: threads that take part in a loop, the calling thread included;
-  // 0 or less means one per core. A pool of 1 runs every loop in the caller.
+  // 0 or less means ParallelThreadCount(). A pool of 1 runs every loop in the
+  // caller.
   explicit TWorkerPool(int threads = 0);
   ~TWorkerPool();
   TWorkerPool(const TWorkerPool&) = delete;
@@ -39,9 +40,6 @@ public:
         [](void* ctx, size_t b, size_t e) { (*static_cast<TBody*>(ctx))(b, e); },
         const_cast<void*>(static_cast<const void*>(&body)));
   }
-
-  // The number of cores (at least 1).
-  static int CoreCount();
 
 private:
   using TTask = void (*)(void* ctx, size_t begin, size_t end);
