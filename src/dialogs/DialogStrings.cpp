@@ -9,7 +9,12 @@ namespace {
 // Keep the entries ordered by identifier. Id N is the English text, N + 3000 the
 // German one; both are given here as a pair.
 const TStringEntry kDialogStrings[] = {
+    {2, "Cancel", "Abbrechen"},
+    {3, "OK", "OK"},
     {32, "Close", "S&chließen"},
+    {219, "Analysis - Comments", "Auswertung - Bemerkungen"},
+    {220, "Enter comments for the analysis", "Geben Sie hier die Bemerkungen zu dieser Auswertung ein"},
+    {249, "End [%s]", "Ende [%s]"},
     {937, "Import File: %s", "Datei: %s"},
     {939, "Date", "Datum"},
     {940, "Time", "Uhrzeit"},
@@ -35,6 +40,7 @@ const TStringEntry kDialogStrings[] = {
     {975, "Import Temperatures", "Temperaturen importieren"},
     {976, "Click on the 2 columns with in and out temperatures",
      "Klicken Sie auf die beiden Spalten mit Vor- und Rücklauftemperatur"},
+    {1002, "Number of power steps: %d", "Anzahl der Leistungsstufen: %d"},
 };
 }  // namespace
 
