@@ -109,7 +109,8 @@ QString TDatasetTimeItem::TextDescription() const { return QStringLiteral("t = "
 
 int ReducePowerSteps(TMtx& AMtx, double ADelta) {
   const int rows = AMtx.Rows();
-  if (!(ADelta > 0) || rows == 0) return rows;
+  // A matrix without a rate column has no steps to merge.
+  if (!(ADelta > 0) || rows == 0 || AMtx.Cols() < 2) return rows;
   TMtx w(rows, 2);
   w(0, 0) = AMtx(0, 0);
   w(0, 1) = AMtx(0, 1);

@@ -56,6 +56,7 @@ TEST(ReducePowerSteps, MergesSamplesAgainstTheFirstSampleOfTheStep) {
       {"exactly delta starts a step", Matrix({{1, 10}, {2, 11}, {3, 10.5}}), 1, Matrix({{1, 10}, {3, 11}})},
       {"single row", Matrix({{5, 40}}), 3, Matrix({{5, 40}})},
       {"extra columns are dropped", Matrix({{1, 10, 7}, {2, 20, 8}}), 1, Matrix({{1, 10}, {2, 20}})},
+      {"no rate column is left alone", Matrix({{1}}), 1, Matrix({{1}})},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
