@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 TOkCancelDialog::TOkCancelDialog(QWidget* parent) : QDialog(parent) {
@@ -43,6 +44,17 @@ void TOkCancelDialog::changeEvent(QEvent* e) {
     RetranslateUi();
   }
   QDialog::changeEvent(e);
+}
+
+void TOkCancelDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (layout() && layout()->hasHeightForWidth()) {
+    const int needed = layout()->totalHeightForWidth(width());
+    if (needed > height()) {
+      setMinimumHeight(needed);
+      resize(width(), needed);
+    }
+  }
 }
 
 void RefuseEntry(const QString& Message) { Prompts().MessageDlg(Message, mtError, mbOK); }

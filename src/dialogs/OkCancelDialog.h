@@ -30,6 +30,9 @@ protected:
   // Sets every text of the dialog in the current language.
   virtual void RetranslateUi() = 0;
   void changeEvent(QEvent* e) override;
+  // Word-wrapped texts need more height than a top-level window's minimum
+  // size allows for: grow to the height the layout needs at the shown width.
+  void showEvent(QShowEvent* e) override;
   // Layout above the buttons, for the content.
   QVBoxLayout* Content() const { return FContent; }
 
