@@ -1,0 +1,127 @@
+#pragma once
+// The depth-profile test: a thermal response test whose borehole holds a
+// distributed temperature-sensing cable. Its temperature matrix has one row per
+// cable position and one column per time point. The cable runs straight down
+// (single-ended) or down and back up (looped); positions map to depths, and
+// the per-depth fit finds λ, ρc and Rb at every depth.
+#include "model/Units.h"
+#include "platform/core/BinStream.h"
+#include "platform/core/Matrix.h"
+
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+
+// Mean of two values that skips NaN: the mean of both when both are numbers,
+// the one that is a number, or NaN.
+double MeanOfValid(double a, double b);
+
+// Cable geometry and measured temperatures of a depth-profile test. Lengths
+// (offsets, locations, depths) are in the test's map-length unit; time points
+// are day numbers (date-time), temperatures in the test's temperature unit.
+class TDepthCable {
+public:
+  bool SingleEnded = false;  // false: looped cable, down and back up
+  double OffsetIn = 0;       // cable position where the cable enters the borehole
+  bool UseAverage = false;   // looped cable: average down and up leg at equal depth
+  double OffsetOut = 0;      // cable position where a looped cable leaves it
+  TMtx Temperatures;         // rows: Location, columns: TimePoint
+  TVec Location;             // ascending
+  TVec TimePoint;            // ascending
+
+  // Looped: (OffsetOut - OffsetIn) / 2; single-ended: last location - OffsetIn
+  // (0 without locations).
+  double DepthOfBorehole() const;
+  // Depth of a cable position; the up leg of a loop folds back onto the down
+  // leg. Positions outside the borehole give depths <= 0.
+  double LocationToDepth(double ALocation) const;
+  // Largest depth over all locations; 0 without locations.
+  double MaximalDepth() const;
+  // First location index (in location order) whose depth is >= ADepth; -1 for none.
+  int FindLocationIndexOfDepth(double ADepth) const;
+  // The location at that index, NaN for none.
+  double FindLocationOfDepth(double ADepth) const;
+  // Index of the location equal to ALocation, -1 for none.
+  int IndexOfLocation(double ALocation) const;
+  // True when the matrix has one row per location and one column per time point.
+  bool ConsistentData() const;
+
+  // Dest := [temperature, depth] profile of time column ACol (down leg first on
+  // a loop, or the averaged legs). Dest stays as it is for fewer than two
+  // locations or a column out of range.
+  void TransferDepthTempData(TMtx& Dest, int ACol) const;
+  // Column of a time point: the equal one, else (UseNextBefore) the last one
+  // before it or the first one after it; -1 for none.
+  int ColumnOfTimePoint(double ATimePoint, bool UseNextBefore) const;
+
+  // Dest := [time since AHeatStart, temperature - InitalTemperature] of row ARow
+  // at the time points strictly after AHeatStart. Times in seconds rounded to
+  // whole milliseconds, converted to ATimeUnit unless that is CIllegalConvType.
+  // InitalTemperature 0 or NaN subtracts nothing. Dest stays as it is for a bad
+  // row or when no time point follows AHeatStart.
+  void TimeTempData(int ARow, double InitalTemperature, double AHeatStart, TConvType ATimeUnit, TMtx& Dest) const;
+  // Temperature of row ARow before heating: column k is the one at AInitialTimePoint
+  // or the last before it; the mean of the valid values among the last
+  // min(k + 1, ANumMean) columns up to k (the value at k alone for fewer than
+  // two). False (and InitialTemperature 0) without such a row or column; NaN
+  // when none of the values is valid.
+  bool InitialTemperature(int ARow, double AInitialTimePoint, int ANumMean, double& InitialTemperature) const;
+
+  // The part of the test record after the thermal response test: byte
+  // SingleEnded, byte UseAverage, double OffsetIn, double OffsetOut, matrix
+  // Temperatures, vector Location, vector TimePoint. Reading refuses a matrix
+  // whose size does not match the two vectors.
+  void WriteCable(BinWriter& S) const;
+  void ReadCable(BinReader& S);
+
+  // Multiplies offsets and locations by f (change of map-length unit).
+  void ScaleLengths(double f);
+};
+
+// The profile of one parameter over depth from a DepthParams matrix (one row per
+// depth: λ, depth, ρc, Rb): Dest := [column AValueCol · AValueFactor, column 1 ·
+// ADepthFactor]. With APairs the rows are averaged pairwise from both ends (row i
+// with row n - 1 - i, the middle row of an odd count unchanged), either with
+// MeanOfValid or plainly. Dest stays as it is for an empty matrix.
+enum class TDepthPairMean { None, OfValid, Plain };
+void TransferDepthParamColumn(const TMtx& ADepthParams, int AValueCol, double AValueFactor, double ADepthFactor,
+                              TDepthPairMean APairs, TMtx& Dest);
+
+// ---------------------------------------------------------------------------
+// Fit protocol
+
+// The protocol file of the last per-depth fit below the user's local data folder.
+QString FitProtocolFileName();
+// ANAME without control characters (a TAB or line break would add cells or rows).
+QString StripControlChars(const QString& AName);
+
+// Lines of the fit protocol: five header lines, then one line per fitted depth.
+// Numbers in the general format of the user's locale.
+class TFitProtocol {
+public:
+  TFitProtocol(const QString& ATestName, const QString& AAnalysisName, int AMaxIterations, double ATolerance);
+
+  void AddDepth(double ADepth, double AInitialTemperature, double ALambda, double ARhoCP, double ARB, double ASSE,
+                int ADataPoints);
+  const QStringList& Lines() const { return FLines; }
+  // Writes the lines (UTF-8, CR LF each) atomically, creating missing folders.
+  // Raises EStreamError when the file cannot be written; an old file stays then.
+  void SaveToFile(const QString& AFileName) const;
+
+private:
+  QStringList FLines;
+};
+
+// ---------------------------------------------------------------------------
+// Parallel per-depth work
+
+// Runs AJob(i) for every i in [0, ACount) on up to AThreads threads (0: one per
+// core). Jobs must be independent of each other; their results, stored by
+// index, are the same as in a serial run. AOnStart(i) is called (from the
+// worker, serialised) before job i starts. Before each job the workers look at
+// ACancel; once it is set no further job starts and the result is false. The
+// first exception of a job stops the others from starting and is rethrown here
+// after all workers have ended.
+bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::atomic<bool>* ACancel = nullptr,
+                  const std::function<void(int)>& AOnStart = {}, int AThreads = 0);
