@@ -6,6 +6,7 @@ IModelUi* gUi = &gHeadless;
 }  // namespace
 
 bool IModelUi::EditFilter(TFilterDialogData&) { return false; }
+bool IModelUi::SaveFileName(const QString&, const QString&, const QString&, QString&) { return false; }
 
 IModelUi& ModelUi() { return *gUi; }
 

@@ -20,6 +20,10 @@ public:
   // Shows the filter settings dialog filled from Data; true when the user
   // closed it with OK, Data then holding the entries.
   virtual bool EditFilter(TFilterDialogData& Data);
+  // Asks where to save a file, starting with DefaultName; true when the user
+  // chose a file, FileName then holding its full path.
+  virtual bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
+                            QString& FileName);
 };
 
 // The installed user interface; never null (the headless default until one is set).
