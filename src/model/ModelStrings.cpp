@@ -18,3 +18,7 @@ const TStringEntry kModelStrings[] = {
 }  // namespace
 
 void RegisterModelStrings() { RegisterStringTable(kModelStrings, std::size(kModelStrings)); }
+
+QString InterfaceText(const char* German, const char* English) {
+  return QString::fromUtf8(Language() == LanguageEnglish ? English : German);
+}

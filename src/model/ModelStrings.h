@@ -1,3 +1,10 @@
 #pragma once
 // Texts of the model, registered with the string table.
 void RegisterModelStrings();
+
+#include <QString>
+
+// A text the program keeps in German and translates at run time (captions,
+// default names): the German text, or its English twin when the interface
+// language is English. Both are UTF-8.
+QString InterfaceText(const char* German, const char* English);

@@ -1,9 +1,12 @@
 #include "model/StreamRegistration.h"
 
+#include "model/AnalysisObj.h"
+#include "model/DWQObj.h"
 #include "model/DatalistObj.h"
 #include "model/ModelStrings.h"
 #include "model/SeriesObj.h"
 #include "model/StreamClasses.h"
+#include "model/TestObj.h"
 #include "model/Units.h"
 #include "model/WellObj.h"
 
@@ -24,4 +27,10 @@ void RegisterStreamClasses() {
   RegisterStreamClass<TTimeDischarge>("ReadData", "WriteData");
   RegisterStreamClass<TTimePower>("ReadData", "WriteData");
   RegisterStreamClass<TTimeSingleTemperature>("ReadData", "WriteData");
+  RegisterStreamClass<TDWQ>("Read", "Write");
+  RegisterStreamClass<TAnalysis>("ReadData", "WriteData");
+  RegisterStreamClass<TExcludeRule>("Read", "Write");
+  RegisterStreamClass<TDatasetItem>("Read", "Write");
+  RegisterStreamClass<TDatasetTimeItem>("Read", "Write");
+  RegisterStreamClass<TTest>("Read", "Write");
 }

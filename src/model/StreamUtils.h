@@ -18,6 +18,25 @@ extern int LoadedFileMinor;
 // True when the file being read is at least major.minor.
 bool LoadedFileAtLeast(int major, int minor);
 
+// Sets the version of the data being read for its lifetime (records read from
+// memory, tests) and restores the previous one afterwards.
+class TLoadedFileVersionGuard {
+public:
+  TLoadedFileVersionGuard(int major, int minor) : FMajor(LoadedFileMajor), FMinor(LoadedFileMinor) {
+    LoadedFileMajor = major;
+    LoadedFileMinor = minor;
+  }
+  ~TLoadedFileVersionGuard() {
+    LoadedFileMajor = FMajor;
+    LoadedFileMinor = FMinor;
+  }
+  TLoadedFileVersionGuard(const TLoadedFileVersionGuard&) = delete;
+  TLoadedFileVersionGuard& operator=(const TLoadedFileVersionGuard&) = delete;
+
+private:
+  int FMajor, FMinor;
+};
+
 // Int32 count of UTF-16 code units, then the code units (little-endian).
 void WriteStreamString(BinWriter& S, const QString& text);
 void ReadStreamString(BinReader& S, QString& text);

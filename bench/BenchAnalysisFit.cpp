@@ -1,0 +1,135 @@
+// Whole fits of ρc and λ (Rb fixed) as the analysis runs them, from the
+// program's start values ρc = 2.18e6, λ = 3; 1000 iterations at most,
+// tolerance 1e-8, all cores.
+//
+// Synthetic test: 72 h sampled every minute (4,320 rows, 60 ... 259,200 s),
+// q = 50 W/m, Rb = 0.1, r = 0.06 m, H = 100 m; the data come from ρc = 2.4e6,
+// λ = 2.3 plus a small fixed ripple. With steps, the rate changes at every
+// sample (a swing of ±4 W/m around 50 W/m, a ripple, a cut to 5 W/m for half an
+// hour), as with a power-step filter of 0.
+//
+// Real test: the Varennes heating phase (bench/data/varennes-2024): the last
+// 72 h (4,320 rows) of 108.5 h of heating, times from the logger's timestamps
+// (some intervals of 61 s), the measured power at every sample as the steps
+// (6,509 steps, including the power cut), the mean fluid temperature above
+// 11.5 °C as the temperature difference; H = 208 m, r = 0.0825 m, Rb = 0.6.
+#include "BenchSupport.h"
+#include "model/AnalysisFit.h"
+#include "platform/core/Errors.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+
+int Rows() { return BenchSmoke() ? 60 : 4320; }
+
+TParamFitInput Synthetic(TCalcMethod m, bool steps) {
+  TParamFitInput in;
+  in.Method = m;
+  in.q = 50;
+  in.RB = 0.1;
+  in.r = 0.06;
+  in.H = 100;
+  in.RhoCP = 2.18e6;
+  in.Lambda = 3;
+  const int n = Rows();
+  for (int i = 0; i < n; ++i) in.Times.push_back(60.0 * (i + 1));
+  if (steps) {
+    in.HasSteps = true;
+    in.Steps.Size(n, 2);
+    for (int j = 0; j < n; ++j) {
+      const double t = in.Times[j];
+      in.Steps(j, 0) = t;
+      in.Steps(j, 1) = t > 20 * 3600 && t <= 20.5 * 3600 ? 5 : 50 + 4 * std::sin(t / 7000) + 0.5 * std::sin(j * 0.7);
+    }
+    ReducePowerSteps(in.Steps, 0);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double t = in.Times[i];
+    const double model = steps ? TemperatureResponseSteps(m, in.Steps, 2.4e6, in.RB, 2.3, in.r, t, in.H)
+                               : TemperatureResponse(m, in.q, 2.4e6, in.RB, 2.3, in.r, t, in.H);
+    in.DeltaT.push_back(model + 0.01 * std::sin(i));
+  }
+  return in;
+}
+
+TParamFitInput Varennes() {
+  QFile f(QStringLiteral(DWQ_BENCH_DATA_DIR "/varennes-2024/trt_heating_108h.csv"));
+  if (!f.open(QIODevice::ReadOnly)) throw EDwqError(QStringLiteral("cannot read ") + f.fileName());
+  QTextStream s(&f);
+  s.readLine();
+  struct TRow {
+    qint64 Ms;
+    double TIn, TOut, Q;
+  };
+  std::vector<TRow> rows;
+  while (!s.atEnd()) {
+    const QStringList c = s.readLine().split(QLatin1Char(','));
+    if (c.size() < 4) continue;
+    QDateTime d = QDateTime::fromString(c[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    d.setTimeZone(QTimeZone::utc());
+    rows.push_back({d.toMSecsSinceEpoch(), c[1].toDouble(), c[2].toDouble(), c[3].toDouble()});
+  }
+  const int n = BenchSmoke() ? 120 : static_cast<int>(rows.size());
+  const int fitRows = BenchSmoke() ? 60 : 4320;
+  TParamFitInput in;
+  in.Method = cmZylinder;
+  in.RB = 0.6;
+  in.r = 0.0825;
+  in.H = 208;
+  in.RhoCP = 2.18e6;
+  in.Lambda = 3;
+  in.HasSteps = true;
+  in.Steps.Size(n - 1, 2);
+  for (int j = 1; j < n; ++j) {
+    in.Steps(j - 1, 0) = static_cast<double>(rows[j].Ms - rows[0].Ms) / 1000.0;
+    in.Steps(j - 1, 1) = rows[j].Q / in.H;
+  }
+  ReducePowerSteps(in.Steps, 0);
+  for (int i = n - fitRows; i < n; ++i) {
+    in.Times.push_back(static_cast<double>(rows[i].Ms - rows[0].Ms) / 1000.0);
+    in.DeltaT.push_back((rows[i].TIn + rows[i].TOut) / 2 - 11.5);
+  }
+  return in;
+}
+
+void RunFit(benchmark::State& st, const TParamFitInput& in) {
+  TParamFitResult res;
+  for (auto _ : st) {
+    res = FitParameters(in, nullptr);
+    if (!res.Ran || res.StopReason != OptResConverged) st.SkipWithError("the fit did not converge");
+    benchmark::DoNotOptimize(res);
+  }
+  TFitEvaluator e(in.Times, in.DeltaT, in.Method, in.HasSteps ? &in.Steps : nullptr);
+  st.counters["iterations"] = res.Iterations;
+  st.counters["threads"] = e.Threads();
+  st.counters["models_per_call"] = static_cast<double>(e.KernelCount());
+  st.counters["terms_per_call"] = static_cast<double>(e.PairCount());
+  st.counters["lambda"] = res.Lambda;
+  st.counters["rhoc"] = res.RhoCP;
+}
+
+// Arguments: method (0 line source, 1 cylinder source), steps (0 constant rate, 1 a step per sample).
+void BM_FitSynthetic(benchmark::State& st) {
+  RunFit(st, Synthetic(static_cast<TCalcMethod>(st.range(0)), st.range(1) != 0));
+}
+BENCHMARK(BM_FitSynthetic)->ArgNames({"method", "steps"})->Args({cmLineSource, 0})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FitSynthetic)
+    ->ArgNames({"method", "steps"})
+    ->Args({cmZylinder, 0})
+    ->Args({cmLineSource, 1})
+    ->Args({cmZylinder, 1})
+    ->Iterations(BenchSmoke() ? 1 : 3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FitVarennes(benchmark::State& st) { RunFit(st, Varennes()); }
+BENCHMARK(BM_FitVarennes)->Iterations(BenchSmoke() ? 1 : 3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,460 @@
+#include "model/AnalysisFit.h"
+
+#include "platform/core/Errors.h"
+#include "platform/core/WorkerPool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+namespace {
+
+// ---- Evaluation cost, to decide whether threads pay off ----
+
+// Rough cost of one model kernel and of one superposition term, in ns, and the
+// work per call below which the evaluation stays in the calling thread (waking
+// the pool costs some tens of microseconds).
+constexpr double LineKernelNs = 15;
+constexpr double CylinderKernelNs = 1500;
+constexpr double PairNs = 2;
+constexpr double ParallelFromNs = 200000;
+
+double KernelNs(TCalcMethod m) { return m == cmZylinder ? CylinderKernelNs : LineKernelNs; }
+
+// Chunk sizes: cylinder kernels vary in cost with the lag, so they go out in
+// small chunks.
+size_t KernelGrain(TCalcMethod m) { return m == cmZylinder ? 16 : 1024; }
+constexpr size_t RowGrain = 16;
+
+// Times beyond this many milliseconds cannot be keyed (and are no test times).
+constexpr double MaxKeyMs = 4e15;
+
+bool ToKey(double seconds, int64_t& key) {
+  const double ms = seconds * 1000.0;
+  if (!(std::fabs(ms) <= MaxKeyMs)) return false;
+  key = std::llround(ms);
+  return true;
+}
+
+// Index of key in the ascending array a (which holds it), searched from the
+// hint p outwards: with the lags of one row walked in step order the next key
+// is almost always a few places below p.
+inline size_t Seek(const int64_t* a, size_t n, size_t p, int64_t key) {
+  if (a[p] == key) return p;
+  size_t lo, hi;  // key lies in a[lo, hi)
+  if (a[p] > key) {
+    // Short moves by a linear walk; the first entry not above key is key.
+    const size_t stop = p > 8 ? p - 8 : 0;
+    while (p > stop) {
+      --p;
+      if (a[p] <= key) return p;
+    }
+    size_t step = 1;
+    hi = p;
+    while (step <= hi && a[hi - step] > key) {
+      hi -= step;
+      step *= 2;
+    }
+    lo = step <= hi ? hi - step : 0;
+  } else {
+    size_t step = 1;
+    lo = p + 1;
+    while (lo + step - 1 < n && a[lo + step - 1] < key) {
+      lo += step;
+      step *= 2;
+    }
+    hi = std::min(n, lo + step);
+  }
+  return static_cast<size_t>(std::lower_bound(a + lo, a + hi, key) - a);
+}
+
+// An open-addressing set of 64-bit keys, for collecting the distinct lags.
+class TKeySet {
+public:
+  TKeySet() { FSlots.assign(1024, Empty); }
+  void Insert(int64_t key) {
+    size_t mask = FSlots.size() - 1;
+    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+      if (FSlots[at] == key) return;
+      if (FSlots[at] == Empty) {
+        FSlots[at] = key;
+        if (++FCount * 2 > FSlots.size()) Grow();
+        return;
+      }
+    }
+  }
+  void AppendTo(std::vector<int64_t>& out) const {
+    for (int64_t k : FSlots)
+      if (k != Empty) out.push_back(k);
+  }
+
+private:
+  static constexpr int64_t Empty = std::numeric_limits<int64_t>::min();
+  static size_t Hash(int64_t key) {
+    return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 20);
+  }
+  void Grow() {
+    std::vector<int64_t> old;
+    old.swap(FSlots);
+    FSlots.assign(old.size() * 2, Empty);
+    FCount = 0;
+    for (int64_t k : old)
+      if (k != Empty) Insert(k);
+  }
+  std::vector<int64_t> FSlots;
+  size_t FCount = 0;
+};
+
+// ---- The objectives' objects ----
+
+const TVec& VectorAt(std::span<const std::any> o, size_t i) {
+  const TVec* v = i < o.size() ? std::any_cast<TVec>(&o[i]) : nullptr;
+  if (!v) throw EInvalidArgument(QStringLiteral("Fit objective: entry %1 is not a vector").arg(i));
+  return *v;
+}
+
+TCalcMethod MethodAt(std::span<const std::any> o) {
+  if (o.size() > 2) {
+    if (const auto* m = std::any_cast<TCalcMethod>(&o[2])) return *m;
+    if (const auto* m = std::any_cast<int>(&o[2])) return *m == cmZylinder ? cmZylinder : cmLineSource;
+  }
+  throw EInvalidArgument(QStringLiteral("Fit objective: entry 2 is not a calculation method"));
+}
+
+const TMtx* StepsAt(std::span<const std::any> o) { return o.size() > 3 ? std::any_cast<TMtx>(&o[3]) : nullptr; }
+
+TFitEvaluator* EvaluatorIn(std::span<const std::any> o) {
+  for (size_t i = 3; i < o.size(); ++i)
+    if (auto* const* e = std::any_cast<TFitEvaluator*>(&o[i])) return *e;
+  return nullptr;
+}
+
+double Constant(std::span<const double> c, size_t i) {
+  if (i >= c.size()) throw EInvalidArgument(QStringLiteral("Fit objective: too few constants"));
+  return c[i];
+}
+
+double Parameter(const TVec& p, size_t i) {
+  if (i >= p.size()) throw EInvalidArgument(QStringLiteral("Fit objective: too few parameters"));
+  return p[i];
+}
+
+// Σ (m_i − d_i)² with the objects' evaluator, or a serial one made for the call.
+double SumOfSquares(std::span<const std::any> o, double q, double rhoC, double RB, double lambda, double r,
+                    double H) {
+  if (TFitEvaluator* e = EvaluatorIn(o)) return e->SumOfSquares(q, rhoC, RB, lambda, r, H);
+  TFitEvaluator e(VectorAt(o, 0), VectorAt(o, 1), MethodAt(o), StepsAt(o), 1);
+  return e.SumOfSquares(q, rhoC, RB, lambda, r, H);
+}
+
+}  // namespace
+
+// ---- TFitEvaluator ----
+
+TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const double> DeltaT, TCalcMethod Method,
+                             const TMtx* Steps, int threads)
+    : FMethod(Method),
+      FTimes(Times.begin(), Times.end()),
+      FDeltaT(DeltaT.begin(), DeltaT.end()),
+      FThreadsWanted(threads) {
+  if (FDeltaT.size() != FTimes.size())
+    throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
+  FModel.assign(FTimes.size(), 0.0);
+  double workNs = static_cast<double>(FTimes.size()) * KernelNs(FMethod);
+  if (Steps) {
+    FStepped = true;
+    BuildLagTable(*Steps);
+    workNs = static_cast<double>(FLags.size()) * KernelNs(FMethod) + static_cast<double>(FPairs) * PairNs;
+  }
+  if (workNs < ParallelFromNs || FThreadsWanted == 1)
+    FPool.reset();
+  else if (!FPool)
+    FPool = std::make_unique<TWorkerPool>(FThreadsWanted);
+}
+
+TFitEvaluator::~TFitEvaluator() = default;
+
+int TFitEvaluator::Threads() const { return FPool ? FPool->Threads() : 1; }
+
+void TFitEvaluator::BuildLagTable(const TMtx& Steps) {
+  const size_t rows = FTimes.size();
+  const int m = Steps.Rows();
+  if (m < 1 || Steps.Cols() < 2) {
+    FInvalid = true;
+    return;
+  }
+  // Step times as keys; a change of rate at step j starts at its time t_j.
+  std::vector<int64_t> stepKeys(m);
+  for (int j = 0; j < m; ++j) {
+    if (!ToKey(Steps(j, 0), stepKeys[j])) {
+      FInvalid = true;
+      return;
+    }
+  }
+  FRowKeys.resize(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    if (!ToKey(FTimes[i], FRowKeys[i])) {
+      FInvalid = true;
+      return;
+    }
+  }
+  const TResponseModel rateModel(FMethod, 1, 0, 1, 1, 1);
+  FFirstRate = rateModel.RateFactor(Steps(0, 1));
+  // The changes of rate in step order; zero changes add nothing and are left
+  // out. changesBefore[k]: changes among the first k steps.
+  std::vector<uint32_t> changesBefore(m, 0);
+  for (int j = 0; j + 1 < m; ++j) {
+    const double dq = Steps(j + 1, 1) - Steps(j, 1);
+    changesBefore[j + 1] = changesBefore[j];
+    if (dq != 0) {
+      FChangeKeys.push_back(stepKeys[j]);
+      FChangeRates.push_back(rateModel.RateFactor(dq));
+      ++changesBefore[j + 1];
+    }
+  }
+  // A row at time T passes the leading steps with t_j < T (counting stops at
+  // the first step that is not below T) except the last, whose rate holds on.
+  // With the running maximum of the step times, the first step not below T is
+  // the first at which that maximum reaches T.
+  std::vector<int64_t> runningMax(m);
+  for (int j = 0; j < m; ++j) runningMax[j] = j == 0 ? stepKeys[0] : std::max(runningMax[j - 1], stepKeys[j]);
+  FRowChanges.resize(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    const int passed = static_cast<int>(std::lower_bound(runningMax.begin(), runningMax.end(), FRowKeys[i]) -
+                                        runningMax.begin());
+    FRowChanges[i] = changesBefore[std::min(passed, m - 1)];
+    FPairs += FRowChanges[i];
+  }
+
+  // The distinct lags: each row's own time (the response to the first rate)
+  // and its time minus each change's time. Collected per chunk of rows on all
+  // cores, then merged.
+  const size_t chunk = 64;
+  const size_t chunks = (rows + chunk - 1) / chunk;
+  std::vector<std::vector<int64_t>> found(chunks);
+  const double buildNs = static_cast<double>(FPairs) * 4;
+  if (buildNs >= ParallelFromNs && FThreadsWanted != 1) FPool = std::make_unique<TWorkerPool>(FThreadsWanted);
+  auto collect = [&](size_t b, size_t e) {
+    for (size_t c = b; c < e; ++c) {
+      TKeySet set;
+      const size_t end = std::min(rows, (c + 1) * chunk);
+      for (size_t i = c * chunk; i < end; ++i) {
+        const int64_t t = FRowKeys[i];
+        set.Insert(t);
+        for (uint32_t j = 0; j < FRowChanges[i]; ++j) set.Insert(t - FChangeKeys[j]);
+      }
+      set.AppendTo(found[c]);
+    }
+  };
+  if (FPool && buildNs >= ParallelFromNs)
+    FPool->For(chunks, 1, collect);
+  else
+    collect(0, chunks);
+  for (const auto& f : found) FLagKeys.insert(FLagKeys.end(), f.begin(), f.end());
+  std::sort(FLagKeys.begin(), FLagKeys.end());
+  FLagKeys.erase(std::unique(FLagKeys.begin(), FLagKeys.end()), FLagKeys.end());
+  FLags.resize(FLagKeys.size());
+  for (size_t k = 0; k < FLagKeys.size(); ++k) FLags[k] = static_cast<double>(FLagKeys[k]) / 1000.0;
+  FKernel.assign(FLags.size(), 0.0);
+  FRowFirst.resize(rows);
+  for (size_t i = 0; i < rows; ++i)
+    FRowFirst[i] = static_cast<uint32_t>(std::lower_bound(FLagKeys.begin(), FLagKeys.end(), FRowKeys[i]) -
+                                         FLagKeys.begin());
+}
+
+void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out) {
+  auto body = [&](size_t b, size_t e) {
+    Model.Kernels(at.subspan(b, e - b), out.subspan(b, e - b));
+  };
+  if (FPool && static_cast<double>(at.size()) * KernelNs(FMethod) >= ParallelFromNs / 4)
+    FPool->For(at.size(), KernelGrain(FMethod), body);
+  else
+    body(0, at.size());
+}
+
+std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double RB, double lambda, double r,
+                                                   double H) {
+  const TResponseModel model(FMethod, rhoC, RB, lambda, r, H);
+  const size_t rows = FTimes.size();
+  if (FInvalid) {
+    std::fill(FModel.begin(), FModel.end(), NaN);
+    return FModel;
+  }
+  if (!FStepped) {
+    // m_i = RateFactor(q)·Kernel(t_i), exactly as TemperatureResponse forms it.
+    Kernels(model, FTimes, FModel);
+    const double f = model.RateFactor(q);
+    for (size_t i = 0; i < rows; ++i) FModel[i] = f * FModel[i];
+    return FModel;
+  }
+  Kernels(model, FLags, FKernel);
+  const int64_t* keys = FLagKeys.data();
+  const size_t nKeys = FLagKeys.size();
+  const double* kernel = FKernel.data();
+  auto body = [&](size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i) {
+      size_t p = FRowFirst[i];
+      double m = FFirstRate * kernel[p];
+      const int64_t t = FRowKeys[i];
+      const uint32_t n = FRowChanges[i];
+      for (uint32_t j = 0; j < n; ++j) {
+        p = Seek(keys, nKeys, p, t - FChangeKeys[j]);
+        m += FChangeRates[j] * kernel[p];
+      }
+      FModel[i] = m;
+    }
+  };
+  if (FPool && static_cast<double>(FPairs) * PairNs >= ParallelFromNs / 4)
+    FPool->For(rows, RowGrain, body);
+  else
+    body(0, rows);
+  return FModel;
+}
+
+double TFitEvaluator::SumOfSquares(double q, double rhoC, double RB, double lambda, double r, double H) {
+  const std::span<const double> m = ModelValues(q, rhoC, RB, lambda, r, H);
+  double s = 0;
+  for (size_t i = 0; i < m.size(); ++i) {
+    const double d = m[i] - FDeltaT[i];
+    s += d * d;
+  }
+  return s;
+}
+
+// ---- Objectives ----
+
+double FitFuncRhoCPLambda(const TVec& P, std::span<const double> C, std::span<const std::any> O) {
+  return SumOfSquares(O, Constant(C, 0), Parameter(P, 0), Constant(C, 1), Parameter(P, 1), Constant(C, 2),
+                      Constant(C, 3));
+}
+
+double FitFuncLambda(const TVec& P, std::span<const double> C, std::span<const std::any> O) {
+  return SumOfSquares(O, Constant(C, 0), Constant(C, 3), Constant(C, 1), Parameter(P, 0), Constant(C, 2),
+                      Constant(C, 4));
+}
+
+double FitFuncRhoCP(const TVec& P, std::span<const double> C, std::span<const std::any> O) {
+  return SumOfSquares(O, Constant(C, 0), Parameter(P, 0), Constant(C, 1), Constant(C, 3), Constant(C, 2),
+                      Constant(C, 4));
+}
+
+double FitFuncRhoCPLambdaRB(const TVec& P, std::span<const double> C, std::span<const std::any> O) {
+  return SumOfSquares(O, Constant(C, 0), Parameter(P, 0), Parameter(P, 2), Parameter(P, 1), Constant(C, 1),
+                      Constant(C, 2));
+}
+
+// ---- Fits on prepared data ----
+
+namespace {
+
+void ResetStopReason(TOptControl* Control) {
+  if (!Control) return;
+  std::lock_guard<TOptControl> guard(*Control);
+  Control->StopReason = OptResNotFound;
+}
+
+bool UsableGeometry(double r, double H) { return std::isfinite(r) && r > 0 && std::isfinite(H) && H > 0; }
+
+// A constant rate must be finite and not 0; steps need a row and finite values.
+bool UsableRate(bool HasSteps, const TMtx& Steps, double q) {
+  if (!HasSteps) return std::isfinite(q) && q != 0;
+  if (Steps.Rows() < 1 || Steps.Cols() < 2) return false;
+  for (int j = 0; j < Steps.Rows(); ++j)
+    if (!std::isfinite(Steps(j, 0)) || !std::isfinite(Steps(j, 1))) return false;
+  return true;
+}
+
+bool Positive(double v) { return std::isfinite(v) && v > 0; }
+
+std::vector<std::any> FitObjects(const TVec& Times, const TVec& DeltaT, TCalcMethod Method, bool HasSteps,
+                                 const TMtx& Steps, TFitEvaluator* Evaluator) {
+  std::vector<std::any> o{Times, DeltaT, static_cast<int>(Method)};
+  if (HasSteps) o.emplace_back(Steps);
+  o.emplace_back(Evaluator);
+  return o;
+}
+
+// Converged, not cancelled meanwhile.
+bool Accepted(TOptStopReason reason, const TOptControl* Control) {
+  return reason == OptResConverged && !(Control && Control->Cancel);
+}
+
+}  // namespace
+
+size_t KeepUsableRows(TVec& Times, TVec& DeltaT) {
+  const size_t n = std::min(Times.size(), DeltaT.size());
+  size_t k = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (std::isfinite(Times[i]) && Times[i] > 0 && std::isfinite(DeltaT[i])) {
+      Times[k] = Times[i];
+      DeltaT[k] = DeltaT[i];
+      ++k;
+    }
+  }
+  Times.resize(k);
+  DeltaT.resize(k);
+  return k;
+}
+
+TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads) {
+  ResetStopReason(Control);
+  TParamFitResult res;
+  if (In.LambdaLocked && In.RhoCPLocked) return res;
+  TVec times = In.Times;
+  TVec deltaT = In.DeltaT;
+  const size_t free = In.LambdaLocked || In.RhoCPLocked ? 1 : 2;
+  if (KeepUsableRows(times, deltaT) < free + 1) return res;
+  if (!UsableGeometry(In.r, In.H) || !std::isfinite(In.RB) || !UsableRate(In.HasSteps, In.Steps, In.q)) return res;
+
+  TFitEvaluator evaluator(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads);
+  const std::vector<std::any> objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, &evaluator);
+  TVec pars;
+  TVec consts;
+  TRealFunction objective;
+  if (In.LambdaLocked) {
+    pars = {In.RhoCP};
+    consts = {In.q, In.RB, In.r, In.Lambda, In.H};
+    objective = FitFuncRhoCP;
+  } else if (In.RhoCPLocked) {
+    pars = {In.Lambda};
+    consts = {In.q, In.RB, In.r, In.RhoCP, In.H};
+    objective = FitFuncLambda;
+  } else {
+    pars = {In.RhoCP, In.Lambda};
+    consts = {In.q, In.RB, In.r, In.H};
+    objective = FitFuncRhoCPLambda;
+  }
+  res.Ran = true;
+  res.Iterations = SimplexMinimize(objective, pars, consts, objects, res.FMin, res.StopReason, In.MaxIterations,
+                                   In.FitTolerance, nullptr, Control);
+  res.RhoCP = In.LambdaLocked ? pars[0] : In.RhoCPLocked ? In.RhoCP : pars[0];
+  res.Lambda = In.LambdaLocked ? In.Lambda : In.RhoCPLocked ? pars[0] : pars[1];
+  res.Converged = Accepted(res.StopReason, Control) && Positive(res.RhoCP) && Positive(res.Lambda);
+  return res;
+}
+
+TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads) {
+  ResetStopReason(Control);
+  TExternalFitResult res;
+  TVec times = In.Times;
+  TVec deltaT = In.DeltaT;
+  if (KeepUsableRows(times, deltaT) < 4) return res;
+  if (!UsableGeometry(In.r, In.H) || !UsableRate(In.HasSteps, In.Steps, In.q)) return res;
+
+  TFitEvaluator evaluator(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads);
+  const std::vector<std::any> objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, &evaluator);
+  TVec pars{std::min(5e6, In.RhoCPBound), std::min(2.0, In.LambdaBound), std::min(0.5, In.RBBound)};
+  const TVec lower{0, 0, 0};
+  const TVec upper{In.RhoCPBound, In.LambdaBound, In.RBBound};
+  const TVec consts{In.q, In.r, In.H};
+  res.Ran = true;
+  res.Iterations = SimplexBounded(FitFuncRhoCPLambdaRB, pars, consts, objects, lower, upper, res.FMin,
+                                  res.StopReason, In.MaxIterations, In.FitTolerance, nullptr, Control);
+  res.RhoCP = pars[0];
+  res.Lambda = pars[1];
+  res.RB = pars[2];
+  res.Converged = Accepted(res.StopReason, Control) && Positive(res.RhoCP) && Positive(res.Lambda) &&
+                  std::isfinite(res.RB);
+  return res;
+}

@@ -1,0 +1,337 @@
+#pragma once
+// One evaluation of a test: documentation of the measured series, borehole
+// resistance (Rb) determination, fit of λ and ρc, or a depth-profile display.
+// The analysis keeps its settings and parameters; its result matrices are cut
+// from the test's series on demand (RefreshMtx).
+//
+// Time bases (all in the test's time unit unless stated):
+// - test axis: time since the start of the test (series times, TimeStart, TimeEnd);
+// - since heating start: RBTime, exclusion rules, dataset times, MtxTInRB/MtxTOutRB;
+// - since the first fluid exchange (heating start + RBTime): MtxDeltaT, the type
+//   curve and the heat-rate steps (those in seconds);
+// - date-time (day numbers): the test's Date, HeatStartTime, depth time points.
+//
+// Units: Lambda, RhoCP and RBUser are held in the test's units (P = power unit,
+// L = map-length unit: λ in P/(L·K), ρc in P·s/(L³·K), Rb in L·K/P) and given in
+// SI by GetNormal.../SetNormal.... Rb is 2π times the thermal resistance per
+// metre of borehole; the model adds q·Rb/(2π). DepthParams are held in SI.
+#include "model/HeatFunc.h"
+#include "model/Streamft.h"
+#include "model/Units.h"
+#include "model/VomkObjectList.h"
+#include "platform/core/Colors.h"
+#include "platform/core/Matrix.h"
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+class TTest;
+class TDWQ;
+class TWell;
+class TBorehole;
+
+enum TAnalysisType : uint8_t { atDocument, atRB, atParams, atDepthTemp, atDepthParams };
+enum TPowerType : uint8_t { ptSingleValue, ptDirectMean, ptDirectVar, ptTempMean, ptTempVar };
+enum TRadiusType : uint8_t { rtSingleU, rtDoubleU, rtBorehole, rtCasing, rtUser };
+enum TTimeRange : uint8_t { trAll, trBefore, trAfter, trBetween };
+inline constexpr int AnalysisTypeMax = atDepthParams;
+inline constexpr int PowerTypeMax = ptTempVar;
+inline constexpr int RadiusTypeMax = rtUser;
+inline constexpr int TimeRangeMax = trBetween;
+inline constexpr int CalcMethodMax = cmZylinder;
+
+// A time interval (since heating start, test time unit) that a per-depth fit
+// leaves out; both ends belong to it.
+class TExcludeRule : public TObject {
+  DWQ_CLASS(TExcludeRule)
+public:
+  TExcludeRule() = default;
+  explicit TExcludeRule(TBlank) {}
+
+  double TimeStart = 0;
+  double TimeEnd = 0;
+
+  // Copies both ends; nothing for null.
+  virtual void Assign(const TExcludeRule* Source);
+  // Record: Double TimeStart, Double TimeEnd.
+  virtual void Read(BinReader& S);
+  virtual void Write(BinWriter& S);
+};
+
+// A time since heating start (test time unit) whose depth profile a
+// depth-temperature analysis shows.
+class TDatasetItem : public TObject {
+  DWQ_CLASS(TDatasetItem)
+public:
+  explicit TDatasetItem(double ANumvalue = 0) : NumValue(ANumvalue), IndexValue(-1) {}
+  explicit TDatasetItem(TBlank) {}
+
+  double NumValue = 0;
+  // Temperature column of the depth-profile test shown, or -1 (not stored).
+  int IndexValue = 0;
+
+  // NumValue in the general number format; empty when it is not finite.
+  virtual QString TextDescription() const;
+  // Record: Double NumValue. IndexValue is -1 until the datasets are refreshed.
+  virtual void Read(BinReader& S);
+  virtual void Write(BinWriter& S);
+};
+
+class TDatasetTimeItem : public TDatasetItem {
+  DWQ_CLASS(TDatasetTimeItem)
+public:
+  explicit TDatasetTimeItem(double ANumvalue = 0) : TDatasetItem(ANumvalue) {}
+  explicit TDatasetTimeItem(TBlank b) : TDatasetItem(b) {}
+
+  // "t = " and the inherited text.
+  QString TextDescription() const override;
+};
+
+class TAnalysis;
+// The analyses of a test.
+class TAnalysisList : public TVomkObjectListOf<TAnalysis> {
+public:
+  TAnalysisList() : TVomkObjectListOf<TAnalysis>(true) {}
+};
+
+// What an analysis reads from a depth-profile test; that test implements it.
+class IDepthProfileTest {
+public:
+  virtual ~IDepthProfileTest() = default;
+  // Date-time (day number) of each temperature column, ascending.
+  virtual const TVec& DepthTimePoints() const = 0;
+  // The largest depth of a cable position, map-length unit.
+  virtual double MaximalDepth() = 0;
+  // [temperature, depth] profile of one temperature column.
+  virtual void TransferDepthTempData(TMtx& Dest, int ACol) = 0;
+};
+
+// Merges consecutive heat-rate steps [time, rate] whose rate differs by less
+// than ADelta from the rate of the step's first sample; returns the new row
+// count. ADelta <= 0 or no rows leaves the matrix as it is.
+int ReducePowerSteps(TMtx& AMtx, double ADelta);
+
+class TAnalysis : public TObject {
+  DWQ_CLASS(TAnalysis)
+public:
+  // Result matrices by position. Each has two columns: a time and a value.
+  enum TMtxIndex {
+    miTIn,         // test axis; inlet temperature
+    miTOut,        // test axis; return temperature
+    miTDiff,       // test axis; mean fluid temperature above ground
+    miFlow,        // test axis; flow, cut to the time range
+    miPower,       // test axis; measured power, cut to the time range
+    miTInRB,       // since heating start; inlet temperature
+    miTOutRB,      // since heating start; return temperature
+    miDeltaT,      // since the first fluid exchange; log-mean temperature difference
+    miTypeCurve,   // since the first fluid exchange; model temperature difference
+    miPowerCalc,   // test axis; power from flow and temperatures
+    miRef1,        // test axis; reference temperature 1, cut to the time range
+    miRef2,        // test axis; reference temperature 2, cut to the time range
+    MtxCount
+  };
+  static constexpr int TypeCurvePoints = 5000;
+
+  // A new analysis of ATest (may be null) with the defaults of a new analysis;
+  // with a test the start parameters come from the settings in SI and the
+  // matrices are computed.
+  explicit TAnalysis(TTest* ATest);
+  explicit TAnalysis(TBlank);
+  ~TAnalysis() override;
+  TAnalysis(const TAnalysis&) = delete;
+  TAnalysis& operator=(const TAnalysis&) = delete;
+
+  // Plain properties: assigning one recomputes nothing (call RefreshMtx).
+  QString Comment;
+  QString MadeBy;
+  QString Name;
+  double Date = 0;  // day number
+  TTimeRange TimeRange = trAll;
+  double TimeEnd = 0;    // test axis
+  double TimeStart = 0;  // test axis
+  TTest* Test = nullptr;  // the owning test, not owned
+  QByteArray ChartStream;  // the chart settings record, kept as it is
+  bool ViewDataDerivation = false;
+  bool ViewTypecurve = false;
+  bool ViewData = false;
+  bool ViewTypecurveDerivation = false;
+  QString Enclosure;
+  int MarkerSize = 0;
+  bool RecoveryOnly = false;
+  bool Dimless = false;
+  bool TimeDrawdown = false;
+  bool ViewDischarge = false;
+  bool FillQ = false;
+  int LineWidth = 0;
+  TColor FillQColor = 0;
+  bool DrawWaterlevelLine = false;
+  bool DrawMeasuredData = false;
+  bool DrawDatapoints = false;
+  QString StrUser;
+  QString LeftAxisText;
+  QString TopAxisText;
+  QString QAxisText;
+  TAnalysisType AnalysisType = atDocument;
+  bool ShowTempOut = false;
+  bool ShowTempDiff = false;
+  bool ShowTempIn = false;
+  bool ShowFlow = false;
+  bool ShowPowerCalc = false;
+  bool ShowPowerMeasured = false;
+  QString PowerAxisText;
+  double RBTime = 0;  // since heating start
+  double Lambda = 0;  // test units
+  bool RhoCPLocked = false;
+  bool LambdaLocked = false;
+  TRadiusType RadiusType = rtSingleU;
+  double UserRadius = 0;  // metres
+  TPowerType PowerType = ptSingleValue;
+  bool UseAverageFlow = false;
+  double PowerDeltaFilter = 0;  // W/m
+  bool ShowRef2 = false;
+  bool ShowRef1 = false;
+  double RBUser = 0;  // test units; NaN when not given
+  bool UseRBUser = false;
+  TCalcMethod CalcMeth = cmLineSource;
+  double FittingMinimum = 0;  // K², last per-depth fit
+  TStreamFont CommentFont;
+  // One row per fitted depth, in SI: λ W/(m·K), depth m, ρc J/(m³·K), Rb m·K/W.
+  TMtx DepthParams;
+
+  double RhoCP() const { return FRhoCP; }  // test units
+  int NumberPowerSteps() const { return FNumberPowerSteps; }
+  TVomkObjectListOf<TDatasetItem>& Datasets() { return FDatasets; }
+  const TVomkObjectListOf<TDatasetItem>& Datasets() const { return FDatasets; }
+  TVomkObjectListOf<TExcludeRule>& Rules() { return FRules; }
+  const TVomkObjectListOf<TExcludeRule>& Rules() const { return FRules; }
+
+  const TMtx& Mtx(TMtxIndex i) const { return FMtxList[i]; }
+  const TMtx& MtxTIn() const { return FMtxList[miTIn]; }
+  const TMtx& MtxTOut() const { return FMtxList[miTOut]; }
+  const TMtx& MtxTDiff() const { return FMtxList[miTDiff]; }
+  const TMtx& MtxFlow() const { return FMtxList[miFlow]; }
+  const TMtx& MtxPower() const { return FMtxList[miPower]; }
+  const TMtx& MtxTInRB() const { return FMtxList[miTInRB]; }
+  const TMtx& MtxTOutRB() const { return FMtxList[miTOutRB]; }
+  const TMtx& MtxDeltaT() const { return FMtxList[miDeltaT]; }
+  const TMtx& MtxTypeCurve() const { return FMtxList[miTypeCurve]; }
+  const TMtx& MtxPowerCalc() const { return FMtxList[miPowerCalc]; }
+  const TMtx& MtxRef1() const { return FMtxList[miRef1]; }
+  const TMtx& MtxRef2() const { return FMtxList[miRef2]; }
+
+  // Model radius in metres by RadiusType; NaN without the needed borehole data.
+  double Radius() const;
+
+  // ---- result matrices and axis ranges ----
+  // Target := columns 0 and 1 of the rows of Source whose column 3 is positive.
+  virtual void ExtractPositiveRows(const TMtx* Source, TMtx* Target) const;
+  // Target := the rows of a [time, value] matrix inside the time range (test
+  // axis). A range that holds no row gives an empty Target.
+  virtual void ApplyTimeRange(const TMtx* Source, TMtx* Target) const;
+  virtual double MaxTime() const;
+  virtual double MinTime() const;
+  virtual double MaxTemperature() const;
+  virtual double MinTemperature(bool GreaterZero) const;
+  virtual double MaxPower() const;
+  virtual double MinPower() const;
+  virtual double MinFlow() const;
+  virtual double MaxFlow() const;
+  virtual double MaxRhoCP() const;
+  virtual bool WellIsUsed(TWell* AWell) const;
+
+  // ---- editing dialogs (through the model's user-interface services) ----
+  virtual bool DlgTimeRangeExecute(const QString& UnitTimeStr);
+  virtual bool EditComment();
+  virtual bool EditCalculation();
+  // Only for parameter analyses; any other type answers false without a dialog.
+  virtual bool RBTimeDlg();
+
+  // ---- unit changes, called before the test adopts the new unit ----
+  virtual void ConvertLength(TConvType NewLength);
+  virtual void ConvertLengthMap(TConvType NewLength);
+  virtual void ConvertTime(TConvType NewTime);
+  virtual void ConvertTemperature(TConvType NewTemperature);
+  virtual void ConvertDischarge(TConvType NewDischarge);
+  virtual void ConvertPower(TConvType NewPower);
+
+  // Rebuilds the twelve result matrices from the test's series.
+  virtual void RefreshMtx();
+  // Maps every dataset to the temperature column of its time (depth-profile tests).
+  virtual void RefreshDatasets();
+
+  // ---- heat input, parameters in SI ----
+  // Constant heat input in W/m; 0 for the variable power types and on any failure.
+  virtual double GetNormalQH() const;
+  virtual double GetNormalRhoCP() const;
+  virtual double GetNormalLambda() const;
+  virtual double GetNormalRB() const;
+  // Also sets UseRBUser.
+  virtual void SetNormalRB(double Value);
+  virtual void SetNormalRhoCP(double Value);
+  virtual void SetNormalLambda(double Value);
+  // Heat-rate steps [time in s since the first fluid exchange, rate in W/m] for
+  // the variable power types; ResultMtx untouched for the others.
+  virtual void GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const;
+  // Model temperature difference at Times (test time unit, since the first fluid
+  // exchange); false for empty Times. The points are computed in parallel and
+  // equal a serial evaluation bit for bit.
+  virtual bool CalculateTemperatures(const TVec& Times, TVec& Temperatures);
+
+  // ---- borehole resistance ----
+  virtual bool GetTemperaturesRB(double& TheTIn, double& TheTOut) const;
+  // Time the pump needs to exchange the fluid of probe and device once.
+  virtual double GetTheoRBTime() const;
+  // ATime since heating start; flow in the test's flow unit.
+  virtual double GetFlowAtTime(double ATime) const;
+  // ATime since heating start; power in the test's power unit; NaN when it
+  // cannot be determined.
+  virtual double GetPowerAtTime(double ATime) const;
+  // Rb in test units: the user's value or the one at RBTime; NaN when undetermined.
+  virtual double GetRB() const;
+  virtual QString GetRBPowerStr() const;
+  // Value of a [time, value] matrix at ATime, interpolated linearly.
+  static bool InterpolateAtTime(const TMtx* AMtx, double& AValue, double ATime);
+
+  // ---- datasets and exclusion rules ----
+  // Asks for a time and appends a dataset (depth-temperature analyses only);
+  // null when cancelled, refused or of another type.
+  virtual TDatasetItem* AddDataset();
+  virtual void DeleteDataset(int AIndex);
+  virtual void DeleteDataset(TDatasetItem* AObject);
+  // Row of DepthParams at ADepth (metres), compared with a small tolerance; -1 for none.
+  virtual int RowOfDepth(double ADepth) const;
+  virtual bool EditRules(bool& Changed);
+  // Drops the rows of a [time in s since heating start, ...] matrix inside a rule.
+  virtual void ApplyRules(TMtx* AMtx) const;
+
+  // The record. DepthParams are written in the units of the test file
+  // (λ P/(L·K), depth L, ρc and Rb in SI) and read as stored; the owning test
+  // brings them to SI with DepthParamsFromStoredUnits once its units are known.
+  void ReadData(BinReader& S);
+  void WriteData(BinWriter& S);
+  void DepthParamsFromStoredUnits();
+
+protected:
+  TDWQ* DWQ() const;
+  TBorehole* TestBorehole() const;
+  TConvType UnitT() const;
+  TConvType UnitPower() const;
+  TConvType UnitLMap() const;
+  TConvType UnitDis() const;
+  TConvType UnitTemperature() const;
+  // Mean power in W between heating start and end from flow and temperatures.
+  double MeanPowerFromTemperatures() const;
+  // The flow in m³/s used for the power of a temperature row at test time t.
+  double FlowForPower(double t, double Qm) const;
+  void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }
+  // DepthParams columns 0 and 1 multiplied by the factors.
+  void ScaleDepthParams(double fLambda, double fDepth);
+
+  double FRhoCP = 0;
+  int FNumberPowerSteps = 0;
+  std::array<TMtx, MtxCount> FMtxList;
+  TVomkObjectListOf<TDatasetItem> FDatasets{Blank};
+  TVomkObjectListOf<TExcludeRule> FRules{Blank};
+};

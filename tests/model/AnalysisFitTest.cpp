@@ -1,0 +1,446 @@
+// Merging of heat-rate samples, the fit objectives and their fast evaluation,
+// and fits of λ, ρc (and Rb) on data made with the model itself.
+#include "model/AnalysisFit.h"
+#include "model/HeatFunc.h"
+#include "platform/core/Errors.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Ground and probe of the synthetic tests.
+constexpr double TrueRhoCP = 2.4e6;
+constexpr double TrueLambda = 2.3;
+constexpr double TrueRB = 0.12;
+constexpr double Radius = 0.06;
+constexpr double Length = 100;
+constexpr double Rate = 50;
+
+TMtx Matrix(std::initializer_list<std::initializer_list<double>> rows) {
+  TMtx m(static_cast<int>(rows.size()), static_cast<int>(rows.begin()->size()));
+  int r = 0;
+  for (const auto& row : rows) {
+    int c = 0;
+    for (double v : row) m(r, c++) = v;
+    ++r;
+  }
+  return m;
+}
+
+double Rel(double a, double b) { return std::fabs(a - b) / std::fabs(b); }
+
+// ---- ReducePowerSteps ----
+
+TEST(ReducePowerSteps, MergesSamplesAgainstTheFirstSampleOfTheStep) {
+  struct TCase {
+    const char* Name;
+    TMtx In;
+    double Delta;
+    TMtx Expected;
+  };
+  const TMtx ramp = Matrix({{60, 100}, {120, 101}, {180, 102}, {240, 103}});
+  const std::vector<TCase> cases = {
+      {"delta 0 keeps every row", ramp, 0, ramp},
+      {"negative delta keeps every row", ramp, -1, ramp},
+      {"NaN delta keeps every row", ramp, NaN, ramp},
+      {"ramp by 1 with delta 2", ramp, 2, Matrix({{120, 100}, {240, 102}})},
+      // A slow drift starts a new step once it has moved by delta in total.
+      {"drift", Matrix({{1, 10}, {2, 10.6}, {3, 11.2}, {4, 11.8}, {5, 11.9}}), 1,
+       Matrix({{2, 10}, {5, 11.2}})},
+      {"exactly delta starts a step", Matrix({{1, 10}, {2, 11}, {3, 10.5}}), 1, Matrix({{1, 10}, {3, 11}})},
+      {"single row", Matrix({{5, 40}}), 3, Matrix({{5, 40}})},
+      {"extra columns are dropped", Matrix({{1, 10, 7}, {2, 20, 8}}), 1, Matrix({{1, 10}, {2, 20}})},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMtx m = c.In;
+    EXPECT_EQ(ReducePowerSteps(m, c.Delta), c.Expected.Rows());
+    EXPECT_EQ(m, c.Expected);
+  }
+  TMtx empty;
+  EXPECT_EQ(ReducePowerSteps(empty, 2), 0);
+  EXPECT_TRUE(empty.IsEmpty());
+}
+
+// ---- Synthetic series ----
+
+struct TSeries {
+  TVec Times;
+  TVec DeltaT;
+};
+
+// Rows every dt seconds from dt to hours, with the rows of [gapFrom, gapTo) h missing.
+TVec SampleTimes(double dt, double hours, double gapFrom = 0, double gapTo = 0) {
+  TVec t;
+  for (int k = 1; k * dt <= hours * 3600; ++k) {
+    const double x = k * dt;
+    if (x >= gapFrom * 3600 && x < gapTo * 3600) continue;
+    t.push_back(x);
+  }
+  return t;
+}
+
+// A varying heat rate at every time of the grid: 50 W/m with a slow swing and a
+// cut to 5 W/m for half an hour.
+TMtx RateSteps(const TVec& times) {
+  TMtx s(static_cast<int>(times.size()), 2);
+  for (int j = 0; j < s.Rows(); ++j) {
+    const double t = times[j];
+    s(j, 0) = t;
+    s(j, 1) = t > 20 * 3600 && t <= 20.5 * 3600 ? 5 : Rate + 4 * std::sin(t / 7000) + 0.5 * std::sin(j * 0.7);
+  }
+  return s;
+}
+
+TSeries Synthetic(TCalcMethod m, const TVec& times, const TMtx* steps, double rhoC = TrueRhoCP,
+                  double lambda = TrueLambda, double rb = TrueRB, double r = Radius, double H = Length) {
+  TSeries s{times, {}};
+  for (double t : times)
+    s.DeltaT.push_back(steps ? TemperatureResponseSteps(m, *steps, rhoC, rb, lambda, r, t, H)
+                             : TemperatureResponse(m, Rate, rhoC, rb, lambda, r, t, H));
+  return s;
+}
+
+// Times on a millisecond grid that is not regular: a logger whose interval
+// wanders between 59 and 61 s, with a gap.
+TVec JitteredTimes(int n) {
+  TVec t;
+  int64_t ms = 0;
+  for (int k = 0; k < n; ++k) {
+    ms += 60000 + ((k * 7) % 5 - 2) * 500 + (k % 11 == 0 ? 1 : 0);
+    if (k == n / 3) ms += 3600000;
+    t.push_back(static_cast<double>(ms) / 1000.0);
+  }
+  return t;
+}
+
+// ---- The evaluator against the direct sums ----
+
+// Largest relative difference between the evaluator's model values and
+// TemperatureResponseSteps at its rows.
+double MaxDifferenceToDirectSum(TFitEvaluator& e, TCalcMethod m, const TMtx& steps, const TVec& rows) {
+  const auto values = e.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+  double worst = 0;
+  for (size_t i = 0; i < rows.size(); ++i)
+    worst = std::max(worst, Rel(values[i], TemperatureResponseSteps(m, steps, TrueRhoCP, TrueRB, TrueLambda,
+                                                                    Radius, rows[i], Length)));
+  return worst;
+}
+
+TEST(FitEvaluator, ConstantRateGivesTheResponseExactly) {
+  const TVec times = SampleTimes(60, 24, 5, 6);
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    const TSeries d = Synthetic(m, times, nullptr, 2.1e6, 2.7, 0.1);
+    TFitEvaluator e(d.Times, d.DeltaT, m, nullptr, 4);
+    double expected = 0;
+    for (size_t i = 0; i < d.Times.size(); ++i) {
+      const double mi = TemperatureResponse(m, 45, TrueRhoCP, TrueRB, TrueLambda, Radius, d.Times[i], Length);
+      expected += (mi - d.DeltaT[i]) * (mi - d.DeltaT[i]);
+    }
+    EXPECT_EQ(e.SumOfSquares(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length), expected);
+  }
+}
+
+// Rows and steps on the same regular grid: the lags are exact multiples of the
+// interval, so the values are those of the direct superposition and only one
+// model evaluation per distinct lag is needed.
+TEST(FitEvaluator, StepsOnARegularGridMatchTheDirectSum) {
+  const TVec times = SampleTimes(600, 48);
+  const TMtx steps = RateSteps(times);
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    TFitEvaluator e(times, TVec(times.size(), 0.0), m, &steps, 1);
+    EXPECT_EQ(e.KernelCount(), times.size());
+    // Every row passes every earlier step; the half hour of constant rate adds no terms.
+    EXPECT_LT(e.PairCount(), times.size() * (times.size() - 1) / 2);
+    EXPECT_GT(e.PairCount(), times.size() * (times.size() - 1) / 2 - 4 * times.size());
+    EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, times), 1e-13);
+  }
+}
+
+// Real timestamps: rows and steps at different, irregular millisecond times,
+// rows before the first step and after the last, repeated rates (no change).
+TEST(FitEvaluator, StepsOnIrregularTimesAgreeWithTheDirectSum) {
+  const TVec rows = JitteredTimes(400);
+  TVec stepTimes;
+  for (size_t k = 3; k + 20 < rows.size(); k += 2) stepTimes.push_back(rows[k] - 17.25);
+  TMtx steps = RateSteps(stepTimes);
+  for (int j = 10; j < 20; ++j) steps(j, 1) = steps(9, 1);
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    TFitEvaluator e(rows, TVec(rows.size(), 0.0), m, &steps, 1);
+    EXPECT_LT(e.KernelCount(), e.PairCount());
+    EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, rows), 1e-9);
+  }
+}
+
+// Steps out of order and before time 0 still follow the direct sum's rule
+// (the leading steps below the row's time count).
+TEST(FitEvaluator, StepsOutOfOrderFollowTheDirectSum) {
+  const TVec rows{30, 90, 150, 210, 400, 1000, 5000};
+  const TMtx steps = Matrix({{-120, 10}, {100, 40}, {60, 20}, {300, 35}, {200, 50}, {4000, 45}});
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    TFitEvaluator e(rows, TVec(rows.size(), 0.0), m, &steps, 1);
+    EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, rows), 1e-13);
+  }
+}
+
+// The threads only share the work; the values and the sum are bit-identical.
+TEST(FitEvaluator, ParallelEqualsSerial) {
+  const TVec rows = JitteredTimes(700);
+  const TMtx steps = RateSteps(rows);
+  const TSeries d = Synthetic(cmZylinder, rows, &steps, 2e6, 2, 0.1);
+  for (const TMtx* s : {static_cast<const TMtx*>(nullptr), &steps}) {
+    TFitEvaluator serial(d.Times, d.DeltaT, cmZylinder, s, 1);
+    TFitEvaluator parallel(d.Times, d.DeltaT, cmZylinder, s, 8);
+    EXPECT_GT(parallel.Threads(), 1);
+    const auto a = serial.ModelValues(Rate, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    const TVec va(a.begin(), a.end());
+    const auto b = parallel.ModelValues(Rate, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    EXPECT_EQ(va, TVec(b.begin(), b.end()));
+    EXPECT_EQ(serial.SumOfSquares(Rate, TrueRhoCP, TrueRB, TrueLambda, Radius, Length),
+              parallel.SumOfSquares(Rate, TrueRhoCP, TrueRB, TrueLambda, Radius, Length));
+  }
+}
+
+TEST(FitEvaluator, UnusableStepsGiveNaN) {
+  const TVec times{60, 120};
+  const TMtx none;
+  TFitEvaluator e(times, TVec{1, 2}, cmLineSource, &none, 1);
+  for (double v : e.ModelValues(Rate, TrueRhoCP, TrueRB, TrueLambda, Radius, Length)) EXPECT_TRUE(std::isnan(v));
+  EXPECT_THROW(TFitEvaluator(times, TVec{1}, cmLineSource, nullptr, 1), EInvalidArgument);
+}
+
+// ---- Objectives ----
+
+// Each objective reads its parameters and constants from its own places: at
+// the true values it gives exactly 0 on data made with them.
+TEST(FitObjectives, ParameterAndConstantLayout) {
+  const TVec times = SampleTimes(900, 12);
+  const TMtx steps = RateSteps(times);
+  const double q = Rate, rb = TrueRB, r = Radius, rc = TrueRhoCP, l = TrueLambda, H = Length;
+  struct TCase {
+    const char* Name;
+    TRealFunction F;
+    TVec P;
+    TVec C;
+  };
+  const std::vector<TCase> cases = {
+      {"RhoCPLambda", FitFuncRhoCPLambda, {rc, l}, {q, rb, r, H}},
+      {"Lambda", FitFuncLambda, {l}, {q, rb, r, rc, H}},
+      {"RhoCP", FitFuncRhoCP, {rc}, {q, rb, r, l, H}},
+      {"RhoCPLambdaRB", FitFuncRhoCPLambdaRB, {rc, l, rb}, {q, r, H}},
+  };
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    for (const TMtx* s : {static_cast<const TMtx*>(nullptr), &steps}) {
+      const TSeries d = Synthetic(m, times, s);
+      std::vector<std::any> objects{d.Times, d.DeltaT, static_cast<int>(m)};
+      if (s) objects.emplace_back(*s);
+      for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + (s ? " steps " : " constant ") + std::to_string(m));
+        EXPECT_EQ(c.F(c.P, c.C, objects), 0.0);
+        TVec off = c.P;
+        off[0] *= 1.01;
+        EXPECT_GT(c.F(off, c.C, objects), 0.0);
+        // A prepared evaluator gives the same value.
+        TFitEvaluator e(d.Times, d.DeltaT, m, s, 2);
+        std::vector<std::any> withEvaluator = objects;
+        withEvaluator.emplace_back(&e);
+        EXPECT_EQ(c.F(off, c.C, withEvaluator), c.F(off, c.C, objects));
+      }
+    }
+  }
+}
+
+TEST(FitObjectives, MissingObjectsAreRefused) {
+  const TVec p{TrueRhoCP, TrueLambda};
+  const TVec c{Rate, TrueRB, Radius, Length};
+  const std::vector<std::any> noMethod{TVec{60}, TVec{1}};
+  EXPECT_THROW(FitFuncRhoCPLambda(p, c, noMethod), EInvalidArgument);
+  const std::vector<std::any> wrong{TVec{60}, 1.0, 0};
+  EXPECT_THROW(FitFuncRhoCPLambda(p, c, wrong), EInvalidArgument);
+  const std::vector<std::any> ok{TVec{60}, TVec{1}, 0};
+  EXPECT_THROW(FitFuncRhoCPLambda(p, TVec{Rate, TrueRB}, ok), EInvalidArgument);
+}
+
+// ---- Fits ----
+
+TParamFitInput FitInput(TCalcMethod m, const TSeries& d, const TMtx* steps) {
+  TParamFitInput in;
+  in.Times = d.Times;
+  in.DeltaT = d.DeltaT;
+  in.Method = m;
+  in.HasSteps = steps != nullptr;
+  if (steps) in.Steps = *steps;
+  in.q = Rate;
+  in.RB = TrueRB;
+  in.r = Radius;
+  in.H = Length;
+  in.RhoCP = 2.18e6;
+  in.Lambda = 3;
+  return in;
+}
+
+TEST(FitParameters, FitsSyntheticDataBack) {
+  const TVec times = SampleTimes(600, 72, 30, 34);
+  const TMtx steps = RateSteps(times);
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    for (const TMtx* s : {static_cast<const TMtx*>(nullptr), &steps}) {
+      SCOPED_TRACE(std::string(s ? "steps " : "constant ") + std::to_string(m));
+      const TSeries d = Synthetic(m, times, s);
+      TOptControl control;
+      const TParamFitResult res = FitParameters(FitInput(m, d, s), &control);
+      ASSERT_TRUE(res.Converged);
+      EXPECT_EQ(control.StopReason, OptResConverged);
+      EXPECT_LT(Rel(res.Lambda, TrueLambda), 1e-4);
+      EXPECT_LT(Rel(res.RhoCP, TrueRhoCP), 1e-4);
+      EXPECT_LT(res.FMin, 1e-8);
+    }
+  }
+}
+
+TEST(FitParameters, ALockedParameterKeepsItsValue) {
+  const TVec times = SampleTimes(600, 48);
+  const TSeries d = Synthetic(cmLineSource, times, nullptr);
+  TParamFitInput in = FitInput(cmLineSource, d, nullptr);
+  in.LambdaLocked = true;
+  in.Lambda = TrueLambda;
+  TParamFitResult res = FitParameters(in, nullptr);
+  ASSERT_TRUE(res.Converged);
+  EXPECT_EQ(res.Lambda, TrueLambda);
+  EXPECT_LT(Rel(res.RhoCP, TrueRhoCP), 1e-4);
+
+  in = FitInput(cmLineSource, d, nullptr);
+  in.RhoCPLocked = true;
+  in.RhoCP = TrueRhoCP;
+  res = FitParameters(in, nullptr);
+  ASSERT_TRUE(res.Converged);
+  EXPECT_EQ(res.RhoCP, TrueRhoCP);
+  EXPECT_LT(Rel(res.Lambda, TrueLambda), 1e-4);
+}
+
+// Unusable inputs are refused before the simplex runs, and the stop reason of
+// an earlier successful fit does not survive.
+TEST(FitParameters, RefusesUnusableInputs) {
+  const TVec times = SampleTimes(600, 24);
+  const TMtx steps = RateSteps(times);
+  const TSeries d = Synthetic(cmLineSource, times, nullptr);
+  struct TCase {
+    const char* Name;
+    std::function<void(TParamFitInput&)> Change;
+  };
+  const std::vector<TCase> cases = {
+      {"both locked", [](TParamFitInput& in) { in.LambdaLocked = in.RhoCPLocked = true; }},
+      {"no rows", [](TParamFitInput& in) { in.Times.clear(), in.DeltaT.clear(); }},
+      {"times not above 0, NaN differences",
+       [](TParamFitInput& in) {
+         for (size_t i = 0; i < in.Times.size(); ++i) {
+           if (i % 2) in.Times[i] = -in.Times[i];
+           else in.DeltaT[i] = NaN;
+         }
+       }},
+      {"two rows for two parameters",
+       [](TParamFitInput& in) { in.Times.resize(2), in.DeltaT.resize(2); }},
+      {"radius NaN", [](TParamFitInput& in) { in.r = NaN; }},
+      {"radius 0", [](TParamFitInput& in) { in.r = 0; }},
+      {"Rb NaN", [](TParamFitInput& in) { in.RB = NaN; }},
+      {"rate 0", [](TParamFitInput& in) { in.q = 0; }},
+      {"rate NaN", [](TParamFitInput& in) { in.q = NaN; }},
+      {"length 0", [](TParamFitInput& in) { in.H = 0; }},
+      {"length NaN", [](TParamFitInput& in) { in.H = NaN; }},
+      {"no steps", [](TParamFitInput& in) { in.HasSteps = true, in.Steps = TMtx(); }},
+      {"NaN step",
+       [&](TParamFitInput& in) {
+         in.HasSteps = true, in.Steps = steps;
+         in.Steps(3, 1) = NaN;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParamFitInput in = FitInput(cmLineSource, d, nullptr);
+    c.Change(in);
+    TOptControl control;
+    control.StopReason = OptResConverged;
+    const TParamFitResult res = FitParameters(in, &control);
+    EXPECT_FALSE(res.Ran);
+    EXPECT_FALSE(res.Converged);
+    EXPECT_EQ(control.StopReason, OptResNotFound);
+  }
+  // One usable row more than free parameters is enough to run.
+  TParamFitInput in = FitInput(cmLineSource, d, nullptr);
+  in.Times.resize(3);
+  in.DeltaT.resize(3);
+  EXPECT_TRUE(FitParameters(in, nullptr).Ran);
+}
+
+TEST(FitParameters, CancelledFitIsNotAccepted) {
+  const TSeries d = Synthetic(cmLineSource, SampleTimes(600, 24), nullptr);
+  TOptControl control;
+  control.Cancel = true;
+  const TParamFitResult res = FitParameters(FitInput(cmLineSource, d, nullptr), &control);
+  EXPECT_TRUE(res.Ran);
+  EXPECT_EQ(res.Iterations, 1);
+  EXPECT_FALSE(res.Converged);
+  EXPECT_EQ(control.StopReason, OptResMaxIter);
+}
+
+// ---- Fit of ρc, λ and Rb to a series from outside ----
+
+TExternalFitInput ExternalInput(TCalcMethod m, const TSeries& d, double r) {
+  TExternalFitInput in;
+  in.Times = d.Times;
+  in.DeltaT = d.DeltaT;
+  in.Method = m;
+  in.q = Rate;
+  in.r = r;
+  return in;
+}
+
+TEST(FitExternal, FitsThreeParametersWithinBounds) {
+  const TVec times = SampleTimes(600, 72);
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(static_cast<int>(m));
+    TSeries d = Synthetic(m, times, nullptr, TrueRhoCP, TrueLambda, TrueRB, 0.075, 1.0);
+    TExternalFitInput in = ExternalInput(m, d, 0.075);
+    TExternalFitResult res = FitExternal(in, nullptr);
+    ASSERT_TRUE(res.Converged);
+    EXPECT_LT(Rel(res.Lambda, TrueLambda), 1e-4);
+    EXPECT_LT(Rel(res.RhoCP, TrueRhoCP), 1e-4);
+    EXPECT_LT(Rel(res.RB, TrueRB), 1e-4);
+
+    // Samples that are missing are left out of the fit.
+    d.DeltaT[5] = NaN;
+    d.Times[9] = NaN;
+    res = FitExternal(ExternalInput(m, d, 0.075), nullptr);
+    ASSERT_TRUE(res.Converged);
+    EXPECT_LT(Rel(res.Lambda, TrueLambda), 1e-4);
+
+    // An upper bound below the truth holds.
+    in.LambdaBound = 2;
+    res = FitExternal(in, nullptr);
+    EXPECT_LE(res.Lambda, 2.0);
+    EXPECT_GT(res.FMin, 1e-6);
+  }
+}
+
+TEST(FitExternal, RefusesTooFewRowsAndUnusableGeometry) {
+  const TSeries d = Synthetic(cmLineSource, SampleTimes(600, 12), nullptr);
+  TExternalFitInput in = ExternalInput(cmLineSource, d, 0.075);
+  in.Times.resize(3);
+  in.DeltaT.resize(3);
+  EXPECT_FALSE(FitExternal(in, nullptr).Ran);
+  in = ExternalInput(cmLineSource, d, NaN);
+  EXPECT_FALSE(FitExternal(in, nullptr).Ran);
+  in = ExternalInput(cmLineSource, d, 0.075);
+  in.q = 0;
+  EXPECT_FALSE(FitExternal(in, nullptr).Ran);
+}
+
+}  // namespace
