@@ -1,7 +1,11 @@
 #include "model/ZorvObj.h"
 
 #include "model/DatalistObj.h"
+#include "model/ModelStrings.h"
+#include "model/ModelUi.h"
+#include "model/SeriesObj.h"
 #include "model/Settings.h"
+#include "model/WellObj.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
@@ -314,4 +318,320 @@ bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::a
   }
   if (error) std::rethrow_exception(error);
   return !cancelled();
+}
+
+// ---------------------------------------------------------------------------
+// TZorv
+
+TZorv::TZorv() {
+  SingleEnded = false;
+  OffsetIn = 0;
+  OffsetOut = 0;
+  UseAverage = false;
+  // The thermal response test's first analysis does not fit a depth profile.
+  ActivAnalysis = nullptr;
+  FAnalysisList->Clear();
+  CreateAnalysis(atDepthTemp, InterfaceText("Tiefe-Temperatur", "Depth-Temperature"));
+}
+
+TZorv::~TZorv() = default;
+
+TAnalysis* TZorv::CreateAnalysis(TAnalysisType AType, const QString& AName) {
+  if (AType != atDepthTemp && AType != atDepthParams) return nullptr;
+  auto a = std::make_unique<TAnalysis>(this);
+  a->AnalysisType = AType;
+  a->TopAxisText = AType == atDepthTemp ? InterfaceText("Temperatur", "Temperature")
+                                        : InterfaceText("Wärmeleitfähigkeit", "Thermal conductivity");
+  a->LeftAxisText = InterfaceText("Tiefe", "Depth");
+  a->Name = AName;
+  TAnalysis* result = a.get();
+  FAnalysisList->Add(a.release());
+  ActivAnalysis = result;
+  return result;
+}
+
+void TZorv::TransferDepthTempData(TMtx& Dest, double ATimePoint, bool UseNextBefore) {
+  const int col = ColumnOfTimePoint(ATimePoint, UseNextBefore);
+  if (col >= 0) TDepthCable::TransferDepthTempData(Dest, col);
+}
+
+void TZorv::TransferDepthParamData(const TAnalysis* TheAnalysis, TMtx& Dest) const {
+  if (!TheAnalysis) return;
+  // DepthParams hold SI; the profile shows λ and depth in the test's units.
+  const double fDepth = Convert(1, ctMeter, Unit_LMap);
+  const double fLambda = Convert(1, ctWatt, Unit_Power) / fDepth;
+  TransferDepthParamColumn(TheAnalysis->DepthParams, 0, fLambda, fDepth,
+                           !SingleEnded && UseAverage ? TDepthPairMean::OfValid : TDepthPairMean::None, Dest);
+}
+
+void TZorv::TransferDepthRhoCPData(const TAnalysis* TheAnalysis, TMtx& Dest) const {
+  if (!TheAnalysis) return;
+  TransferDepthParamColumn(TheAnalysis->DepthParams, 2, 1, Convert(1, ctMeter, Unit_LMap),
+                           !SingleEnded && UseAverage ? TDepthPairMean::Plain : TDepthPairMean::None, Dest);
+}
+
+void TZorv::GetTimeTempData(double ALocation, double InitalTemperature, TMtx& Dest, bool ConvertInTestTimeUnit) {
+  TimeTempData(IndexOfLocation(ALocation), InitalTemperature, HeatStartTime(),
+               ConvertInTestTimeUnit ? Unit_T : CIllegalConvType, Dest);
+}
+
+void TZorv::GetTimeDeltaTempData(double ALocation, double InitialTimePoint, TMtx& Dest, bool ConvertInTestTimeUnit,
+                                 double& InitialTemperature) {
+  TDepthCable::InitialTemperature(IndexOfLocation(ALocation), InitialTimePoint, NumMeanInitTemperature,
+                                  InitialTemperature);
+  GetTimeTempData(ALocation, InitialTemperature, Dest, ConvertInTestTimeUnit);
+}
+
+bool TZorv::GetTheorecialDeltaTemperatures(const TVec& TimeData, TVec* ResultTemperatures, double ARhoCP,
+                                           double ALambda, double ARB) {
+  const TBorehole* b = TestBorehole();
+  if (!b || !std::isfinite(b->BoringRadius) || !(b->BoringRadius > 0) || !std::isfinite(b->CasingLength) ||
+      !(b->CasingLength > 0) || TimeData.empty() || !ResultTemperatures || !HeatPower)
+    return false;
+  const double r = b->BoringRadius;
+  TVec& out = *ResultTemperatures;
+  out.assign(TimeData.size(), NaN);
+  const TResponseModel model(cmLineSource, ARhoCP, ARB, ALambda, r, 0);
+  if (HeatPower->Constant) {
+    double q = 0;
+    try {
+      q = Convert(HeatPower->AveragePower(), Unit_Power, ctWatt) / b->CasingLength;
+    } catch (const std::exception&) {
+      q = 0;
+    }
+    if (!std::isfinite(q) || q == 0) return false;
+    for (size_t i = 0; i < TimeData.size(); ++i) out[i] = model.Response(q, TimeData[i]);
+    return true;
+  }
+  // The measured power as steps; the analysis's own power choice is left as it
+  // is (this is called while a chart paints).
+  if (!ActivAnalysis) return false;
+  TMtx steps;
+  ActivAnalysis->GetNormalQhMTX(steps, ptDirectVar);
+  for (size_t i = 0; i < TimeData.size(); ++i) out[i] = model.ResponseSteps(steps, TimeData[i]);
+  return true;
+}
+
+void TZorv::ConvertLengthMap(TConvType NewLength) {
+  ScaleLengths(Convert(1, Unit_LMap, NewLength));
+  TDWQ::ConvertLengthMap(NewLength);
+}
+
+void TZorv::Read(BinReader& S) {
+  TDWQ::Read(S);
+  ReadCable(S);
+  for (int i = 0; i < AnalysisCount(); ++i) Analysis(i)->RefreshDatasets();
+}
+
+void TZorv::Write(BinWriter& S) {
+  TDWQ::Write(S);
+  WriteCable(S);
+}
+
+bool TZorv::FitData(TOptControl* OptControl) {
+  TZorvDepthFit fit(*this);
+  if (!fit.Valid() || !fit.Run(OptControl)) return false;
+  fit.Apply();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Synthetic data
+
+namespace {
+
+struct TSampleLayer {
+  double Lambda, RhoCP;
+};
+
+TSampleLayer SampleLayer(double depth) {
+  if (depth <= 30) return {2.375, 5e6};
+  if (depth <= 70) return {2.0, 2.5e6};
+  return {3.1, 4e6};
+}
+
+}  // namespace
+
+bool TZorv::MakeSampleData() {
+  TBorehole* b = TestBorehole();
+  if (!b || !HeatPower || !ActivAnalysis) return false;
+  SingleEnded = true;
+  UseAverage = false;
+  OffsetIn = 10;
+  OffsetOut = NaN;
+  const int nLoc = 200, nTime = 1001;
+  Location.resize(nLoc);
+  for (int i = 0; i < nLoc; ++i) Location[i] = i * 0.5;
+  Date = NowOle();
+  TimePoint.resize(nTime);
+  for (int j = 0; j < nTime; ++j) TimePoint[j] = Date + 2.0 * j / 1440;
+  b->CasingLength = 1;
+  b->BoringRadius = 0.025;
+
+  HeatPower->StartTime = Convert(90, ctMinute, Unit_T);
+  HeatPower->EndTime = Convert(2000, ctMinute, Unit_T);
+  HeatPower->ConstantRate = 65;
+  HeatPower->Constant = false;
+  HeatPower->Clear();
+  const double power[4][2] = {{500, 50}, {1000, 65}, {1500, 80}, {2000, 65}};
+  for (const auto& p : power)
+    HeatPower->AddDatapoint(Convert(p[0], ctMinute, Unit_T), Convert(p[1], ctWatt, Unit_Power));
+  HeatPower->RefreshMTX();
+
+  ActivAnalysis->PowerType = ptDirectVar;
+  TMtx steps;
+  ActivAnalysis->GetNormalQhMTX(steps, ptDirectVar);
+  const double heatStart = Date + 90.0 / 1440;
+  Temperatures.Size(nLoc, nTime, 10.0);
+  for (int i = 0; i < nLoc; ++i) {
+    const double d = LocationToDepth(Location[i]);
+    if (!(d > 0)) continue;
+    const TSampleLayer layer = SampleLayer(d);
+    const TResponseModel model(cmLineSource, layer.RhoCP, 0.21, layer.Lambda, 0.025, 1);
+    for (int j = 0; j < nTime; ++j) {
+      double& T = Temperatures(i, j);
+      T += d * 1.5 / 100;
+      if (TimePoint[j] > heatStart) {
+        const double t = static_cast<double>(Round((TimePoint[j] - heatStart) * MSecsPerDay)) / 1000;
+        T += model.ResponseSteps(steps, t);
+      }
+    }
+  }
+
+  QString fileName;
+  if (!ModelUi().SaveFileName(InterfaceText("Beispieldaten speichern", "Save sample data"),
+                              QStringLiteral("Zorv Sample Data.txt"), QStringLiteral("Text (*.txt)"), fileName))
+    return true;
+  QSaveFile f(fileName);
+  QByteArray bytes;
+  for (const QString& line : SampleDataLines()) bytes += line.toUtf8() + "\r\n";
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+  return true;
+}
+
+QStringList TZorv::SampleDataLines() const {
+  const QLocale loc;
+  QStringList lines;
+  lines << QStringLiteral("Zorv Sample Dataset created by Quenlark DWQ");
+  QString numbers = QStringLiteral("\t"), dates = QStringLiteral("\t");
+  for (size_t j = 0; j < TimePoint.size(); ++j) {
+    numbers += u'\t' + QString::number(j + 1);
+    dates += u'\t' + loc.toString(OleToDateTime(TimePoint[j]), QLocale::ShortFormat);
+  }
+  lines << numbers << dates;
+  for (size_t i = 0; i < Location.size(); ++i) {
+    QString line = QString::number(i + 1) + u'\t' + FormatFloat(QStringLiteral("0.00"), Location[i], loc);
+    for (int j = 0; j < Temperatures.Cols() && i < static_cast<size_t>(Temperatures.Rows()); ++j)
+      line += u'\t' + FormatFloat(QStringLiteral("0.00"), Temperatures(static_cast<int>(i), j), loc);
+    lines << line;
+  }
+  return lines;
+}
+
+// ---------------------------------------------------------------------------
+// Per-depth fit
+
+TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAnalysis) {
+  if (!FAnalysis) return;
+  TAnalysis& A = *FAnalysis;
+  FTestName = Zorv.Name;
+  FAnalysisName = A.Name;
+  FMaxIterations = MaxIterations;
+  FFitTolerance = FitTolerance;
+
+  TExternalFitInput common;
+  common.Method = A.CalcMeth;
+  FVariablePower = Zorv.HeatPower && !Zorv.HeatPower->Constant;
+  if (FVariablePower) {
+    common.HasSteps = true;
+    A.GetNormalQhMTX(common.Steps, ptDirectVar);
+  } else {
+    common.q = A.GetNormalQH();
+  }
+  const TBorehole* b = Zorv.TestBorehole();
+  common.r = b ? b->BoringRadius : NaN;
+  common.H = 1.0;
+  common.RhoCPBound = RhoCPBound;
+  common.LambdaBound = LambdaBound;
+  common.RBBound = RBBound;
+  common.MaxIterations = FMaxIterations;
+  common.FitTolerance = FFitTolerance;
+
+  // Rises are fitted in kelvin whatever unit the temperatures are kept in.
+  const double toKelvin = Convert(1, Zorv.Unit_Temperature, ctKelvin) - Convert(0, Zorv.Unit_Temperature, ctKelvin);
+  const double heatStart = Zorv.HeatStartTime();
+  for (int i = 0; i < static_cast<int>(Zorv.Location.size()); ++i) {
+    const double depth = Zorv.LocationToDepth(Zorv.Location[i]);
+    if (!(depth > 0)) continue;
+    TDepth d;
+    d.LocationIndex = i;
+    d.Depth = depth;
+    double t0 = NaN;
+    const bool hasStart = Zorv.TDepthCable::InitialTemperature(i, heatStart, NumMeanInitTemperature, t0);
+    d.InitialTemperature = hasStart ? t0 : NaN;
+    TMtx series;
+    Zorv.TimeTempData(i, d.InitialTemperature, heatStart, CIllegalConvType, series);
+    A.ApplyRules(&series);
+    d.SeriesRows = series.Rows();
+    d.Input = common;
+    d.Input.Times = series.Col(0);
+    d.Input.DeltaT = series.Col(1);
+    for (double& v : d.Input.DeltaT) v *= toKelvin;
+    d.UsableRows = static_cast<int>(KeepUsableRows(d.Input.Times, d.Input.DeltaT));
+    // Without a start temperature the series holds no rises: nothing to fit.
+    d.Attempted = std::isfinite(d.InitialTemperature) && d.UsableRows > 1;
+    FDepths.push_back(std::move(d));
+  }
+}
+
+bool TZorvDepthFit::Run(TOptControl* Control, int Threads) {
+  const int jobs = static_cast<int>(FDepths.size());
+  const int cores = Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Few depths leave cores over for the model evaluations of each fit.
+  const int inner = std::max(1, cores / std::max(1, jobs));
+  const auto job = [&](int k) {
+    TDepth& d = FDepths[k];
+    if (d.Attempted) d.Result = FitExternal(d.Input, nullptr, inner);
+  };
+  const auto onStart = [&](int k) {
+    if (!Control) return;
+    std::lock_guard<TOptControl> g(*Control);
+    Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
+  };
+  return RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart, cores);
+}
+
+void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
+  if (!FAnalysis) return;
+  TAnalysis& A = *FAnalysis;
+  TFitProtocol protocol(FTestName, FAnalysisName, FMaxIterations, FFitTolerance);
+  TMtx params(static_cast<int>(FDepths.size()), 4);
+  const TDepth* lastSuccess = nullptr;
+  const TDepth* lastAttempt = nullptr;
+  for (size_t k = 0; k < FDepths.size(); ++k) {
+    const TDepth& d = FDepths[k];
+    const bool ok = d.Attempted && d.Result.Converged;
+    const double depthM = Convert(d.Depth, FZorv.Unit_LMap, ctMeter);
+    const double row[4] = {ok ? d.Result.Lambda : NaN, depthM, ok ? d.Result.RhoCP : NaN, ok ? d.Result.RB : NaN};
+    std::copy(row, row + 4, params.Row(static_cast<int>(k)));
+    if (d.Attempted) lastAttempt = &d;
+    if (ok) lastSuccess = &d;
+    // The protocol's captions name SI units and °C; its values follow them.
+    const double t0C = Convert(d.InitialTemperature, FZorv.Unit_Temperature, ctCelsius);
+    protocol.AddDepth(depthM, t0C, row[0], row[2], row[3],
+                      d.Attempted ? d.Result.FMin : NaN, d.UsableRows);
+  }
+  A.DepthParams = std::move(params);
+  if (FVariablePower) A.PowerType = ptDirectVar;
+  if (lastAttempt) {
+    A.UseRBUser = true;
+    A.FittingMinimum = lastAttempt->Result.FMin;
+  }
+  if (lastSuccess) {
+    A.SetNormalRhoCP(lastSuccess->Result.RhoCP);
+    A.SetNormalLambda(lastSuccess->Result.Lambda);
+    A.SetNormalRB(lastSuccess->Result.RB);
+  }
+  protocol.SaveToFile(ProtocolFileName);
 }

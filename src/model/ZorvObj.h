@@ -4,6 +4,9 @@
 // cable position and one column per time point. The cable runs straight down
 // (single-ended) or down and back up (looped); positions map to depths, and
 // the per-depth fit finds λ, ρc and Rb at every depth.
+#include "model/AnalysisFit.h"
+#include "model/AnalysisObj.h"
+#include "model/DWQObj.h"
 #include "model/Units.h"
 #include "platform/core/BinStream.h"
 #include "platform/core/Matrix.h"
@@ -12,6 +15,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <vector>
 
 // Mean of two values that skips NaN: the mean of both when both are numbers,
 // the one that is a number, or NaN.
@@ -125,3 +129,99 @@ private:
 // after all workers have ended.
 bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::atomic<bool>* ACancel = nullptr,
                   const std::function<void(int)>& AOnStart = {}, int AThreads = 0);
+
+// ---------------------------------------------------------------------------
+// The depth-profile test
+
+class TZorv : public TDWQ, public TDepthCable, public IDepthProfileTest {
+  DWQ_CLASS(TZorv)
+public:
+  // A test with empty data, a looped cable at offsets 0 and one depth-temperature
+  // analysis, "Tiefe-Temperatur", active.
+  TZorv();
+  explicit TZorv(TBlank b) : TDWQ(b) {}
+  ~TZorv() override;
+
+  // What the analyses read of a depth-profile test.
+  const TVec& DepthTimePoints() const override { return TimePoint; }
+  double MaximalDepth() override { return TDepthCable::MaximalDepth(); }
+  void TransferDepthTempData(TMtx& Dest, int ACol) override { TDepthCable::TransferDepthTempData(Dest, ACol); }
+
+  // The profile of the time point ATimePoint, or of its neighbour before
+  // (UseNextBefore) or after it; Dest unchanged when there is none.
+  virtual void TransferDepthTempData(TMtx& Dest, double ATimePoint, bool UseNextBefore);
+  // Dest := [λ in test units, depth in map-length unit] and [ρc in J/(m³·K),
+  // depth] from the analysis's DepthParams; a looped cable with UseAverage
+  // averages both legs. Dest unchanged without depth parameters.
+  virtual void TransferDepthParamData(const TAnalysis* TheAnalysis, TMtx& Dest) const;
+  virtual void TransferDepthRhoCPData(const TAnalysis* TheAnalysis, TMtx& Dest) const;
+  // Fits λ, ρc and Rb at every cable position inside the borehole into the
+  // active analysis's DepthParams and writes the fit protocol. False, with
+  // nothing changed, when OptControl cancels (checked between depths) or there
+  // is no active analysis. Raises when the protocol cannot be written (after
+  // DepthParams is complete).
+  virtual bool FitData(TOptControl* OptControl);
+  // Dest := [time since heating start, temperature - InitalTemperature] at the
+  // cable position ALocation (seconds, or the test time unit).
+  virtual void GetTimeTempData(double ALocation, double InitalTemperature, TMtx& Dest, bool ConvertInTestTimeUnit);
+  // The same after the position's temperature before InitialTimePoint has been
+  // determined (0 when there is none).
+  virtual void GetTimeDeltaTempData(double ALocation, double InitialTimePoint, TMtx& Dest, bool ConvertInTestTimeUnit,
+                                    double& InitialTemperature);
+  // Line-source temperature rises (K) at TimeData (s) for the SI parameters;
+  // false without a test borehole with radius and length, without times or
+  // without a usable heat rate.
+  virtual bool GetTheorecialDeltaTemperatures(const TVec& TimeData, TVec* ResultTemperatures, double ARhoCP,
+                                              double ALambda, double ARB);
+  // Overwrites the test with a synthetic single-ended data set and offers to
+  // save it as a text file. False without a test borehole or power series.
+  virtual bool MakeSampleData();
+  // Only depth-temperature and depth-parameter analyses; null for other types.
+  TAnalysis* CreateAnalysis(TAnalysisType AType, const QString& AName) override;
+  void ConvertLengthMap(TConvType NewLength) override;
+  void Read(BinReader& S) override;
+  void Write(BinWriter& S) override;
+
+  // The lines of the synthetic data set's text file.
+  QStringList SampleDataLines() const;
+};
+
+// A per-depth fit taken apart so that the work can run in a worker thread while
+// the test stays untouched: the constructor takes what the fit needs from the
+// test and its active analysis (main thread), Run fits the depths in parallel
+// (any thread), Apply writes the results back (main thread). The results do not
+// depend on the number of threads.
+class TZorvDepthFit {
+public:
+  struct TDepth {
+    int LocationIndex = 0;
+    double Depth = 0;                // map-length unit
+    double InitialTemperature = NaN; // test temperature unit; NaN when missing
+    int SeriesRows = 0;              // rows after the exclusion rules
+    int UsableRows = 0;              // of those, rows with a valid sample
+    bool Attempted = false;          // the analysis's fit was called
+    TExternalFitInput Input;
+    TExternalFitResult Result;
+  };
+
+  // Reads test and analysis; raises when the heat-rate steps cannot be built.
+  explicit TZorvDepthFit(TZorv& Zorv);
+  // Fits every depth. False when Control's Cancel was set (the results are
+  // then incomplete and must not be applied).
+  bool Run(TOptControl* Control, int Threads = 0);
+  // DepthParams, the analysis's parameters, its power type and the protocol.
+  // Raises when the protocol file cannot be written.
+  void Apply(const QString& ProtocolFileName = FitProtocolFileName());
+
+  bool Valid() const { return FAnalysis != nullptr; }
+  const std::vector<TDepth>& Depths() const { return FDepths; }
+
+private:
+  TZorv& FZorv;
+  TAnalysis* FAnalysis = nullptr;
+  bool FVariablePower = false;
+  QString FTestName, FAnalysisName;
+  int FMaxIterations = 0;
+  double FFitTolerance = 0;
+  std::vector<TDepth> FDepths;
+};

@@ -181,7 +181,8 @@ TEST(DepthCable, InitialTemperatureAveragesUpToTheStart) {
 TEST(DepthCable, DepthParamColumns) {
   // λ, depth, ρc, Rb for the depths 1, 2, 3 of a folded loop.
   TMtx p(5, 4);
-  const double rows[5][4] = {{2, 1, 2e6, 0.1}, {NaN, 2, 3e6, 0.2}, {4, 3, 4e6, 0.3}, {NaN, 2, NaN, 0.2}, {3, 1, 5e6, 0.1}};
+  const double rows[5][4] = {
+      {2, 1, 2e6, 0.1}, {NaN, 2, 3e6, 0.2}, {4, 3, 4e6, 0.3}, {NaN, 2, NaN, 0.2}, {3, 1, 5e6, 0.1}};
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 4; ++j) p(i, j) = rows[i][j];
   TMtx d;
