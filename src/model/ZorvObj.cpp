@@ -9,6 +9,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 double MeanOfValid(double a, double b) {
@@ -285,38 +285,20 @@ void TFitProtocol::SaveToFile(const QString& AFileName) const {
 // Parallel per-depth work
 
 bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::atomic<bool>* ACancel,
-                  const std::function<void(int)>& AOnStart, int AThreads) {
+                  const std::function<void(int)>& AOnStart) {
   const auto cancelled = [&] { return ACancel && ACancel->load(); };
-  int threads = AThreads > 0 ? AThreads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  threads = std::max(1, std::min(threads, ACount));
-  std::atomic<int> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex lock;
-  std::exception_ptr error;
-  const auto worker = [&] {
-    while (!stop.load()) {
+  std::mutex startLock;
+  // One index per block: depths differ widely in their cost.
+  ParallelFor(ACount, 1, [&](int begin, int end) {
+    for (int i = begin; i < end; ++i) {
       if (cancelled()) return;
-      const int i = next.fetch_add(1);
-      if (i >= ACount) return;
-      try {
-        if (AOnStart) {
-          std::lock_guard<std::mutex> g(lock);
-          AOnStart(i);
-        }
-        AJob(i);
-      } catch (...) {
-        std::lock_guard<std::mutex> g(lock);
-        if (!error) error = std::current_exception();
-        stop = true;
+      if (AOnStart) {
+        std::lock_guard<std::mutex> g(startLock);
+        AOnStart(i);
       }
+      AJob(i);
     }
-  };
-  {
-    std::vector<std::jthread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
-  }
-  if (error) std::rethrow_exception(error);
+  });
   return !cancelled();
 }
 
@@ -585,9 +567,9 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
   }
 }
 
-bool TZorvDepthFit::Run(TOptControl* Control, int Threads) {
+bool TZorvDepthFit::Run(TOptControl* Control) {
   const int jobs = static_cast<int>(FDepths.size());
-  const int cores = Threads > 0 ? Threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int cores = ParallelThreadCount();
   // Few depths leave cores over for the model evaluations of each fit.
   const int inner = std::max(1, cores / std::max(1, jobs));
   const auto job = [&](int k) {
@@ -599,7 +581,7 @@ bool TZorvDepthFit::Run(TOptControl* Control, int Threads) {
     std::lock_guard<TOptControl> g(*Control);
     Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
   };
-  return RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart, cores);
+  return RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart);
 }
 
 void TZorvDepthFit::Apply(const QString& ProtocolFileName) {

@@ -120,15 +120,15 @@ private:
 // ---------------------------------------------------------------------------
 // Parallel per-depth work
 
-// Runs AJob(i) for every i in [0, ACount) on up to AThreads threads (0: one per
-// core). Jobs must be independent of each other; their results, stored by
-// index, are the same as in a serial run. AOnStart(i) is called (from the
-// worker, serialised) before job i starts. Before each job the workers look at
-// ACancel; once it is set no further job starts and the result is false. The
-// first exception of a job stops the others from starting and is rethrown here
-// after all workers have ended.
+// Runs AJob(i) for every i in [0, ACount) on the threads of ParallelFor. Jobs
+// must be independent of each other; their results, stored by index, are the
+// same as in a serial run. AOnStart(i) is called (from the worker, serialised)
+// before job i starts. Before each job the workers look at ACancel; once it is
+// set no further job starts and the result is false. The first exception of a
+// job stops the others from starting and is rethrown here after all workers
+// have ended.
 bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::atomic<bool>* ACancel = nullptr,
-                  const std::function<void(int)>& AOnStart = {}, int AThreads = 0);
+                  const std::function<void(int)>& AOnStart = {});
 
 // ---------------------------------------------------------------------------
 // The depth-profile test
@@ -206,9 +206,10 @@ public:
 
   // Reads test and analysis; raises when the heat-rate steps cannot be built.
   explicit TZorvDepthFit(TZorv& Zorv);
-  // Fits every depth. False when Control's Cancel was set (the results are
-  // then incomplete and must not be applied).
-  bool Run(TOptControl* Control, int Threads = 0);
+  // Fits every depth, as many at once as ParallelFor runs. False when
+  // Control's Cancel was set (the results are then incomplete and must not be
+  // applied).
+  bool Run(TOptControl* Control);
   // DepthParams, the analysis's parameters, its power type and the protocol.
   // Raises when the protocol file cannot be written.
   void Apply(const QString& ProtocolFileName = FitProtocolFileName());

@@ -4,6 +4,7 @@
 #include "model/ZorvObj.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 #include "RecordTestUtil.h"
 #include "support/TestUtil.h"
 
@@ -17,6 +18,13 @@
 #include <stdexcept>
 
 namespace {
+
+// Limits the threads of the parallel loops for the lifetime of the guard.
+class TThreadLimit {
+public:
+  explicit TThreadLimit(int n) { SetParallelThreadLimit(n); }
+  ~TThreadLimit() { SetParallelThreadLimit(0); }
+};
 
 TDepthCable Loop(double in, double out) {
   TDepthCable c;
@@ -311,8 +319,11 @@ TEST(DepthJobs, ParallelResultsEqualSerialOnes) {
   };
   std::vector<double> serial(n), parallel(n);
   std::set<int> started;
-  ASSERT_TRUE(RunDepthJobs(n, [&](int i) { serial[i] = job(i); }, nullptr, {}, 1));
-  ASSERT_TRUE(RunDepthJobs(n, [&](int i) { parallel[i] = job(i); }, nullptr, [&](int i) { started.insert(i); }, 8));
+  {
+    TThreadLimit limit(1);
+    ASSERT_TRUE(RunDepthJobs(n, [&](int i) { serial[i] = job(i); }));
+  }
+  ASSERT_TRUE(RunDepthJobs(n, [&](int i) { parallel[i] = job(i); }, nullptr, [&](int i) { started.insert(i); }));
   EXPECT_EQ(serial, parallel);
   EXPECT_EQ(started.size(), size_t(n));
   EXPECT_TRUE(RunDepthJobs(0, [](int) {}));
@@ -326,7 +337,7 @@ TEST(DepthJobs, CancelStopsBetweenJobs) {
       [&](int) {
         if (++done == 5) cancel = true;
       },
-      &cancel, {}, 2));
+      &cancel));
   EXPECT_LT(done.load(), 100);
   // Cancelled before the start: nothing runs.
   done = 0;
@@ -336,16 +347,17 @@ TEST(DepthJobs, CancelStopsBetweenJobs) {
 
 TEST(DepthJobs, FirstExceptionReachesTheCaller) {
   std::atomic<int> done{0};
-  EXPECT_THROW(RunDepthJobs(
-                   100,
-                   [&](int i) {
-                     if (i == 3) throw EInvalidOp("bad");
-                     ++done;
-                   },
-                   nullptr, {}, 1),
-               EInvalidOp);
+  {
+    TThreadLimit limit(1);
+    EXPECT_THROW(RunDepthJobs(100,
+                              [&](int i) {
+                                if (i == 3) throw EInvalidOp("bad");
+                                ++done;
+                              }),
+                 EInvalidOp);
+  }
   EXPECT_EQ(done.load(), 3);  // no job starts after the failure
-  EXPECT_THROW(RunDepthJobs(100, [&](int i) { if (i == 50) throw EInvalidOp("bad"); }, nullptr, {}, 4), EInvalidOp);
+  EXPECT_THROW(RunDepthJobs(100, [&](int i) { if (i == 50) throw EInvalidOp("bad"); }), EInvalidOp);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The per-depth fit of a depth-profile test and its protocol file.
 #include "model/Settings.h"
+#include "platform/core/Parallel.h"
 #include "support/TestUtil.h"
 #include "ZorvTestUtil.h"
 
@@ -34,12 +35,17 @@ QStringList ReadLines(const QString& name) {
 class ZorvFit : public ::testing::Test {
 protected:
   void SetUp() override { SetDefaultPreferences(); }
-  void TearDown() override { SetDefaultPreferences(); }
+  void TearDown() override {
+    SetDefaultPreferences();
+    SetParallelThreadLimit(0);
+  }
 
-  // Fits and applies, writing the protocol into the temporary folder.
+  // Fits and applies on up to `threads` threads (0: all), writing the protocol
+  // into the temporary folder.
   bool Fit(TOptControl* control = nullptr, int threads = 0) {
+    SetParallelThreadLimit(threads);
     TZorvDepthFit fit(*F.Test);
-    if (!fit.Run(control, threads)) return false;
+    if (!fit.Run(control)) return false;
     fit.Apply(Protocol());
     return true;
   }
