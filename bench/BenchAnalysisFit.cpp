@@ -15,6 +15,7 @@
 // 11.5 °C as the temperature difference; H = 208 m, r = 0.0825 m, Rb = 0.6.
 #include "BenchSupport.h"
 #include "model/AnalysisFit.h"
+#include "model/AnalysisObj.h"
 #include "platform/core/Errors.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,8 @@
 #include "model/AnalysisFit.h"
 
+#include "model/AnalysisObj.h"
+#include "model/Settings.h"
+#include "model/WellObj.h"
 #include "platform/core/Errors.h"
 #include "platform/core/WorkerPool.h"
 
@@ -457,4 +460,125 @@ TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control
   res.Converged = Accepted(res.StopReason, Control) && Positive(res.RhoCP) && Positive(res.Lambda) &&
                   std::isfinite(res.RB);
   return res;
+}
+
+// ---- The analysis's fits ----
+
+bool TAnalysis::PrepareFitData(TParamFitInput& In) const {
+  const TMtx& dT = MtxDeltaT();
+  if ((LambdaLocked && RhoCPLocked) || dT.Rows() < 2 || dT.Cols() < 2) return false;
+  // Times since the first fluid exchange in s; a temperature difference in °C
+  // is one in K.
+  const TConvType unitT = UnitT();
+  In.Times.resize(dT.Rows());
+  In.DeltaT.resize(dT.Rows());
+  for (int i = 0; i < dT.Rows(); ++i) {
+    In.Times[i] = Convert(dT(i, 0), unitT, ctSecond);
+    In.DeltaT[i] = dT(i, 1);
+  }
+  In.Method = CalcMeth;
+  In.HasSteps = PowerType == ptDirectVar || PowerType == ptTempVar;
+  In.Steps = TMtx();
+  if (In.HasSteps) {
+    GetNormalQhMTX(In.Steps, PowerType);
+    ReducePowerSteps(In.Steps, PowerDeltaFilter);
+  }
+  In.q = GetNormalQH();
+  In.RB = GetNormalRB();
+  In.r = Radius();
+  const TBorehole* b = TestBorehole();
+  In.H = b ? b->CasingLength : NaN;
+  In.RhoCP = GetNormalRhoCP();
+  In.Lambda = GetNormalLambda();
+  In.LambdaLocked = LambdaLocked;
+  In.RhoCPLocked = RhoCPLocked;
+  In.MaxIterations = MaxIterations;
+  In.FitTolerance = FitTolerance;
+  return true;
+}
+
+void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Result) {
+  if (!Result.Converged) return;
+  if (!In.RhoCPLocked) SetNormalRhoCP(Result.RhoCP);
+  if (!In.LambdaLocked) SetNormalLambda(Result.Lambda);
+}
+
+bool TAnalysis::FitData(TOptControl* OptControl) {
+  ResetStopReason(OptControl);
+  TParamFitInput in;
+  if (!PrepareFitData(in)) return false;
+  const TParamFitResult res = FitParameters(in, OptControl);
+  ApplyFitData(in, res);
+  return res.Converged;
+}
+
+bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx) {
+  ResetStopReason(OptControl);
+  if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
+  UseRBUser = true;
+  TExternalFitInput in;
+  in.Times = TimeTemperatur.Col(0);
+  in.DeltaT = TimeTemperatur.Col(1);
+  in.Method = CalcMeth;
+  in.HasSteps = qhmtx != nullptr;
+  if (qhmtx) in.Steps = *qhmtx;
+  in.q = GetNormalQH();
+  const TBorehole* b = TestBorehole();
+  in.r = b ? b->BoringRadius : NaN;
+  in.H = 1.0;
+  in.RhoCPBound = RhoCPBound;
+  in.LambdaBound = LambdaBound;
+  in.RBBound = RBBound;
+  in.MaxIterations = MaxIterations;
+  in.FitTolerance = FitTolerance;
+  const TExternalFitResult res = FitExternal(in, OptControl);
+  FittingMinimum = res.FMin;
+  if (!res.Converged) return false;
+  SetNormalRhoCP(res.RhoCP);
+  SetNormalLambda(res.Lambda);
+  SetNormalRB(res.RB);
+  return true;
+}
+
+// ---- TFitThread ----
+
+TFitThread::TFitThread(TOptControl& AOptControl, TAnalysis& AAnalysis, QObject* parent)
+    : QThread(parent), FOptControl(AOptControl), FAnalysis(AAnalysis) {
+  ResetStopReason(&FOptControl);
+  try {
+    FPrepared = FAnalysis.PrepareFitData(FInput);
+  } catch (const std::exception& e) {
+    FErrorMessage = QString::fromStdString(e.what());
+  }
+  // The thread object lives in the creating thread, so this runs there.
+  connect(this, &QThread::finished, this, [this] { Terminated(); });
+}
+
+void TFitThread::run() {
+  if (!FPrepared) return;
+  try {
+    FResult = FitParameters(FInput, &FOptControl);
+  } catch (const std::exception& e) {
+    FResult = TParamFitResult();
+    FErrorMessage = QString::fromStdString(e.what());
+  } catch (...) {
+    FResult = TParamFitResult();
+    FErrorMessage = QStringLiteral("Unknown error");
+  }
+}
+
+void TFitThread::Terminated() {
+  try {
+    if (FResult.Converged && !FOptControl.Cancel) {
+      FAnalysis.ApplyFitData(FInput, FResult);
+      FSucceeded = true;
+    }
+    if (OnTerminate) OnTerminate(*this);
+  } catch (const std::exception& e) {
+    // Nothing may escape into the event loop.
+    qWarning("Fit termination: %s", e.what());
+  } catch (...) {
+    qWarning("Fit termination: unknown error");
+  }
+  deleteLater();
 }

@@ -31,6 +31,9 @@ class TTest;
 class TDWQ;
 class TWell;
 class TBorehole;
+class TOptControl;
+struct TParamFitInput;
+struct TParamFitResult;
 
 enum TAnalysisType : uint8_t { atDocument, atRB, atParams, atDepthTemp, atDepthParams };
 enum TPowerType : uint8_t { ptSingleValue, ptDirectMean, ptDirectVar, ptTempMean, ptTempVar };
@@ -278,6 +281,23 @@ public:
   // exchange); false for empty Times. The points are computed in parallel and
   // equal a serial evaluation bit for bit.
   virtual bool CalculateTemperatures(const TVec& Times, TVec& Temperatures);
+
+  // ---- parameter fit (AnalysisFit.cpp) ----
+  // Fits λ and/or ρc (Rb fixed) to MtxDeltaT; true when the fit converged (and
+  // was not cancelled), and then the new values are stored. OptControl (may be
+  // null) gets the progress; its stop reason is reset first.
+  virtual bool FitData(TOptControl* OptControl);
+  // Fits ρc, λ and Rb within the bounds of the settings to TimeTemperatur
+  // [time in s, temperature difference in K] with the heat-rate steps qhmtx, or
+  // the constant heat input when it is null; true when converged, and then the
+  // three are stored. FittingMinimum gets the objective's minimum.
+  virtual bool FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx);
+  // FitData in two halves for a fit in a worker thread: the inputs read now
+  // from the analysis, its test and the settings (false when the fit is refused
+  // at once: both parameters locked or fewer than two rows), and storing the
+  // result of a converged fit.
+  bool PrepareFitData(TParamFitInput& In) const;
+  void ApplyFitData(const TParamFitInput& In, const TParamFitResult& Result);
 
   // ---- borehole resistance ----
   virtual bool GetTemperaturesRB(double& TheTIn, double& TheTOut) const;

@@ -1,6 +1,7 @@
 // Merging of heat-rate samples, the fit objectives and their fast evaluation,
 // and fits of λ, ρc (and Rb) on data made with the model itself.
 #include "model/AnalysisFit.h"
+#include "model/AnalysisObj.h"
 #include "model/HeatFunc.h"
 #include "platform/core/Errors.h"
 

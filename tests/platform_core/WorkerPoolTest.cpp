@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -30,11 +31,14 @@ TEST(WorkerPool, CoversEveryIndexOnce) {
 TEST(WorkerPool, UsesSeveralThreadsAndOnlyTheCallerWhenAlone) {
   TWorkerPool pool(4);
   std::vector<std::thread::id> ids(400);
+  // The first chunk waits (at most 10 s) until a second one has started, which
+  // only another thread can do.
+  std::atomic<int> started{0};
   pool.For(ids.size(), 1, [&](size_t b, size_t e) {
-    for (size_t i = b; i < e; ++i) {
-      ids[i] = std::this_thread::get_id();
-      std::this_thread::yield();
-    }
+    ++started;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (started < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    for (size_t i = b; i < e; ++i) ids[i] = std::this_thread::get_id();
   });
   bool other = false;
   for (auto id : ids) other = other || id != std::this_thread::get_id();
