@@ -40,6 +40,9 @@ double ColumnMin(const TMtx& m, int c) {
   return r;
 }
 
+// Rounding errors of unit conversions, relative to the value compared.
+double TimeTolerance(double v) { return 1e-12 * std::max(1.0, std::fabs(v)); }
+
 double FirstTime(const TMtx& m) { return m(0, 0); }
 double LastTime(const TMtx& m) { return m(m.Rows() - 1, 0); }
 
@@ -193,8 +196,10 @@ TConvType TAnalysis::UnitTemperature() const {
 
 // ---------------------------------------------------------------- parameters in SI
 
+// The getters are the exact inverses of the setters: a length unit other than
+// the metre divides by the size of one test unit in metres.
 double TAnalysis::GetNormalLambda() const {
-  return Convert(Lambda, UnitPower(), ctWatt) / Convert(1, ctMeter, UnitLMap());
+  return Convert(Lambda, UnitPower(), ctWatt) / Convert(1, UnitLMap(), ctMeter);
 }
 
 void TAnalysis::SetNormalLambda(double Value) {
@@ -202,7 +207,7 @@ void TAnalysis::SetNormalLambda(double Value) {
 }
 
 double TAnalysis::GetNormalRhoCP() const {
-  const double f = Convert(1, ctMeter, UnitLMap());
+  const double f = Convert(1, UnitLMap(), ctMeter);
   return Convert(FRhoCP, UnitPower(), ctWatt) / (f * f * f);
 }
 
@@ -920,12 +925,15 @@ void TAnalysis::RefreshDatasets() {
     TDatasetItem* d = FDatasets.Item(i);
     d->IndexValue = -1;
     const double t = start + Convert(d->NumValue, UnitT(), ctSecond) / 86400.0;
+    // A time that lands on a time point up to rounding (a tenth of a
+    // millisecond) counts as that point.
+    const double tol = 1e-4 / 86400.0;
     for (int j = 0; j + 1 < n; ++j)
-      if (tp[j] <= t && t < tp[j + 1]) {
+      if (tp[j] - tol <= t && t < tp[j + 1] - tol) {
         d->IndexValue = j;
         break;
       }
-    if (d->IndexValue == -1 && tp[n - 1] == t) d->IndexValue = n - 1;
+    if (d->IndexValue == -1 && std::fabs(tp[n - 1] - t) <= tol) d->IndexValue = n - 1;
   }
 }
 
@@ -965,7 +973,9 @@ void TAnalysis::ApplyRules(TMtx* AMtx) const {
     bool outside = true;
     for (int j = 0; j < FRules.Count() && outside; ++j) {
       const TExcludeRule* r = FRules.Item(j);
-      outside = t < r->TimeStart || t > r->TimeEnd;
+      // The ends belong to the rule also when the unit conversion moved a
+      // time at an end by a rounding error (1200 s are 19.999999999999996 min).
+      outside = t < r->TimeStart - TimeTolerance(r->TimeStart) || t > r->TimeEnd + TimeTolerance(r->TimeEnd);
     }
     if (!outside) continue;
     std::copy(m.Row(i), m.Row(i) + m.Cols(), kept.Row(k));

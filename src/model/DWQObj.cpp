@@ -105,7 +105,7 @@ void TDWQ::InitWells(TVomkObjectList* AWellList) {
                           static_cast<TDatalist*>(Ref2.get())})
     if (list) list->InitWells(AWellList);
   // The columns that depend on the borehole are complete only now.
-  RefreshTemperatureMtx();
+  RefreshTemperatureMtxAfterLoad();
   for (int i = 0; i < AnalysisCount(); ++i) {
     try {
       Analysis(i)->RefreshMtx();
@@ -137,6 +137,15 @@ void TDWQ::SetWellType(TWell* AWell, TWellType NewType) {
 
 void TDWQ::RefreshTemperatureMtx() {
   if (Temperature) Temperature->RefreshMTX(FGlobalCorrections.get(), Flow.get());
+}
+
+void TDWQ::RefreshTemperatureMtxAfterLoad() {
+  try {
+    RefreshTemperatureMtx();
+  } catch (const EDwqError&) {
+    // A unit this program does not know: the test still loads, and whatever
+    // computes with that unit reports it.
+  }
 }
 
 void TDWQ::RefreshAllSeriesMtx() {
@@ -441,7 +450,7 @@ void TDWQ::Read(BinReader& S) {
   HeatPower->RefreshMTX();
   Flow->ReadData(S);
   Flow->RefreshMTX();
-  RefreshTemperatureMtx();
+  RefreshTemperatureMtxAfterLoad();
   Ref1->ReadData(S);
   Ref1->RefreshMTX();
   Ref2->ReadData(S);

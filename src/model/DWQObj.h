@@ -80,6 +80,8 @@ public:
 protected:
   // Rebuilds the matrix of the temperature series (with the flow).
   void RefreshTemperatureMtx();
+  // The same for a test just read: a failure leaves the matrix as it is.
+  void RefreshTemperatureMtxAfterLoad();
   void RefreshAllSeriesMtx();
 
   TMtx FAllDataMtx;
