@@ -519,26 +519,14 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
   TAnalysis& A = *FAnalysis;
   FTestName = Zorv.Name;
   FAnalysisName = A.Name;
-  FMaxIterations = MaxIterations;
-  FFitTolerance = FitTolerance;
 
-  TExternalFitInput common;
-  common.Method = A.CalcMeth;
   FVariablePower = Zorv.HeatPower && !Zorv.HeatPower->Constant;
-  if (FVariablePower) {
-    common.HasSteps = true;
-    A.GetNormalQhMTX(common.Steps, ptDirectVar);
-  } else {
-    common.q = A.GetNormalQH();
-  }
-  const TBorehole* b = Zorv.TestBorehole();
-  common.r = b ? b->BoringRadius : NaN;
-  common.H = 1.0;
-  common.RhoCPBound = RhoCPBound;
-  common.LambdaBound = LambdaBound;
-  common.RBBound = RBBound;
-  common.MaxIterations = FMaxIterations;
-  common.FitTolerance = FFitTolerance;
+  TMtx steps;
+  if (FVariablePower) A.GetNormalQhMTX(steps, ptDirectVar);
+  TExternalFitInput common;
+  A.PrepareFitExternalData(FVariablePower ? &steps : nullptr, common);
+  FMaxIterations = common.MaxIterations;
+  FFitTolerance = common.FitTolerance;
 
   // Rises are fitted in kelvin whatever unit the temperatures are kept in.
   const double toKelvin = Convert(1, Zorv.Unit_Temperature, ctKelvin) - Convert(0, Zorv.Unit_Temperature, ctKelvin);
