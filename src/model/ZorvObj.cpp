@@ -605,3 +605,55 @@ void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
   }
   protocol.SaveToFile(ProtocolFileName);
 }
+
+// ---------------------------------------------------------------------------
+// TFitZORVThread
+
+TFitZORVThread::TFitZORVThread(TOptControl& AOptControl, TZorv& The_Zorv, QObject* parent)
+    : QThread(parent), FOptControl(AOptControl), FZorv(The_Zorv) {
+  try {
+    FFit = std::make_unique<TZorvDepthFit>(FZorv);
+  } catch (const std::exception& e) {
+    FFit.reset();
+    FErrorMessage = QString::fromStdString(e.what());
+  }
+  // The thread object lives in the creating thread, so this runs there.
+  connect(this, &QThread::finished, this, [this] { Terminated(); });
+}
+
+TFitZORVThread::~TFitZORVThread() = default;
+
+void TFitZORVThread::run() {
+  if (!FFit || !FFit->Valid()) return;
+  try {
+    FCompleted = FFit->Run(&FOptControl);
+  } catch (const std::exception& e) {
+    FCompleted = false;
+    FErrorMessage = QString::fromStdString(e.what());
+  } catch (...) {
+    FCompleted = false;
+    FErrorMessage = QStringLiteral("Unknown error");
+  }
+}
+
+void TFitZORVThread::Terminated() {
+  try {
+    if (FCompleted && !FOptControl.Cancel) {
+      try {
+        FFit->Apply();
+        FApplied = true;
+      } catch (const std::exception& e) {
+        // The depth parameters are stored; only the protocol is missing.
+        FApplied = true;
+        FErrorMessage = QString::fromStdString(e.what());
+      }
+    }
+    if (OnTerminate) OnTerminate(*this);
+  } catch (const std::exception& e) {
+    // Nothing may escape into the event loop.
+    qWarning("Depth fit termination: %s", e.what());
+  } catch (...) {
+    qWarning("Depth fit termination: unknown error");
+  }
+  deleteLater();
+}

@@ -4,7 +4,9 @@
 #include "support/TestUtil.h"
 #include "ZorvTestUtil.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -248,6 +250,73 @@ TEST_F(ZorvFit, WithoutABoreholeEveryDepthIsNaN) {
   const TMtx& p = F.Test->ActivAnalysis->DepthParams;
   ASSERT_EQ(p.Rows(), 3);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(p(i, 0)));
+}
+
+// ---- TFitZORVThread ----
+
+TEST_F(ZorvFit, ThreadStoresTheResultsOnTheMainThread) {
+  F.SetTiming(120, 1, 10, 15);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(5, 1, 1), Layered);
+  QFile::remove(FitProtocolFileName());
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  bool ran = false;
+  thread->OnTerminate = [&](TFitZORVThread& t) {
+    ran = true;
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(t.isFinished());
+    EXPECT_TRUE(t.Applied());
+    EXPECT_TRUE(t.ErrorMessage().isEmpty());
+    EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 5);
+  };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(control.IterationCount, 5);
+  EXPECT_EQ(ReadLines(FitProtocolFileName()).size(), 10);
+}
+
+TEST_F(ZorvFit, CancelledThreadChangesNothing) {
+  F.SetTiming(300, 1, 10, 15);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(200, 1, 0.5), Layered);
+  QFile::remove(FitProtocolFileName());
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  bool applied = true;
+  thread->OnTerminate = [&](TFitZORVThread& t) { applied = t.Applied(); };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] {
+    std::lock_guard<TOptControl> lock(control);
+    return control.IterationCount >= 2 || thread.isNull();
+  }));
+  control.Cancel = true;
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);
+  EXPECT_NE(F.Test->ActivAnalysis->PowerType, ptDirectVar);
+  EXPECT_FALSE(QFile::exists(FitProtocolFileName()));
+}
+
+TEST_F(ZorvFit, ThreadReportsAFitThatCannotBePrepared) {
+  F.SetTiming(60, 1, 10, 15);  // measured power needs the borehole's length
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(3, 1, 1), Layered);
+  F.Test->SetTestBorehole(nullptr);
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  QString message;
+  bool applied = true;
+  thread->OnTerminate = [&](TFitZORVThread& t) {
+    applied = t.Applied();
+    message = t.ErrorMessage();
+  };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_FALSE(applied);
+  EXPECT_FALSE(message.isEmpty());
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);
 }
 
 }  // namespace
