@@ -399,6 +399,12 @@ void TZorv::ConvertLengthMap(TConvType NewLength) {
   TDWQ::ConvertLengthMap(NewLength);
 }
 
+void TZorv::ConvertTemperature(TConvType AUnit) {
+  const TConvType old = Unit_Temperature;
+  for (double& v : Temperatures.Values()) v = Convert(v, old, AUnit);
+  TDWQ::ConvertTemperature(AUnit);
+}
+
 void TZorv::Read(BinReader& S) {
   TDWQ::Read(S);
   ReadCable(S);

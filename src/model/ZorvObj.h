@@ -181,6 +181,8 @@ public:
   // Only depth-temperature and depth-parameter analyses; null for other types.
   TAnalysis* CreateAnalysis(TAnalysisType AType, const QString& AName) override;
   void ConvertLengthMap(TConvType NewLength) override;
+  // The cable's temperatures follow the unit as the series do.
+  void ConvertTemperature(TConvType AUnit) override;
   void Read(BinReader& S) override;
   void Write(BinWriter& S) override;
 

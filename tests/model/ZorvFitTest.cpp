@@ -169,6 +169,26 @@ TEST_F(ZorvFit, BadSeriesGiveNaNRowsOrAreFittedOnTheirValidRows) {
   EXPECT_TRUE(lines[7].endsWith("\t1"));             // a single row
 }
 
+TEST_F(ZorvFit, RisesAreFittedInKelvinWhateverTheUnits) {
+  F.SetTiming(200, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  ASSERT_TRUE(Fit());
+  const TMtx si = F.Test->ActivAnalysis->DepthParams;
+  const QStringList lines = ReadLines(Protocol());
+  // The same test kept in °F and feet: same parameters, same protocol values.
+  F.Test->ConvertTemperature(ctFahrenheit);
+  F.Test->ConvertLengthMap(ctFoot);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 2);
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(p(i, c), si(i, c), 1e-6 * std::fabs(si(i, c))) << i << "," << c;
+  const QStringList again = ReadLines(Protocol());
+  for (int i = 5; i < 7; ++i)
+    for (int c : {0, 1}) EXPECT_NEAR(again[i].split('\t')[c].toDouble(), lines[i].split('\t')[c].toDouble(), 1e-9);
+}
+
 TEST_F(ZorvFit, ExcludedIntervalsAreLeftOut) {
   F.SetTiming(200, 1, 10, 20);
   F.Test->SingleEnded = true;

@@ -120,6 +120,19 @@ TEST(Zorv, ConvertLengthMapScalesTheCable) {
   EXPECT_NEAR(f.Test->DepthOfBorehole(), 100 / 0.3048, 1e-9);
 }
 
+TEST(Zorv, TemperaturesFollowTheTemperatureUnit) {
+  TZorvFixture f;
+  f.SetTiming(3, 1, 1, 0);
+  f.FillTemperatures({0}, [](double) { return TZorvFixture::TGround{2, 2e6, 0.1, 10}; });
+  f.Test->Temperatures(0, 0) = NaN;
+  f.Test->ConvertTemperature(ctFahrenheit);
+  EXPECT_EQ(f.Test->Unit_Temperature, ctFahrenheit);
+  EXPECT_TRUE(std::isnan(f.Test->Temperatures(0, 0)));
+  EXPECT_NEAR(f.Test->Temperatures(0, 1), 50, 1e-9);
+  f.Test->ConvertTemperature(ctCelsius);
+  EXPECT_NEAR(f.Test->Temperatures(0, 1), 10, 1e-9);
+}
+
 TEST(Zorv, DepthParameterProfilesInTestUnits) {
   TZorvFixture f;
   TAnalysis* a = f.Test->CreateAnalysis(atDepthParams, "P");
