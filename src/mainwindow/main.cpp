@@ -1,4 +1,6 @@
+#include "dialogs/DialogsModelUi.h"
 #include "mainwindow/mainscreen.h"
+#include "model/ModelUi.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SecretStore.h"
@@ -18,8 +20,12 @@ int main(int argc, char* argv[]) {
   SetPrompts(&prompts);
   TFormMain w;
   prompts.SetParent(&w);
+  // The model's editing dialogs, owned by the main window while shown.
+  TDialogsModelUi modelUi(&w);
+  SetModelUi(&modelUi);
   w.show();
   int rc = app.exec();
+  SetModelUi(nullptr);
   SetPrompts(nullptr);
   return rc;
 }

@@ -359,13 +359,18 @@ void ResetStopReason(TOptControl* Control) {
 
 bool UsableGeometry(double r, double H) { return std::isfinite(r) && r > 0 && std::isfinite(H) && H > 0; }
 
-// A constant rate must be finite and not 0; steps need a row and finite values.
+// A constant rate must be finite and not 0; steps need a row, finite values
+// and some rate that is not 0 (without heat the model does not depend on the
+// parameters, and the simplex would report a false convergence).
 bool UsableRate(bool HasSteps, const TMtx& Steps, double q) {
   if (!HasSteps) return std::isfinite(q) && q != 0;
   if (Steps.Rows() < 1 || Steps.Cols() < 2) return false;
-  for (int j = 0; j < Steps.Rows(); ++j)
+  bool heat = false;
+  for (int j = 0; j < Steps.Rows(); ++j) {
     if (!std::isfinite(Steps(j, 0)) || !std::isfinite(Steps(j, 1))) return false;
-  return true;
+    heat = heat || Steps(j, 1) != 0;
+  }
+  return heat;
 }
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }

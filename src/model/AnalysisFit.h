@@ -154,8 +154,8 @@ size_t KeepUsableRows(TVec& Times, TVec& DeltaT);
 // (reset to OptResNotFound first) and may cancel. threads as for TFitEvaluator.
 // Refuses, without running the simplex: both parameters locked, fewer usable
 // rows than free parameters + 1, r not finite and > 0, H not finite and > 0, Rb
-// not finite, a constant rate that is 0 or not finite, steps with no row or a
-// non-finite value. A converged result with a non-finite or non-positive value
+// not finite, a constant rate that is 0 or not finite, steps with no row, a
+// non-finite value or no rate other than 0. A converged result with a non-finite or non-positive value
 // counts as not converged.
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads = 0);
 

@@ -362,6 +362,11 @@ TEST(FitParameters, RefusesUnusableInputs) {
          in.HasSteps = true, in.Steps = steps;
          in.Steps(3, 1) = NaN;
        }},
+      {"no heat in the steps",
+       [&](TParamFitInput& in) {
+         in.HasSteps = true, in.Steps = steps;
+         for (int j = 0; j < in.Steps.Rows(); ++j) in.Steps(j, 1) = 0;
+       }},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

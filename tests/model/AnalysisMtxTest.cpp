@@ -298,3 +298,22 @@ TEST(AnalysisAxes, DepthParameterRanges) {
   f.Test->Unit_Power = ctKilowatt;
   EXPECT_DOUBLE_EQ(a.MaxTime(), 0.0035);  // λ in the test's units
 }
+
+TEST(ReducePowerSteps, MergesAgainstTheRateOfTheStepsFirstSample) {
+  TMtx m(4, 2);
+  for (int i = 0; i < 4; ++i) {
+    m(i, 0) = 60 * (i + 1);
+    m(i, 1) = 100 + i;
+  }
+  TMtx same = m;
+  EXPECT_EQ(ReducePowerSteps(same, 0), 4);
+  EXPECT_EQ(same, m);
+  EXPECT_EQ(ReducePowerSteps(m, 2), 2);
+  ASSERT_EQ(m.Rows(), 2);
+  EXPECT_EQ(m(0, 0), 120);
+  EXPECT_EQ(m(0, 1), 100);
+  EXPECT_EQ(m(1, 0), 240);
+  EXPECT_EQ(m(1, 1), 102);
+  TMtx empty;
+  EXPECT_EQ(ReducePowerSteps(empty, 2), 0);
+}

@@ -15,7 +15,8 @@
 namespace {
 // Equal sizes and equal bits (NaN equals NaN).
 bool SameBits(const TMtx& a, const TMtx& b) {
-  return a.Rows() == b.Rows() && a.Cols() == b.Cols() &&
+  if (a.Rows() != b.Rows() || a.Cols() != b.Cols()) return false;
+  return a.Values().empty() ||
          std::memcmp(a.Values().data(), b.Values().data(), a.Values().size() * sizeof(double)) == 0;
 }
 }  // namespace

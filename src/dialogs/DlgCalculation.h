@@ -1,0 +1,69 @@
+#pragma once
+// The calculation method of an analysis: the radius at which the model takes
+// the fluid temperature, the heat input (constant or variable, from the
+// measured power or from flow and temperatures), the flow used with the
+// temperatures, and the filter that merges small changes of a variable power.
+// Lives for the whole run and is filled anew for each use.
+#include "dialogs/OkCancelDialog.h"
+#include "model/ModelUi.h"
+
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+
+class TDlgCalcMeth : public TOkCancelDialog {
+public:
+  explicit TDlgCalcMeth(QWidget* parent = nullptr);
+
+  QGroupBox* GroupRadius;
+  QLabel* LblRadiusText;
+  QRadioButton* RBSingleU;
+  QRadioButton* RBDoubleU;
+  QRadioButton* RBRadiusBorehole;
+  QRadioButton* RBDiameterCasing;
+  QRadioButton* RBCustom;
+  QLineEdit* EdtRadius;
+  QLabel* LblRadiusUnit;
+
+  QGroupBox* GroupPower;
+  QLabel* LblPowerText;
+  QRadioButton* RBSingle;
+  QRadioButton* RBMean;
+  QRadioButton* RBVar;
+  QRadioButton* RBMeanT;
+  QRadioButton* RBVarT;
+
+  QLabel* LblFlow;
+  QRadioButton* RBMeanFLow;
+  QRadioButton* RBNextFlow;
+
+  QLabel* LblPowerFilter;
+  QLabel* LblDeltaPower;
+  QLineEdit* EdtDeltaPower;
+  QLabel* LblNumPowerSteps;
+
+  // Selects the buttons of the radius and power choices, writes the own radius
+  // (already in the test's length unit) and the filter, then UpdateGUI.
+  void Fill(const TCalculationDialogData& Data);
+  // The flow choice only for the power from temperatures; the filter only for
+  // the variable powers.
+  virtual void UpdateGUI();
+  // An own radius must be a number above 0.
+  bool Validate() override;
+  // The choices; the own radius only with "Eigene Eingabe"; a filter that does
+  // not read as a number becomes NaN (the analysis keeps its own).
+  void Apply(TCalculationDialogData& Data) const;
+
+protected:
+  void RetranslateUi() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  std::array<QRadioButton*, 5> RadiusButtons() const;
+  std::array<QRadioButton*, 5> PowerButtons() const;
+  void ShowNumberPowerSteps();
+  int FNumberPowerSteps = 0;
+};

@@ -1,0 +1,124 @@
+#include "dialogs/DlgRBtime.h"
+
+#include "model/ModelStrings.h"
+#include "platform/core/NumUtils.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Number5(double v) { return FormatFloat(QStringLiteral("0.#####"), v); }
+
+}  // namespace
+
+TFormRBTime::TFormRBTime(QWidget* parent) : TOkCancelDialog(parent) {
+  LblHeadline = NewLabel(this, true);
+  LblExplanation = NewLabel(this);
+  LblExplanation->setWordWrap(true);
+  LblTime = new QLabel(this);
+  EditTime = new QLineEdit(this);
+  ListViewRB = new QTreeWidget(this);
+  ListViewRB->setRootIsDecorated(false);
+  ListViewRB->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListViewRB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListViewRB->setColumnCount(3);
+  ListViewRB->setColumnWidth(0, 180);
+  ListViewRB->setColumnWidth(1, 100);
+  ListViewRB->setColumnWidth(2, 100);
+  CBoxUserRB = new QCheckBox(this);
+  LblUserRBNote = new QLabel(this);
+  LblUserRBNote->setWordWrap(true);
+  LblUserRB = new QLabel(this);
+  EditUserRBValue = new QLineEdit(this);
+
+  auto* time = new QGridLayout();
+  time->addWidget(LblTime, 0, 0);
+  time->addWidget(EditTime, 0, 1);
+  auto* own = new QGridLayout();
+  own->addWidget(CBoxUserRB, 0, 0, 1, 2);
+  own->addWidget(LblUserRBNote, 1, 0, 1, 2);
+  own->addWidget(LblUserRB, 2, 0);
+  own->addWidget(EditUserRBValue, 2, 1);
+  Content()->addWidget(LblHeadline);
+  Content()->addWidget(LblExplanation);
+  Content()->addLayout(time);
+  Content()->addWidget(ListViewRB);
+  Content()->addLayout(own);
+  connect(ListViewRB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { RowClicked(item); });
+  RetranslateUi();
+}
+
+void TFormRBTime::RetranslateUi() {
+  setWindowTitle(InterfaceText("RB Berechnung", "Rb calculation"));
+  LblHeadline->setText(InterfaceText("Zeit bis zum Wasserwechsel", "Time to the fluid exchange"));
+  LblExplanation->setText(InterfaceText(
+      "Zur Berechnung von RB wird die Zeit zwischen dem Einschalten der Heizung und dem ersten Wasserwechsel "
+      "benötigt. Sie kann aus früheren RB-Bestimmungen übernommen werden.",
+      "The Rb calculation needs the time between switching the heater on and the first fluid exchange. It can be "
+      "taken from earlier Rb determinations."));
+  const QString timeLabel = InterfaceText("Zeit", "Time") + QStringLiteral(" [") + FTimeUnitText + QLatin1Char(']');
+  LblTime->setText(timeLabel);
+  ListViewRB->setHeaderLabels({QStringLiteral("Name"), timeLabel, FRBUnitText});
+  CBoxUserRB->setText(InterfaceText("Eigene Eingabe für RB", "Own entry for Rb"));
+  LblUserRBNote->setText(InterfaceText("Wählen Sie diese Option wenn das Programm RB nicht berechnen soll",
+                                       "Choose this option when the program shall not calculate Rb"));
+  LblUserRB->setText(FRBUnitText);
+  if (!FHasRBAnalyses && ListViewRB->topLevelItemCount() == 1)
+    ListViewRB->topLevelItem(0)->setText(0, InterfaceText("Keine RB-Bestimmungen vorhanden",
+                                                          "No Rb determinations available"));
+}
+
+void TFormRBTime::Fill(const TRBTimeDialogData& Data) {
+  FTimeUnitText = Data.TimeUnitText;
+  FRBUnitText = Data.RBUnitText;
+  EditTime->setText(std::isnan(Data.RBTime) ? QString() : Number5(Data.RBTime));
+  ListViewRB->clear();
+  FHasRBAnalyses = !Data.RBAnalyses.empty();
+  for (const TRBTimeDialogRow& r : Data.RBAnalyses)
+    new QTreeWidgetItem(ListViewRB, {r.Name, Number5(r.RBTime), Number5(r.RB)});
+  if (!FHasRBAnalyses) new QTreeWidgetItem(ListViewRB, {QString()});
+  ListViewRB->setEnabled(FHasRBAnalyses);
+  CBoxUserRB->setChecked(Data.UseRBUser);
+  EditUserRBValue->setText(std::isnan(Data.RBUser) ? QString() : FloatToStrG(Data.RBUser, QLocale()));
+  RetranslateUi();
+}
+
+void TFormRBTime::RowClicked(QTreeWidgetItem* Item) {
+  if (FHasRBAnalyses && Item) EditTime->setText(Item->text(1));
+}
+
+bool TFormRBTime::Validate() {
+  const auto invalid = [](const QLineEdit* e) {
+    return InterfaceText("Die Eingabe %1 ist keine gültige Zahl", "The entry %1 is not a valid number").arg(e->text());
+  };
+  double t;
+  if (!EditNumber(EditTime, t)) {
+    RefuseEntry(invalid(EditTime));
+    EditTime->setFocus();
+    return false;
+  }
+  if (t < 0) {
+    RefuseEntry(InterfaceText("Die Zeit muss >=0 sein!", "The time must be >= 0!"));
+    EditTime->setFocus();
+    return false;
+  }
+  double rb;
+  if (CBoxUserRB->isChecked() && !EditNumber(EditUserRBValue, rb)) {
+    RefuseEntry(invalid(EditUserRBValue));
+    EditUserRBValue->setFocus();
+    return false;
+  }
+  return true;
+}
+
+void TFormRBTime::Apply(TRBTimeDialogData& Data) const {
+  Data.RBTime = EditNumberOrNaN(EditTime);
+  Data.UseRBUser = CBoxUserRB->isChecked();
+  Data.RBUser = EditNumberOrNaN(EditUserRBValue);
+}
