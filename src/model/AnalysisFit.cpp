@@ -577,6 +577,9 @@ void TFitThread::run() {
 }
 
 void TFitThread::Terminated() {
+  // finished is sent while the worker is still winding down: let it end
+  // completely before anything is stored or the object goes.
+  wait();
   try {
     if (FResult.Converged && !FOptControl.Cancel) {
       FAnalysis.ApplyFitData(FInput, FResult);
