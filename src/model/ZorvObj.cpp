@@ -643,6 +643,9 @@ void TFitZORVThread::run() {
 }
 
 void TFitZORVThread::Terminated() {
+  // finished is sent while the worker is still winding down: let it end
+  // completely before anything is stored or the object goes.
+  wait();
   try {
     if (FCompleted && !FOptControl.Cancel) {
       try {
