@@ -6,6 +6,7 @@
 #include "dialogs/ExcludeDataDlg.h"
 #include "dialogs/TimeRangeDlg.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 
 TDialogsModelUi::TDialogsModelUi(QWidget* AMainWindow) : FMainWindow(AMainWindow) {}
@@ -66,5 +67,15 @@ bool TDialogsModelUi::InputQuery(const QString& Caption, const QString& Prompt, 
   dlg.setTextValue(Value);
   if (Execute(dlg) != QDialog::Accepted) return false;
   Value = dlg.textValue();
+  return true;
+}
+
+bool TDialogsModelUi::SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
+                                   QString& FileName) {
+  QFileDialog dlg(FMainWindow, Caption, QString(), Filter);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.selectFile(DefaultName);
+  if (Execute(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = dlg.selectedFiles().constFirst();
   return true;
 }

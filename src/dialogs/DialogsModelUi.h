@@ -28,6 +28,9 @@ public:
   bool EditRBTime(TRBTimeDialogData& Data) override;
   bool EditExcludeRules(TExcludeDialogData& Data) override;
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
+  // The platform's save-file dialog.
+  bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
+                    QString& FileName) override;
 
   // The two dialogs that live for the whole run (made on first use).
   TDlgCalcMeth& DlgCalcMeth();

@@ -522,20 +522,9 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
   if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
   UseRBUser = true;
   TExternalFitInput in;
+  PrepareFitExternalData(qhmtx, in);
   in.Times = TimeTemperatur.Col(0);
   in.DeltaT = TimeTemperatur.Col(1);
-  in.Method = CalcMeth;
-  in.HasSteps = qhmtx != nullptr;
-  if (qhmtx) in.Steps = *qhmtx;
-  in.q = GetNormalQH();
-  const TBorehole* b = TestBorehole();
-  in.r = b ? b->BoringRadius : NaN;
-  in.H = 1.0;
-  in.RhoCPBound = RhoCPBound;
-  in.LambdaBound = LambdaBound;
-  in.RBBound = RBBound;
-  in.MaxIterations = MaxIterations;
-  in.FitTolerance = FitTolerance;
   const TExternalFitResult res = FitExternal(in, OptControl);
   FittingMinimum = res.FMin;
   if (!res.Converged) return false;
@@ -543,6 +532,21 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
   SetNormalLambda(res.Lambda);
   SetNormalRB(res.RB);
   return true;
+}
+
+void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const {
+  In.Method = CalcMeth;
+  In.HasSteps = qhmtx != nullptr;
+  if (qhmtx) In.Steps = *qhmtx;
+  In.q = GetNormalQH();
+  const TBorehole* b = TestBorehole();
+  In.r = b ? b->BoringRadius : NaN;
+  In.H = 1.0;
+  In.RhoCPBound = RhoCPBound;
+  In.LambdaBound = LambdaBound;
+  In.RBBound = RBBound;
+  In.MaxIterations = MaxIterations;
+  In.FitTolerance = FitTolerance;
 }
 
 // ---- TFitThread ----

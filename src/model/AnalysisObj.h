@@ -34,6 +34,7 @@ class TBorehole;
 class TOptControl;
 struct TParamFitInput;
 struct TParamFitResult;
+struct TExternalFitInput;
 
 enum TAnalysisType : uint8_t { atDocument, atRB, atParams, atDepthTemp, atDepthParams };
 enum TPowerType : uint8_t { ptSingleValue, ptDirectMean, ptDirectVar, ptTempMean, ptTempVar };
@@ -292,6 +293,9 @@ public:
   // the constant heat input when it is null; true when converged, and then the
   // three are stored. FittingMinimum gets the objective's minimum.
   virtual bool FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx);
+  // What FitExternalData hands to the fit besides the series: the method, the
+  // steps (or the constant heat input), radius, length 1 m, bounds and settings.
+  void PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const;
   // FitData in two halves for a fit in a worker thread: the inputs read now
   // from the analysis, its test and the settings (false when the fit is refused
   // at once: both parameters locked or fewer than two rows), and storing the

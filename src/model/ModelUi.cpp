@@ -8,6 +8,7 @@ IModelUi* gUi = &gHeadless;
 }  // namespace
 
 bool IModelUi::EditFilter(TFilterDialogData&) { return false; }
+bool IModelUi::SaveFileName(const QString&, const QString&, const QString&, QString&) { return false; }
 bool IModelUi::EditAnalysisTimeRange(TTimeRangeDialogData&) { return false; }
 bool IModelUi::EditAnalysisComment(TCommentDialogData&) { return false; }
 bool IModelUi::EditAnalysisCalculation(TCalculationDialogData&) { return false; }

@@ -82,6 +82,10 @@ public:
   // Shows the filter settings dialog filled from Data; true when the user
   // closed it with OK, Data then holding the entries.
   virtual bool EditFilter(TFilterDialogData& Data);
+  // Asks where to save a file, starting with DefaultName; true when the user
+  // chose a file, FileName then holding its full path.
+  virtual bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
+                            QString& FileName);
 
   // The analysis dialogs: filled from Data, shown modally; true on OK with Data
   // holding the entries. Numbers are refused where they are typed.

@@ -9,6 +9,7 @@
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "model/WellObj.h"
+#include "model/ZorvObj.h"
 
 void RegisterStreamClasses() {
   RegisterModelStrings();
@@ -28,6 +29,7 @@ void RegisterStreamClasses() {
   RegisterStreamClass<TTimePower>("ReadData", "WriteData");
   RegisterStreamClass<TTimeSingleTemperature>("ReadData", "WriteData");
   RegisterStreamClass<TDWQ>("Read", "Write");
+  RegisterStreamClass<TZorv>("Read", "Write");
   RegisterStreamClass<TAnalysis>("ReadData", "WriteData");
   RegisterStreamClass<TExcludeRule>("Read", "Write");
   RegisterStreamClass<TDatasetItem>("Read", "Write");

@@ -242,14 +242,6 @@ TEST_F(AnalysisFit, ExternalDataTakesOwnRbOnlyWithTwoRowsOrMore) {
 
 // ---- TFitThread ----
 
-// Processes events until done() or a minute has passed.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
 TEST_F(AnalysisFit, ThreadStoresTheResultOnTheMainThreadAndFreesItself) {
   TAnalysis* a = Make(cmZylinder, true);
   TOptControl control;
@@ -267,7 +259,7 @@ TEST_F(AnalysisFit, ThreadStoresTheResultOnTheMainThreadAndFreesItself) {
     EXPECT_LT(Rel(a->GetNormalLambda(), TrueLambda), 1e-4);
   };
   thread->start();
-  ASSERT_TRUE(WaitFor([&] { return thread.isNull(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
   EXPECT_TRUE(ran);
   EXPECT_EQ(control.StopReason, OptResConverged);
   EXPECT_LT(Rel(a->GetNormalRhoCP(), TrueRhoCP), 1e-4);
@@ -282,7 +274,7 @@ TEST_F(AnalysisFit, CancelledThreadChangesNothing) {
   bool succeeded = true;
   thread->OnTerminate = [&](TFitThread& t) { succeeded = t.Succeeded(); };
   thread->start();
-  ASSERT_TRUE(WaitFor([&] { return thread.isNull(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
   EXPECT_FALSE(succeeded);
   ExpectUnchanged(*a, before);
   EXPECT_EQ(control.StopReason, OptResMaxIter);
@@ -298,12 +290,12 @@ TEST_F(AnalysisFit, CancelWhileRunning) {
   bool succeeded = true;
   thread->OnTerminate = [&](TFitThread& t) { succeeded = t.Succeeded(); };
   thread->start();
-  ASSERT_TRUE(WaitFor([&] {
+  ASSERT_TRUE(WaitForEvents([&] {
     std::lock_guard<TOptControl> lock(control);
     return control.IterationCount >= 2 || thread.isNull();
   }));
   control.Cancel = true;
-  ASSERT_TRUE(WaitFor([&] { return thread.isNull(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
   EXPECT_FALSE(succeeded);
   ExpectUnchanged(*a, before);
 }
@@ -329,7 +321,7 @@ TEST_F(AnalysisFit, AnExceptionEndsTheFitWithoutStoring) {
   QString message;
   thread->OnTerminate = [&](TFitThread& t) { message = t.ErrorMessage(); };
   thread->start();
-  ASSERT_TRUE(WaitFor([&] { return thread.isNull(); }));
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
   EXPECT_EQ(message, QStringLiteral("fluid out of range"));
   ExpectUnchanged(a, before);
   EXPECT_EQ(control.StopReason, OptResNotFound);

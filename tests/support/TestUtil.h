@@ -2,8 +2,11 @@
 // Small helpers shared by the tests.
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
+#include <functional>
 
 // Sets the default locale for the lifetime of the guard.
 class TLocaleGuard {
@@ -23,3 +26,11 @@ inline QString Hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' '
 inline QByteArray FromHex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
 
 inline QString TestDataPath(const QString& name) { return QStringLiteral(DWQ_TEST_DATA_DIR "/") + name; }
+
+// Processes events until done() or a minute has passed; done() at the end.
+inline bool WaitForEvents(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}

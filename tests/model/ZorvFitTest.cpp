@@ -1,0 +1,342 @@
+// The per-depth fit of a depth-profile test and its protocol file.
+#include "model/Settings.h"
+#include "platform/core/Parallel.h"
+#include "support/TestUtil.h"
+#include "ZorvTestUtil.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// λ, ρc and Rb that change with depth (SI).
+TZorvFixture::TGround Layered(double depth) {
+  if (depth <= 3) return {2.375, 3e6, 0.21, 10 + depth * 0.015};
+  if (depth <= 7) return {2.0, 2.5e6, 0.15, 10 + depth * 0.015};
+  return {3.1, 4e6, 0.3, 10 + depth * 0.015};
+}
+
+TVec Locations(int n, double first, double step) {
+  TVec v(n);
+  for (int i = 0; i < n; ++i) v[i] = first + i * step;
+  return v;
+}
+
+QStringList ReadLines(const QString& name) {
+  QFile f(name);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+  return lines;
+}
+
+class ZorvFit : public ::testing::Test {
+protected:
+  void SetUp() override { SetDefaultPreferences(); }
+  void TearDown() override {
+    SetDefaultPreferences();
+    SetParallelThreadLimit(0);
+  }
+
+  // Fits and applies on up to `threads` threads (0: all), writing the protocol
+  // into the temporary folder.
+  bool Fit(TOptControl* control = nullptr, int threads = 0) {
+    SetParallelThreadLimit(threads);
+    TZorvDepthFit fit(*F.Test);
+    if (!fit.Run(control)) return false;
+    fit.Apply(Protocol());
+    return true;
+  }
+  QString Protocol() const { return Dir.filePath("FitProtocol.txt"); }
+
+  TZorvFixture F;
+  QTemporaryDir Dir;
+};
+
+TEST_F(ZorvFit, KnownParametersPerDepthAreFittedBack) {
+  // Ten hours sampled each minute, the power changing every 30 minutes.
+  F.SetTiming(600, 1, 20, 30);
+  F.Test->SingleEnded = true;
+  F.Test->OffsetIn = 0.5;
+  F.FillTemperatures(Locations(10, 0.5, 1), Layered);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 9);  // location 0.5 is at depth 0
+  for (int i = 0; i < p.Rows(); ++i) {
+    const TZorvFixture::TGround g = Layered(p(i, 1));
+    EXPECT_DOUBLE_EQ(p(i, 1), i + 1.0);
+    EXPECT_NEAR(p(i, 0), g.Lambda, 1e-3 * g.Lambda) << i;
+    EXPECT_NEAR(p(i, 2), g.RhoCP, 1e-3 * g.RhoCP) << i;
+    EXPECT_NEAR(p(i, 3), g.RB, 1e-3 * g.RB) << i;
+  }
+  // The analysis keeps the last depth's values and the measured power.
+  const TAnalysis* a = F.Test->ActivAnalysis;
+  EXPECT_EQ(a->PowerType, ptDirectVar);
+  EXPECT_TRUE(a->UseRBUser);
+  EXPECT_DOUBLE_EQ(a->GetNormalLambda(), p(8, 0));
+  EXPECT_NEAR(a->GetNormalRB(), p(8, 3), 1e-12);
+  EXPECT_LT(a->FittingMinimum, 1e-6);
+
+  const QStringList lines = ReadLines(Protocol());
+  ASSERT_EQ(lines.size(), 5 + 9);
+  EXPECT_EQ(lines[3], "Settings\tIterations\t1000\tTolerance\t1E-8");
+  const QStringList first = lines[5].split('\t');
+  ASSERT_EQ(first.size(), 7);
+  EXPECT_EQ(first[0], "1");
+  EXPECT_NEAR(first[1].toDouble(), 10.015, 1e-12);  // mean of the samples before heating
+  EXPECT_EQ(first[6], "579");                      // samples after the start of heating
+}
+
+TEST_F(ZorvFit, ConstantPowerAndTheCylinderSource) {
+  F.SetTiming(300, 1, 10, 0);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(2, 1, 5), Layered);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 2);
+  EXPECT_NEAR(p(1, 0), 2.0, 2e-3);
+  EXPECT_NE(F.Test->ActivAnalysis->PowerType, ptDirectVar);
+
+  // The cylinder source runs the same way (its own model, so other values).
+  F.Test->ActivAnalysis->CalcMeth = cmZylinder;
+  ASSERT_TRUE(Fit());
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 2);
+  EXPECT_TRUE(std::isfinite(F.Test->ActivAnalysis->DepthParams(1, 0)));
+}
+
+TEST_F(ZorvFit, LoopedCableGivesOneRowPerPositionInside) {
+  // 400 positions; the loop enters at 100 and leaves at 300: 200 inside with a
+  // positive depth, in cable order down and back up.
+  F.SetTiming(40, 2, 10, 20);
+  F.Test->SingleEnded = false;
+  F.Test->OffsetIn = 100;
+  F.Test->OffsetOut = 300.5;
+  F.FillTemperatures(Locations(400, 0.5, 1), Layered);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 200);
+  EXPECT_DOUBLE_EQ(p(0, 1), 0.5);
+  EXPECT_DOUBLE_EQ(p(99, 1), 99.5);
+  EXPECT_DOUBLE_EQ(p(100, 1), 100);  // 200.5 folds back from the bottom at 100.25
+  EXPECT_DOUBLE_EQ(p(199, 1), 1);
+  for (int i = 1; i < 100; ++i) EXPECT_GT(p(i, 1), p(i - 1, 1));
+  for (int i = 101; i < 200; ++i) EXPECT_LT(p(i, 1), p(i - 1, 1));
+  EXPECT_EQ(ReadLines(Protocol()).size(), 205);
+}
+
+TEST_F(ZorvFit, ParallelRunEqualsSerialRun) {
+  F.SetTiming(120, 1, 10, 15);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(12, 1, 1), Layered);
+  ASSERT_TRUE(Fit(nullptr, 1));
+  const TMtx serial = F.Test->ActivAnalysis->DepthParams;
+  const QStringList serialLines = ReadLines(Protocol());
+  ASSERT_TRUE(Fit(nullptr, 8));
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Values(), serial.Values());  // bit for bit (no NaN here)
+  EXPECT_EQ(ReadLines(Protocol()), serialLines);
+}
+
+TEST_F(ZorvFit, BadSeriesGiveNaNRowsOrAreFittedOnTheirValidRows) {
+  F.SetTiming(200, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(4, 1, 1), Layered);
+  TZorv& z = *F.Test;
+  // Depth 1: missing samples after the start are left out of the fit.
+  z.Temperatures(0, 50) = NaN;
+  z.Temperatures(0, 120) = NaN;
+  // Depth 2: every sample before heating missing: no start temperature.
+  for (int j = 0; j <= 10; ++j) z.Temperatures(1, j) = NaN;
+  // Depth 3: a single valid sample after the start.
+  for (int j = 12; j < 200; ++j) z.Temperatures(2, j) = NaN;
+  ASSERT_TRUE(Fit());
+  const TMtx& p = z.ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 4);
+  EXPECT_NEAR(p(0, 0), Layered(1).Lambda, 1e-3 * Layered(1).Lambda);
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(std::isnan(p(i, 0)) && std::isnan(p(i, 2)) && std::isnan(p(i, 3))) << i;
+    EXPECT_EQ(p(i, 1), i + 1.0);
+  }
+  EXPECT_TRUE(std::isfinite(p(3, 0)));
+  const QStringList lines = ReadLines(Protocol());
+  ASSERT_EQ(lines.size(), 9);
+  EXPECT_TRUE(lines[5].endsWith("\t187"));           // 189 samples after the start, 2 missing
+  EXPECT_EQ(lines[6].split('\t')[1], QString());     // no start temperature
+  EXPECT_EQ(lines[7].split('\t')[2], QString());     // λ NaN
+  EXPECT_TRUE(lines[7].endsWith("\t1"));             // a single row
+}
+
+TEST_F(ZorvFit, RisesAreFittedInKelvinWhateverTheUnits) {
+  F.SetTiming(200, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  ASSERT_TRUE(Fit());
+  const TMtx si = F.Test->ActivAnalysis->DepthParams;
+  const QStringList lines = ReadLines(Protocol());
+  // The same test kept in °F and feet: same parameters, same protocol values.
+  F.Test->ConvertTemperature(ctFahrenheit);
+  F.Test->ConvertLengthMap(ctFoot);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 2);
+  for (int i = 0; i < 2; ++i)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(p(i, c), si(i, c), 1e-6 * std::fabs(si(i, c))) << i << "," << c;
+  const QStringList again = ReadLines(Protocol());
+  for (int i = 5; i < 7; ++i)
+    for (int c : {0, 1}) EXPECT_NEAR(again[i].split('\t')[c].toDouble(), lines[i].split('\t')[c].toDouble(), 1e-9);
+}
+
+TEST_F(ZorvFit, ExcludedIntervalsAreLeftOut) {
+  F.SetTiming(200, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  auto* rule = new TExcludeRule();
+  rule->TimeStart = 29.5;  // minutes since the start of heating
+  rule->TimeEnd = 59.5;
+  F.Test->ActivAnalysis->Rules().Add(rule);
+  F.Test->Temperatures(1, 10 + 40) = 1000;  // a spike inside the rule
+  ASSERT_TRUE(Fit());
+  EXPECT_NEAR(F.Test->ActivAnalysis->DepthParams(1, 0), Layered(2).Lambda, 1e-3 * Layered(2).Lambda);
+  EXPECT_EQ(ReadLines(Protocol())[6].split(u'\t').back(), "159");  // 189 - 30
+}
+
+TEST_F(ZorvFit, CancelledRunChangesNothing) {
+  F.SetTiming(100, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(30, 1, 1), Layered);
+  TAnalysis* a = F.Test->ActivAnalysis;
+  a->DepthParams = TMtx(1, 4, 7);
+  const TPowerType power = a->PowerType;
+  const double lambda = a->Lambda;
+  const bool useRB = a->UseRBUser;
+  TOptControl control;
+  control.Cancel = true;
+  EXPECT_FALSE(Fit(&control));
+  EXPECT_FALSE(F.Test->FitData(&control));
+  EXPECT_EQ(a->DepthParams, TMtx(1, 4, 7));
+  EXPECT_EQ(a->PowerType, power);
+  EXPECT_EQ(a->Lambda, lambda);
+  EXPECT_EQ(a->UseRBUser, useRB);
+  EXPECT_FALSE(QFile::exists(Protocol()));
+  EXPECT_EQ(control.IterationCount, 0);
+}
+
+TEST_F(ZorvFit, ProgressCountsLocations) {
+  F.SetTiming(60, 1, 10, 20);
+  F.Test->SingleEnded = true;
+  F.Test->OffsetIn = 2;
+  F.FillTemperatures(Locations(6, 1, 1), Layered);
+  TOptControl control;
+  ASSERT_TRUE(Fit(&control, 3));
+  EXPECT_EQ(control.IterationCount, 6);  // the last location, 1-based
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 4);
+}
+
+TEST_F(ZorvFit, FitDataWritesTheProtocolInTheUserDataFolder) {
+  F.SetTiming(60, 1, 10, 0);
+  F.Test->SingleEnded = true;
+  F.Test->Name = QStringLiteral("DTS\ttest");
+  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  QFile::remove(FitProtocolFileName());
+  ASSERT_TRUE(F.Test->FitData(nullptr));
+  const QStringList lines = ReadLines(FitProtocolFileName());
+  ASSERT_EQ(lines.size(), 7);
+  EXPECT_EQ(lines[1], "Test: DTStest");
+  EXPECT_EQ(lines[2], "Analysis: " + F.Test->ActivAnalysis->Name);
+}
+
+TEST_F(ZorvFit, UnwritableProtocolIsReportedAfterTheResults) {
+  F.SetTiming(60, 1, 10, 0);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  QFile blocker(Dir.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  TZorvDepthFit fit(*F.Test);
+  ASSERT_TRUE(fit.Run(nullptr));
+  EXPECT_THROW(fit.Apply(Dir.filePath("file/FitProtocol.txt")), EStreamError);
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 2);
+}
+
+TEST_F(ZorvFit, WithoutABoreholeEveryDepthIsNaN) {
+  F.SetTiming(60, 1, 10, 0);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(3, 1, 1), Layered);
+  F.Test->SetTestBorehole(nullptr);
+  ASSERT_TRUE(Fit());
+  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+  ASSERT_EQ(p.Rows(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(p(i, 0)));
+}
+
+// ---- TFitZORVThread ----
+
+TEST_F(ZorvFit, ThreadStoresTheResultsOnTheMainThread) {
+  F.SetTiming(120, 1, 10, 15);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(5, 1, 1), Layered);
+  QFile::remove(FitProtocolFileName());
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  bool ran = false;
+  thread->OnTerminate = [&](TFitZORVThread& t) {
+    ran = true;
+    EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+    EXPECT_TRUE(t.isFinished());
+    EXPECT_TRUE(t.Applied());
+    EXPECT_TRUE(t.ErrorMessage().isEmpty());
+    EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 5);
+  };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(control.IterationCount, 5);
+  EXPECT_EQ(ReadLines(FitProtocolFileName()).size(), 10);
+}
+
+TEST_F(ZorvFit, CancelledThreadChangesNothing) {
+  F.SetTiming(300, 1, 10, 15);
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(200, 1, 0.5), Layered);
+  QFile::remove(FitProtocolFileName());
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  bool applied = true;
+  thread->OnTerminate = [&](TFitZORVThread& t) { applied = t.Applied(); };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] {
+    std::lock_guard<TOptControl> lock(control);
+    return control.IterationCount >= 2 || thread.isNull();
+  }));
+  control.Cancel = true;
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_FALSE(applied);
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);
+  EXPECT_NE(F.Test->ActivAnalysis->PowerType, ptDirectVar);
+  EXPECT_FALSE(QFile::exists(FitProtocolFileName()));
+}
+
+TEST_F(ZorvFit, ThreadReportsAFitThatCannotBePrepared) {
+  F.SetTiming(60, 1, 10, 15);  // measured power needs the borehole's length
+  F.Test->SingleEnded = true;
+  F.FillTemperatures(Locations(3, 1, 1), Layered);
+  F.Test->SetTestBorehole(nullptr);
+  TOptControl control;
+  QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
+  QString message;
+  bool applied = true;
+  thread->OnTerminate = [&](TFitZORVThread& t) {
+    applied = t.Applied();
+    message = t.ErrorMessage();
+  };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  EXPECT_FALSE(applied);
+  EXPECT_FALSE(message.isEmpty());
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);
+}
+
+}  // namespace
