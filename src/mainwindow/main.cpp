@@ -1,3 +1,4 @@
+#include "dialogs/DialogStrings.h"
 #include "dialogs/DialogsModelUi.h"
 #include "mainwindow/mainscreen.h"
 #include "model/ModelUi.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("DWQ"));
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
   RegisterStreamClasses();
+  RegisterDialogStrings();
   // The FTP password goes to the desktop keyring when one answers.
   InstallKeyringSecretStore();
   TQtPrompts prompts;
