@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QDir>
+#include <QFile>
 #include <ctime>
 
 #ifdef DWQ_TEST_WIDGETS
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
   QDir(home.path()).mkpath("config");
   QDir(home.path()).mkpath("data");
   QDir(home.path()).mkpath("cache");
+  QDir(home.path()).mkpath("runtime");
+  QFile::setPermissions(QDir(home.path()).filePath("runtime"),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", QDir(home.path()).filePath("runtime").toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", QDir(home.path()).filePath("config").toLocal8Bit());
   qputenv("XDG_DATA_HOME", QDir(home.path()).filePath("data").toLocal8Bit());
   qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath("cache").toLocal8Bit());
