@@ -223,9 +223,10 @@ TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
     ASSERT_EQ(TryLoad(bytes.left(n), &why), TOutcome::Refused) << "cut at " << n << " " << why.toStdString();
 
   // Every four-byte value as an absurd and as a negative count, every byte as
-  // an enumeration value no type has. A count must be refused; a value that is
-  // no count may load.
+  // an enumeration value no type has, every double as NaN or huge. A count must
+  // be refused; a value that is no count may load.
   static const char absurd[] = "\xFF\xFF\xFF\x7F", negative[] = "\xFF\xFF\xFF\xFF", least[] = "\x00\x00\x00\x80";
+  static const char nan[] = "\x00\x00\x00\x00\x00\x00\xF8\x7F", huge[] = "\x00\x00\x00\x00\x00\x00\xE0\xFF";
   int refused = 0;
   for (size_t k = 0; k < rec.Fields.size(); ++k) {
     const TFieldRecorder::TField& f = rec.Fields[k];
@@ -237,6 +238,7 @@ TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
     std::vector<const char*> patterns;
     if (f.Size == 4) patterns = {absurd, negative, least};
     if (f.Size == 1) patterns = {"\xFF"};
+    if (f.Size == 8) patterns = {nan, huge};
     for (const char* p : patterns) {
       QByteArray bad = bytes;
       std::memcpy(bad.data() + f.Pos, p, static_cast<size_t>(f.Size));
