@@ -265,6 +265,7 @@ void TAnalysis::ConvertLengthMap(TConvType NewLength) {
   RBUser = RBUser * f;
 }
 
+// Likewise for every kind of analysis, so that no stored value changes its meaning.
 void TAnalysis::ConvertPower(TConvType NewPower) {
   const TConvType P = UnitPower();
   Lambda = Convert(Lambda, P, NewPower);

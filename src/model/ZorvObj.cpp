@@ -418,6 +418,7 @@ void TZorv::Write(BinWriter& S) {
 
 bool TZorv::FitData(TOptControl* OptControl) {
   TZorvDepthFit fit(*this);
+  // A cancelled run keeps the old depth parameters and writes no protocol.
   if (!fit.Valid() || !fit.Run(OptControl)) return false;
   fit.Apply();
   return true;

@@ -1,0 +1,258 @@
+// Damaged records of every persisted class: each truncation and a set of
+// corrupted counts and enumeration bytes must end in a clean EDwqError (or,
+// for a corrupted value that is no count, a record that loads and stores
+// again); never a crash, a hang, a foreign exception or a huge allocation.
+// The model's sanitizer run executes this test as well.
+#include "RecordTestUtil.h"
+#include "TrtTestUtil.h"
+#include "ZorvTestUtil.h"
+#include "model/AnalysisObj.h"
+#include "model/DatalistObj.h"
+#include "model/SeriesObj.h"
+#include "model/StreamUtils.h"
+#include "model/TestObj.h"
+#include "model/WellObj.h"
+#include "model/ZorvObj.h"
+
+#include <QBuffer>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A buffer that remembers where each primitive value was written.
+class TFieldRecorder : public QBuffer {
+public:
+  struct TField {
+    qint64 Pos, Size;
+  };
+  std::vector<TField> Fields;
+
+protected:
+  qint64 writeData(const char* data, qint64 len) override {
+    Fields.push_back({pos(), len});
+    return QBuffer::writeData(data, len);
+  }
+};
+
+enum class TOutcome { Loaded, Refused, Foreign };
+
+// Reads one object record; a record that loads is written again to show that
+// the loaded object is consistent.
+TOutcome TryLoad(const QByteArray& bytes, QString* why) {
+  try {
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    BinReader r(&b);
+    TVomkObjectList wells(true);
+    wells.Add(new TBorehole());
+    std::unique_ptr<TObject> o = ReadStreamObject(r);
+    if (auto* t = dynamic_cast<TTest*>(o.get())) t->InitWells(&wells);
+    StoreObject(o.get());
+    return TOutcome::Loaded;
+  } catch (const EDwqError& e) {
+    *why = QString::fromUtf8(e.what());
+    return TOutcome::Refused;
+  } catch (const std::exception& e) {
+    *why = QString::fromUtf8(e.what());
+    return TOutcome::Foreign;
+  }
+}
+
+// An object and what must live as long as it (the well list of a test).
+struct TMade {
+  std::shared_ptr<void> Owner;
+  TObject* Obj;
+};
+
+template <class T>
+TMade Made(std::unique_ptr<T> o) {
+  TObject* p = o.get();
+  return {std::shared_ptr<T>(std::move(o)), p};
+}
+
+template <class TFixture>
+TMade Made(std::unique_ptr<TFixture> f, TObject* o) {
+  return {std::shared_ptr<TFixture>(std::move(f)), o};
+}
+
+struct TRecordCase {
+  const char* Name;
+  std::function<TMade()> Make;
+};
+
+TMade MakeBorehole() {
+  auto b = std::make_unique<TBorehole>();
+  b->Name = QStringLiteral("BHE 1");
+  b->X = 3500123.5;
+  b->Y = 5600321.25;
+  b->CasingRadius = 0.016;
+  b->CasingThickness = 0.0029;
+  b->CasingLength = 100;
+  b->FillMaterial = QStringLiteral("Bentonit");
+  b->Remark = QStringLiteral("ok");
+  return Made(std::move(b));
+}
+
+template <class TList>
+std::unique_ptr<TList> Filled(std::unique_ptr<TList> l) {
+  l->SetName(QStringLiteral("Reihe"));
+  for (int i = 0; i < 3; ++i) l->AddDatapoint(i * 0.5, 10 + i);
+  return l;
+}
+
+TMade MakeTrt() {
+  auto owner = std::make_unique<TTrtFixture>();
+  TTrtFixture& f = *owner;
+  f.FillConstant(1, 4, 1);
+  f.Test->HeatPower->Constant = false;
+  f.Test->HeatPower->AddDatapoint(1, 5000);
+  f.Test->Ref1->AddDatapoint(2, 9.5);
+  TAnalysis* a = f.Test->CreateAnalysis(atParams, QStringLiteral("P"));
+  a->Datasets().Add(new TDatasetTimeItem(2.5));
+  auto* rule = new TExcludeRule();
+  rule->TimeStart = 1;
+  rule->TimeEnd = 2;
+  a->Rules().Add(rule);
+  a->DepthParams = TMtx(1, 4, 2.0);
+  a->ChartStream = QByteArray("chart", 5);
+  TObject* o = f.Test.get();
+  return Made(std::move(owner), o);
+}
+
+TMade MakeZorv() {
+  auto owner = std::make_unique<TZorvFixture>();
+  TZorvFixture& f = *owner;
+  f.SetTiming(3, 2, 1, 0);
+  f.FillTemperatures({0, 1}, [](double) { return TZorvFixture::TGround{2, 2e6, 0.1, 10}; });
+  f.Test->OffsetIn = 0.5;
+  f.Test->OffsetOut = 2.5;
+  TObject* o = f.Test.get();
+  return Made(std::move(owner), o);
+}
+
+const TRecordCase Cases[] = {
+    {"Well",
+     [] {
+       auto w = std::make_unique<TWell>();
+       w->Name = QStringLiteral("GWM 2");
+       w->ScreenRadius = 0.05;
+       return Made(std::move(w));
+     }},
+    {"Borehole", MakeBorehole},
+    {"Datapoint", [] { return Made(std::make_unique<TDatapoint>(1.5, 2.5)); }},
+    {"HeatDatapoint",
+     [] {
+       auto p = std::make_unique<THeatDatapoint>();
+       p->SetXYYR(1, 12.5, 10.25);
+       return Made(std::move(p));
+     }},
+    {"DataFilter",
+     [] {
+       auto d = std::make_unique<TDataFilter>();
+       d->FilterType = ftTime;
+       d->DeltaT = 2;
+       return Made(std::move(d));
+     }},
+    {"Datalist", [] { return Made(Filled(std::make_unique<TDatalist>())); }},
+    {"FilteredDatalist", [] { return Made(Filled(std::make_unique<TFilteredDatalist>())); }},
+    {"TimeTemperature",
+     [] {
+       auto l = std::make_unique<TTimeTemperature>();
+       l->TempU = 10;
+       for (int i = 0; i < 3; ++i) l->AddHeatDatapoint(i, 12 + i, 11 + i);
+       return Made(std::move(l));
+     }},
+    {"TimeDischarge",
+     [] {
+       auto l = Filled(std::make_unique<TTimeDischarge>());
+       l->Constant = false;
+       return Made(std::move(l));
+     }},
+    {"TimePower",
+     [] {
+       auto l = Filled(std::make_unique<TTimePower>());
+       l->StartTime = 0;
+       l->EndTime = 1;
+       return Made(std::move(l));
+     }},
+    {"TimeSingleTemperature",
+     [] { return Made(Filled(std::make_unique<TTimeSingleTemperature>())); }},
+    {"DWQ", MakeTrt},
+    {"Zorv", MakeZorv},
+    {"Analysis",
+     [] {
+       auto a = std::make_unique<TAnalysis>(nullptr);
+       a->Name = QStringLiteral("Analyse");
+       a->Datasets().Add(new TDatasetItem(3));
+       a->Rules().Add(new TExcludeRule());
+       a->DepthParams = TMtx(2, 4, 1.0);
+       return Made(std::move(a));
+     }},
+    {"ExcludeRule", [] { return Made(std::make_unique<TExcludeRule>()); }},
+    {"DatasetItem", [] { return Made(std::make_unique<TDatasetItem>(4.5)); }},
+    {"DatasetTimeItem", [] { return Made(std::make_unique<TDatasetTimeItem>(4.5)); }},
+    {"Test",
+     [] {
+       auto t = std::make_unique<TTest>();
+       t->Name = QStringLiteral("T");
+       return Made(std::move(t));
+     }},
+};
+
+class HostileRecord : public ::testing::TestWithParam<TRecordCase> {};
+
+}  // namespace
+
+TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
+  TLoadedFileVersionGuard version(2, 0);
+  const TMade o = GetParam().Make();
+  TFieldRecorder rec;
+  rec.open(QIODevice::WriteOnly);
+  BinWriter w(&rec);
+  WriteStreamObject(o.Obj, w);
+  const QByteArray bytes = rec.data();
+  QString why;
+  ASSERT_EQ(TryLoad(bytes, &why), TOutcome::Loaded) << why.toStdString();
+
+  for (qsizetype n = 0; n < bytes.size(); ++n)
+    ASSERT_EQ(TryLoad(bytes.left(n), &why), TOutcome::Refused) << "cut at " << n << " " << why.toStdString();
+
+  // Every four-byte value as an absurd and as a negative count, every byte as
+  // an enumeration value no type has, every double as NaN or huge. A count must
+  // be refused; a value that is no count may load.
+  static const char absurd[] = "\xFF\xFF\xFF\x7F", negative[] = "\xFF\xFF\xFF\xFF", least[] = "\x00\x00\x00\x80";
+  static const char nan[] = "\x00\x00\x00\x00\x00\x00\xF8\x7F", huge[] = "\x00\x00\x00\x00\x00\x00\xE0\xFF";
+  int refused = 0;
+  for (size_t k = 0; k < rec.Fields.size(); ++k) {
+    const TFieldRecorder::TField& f = rec.Fields[k];
+    // A text's count is followed by its characters.
+    int32_t value = 0;
+    if (f.Size == 4) std::memcpy(&value, bytes.constData() + f.Pos, 4);
+    const bool textCount = f.Size == 4 && value > 0 && k + 1 < rec.Fields.size() &&
+                           rec.Fields[k + 1].Size == qint64(value) * 2;
+    std::vector<const char*> patterns;
+    if (f.Size == 4) patterns = {absurd, negative, least};
+    if (f.Size == 1) patterns = {"\xFF"};
+    if (f.Size == 8) patterns = {nan, huge};
+    for (const char* p : patterns) {
+      QByteArray bad = bytes;
+      std::memcpy(bad.data() + f.Pos, p, static_cast<size_t>(f.Size));
+      const TOutcome r = TryLoad(bad, &why);
+      ASSERT_NE(r, TOutcome::Foreign) << "at " << f.Pos << " " << why.toStdString();
+      if (textCount) {
+        EXPECT_EQ(r, TOutcome::Refused) << "text count at " << f.Pos;
+      }
+      if (r == TOutcome::Refused) ++refused;
+    }
+  }
+  // At least the class name's count is refused in every form.
+  EXPECT_GE(refused, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPersistedClass, HostileRecord, ::testing::ValuesIn(Cases),
+                         [](const ::testing::TestParamInfo<TRecordCase>& i) { return std::string(i.param.Name); });
