@@ -31,6 +31,8 @@ TFormRBTime::TFormRBTime(QWidget* parent) : TOkCancelDialog(parent) {
   ListViewRB->setColumnWidth(0, 180);
   ListViewRB->setColumnWidth(1, 100);
   ListViewRB->setColumnWidth(2, 100);
+  // Wide enough to show the three columns side by side.
+  ListViewRB->setMinimumWidth(180 + 100 + 100 + 2 * ListViewRB->frameWidth() + 4);
   CBoxUserRB = new QCheckBox(this);
   LblUserRBNote = new QLabel(this);
   LblUserRBNote->setWordWrap(true);
