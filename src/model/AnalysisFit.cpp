@@ -4,7 +4,7 @@
 #include "model/Settings.h"
 #include "model/WellObj.h"
 #include "platform/core/Errors.h"
-#include "platform/core/WorkerPool.h"
+#include "platform/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -288,9 +288,12 @@ bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::a
                   const std::function<void(int)>& AOnStart) {
   const auto cancelled = [&] { return ACancel && ACancel->load(); };
   std::mutex startLock;
+  // The jobs keep threads of their own for as long as they run, leaving the
+  // shared pool to short loops elsewhere.
+  TWorkerPool pool(std::min(ParallelThreadCount(), std::max(1, ACount)));
   // One index per block: depths differ widely in their cost.
-  ParallelFor(ACount, 1, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
+  pool.For(static_cast<size_t>(std::max(0, ACount)), 1, [&](size_t begin, size_t end) {
+    for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i) {
       if (cancelled()) return;
       if (AOnStart) {
         std::lock_guard<std::mutex> g(startLock);

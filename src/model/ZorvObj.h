@@ -122,7 +122,7 @@ private:
 // ---------------------------------------------------------------------------
 // Parallel per-depth work
 
-// Runs AJob(i) for every i in [0, ACount) on the threads of ParallelFor. Jobs
+// Runs AJob(i) for every i in [0, ACount) on ParallelThreadCount() threads. Jobs
 // must be independent of each other; their results, stored by index, are the
 // same as in a serial run. AOnStart(i) is called (from the worker, serialised)
 // before job i starts. Before each job the workers look at ACancel; once it is
@@ -210,7 +210,7 @@ public:
 
   // Reads test and analysis; raises when the heat-rate steps cannot be built.
   explicit TZorvDepthFit(TZorv& Zorv);
-  // Fits every depth, as many at once as ParallelFor runs. False when
+  // Fits every depth, as many at once as RunDepthJobs runs. False when
   // Control's Cancel was set (the results are then incomplete and must not be
   // applied).
   bool Run(TOptControl* Control);
