@@ -4,7 +4,7 @@
 #include "model/Settings.h"
 #include "model/WellObj.h"
 #include "platform/core/Errors.h"
-#include "platform/core/WorkerPool.h"
+#include "platform/core/Parallel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -552,45 +552,21 @@ void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In)
 // ---- TFitThread ----
 
 TFitThread::TFitThread(TOptControl& AOptControl, TAnalysis& AAnalysis, QObject* parent)
-    : QThread(parent), FOptControl(AOptControl), FAnalysis(AAnalysis) {
-  ResetStopReason(&FOptControl);
+    : TFitThreadBase(AOptControl, "Fit", parent), FAnalysis(AAnalysis) {
+  ResetStopReason(&OptControl());
   try {
     FPrepared = FAnalysis.PrepareFitData(FInput);
   } catch (const std::exception& e) {
     FErrorMessage = QString::fromStdString(e.what());
   }
-  // The thread object lives in the creating thread, so this runs there.
-  connect(this, &QThread::finished, this, [this] { Terminated(); });
 }
 
-void TFitThread::run() {
-  if (!FPrepared) return;
-  try {
-    FResult = FitParameters(FInput, &FOptControl);
-  } catch (const std::exception& e) {
-    FResult = TParamFitResult();
-    FErrorMessage = QString::fromStdString(e.what());
-  } catch (...) {
-    FResult = TParamFitResult();
-    FErrorMessage = QStringLiteral("Unknown error");
-  }
+void TFitThread::Work() {
+  if (FPrepared) FResult = FitParameters(FInput, &OptControl());
 }
 
-void TFitThread::Terminated() {
-  // finished is sent while the worker is still winding down: let it end
-  // completely before anything is stored or the object goes.
-  wait();
-  try {
-    if (FResult.Converged && !FOptControl.Cancel) {
-      FAnalysis.ApplyFitData(FInput, FResult);
-      FSucceeded = true;
-    }
-    if (OnTerminate) OnTerminate(*this);
-  } catch (const std::exception& e) {
-    // Nothing may escape into the event loop.
-    qWarning("Fit termination: %s", e.what());
-  } catch (...) {
-    qWarning("Fit termination: unknown error");
-  }
-  deleteLater();
+void TFitThread::Apply() {
+  if (!FResult.Converged) return;
+  FAnalysis.ApplyFitData(FInput, FResult);
+  FSucceeded = true;
 }

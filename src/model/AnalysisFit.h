@@ -11,6 +11,7 @@
 // once per call instead of once per pair, and the model values are computed on
 // all cores and summed in row order, so the result does not depend on the
 // number of threads.
+#include "model/FitThread.h"
 #include "model/HeatFunc.h"
 #include "model/VomkOptimization.h"
 #include "platform/core/Matrix.h"
@@ -187,44 +188,29 @@ struct TExternalFitResult : TFitOutcome {
 // fewer than 4 rows remain or r, H or the rate are not usable.
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads = 0);
 
-// Runs an analysis's fit of λ and ρc in a worker thread while the user
-// interface watches the control. The fit works on a snapshot: the inputs are
-// read from the analysis, its test and the settings when the thread is
-// created (on the main thread), and a converged result is stored into the
-// analysis on the main thread after the worker has finished, unless the fit
-// was cancelled meanwhile. Nothing the worker does throws out of it.
-//
-// Create it, set OnTerminate, call start(); it deletes itself after
-// OnTerminate has run (on the main thread, from its event loop).
-class TFitThread : public QThread {
+// Runs an analysis's fit of λ and ρc in a worker thread (see TFitThreadBase).
+// The inputs are read from the analysis, its test and the settings when the
+// thread is created; a converged result is stored into the analysis. The
+// caller learns the outcome from Succeeded, or from the control's StopReason
+// and Cancel.
+class TFitThread : public TFitThreadBase<TFitThread> {
 public:
   // Neither is owned; both must outlive the thread. The control's stop reason
   // is reset here.
   TFitThread(TOptControl& AOptControl, TAnalysis& AAnalysis, QObject* parent = nullptr);
 
-  // Runs on the main thread once the fit has ended and its result has been
-  // stored (or not); the caller learns the outcome from Succeeded, or from the
-  // control's StopReason and Cancel.
-  std::function<void(TFitThread&)> OnTerminate;
-
-  TOptControl& OptControl() const { return FOptControl; }
   TAnalysis& Analysis() const { return FAnalysis; }
   // The fit converged, was not cancelled, and its values are stored.
   bool Succeeded() const { return FSucceeded; }
-  // The message of an exception that ended the fit (preparing or running it).
-  const QString& ErrorMessage() const { return FErrorMessage; }
 
 protected:
-  void run() override;
+  void Work() override;
+  void Apply() override;
 
 private:
-  void Terminated();
-
-  TOptControl& FOptControl;
   TAnalysis& FAnalysis;
   TParamFitInput FInput;
   TParamFitResult FResult;
   bool FPrepared = false;
   bool FSucceeded = false;
-  QString FErrorMessage;
 };

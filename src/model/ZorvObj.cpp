@@ -288,9 +288,12 @@ bool RunDepthJobs(int ACount, const std::function<void(int)>& AJob, const std::a
                   const std::function<void(int)>& AOnStart) {
   const auto cancelled = [&] { return ACancel && ACancel->load(); };
   std::mutex startLock;
+  // The jobs keep threads of their own for as long as they run, leaving the
+  // shared pool to short loops elsewhere.
+  TWorkerPool pool(std::min(ParallelThreadCount(), std::max(1, ACount)));
   // One index per block: depths differ widely in their cost.
-  ParallelFor(ACount, 1, [&](int begin, int end) {
-    for (int i = begin; i < end; ++i) {
+  pool.For(static_cast<size_t>(std::max(0, ACount)), 1, [&](size_t begin, size_t end) {
+    for (int i = static_cast<int>(begin); i < static_cast<int>(end); ++i) {
       if (cancelled()) return;
       if (AOnStart) {
         std::lock_guard<std::mutex> g(startLock);
@@ -617,53 +620,28 @@ void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
 // TFitZORVThread
 
 TFitZORVThread::TFitZORVThread(TOptControl& AOptControl, TZorv& The_Zorv, QObject* parent)
-    : QThread(parent), FOptControl(AOptControl), FZorv(The_Zorv) {
+    : TFitThreadBase(AOptControl, "Depth fit", parent), FZorv(The_Zorv) {
   try {
     FFit = std::make_unique<TZorvDepthFit>(FZorv);
   } catch (const std::exception& e) {
     FFit.reset();
     FErrorMessage = QString::fromStdString(e.what());
   }
-  // The thread object lives in the creating thread, so this runs there.
-  connect(this, &QThread::finished, this, [this] { Terminated(); });
 }
 
 TFitZORVThread::~TFitZORVThread() = default;
 
-void TFitZORVThread::run() {
-  if (!FFit || !FFit->Valid()) return;
-  try {
-    FCompleted = FFit->Run(&FOptControl);
-  } catch (const std::exception& e) {
-    FCompleted = false;
-    FErrorMessage = QString::fromStdString(e.what());
-  } catch (...) {
-    FCompleted = false;
-    FErrorMessage = QStringLiteral("Unknown error");
-  }
+void TFitZORVThread::Work() {
+  if (FFit && FFit->Valid()) FCompleted = FFit->Run(&OptControl());
 }
 
-void TFitZORVThread::Terminated() {
-  // finished is sent while the worker is still winding down: let it end
-  // completely before anything is stored or the object goes.
-  wait();
+void TFitZORVThread::Apply() {
+  if (!FCompleted) return;
   try {
-    if (FCompleted && !FOptControl.Cancel) {
-      try {
-        FFit->Apply();
-        FApplied = true;
-      } catch (const std::exception& e) {
-        // The depth parameters are stored; only the protocol is missing.
-        FApplied = true;
-        FErrorMessage = QString::fromStdString(e.what());
-      }
-    }
-    if (OnTerminate) OnTerminate(*this);
+    FFit->Apply();
   } catch (const std::exception& e) {
-    // Nothing may escape into the event loop.
-    qWarning("Depth fit termination: %s", e.what());
-  } catch (...) {
-    qWarning("Depth fit termination: unknown error");
+    // The depth parameters are stored; only the protocol is missing.
+    FErrorMessage = QString::fromStdString(e.what());
   }
-  deleteLater();
+  FApplied = true;
 }

@@ -7,6 +7,7 @@
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
+#include "model/FitThread.h"
 #include "model/Units.h"
 #include "platform/core/BinStream.h"
 #include "platform/core/Matrix.h"
@@ -122,7 +123,7 @@ private:
 // ---------------------------------------------------------------------------
 // Parallel per-depth work
 
-// Runs AJob(i) for every i in [0, ACount) on the threads of ParallelFor. Jobs
+// Runs AJob(i) for every i in [0, ACount) on ParallelThreadCount() threads. Jobs
 // must be independent of each other; their results, stored by index, are the
 // same as in a serial run. AOnStart(i) is called (from the worker, serialised)
 // before job i starts. Before each job the workers look at ACancel; once it is
@@ -210,7 +211,7 @@ public:
 
   // Reads test and analysis; raises when the heat-rate steps cannot be built.
   explicit TZorvDepthFit(TZorv& Zorv);
-  // Fits every depth, as many at once as ParallelFor runs. False when
+  // Fits every depth, as many at once as RunDepthJobs runs. False when
   // Control's Cancel was set (the results are then incomplete and must not be
   // applied).
   bool Run(TOptControl* Control);
@@ -231,43 +232,28 @@ private:
   std::vector<TDepth> FDepths;
 };
 
-// Runs the per-depth fit of a depth-profile test in a worker thread while the
-// user interface watches the control (IterationCount: the location being
-// fitted). What the fit needs is read when the thread is created (main
-// thread); the depth parameters, the analysis's values and the protocol are
-// written on the main thread after the worker has finished, unless the fit was
-// cancelled meanwhile. Nothing the worker does throws out of it.
-//
-// Create it, set OnTerminate, call start(); it deletes itself after
-// OnTerminate has run (on the main thread, from its event loop).
-class TFitZORVThread : public QThread {
+// Runs the per-depth fit of a depth-profile test in a worker thread (see
+// TFitThreadBase; the control's IterationCount is the location being fitted).
+// What the fit needs is read when the thread is created; the depth parameters,
+// the analysis's values and the protocol are written once every depth is
+// fitted. ErrorMessage also tells when the protocol could not be written.
+class TFitZORVThread : public TFitThreadBase<TFitZORVThread> {
 public:
   // Neither is owned; both must outlive the thread.
   TFitZORVThread(TOptControl& AOptControl, TZorv& The_Zorv, QObject* parent = nullptr);
   ~TFitZORVThread() override;
 
-  // Runs on the main thread once the fit has ended and its results have been
-  // stored (or not).
-  std::function<void(TFitZORVThread&)> OnTerminate;
-
-  TOptControl& OptControl() const { return FOptControl; }
   TZorv& Zorv() const { return FZorv; }
   // Every depth was fitted, nothing cancelled, and the results are stored.
   bool Applied() const { return FApplied; }
-  // The message of an exception that ended the fit or kept the protocol from
-  // being written.
-  const QString& ErrorMessage() const { return FErrorMessage; }
 
 protected:
-  void run() override;
+  void Work() override;
+  void Apply() override;
 
 private:
-  void Terminated();
-
-  TOptControl& FOptControl;
   TZorv& FZorv;
   std::unique_ptr<TZorvDepthFit> FFit;
   bool FCompleted = false;
   bool FApplied = false;
-  QString FErrorMessage;
 };

@@ -16,7 +16,7 @@ namespace {
 
 // The record as its table lays it out, written field by field from a.
 QByteArray ExpectedRecord(TAnalysis& a, int major, int minor, const TMtx& storedDepthParams) {
-  return RecordBytes([&](BinWriter& w) {
+  return WrittenBytes([&](BinWriter& w) {
     for (const QString* s : {&a.Name, &a.StrUser, &a.MadeBy, &a.Comment, &a.Enclosure, &a.LeftAxisText,
                              &a.TopAxisText, &a.QAxisText, &a.PowerAxisText})
       WriteStreamString(w, *s);
@@ -254,7 +254,7 @@ TEST(AnalysisObj, ConvertTimeMovesEveryTimeOfTheAnalysis) {
 
 TEST(AnalysisRecord, WritesTheFieldsInTheirOrder) {
   auto a = DistinctAnalysis();
-  const QByteArray bytes = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray bytes = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   EXPECT_EQ(Hex(bytes), Hex(ExpectedRecord(*a, 2, 0, a->DepthParams)));
 }
 
@@ -262,9 +262,9 @@ TEST(AnalysisRecord, RoundTripOfTheCurrentVersion) {
   auto a = DistinctAnalysis();
   a->RBUser = NaN;
   a->LambdaLocked = true;
-  const QByteArray bytes = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray bytes = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   auto r = ReadAnalysis(bytes, 2, 0);
-  EXPECT_EQ(Hex(RecordBytes([&](BinWriter& w) { r->WriteData(w); })), Hex(bytes));
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { r->WriteData(w); })), Hex(bytes));
   EXPECT_TRUE(std::isnan(r->RBUser));
   EXPECT_FALSE(r->LambdaLocked);
   EXPECT_EQ(r->Test, nullptr);
@@ -276,7 +276,7 @@ TEST(AnalysisRecord, RoundTripOfTheCurrentVersion) {
 TEST(AnalysisRecord, AnEmptyChartStreamIsACountOfZero) {
   auto a = DistinctAnalysis();
   a->ChartStream.clear();
-  const QByteArray bytes = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray bytes = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   EXPECT_EQ(Hex(bytes), Hex(ExpectedRecord(*a, 2, 0, a->DepthParams)));
   EXPECT_TRUE(ReadAnalysis(bytes, 2, 0)->ChartStream.isEmpty());
 }
@@ -317,7 +317,7 @@ TEST(AnalysisRecord, RefusesHostileSizesAndValues) {
   a->Datasets().Clear();
   a->Rules().Clear();
   a->DepthParams = TMtx();
-  const QByteArray good = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray good = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   // Offsets counted from the end: 3 bytes, Int32 line width, Int32 colour, 4
   // bytes, then the chart bytes and their count; the lists and the matrix follow.
   const int tailLists = 5 + 5 + 8;
@@ -339,7 +339,7 @@ TEST(AnalysisRecord, RefusesHostileSizesAndValues) {
   // A truncated record.
   EXPECT_THROW(ReadAnalysis(good.left(good.size() - 1), 2, 0), EStreamError);
   // The time-range byte (after nine strings and the date) beyond its range.
-  const int timeRangeAt = RecordBytes([&](BinWriter& w) {
+  const int timeRangeAt = WrittenBytes([&](BinWriter& w) {
                             for (const QString* s : {&a->Name, &a->StrUser, &a->MadeBy, &a->Comment, &a->Enclosure,
                                                      &a->LeftAxisText, &a->TopAxisText, &a->QAxisText,
                                                      &a->PowerAxisText})
@@ -355,7 +355,7 @@ TEST(AnalysisRecord, AListItemOfAnotherClassIsARefusedRecord) {
   auto a = DistinctAnalysis();
   a->Datasets().Clear();
   a->Datasets().TVomkObjectList::Add(new TExcludeRule());
-  const QByteArray bytes = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray bytes = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   EXPECT_THROW(ReadAnalysis(bytes, 2, 0), EStreamError);
 }
 

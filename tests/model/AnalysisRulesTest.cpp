@@ -78,8 +78,8 @@ TEST(ExcludeRules, AssignAndRecord) {
   std::unique_ptr<TExcludeRule> src(Rule(1.5, 2.5));
   r.Assign(src.get());
   EXPECT_EQ(r.TimeEnd, 2.5);
-  EXPECT_EQ(Hex(RecordBytes([&](BinWriter& w) { r.Write(w); })),
-            Hex(RecordBytes([](BinWriter& w) {
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { r.Write(w); })),
+            Hex(WrittenBytes([](BinWriter& w) {
               w.WriteDouble(1.5);
               w.WriteDouble(2.5);
             })));

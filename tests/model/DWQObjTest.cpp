@@ -411,7 +411,7 @@ TEST(DWQObj, DepthParametersAreStoredInTheTestsUnits) {
   a->DepthParams(0, 1) = 30.48;   // m
   a->DepthParams(0, 2) = 2.2e6;   // J/(m³ K)
   a->DepthParams(0, 3) = 0.1;     // m K/W
-  const QByteArray record = RecordBytes([&](BinWriter& w) { a->WriteData(w); });
+  const QByteArray record = WrittenBytes([&](BinWriter& w) { a->WriteData(w); });
   TMtx stored;
   QByteArray tail = record.right(8 + 4 * 8);
   QBuffer b(&tail);
@@ -443,8 +443,8 @@ TEST(DWQObj, RecordWithoutSeriesAndAfterAFailedAnalysisRefresh) {
   TTrtFixture f;
   f.FillConstant(1, 5, 1);
   QByteArray bytes = StoreObject(f.Test.get());
-  const QByteArray watt = RecordBytes([](BinWriter& w) { WriteConvType(w, ctWatt); });
-  const QByteArray unknown = RecordBytes([](BinWriter& w) {
+  const QByteArray watt = WrittenBytes([](BinWriter& w) { WriteConvType(w, ctWatt); });
+  const QByteArray unknown = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, QStringLiteral("Power"));
     WriteStreamString(w, QStringLiteral("Pferdestärke"));
   });

@@ -42,7 +42,7 @@ TEST(DatalistRecords, PointsFilterAndListsAreByteExact) {
   l.AddDatapoint(1, 2);
   THeatDatapoint* h = new THeatDatapoint(3, 4, 5);
   l.Add(h);
-  const QByteArray expected = RecordBytes([](BinWriter& w) {
+  const QByteArray expected = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, "TFilteredDatalist");
     // Filter with its defaults: DeltaT NaN, DeltaS 0.2, DataChangeQ, not enabled, ftDrawdown.
     w.WriteDouble(NaN);
@@ -78,7 +78,7 @@ TEST(DatalistRecords, PointsFilterAndListsAreByteExact) {
 
 TEST(DatalistRecords, PointClassNamesInAnyLetterCase) {
   auto list = [](const char* pointClass) {
-    return RecordBytes([=](BinWriter& w) {
+    return WrittenBytes([=](BinWriter& w) {
       WriteStreamString(w, "TDatalist");
       WriteStreamString(w, "");
       WriteStreamString(w, "");
@@ -150,7 +150,7 @@ TEST(DatalistRecords, DamagedRecordsAreReadErrors) {
   QByteArray hugeCount = good;
   hugeCount[countAt + 3] = 0x40;
   TWell well;
-  QByteArray wrongItem = RecordBytes([&](BinWriter& w) {
+  QByteArray wrongItem = WrittenBytes([&](BinWriter& w) {
     WriteStreamString(w, "TDatalist");
     WriteStreamString(w, "");
     WriteStreamString(w, "");
@@ -168,8 +168,8 @@ TEST(VecMtxRecords, LayoutAndHostileSizes) {
   const TVec v{1.5, -2};
   TMtx m(2, 3);
   for (int i = 0; i < 6; ++i) m.Values()[i] = i;
-  const QByteArray vec = RecordBytes([&](BinWriter& w) { WriteVecToStream(w, v); });
-  const QByteArray mtx = RecordBytes([&](BinWriter& w) { WriteMtxToStream(w, m); });
+  const QByteArray vec = WrittenBytes([&](BinWriter& w) { WriteVecToStream(w, v); });
+  const QByteArray mtx = WrittenBytes([&](BinWriter& w) { WriteMtxToStream(w, m); });
   EXPECT_EQ(Hex(vec), "02 00 00 00 00 00 00 00 00 00 F8 3F 00 00 00 00 00 00 00 C0");
   EXPECT_EQ(Hex(mtx.left(8)), "02 00 00 00 03 00 00 00");
   EXPECT_EQ(mtx.size(), 8 + 6 * 8);

@@ -1,6 +1,7 @@
 #pragma once
 // Writing and reading records in memory for the record tests.
 #include "model/StreamClasses.h"
+#include "support/TestUtil.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -8,18 +9,9 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// The bytes that f writes.
-inline QByteArray RecordBytes(const std::function<void(BinWriter&)>& f) {
-  QBuffer b;
-  b.open(QIODevice::WriteOnly);
-  BinWriter w(&b);
-  f(w);
-  return b.data();
-}
-
 // The object record of o.
 inline QByteArray StoreObject(TObject* o) {
-  return RecordBytes([&](BinWriter& w) { WriteStreamObject(o, w); });
+  return WrittenBytes([&](BinWriter& w) { WriteStreamObject(o, w); });
 }
 
 // Reads one object record, which must use up all the bytes.

@@ -78,26 +78,26 @@ TEST(SeriesRecords, HeaderFieldsPrecedeTheFilteredList) {
     TObject* obj;
     QByteArray expected;
   } const cases[] = {
-      {&t, RecordBytes([](BinWriter& w) {
+      {&t, WrittenBytes([](BinWriter& w) {
          WriteStreamString(w, "TTimeTemperature");
          w.WriteByte(1);
          w.WriteDouble(11.5);
          EmptyFilteredList(w);
        })},
-      {&p, RecordBytes([](BinWriter& w) {
+      {&p, WrittenBytes([](BinWriter& w) {
          WriteStreamString(w, "TTimePower");
          w.WriteByte(0);
          for (double v : {1, 2, 3}) w.WriteDouble(v);
          EmptyFilteredList(w);
        })},
-      {&q, RecordBytes([](BinWriter& w) {
+      {&q, WrittenBytes([](BinWriter& w) {
          WriteStreamString(w, "TTimeDischarge");
          w.WriteByte(1);
          w.WriteDouble(4);
          w.WriteByte(1);
          EmptyFilteredList(w);
        })},
-      {&s, RecordBytes([](BinWriter& w) {
+      {&s, WrittenBytes([](BinWriter& w) {
          WriteStreamString(w, "TTimeSingleTemperature");
          EmptyFilteredList(w);
        })},
@@ -122,14 +122,14 @@ TEST(SeriesRecords, DamagedRecordsAreReadErrors) {
   QByteArray badMeter = StoreObject(&q);
   badMeter[4 + 2 * 14 + 1 + 8] = 2;
   // A plain point in a temperature series would lack its return temperature.
-  QByteArray plainPoint = RecordBytes([](BinWriter& w) {
+  QByteArray plainPoint = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, "TTimeTemperature");
     w.WriteByte(0);
     w.WriteDouble(10);
     EmptyFilteredList(w);
   });
   plainPoint.chop(4);
-  plainPoint += RecordBytes([](BinWriter& w) {
+  plainPoint += WrittenBytes([](BinWriter& w) {
     w.WriteInt32(1);
     WriteStreamString(w, "TDatapoint");
     w.WriteDouble(1);

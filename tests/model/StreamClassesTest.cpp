@@ -61,13 +61,6 @@ protected:
     RegisterStreamClass<TTestNoStorer>("Read", "Store");
     RegisterStreamClass<TTestList>("ReadData", "WriteData");
   }
-  static QByteArray Write(const std::function<void(BinWriter&)>& f) {
-    QBuffer b;
-    b.open(QIODevice::WriteOnly);
-    BinWriter w(&b);
-    f(w);
-    return b.data();
-  }
 };
 }  // namespace
 
@@ -82,7 +75,7 @@ TEST_F(StreamClasses, LookupIsCaseInsensitiveAndFirstRegistrationWins) {
 TEST_F(StreamClasses, ObjectRecordAndBlankInstance) {
   TTestPoint p;
   p.X = 2.5;
-  QByteArray d = Write([&](BinWriter& w) { WriteStreamObject(&p, w); });
+  QByteArray d = WrittenBytes([&](BinWriter& w) { WriteStreamObject(&p, w); });
   EXPECT_EQ(d.size(), 4 + 2 * 10 + 8);
   // a class name in other letter case is found when reading
   d[4] = 't';
@@ -103,11 +96,11 @@ TEST_F(StreamClasses, RegistryErrorsCarryTheirTexts) {
     std::function<void()> f;
     const char* message;
   } cases[] = {
-      {[&] { Write([&](BinWriter& w) { WriteStreamObject(nullptr, w); }); }, "Nil Source Class!"},
-      {[&] { Write([&](BinWriter& w) { WriteStreamObject(&u, w); }); }, "Klasse <TTestUnregistered> ist nicht registriert"},
-      {[&] { Write([&](BinWriter& w) { WriteStreamObject(&other, w); }); }, "Die Store-Methode <Store> wurde nicht gefunden"},
+      {[&] { WrittenBytes([&](BinWriter& w) { WriteStreamObject(nullptr, w); }); }, "Nil Source Class!"},
+      {[&] { WrittenBytes([&](BinWriter& w) { WriteStreamObject(&u, w); }); }, "Klasse <TTestUnregistered> ist nicht registriert"},
+      {[&] { WrittenBytes([&](BinWriter& w) { WriteStreamObject(&other, w); }); }, "Die Store-Methode <Store> wurde nicht gefunden"},
       {[&] {
-         QByteArray d = Write([](BinWriter& w) { WriteStreamString(w, "TGhost"); });
+         QByteArray d = WrittenBytes([](BinWriter& w) { WriteStreamString(w, "TGhost"); });
          QBuffer b(&d);
          b.open(QIODevice::ReadOnly);
          BinReader r(&b);
@@ -115,7 +108,7 @@ TEST_F(StreamClasses, RegistryErrorsCarryTheirTexts) {
        },
        "Klasse <TGhost> ist nicht registriert"},
       {[&] {
-         QByteArray d = Write([](BinWriter& w) { WriteStreamString(w, "TTestNoLoader"); });
+         QByteArray d = WrittenBytes([](BinWriter& w) { WriteStreamString(w, "TTestNoLoader"); });
          QBuffer b(&d);
          b.open(QIODevice::ReadOnly);
          BinReader r(&b);
@@ -135,7 +128,7 @@ TEST_F(StreamClasses, RegistryErrorsCarryTheirTexts) {
 
 TEST_F(StreamClasses, ListRecord) {
   TTestList empty;
-  EXPECT_EQ(Hex(Write([&](BinWriter& w) { empty.WriteData(w); })), "01 00 00 00 00");
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { empty.WriteData(w); })), "01 00 00 00 00");
 
   TTestList l;
   for (double x : {1.0, 2.0, 3.0}) {
@@ -143,7 +136,7 @@ TEST_F(StreamClasses, ListRecord) {
     p->X = x;
     l.Add(p);
   }
-  QByteArray d = Write([&](BinWriter& w) { l.WriteData(w); });
+  QByteArray d = WrittenBytes([&](BinWriter& w) { l.WriteData(w); });
   d[0] = 0;  // an owns-objects byte of 0 still gives an owning list
   QBuffer b(&d);
   b.open(QIODevice::ReadOnly);
@@ -161,10 +154,10 @@ TEST_F(StreamClasses, ListRecord) {
 TEST_F(StreamClasses, DamagedListsAreCleanErrors) {
   TTestList l;
   for (int i = 0; i < 3; ++i) l.Add(new TTestPoint);
-  QByteArray good = Write([&](BinWriter& w) { l.WriteData(w); });
+  QByteArray good = WrittenBytes([&](BinWriter& w) { l.WriteData(w); });
   // a record of an unexpected class inside the list
   TTestOther other(Blank);
-  QByteArray wrong = Write([&](BinWriter& w) {
+  QByteArray wrong = WrittenBytes([&](BinWriter& w) {
     w.WriteBool(true);
     w.WriteInt32(1);
     WriteStreamObject(&other, w);

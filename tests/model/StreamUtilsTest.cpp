@@ -4,20 +4,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-QByteArray Written(const std::function<void(BinWriter&)>& f) {
-  QBuffer b;
-  b.open(QIODevice::WriteOnly);
-  BinWriter w(&b);
-  f(w);
-  return b.data();
-}
-}  // namespace
-
 TEST(StreamString, ByteExact) {
-  EXPECT_EQ(Hex(Written([](BinWriter& w) { WriteStreamString(w, ""); })), "00 00 00 00");
-  EXPECT_EQ(Hex(Written([](BinWriter& w) { WriteStreamString(w, "abc"); })), "03 00 00 00 61 00 62 00 63 00");
-  QByteArray data = Written([](BinWriter& w) {
+  EXPECT_EQ(Hex(WrittenBytes([](BinWriter& w) { WriteStreamString(w, ""); })), "00 00 00 00");
+  EXPECT_EQ(Hex(WrittenBytes([](BinWriter& w) { WriteStreamString(w, "abc"); })), "03 00 00 00 61 00 62 00 63 00");
+  QByteArray data = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, QString::fromUtf8("Höhe € 𝄞"));
     WriteStreamString(w, "");
   });
@@ -68,7 +58,7 @@ TEST(StreamString, LegacyForms) {
 }
 
 TEST(FileHeader, WriteLayout) {
-  QByteArray d = Written([](BinWriter& w) { WriteFileHeader(&w, "Quenlark DWQ", 2, 0); });
+  QByteArray d = WrittenBytes([](BinWriter& w) { WriteFileHeader(&w, "Quenlark DWQ", 2, 0); });
   EXPECT_EQ(d.size(), 4 + 24 + 8);
   EXPECT_EQ(Hex(d.left(4)), "0C 00 00 00");
   EXPECT_EQ(Hex(d.right(8)), "02 00 00 00 00 00 00 00");
@@ -93,7 +83,7 @@ TEST(FileHeader, AcceptanceTable) {
       {"quenlark dwq", 2, 0, false, "Dies ist keine Datei für Quenlark DWQ"},
   };
   for (auto& c : cases) {
-    QByteArray d = Written([&](BinWriter& w) { WriteFileHeader(&w, c.sig, c.major, c.minor); });
+    QByteArray d = WrittenBytes([&](BinWriter& w) { WriteFileHeader(&w, c.sig, c.major, c.minor); });
     QBuffer b(&d);
     b.open(QIODevice::ReadOnly);
     BinReader r(&b);
@@ -113,7 +103,7 @@ TEST(FileHeader, AcceptanceTable) {
 }
 
 TEST(FileHeader, QuietRejectionsAndTruncation) {
-  QByteArray full = Written([](BinWriter& w) { WriteFileHeader(&w, "Quenlark DWQ", 2, 1); });
+  QByteArray full = WrittenBytes([](BinWriter& w) { WriteFileHeader(&w, "Quenlark DWQ", 2, 1); });
   TPromptsGuard guard;
   int a = 0, b = 0;
   {
@@ -135,7 +125,7 @@ TEST(FileHeader, QuietRejectionsAndTruncation) {
 
 TEST(FileHeader, LongerSignatureIsReadAsVersion) {
   // Only the expected number of characters is compared; what follows is the version.
-  QByteArray d = Written([](BinWriter& w) {
+  QByteArray d = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, "Quenlark DWQ");
     w.WriteInt32(1);
     w.WriteInt32(5);

@@ -13,11 +13,7 @@
 
 namespace {
 QByteArray Stored(const TStreamFont& f) {
-  QBuffer buf;
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  f.Store(w);
-  return buf.data();
+  return WrittenBytes([&](BinWriter& w) { f.Store(w); });
 }
 
 TStreamFont Loaded(QByteArray bytes, bool legacy = false) {

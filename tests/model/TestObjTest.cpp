@@ -75,7 +75,7 @@ TEST(TestObj, RecordFieldOrderAndRoundTrip) {
   const QByteArray bytes = StoreObject(&t);
 
   // The same fields written in the record's order.
-  const QByteArray expected = RecordBytes([&](BinWriter& w) {
+  const QByteArray expected = WrittenBytes([&](BinWriter& w) {
     WriteStreamString(w, QStringLiteral("TTest"));
     WriteStreamString(w, t.Name);
     WriteStreamString(w, t.StrUser);
@@ -157,8 +157,8 @@ TEST_P(CopyAnalysisAfterVersion, CopyEqualsItsSourceInEveryStoredField) {
   EXPECT_EQ(copy->Rules().Count(), 1);
   EXPECT_EQ(copy->DepthParams, src->DepthParams);
   copy->Name = src->Name;
-  EXPECT_EQ(Hex(RecordBytes([&](BinWriter& w) { copy->WriteData(w); })),
-            Hex(RecordBytes([&](BinWriter& w) { src->WriteData(w); })));
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { copy->WriteData(w); })),
+            Hex(WrittenBytes([&](BinWriter& w) { src->WriteData(w); })));
 }
 
 TEST(TestObj, CopyOfNothingIsNothing) {

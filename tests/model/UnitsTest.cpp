@@ -9,22 +9,14 @@
 
 namespace {
 QByteArray UnitRecord(TConvType u) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  WriteConvType(w, u);
-  return b;
+  return WrittenBytes([&](BinWriter& w) { WriteConvType(w, u); });
 }
 
 QByteArray Record(const QString& family, const QString& type) {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  WriteStreamString(w, family);
-  WriteStreamString(w, type);
-  return b;
+  return WrittenBytes([&](BinWriter& w) {
+    WriteStreamString(w, family);
+    WriteStreamString(w, type);
+  });
 }
 
 TConvType ReadRecord(QByteArray b) {

@@ -216,7 +216,7 @@ TEST(DepthCable, DepthParamColumns) {
 }
 
 QByteArray CableRecord(const TDepthCable& c) {
-  return RecordBytes([&](BinWriter& w) { c.WriteCable(w); });
+  return WrittenBytes([&](BinWriter& w) { c.WriteCable(w); });
 }
 
 TDepthCable ReadCableRecord(const QByteArray& bytes) {

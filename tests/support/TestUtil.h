@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
+#include "platform/core/BinStream.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -24,6 +26,15 @@ inline QLocale EnglishLocale() { return QLocale(QLocale::English, QLocale::Unite
 // Hex text of bytes, "03 00 61 00".
 inline QString Hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ')).toUpper(); }
 inline QByteArray FromHex(const char* s) { return QByteArray::fromHex(QByteArray(s).replace(' ', "")); }
+
+// The bytes that f writes.
+inline QByteArray WrittenBytes(const std::function<void(BinWriter&)>& f) {
+  QBuffer b;
+  b.open(QIODevice::WriteOnly);
+  BinWriter w(&b);
+  f(w);
+  return b.data();
+}
 
 inline QString TestDataPath(const QString& name) { return QStringLiteral(DWQ_TEST_DATA_DIR "/") + name; }
 
