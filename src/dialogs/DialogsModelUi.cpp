@@ -2,6 +2,7 @@
 
 #include "dialogs/AnalysisCommentDlg.h"
 #include "dialogs/DlgCalculation.h"
+#include "dialogs/DlgFilter.h"
 #include "dialogs/DlgRBtime.h"
 #include "dialogs/ExcludeDataDlg.h"
 #include "dialogs/TimeRangeDlg.h"
@@ -34,6 +35,11 @@ bool TDialogsModelUi::Edit(TDialog& Dialog, TData& Data) {
   if (Execute(Dialog) != QDialog::Accepted) return false;
   Dialog.Apply(Data);
   return true;
+}
+
+bool TDialogsModelUi::EditFilter(TFilterDialogData& Data) {
+  TDlgFilter dlg(FMainWindow);
+  return Edit(dlg, Data);
 }
 
 bool TDialogsModelUi::EditAnalysisTimeRange(TTimeRangeDialogData& Data) {

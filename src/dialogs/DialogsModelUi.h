@@ -22,6 +22,7 @@ public:
 
   void SetMainWindow(QWidget* AMainWindow) { FMainWindow = AMainWindow; }
 
+  bool EditFilter(TFilterDialogData& Data) override;
   bool EditAnalysisTimeRange(TTimeRangeDialogData& Data) override;
   bool EditAnalysisComment(TCommentDialogData& Data) override;
   bool EditAnalysisCalculation(TCalculationDialogData& Data) override;

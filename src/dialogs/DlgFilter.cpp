@@ -1,0 +1,61 @@
+#include "dialogs/DlgFilter.h"
+
+#include "model/ModelStrings.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+TDlgFilter::TDlgFilter(QWidget* parent) : TOkCancelDialog(parent) {
+  RBByTime = new QRadioButton(this);
+  RBByDrawdown = new QRadioButton(this);
+  LblDeltaT = new QLabel(this);
+  EditDeltaT = new QLineEdit(this);
+  LblDeltaData = new QLabel(this);
+  EditDeltaData = new QLineEdit(this);
+  auto* grid = new QGridLayout();
+  grid->addWidget(RBByTime, 0, 0, 1, 2);
+  grid->addWidget(LblDeltaT, 1, 0);
+  grid->addWidget(EditDeltaT, 1, 1);
+  grid->addWidget(RBByDrawdown, 2, 0, 1, 2);
+  grid->addWidget(LblDeltaData, 3, 0);
+  grid->addWidget(EditDeltaData, 3, 1);
+  Content()->addLayout(grid);
+  RBByTime->setChecked(true);
+  RetranslateUi();
+}
+
+void TDlgFilter::RetranslateUi() {
+  setWindowTitle(FCaption.isEmpty() ? InterfaceText("Filter einstellen", "Filter settings") : FCaption);
+  RBByTime->setText(InterfaceText("Zeitdifferenz", "Time difference"));
+  RBByDrawdown->setText(InterfaceText("Messwertdifferenz", "Value difference"));
+}
+
+void TDlgFilter::Fill(const TFilterDialogData& Data) {
+  FCaption = Data.Caption;
+  setWindowTitle(Data.Caption);
+  LblDeltaT->setText(Data.LabelDeltaT);
+  LblDeltaData->setText(Data.LabelDeltaData);
+  EditDeltaT->setText(Data.EditDeltaT);
+  EditDeltaData->setText(Data.EditDeltaData);
+  (Data.ByTime ? RBByTime : RBByDrawdown)->setChecked(true);
+}
+
+void TDlgFilter::Apply(TFilterDialogData& Data) const {
+  Data.ByTime = RBByTime->isChecked();
+  Data.EditDeltaT = EditDeltaT->text().trimmed();
+  Data.EditDeltaData = EditDeltaData->text().trimmed();
+}
+
+bool TDlgFilter::Validate() {
+  for (QLineEdit* edit : {EditDeltaT, EditDeltaData}) {
+    double v;
+    if (!edit->text().trimmed().isEmpty() && !EditNumber(edit, v)) {
+      RefuseEntry(NotAFloatMessage(edit->text()));
+      edit->setFocus();
+      return false;
+    }
+  }
+  return true;
+}
