@@ -158,7 +158,7 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
   bool sci = false;
   bool sciPlus = false;
   int expDigits = 0;
-  int firstDigit = -1, lastDigit = -1;
+  int epos = -1;  // position of the exponent letter, whose case the text keeps
   QChar quote;
   int n = sec.size();
   for (int i = 0; i < n; ++i) {
@@ -173,8 +173,6 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
     }
     if (sci) continue;
     if (c == '0' || c == '#') {
-      if (firstDigit < 0) firstDigit = i;
-      lastDigit = i;
       if (!seenPoint) {
         if (c == '0') ++intZeros;
         else ++intHashes;
@@ -188,6 +186,7 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
       thousands = true;
     } else if ((c == 'E' || c == 'e') && i + 1 < n && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
       sci = true;
+      epos = i;
       sciPlus = sec[i + 1] == '+';
       int j = i + 2;
       while (j < n && sec[j] == '0' && expDigits < 4) {
@@ -196,8 +195,6 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
       }
     }
   }
-  Q_UNUSED(firstDigit);
-  Q_UNUSED(lastDigit);
   const QString dec = loc.decimalPoint();
   const QString grp = loc.groupSeparator();
 
@@ -245,26 +242,6 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
     QString e = QString::number(std::abs(exponent));
     while (e.size() < expDigits) e.prepend('0');
     QString sign = exponent < 0 ? "-" : (sciPlus ? "+" : "");
-    // keep the letter case of the mask
-    int epos = -1;
-    {
-      QChar q;
-      for (int i = 0; i < n; ++i) {
-        QChar c = sec[i];
-        if (!q.isNull()) {
-          if (c == q) q = QChar();
-          continue;
-        }
-        if (c == '"' || c == '\'') {
-          q = c;
-          continue;
-        }
-        if ((c == 'E' || c == 'e') && i + 1 < n && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
-          epos = i;
-          break;
-        }
-      }
-    }
     number += QString(sec[epos]) + sign + e;
   }
   bool negativeShown = withMinus && !allZero;
