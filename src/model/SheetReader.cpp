@@ -1,5 +1,6 @@
 #include "model/SheetReader.h"
 
+#include "model/VomkObjectList.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextCodec.h"
 
@@ -19,6 +20,13 @@ namespace {
 constexpr size_t MaxCells = 20'000'000;
 constexpr qint64 MaxPartBytes = 512LL * 1024 * 1024;
 constexpr int MaxColumns = 16384;  // the widest worksheet spreadsheets allow
+
+// The spreadsheet libraries open the file by name and cannot say why they
+// failed: a missing or unreadable file is told apart from a damaged one here.
+void CheckReadable(const QString& fileName) {
+  QFile f(fileName);
+  OpenFileForReading(f);
+}
 
 [[noreturn]] void RaiseDamaged(const QString& fileName) {
   throw EStreamError(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden.").arg(fileName));
@@ -285,8 +293,7 @@ TCellGrid LoadCellGrid(const QString& fileName) {
 
 TCellGrid ReadTextGrid(const QString& fileName) {
   QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+  OpenFileForReading(f);
   const QString text = DecodeTextFile(f.readAll());
   TCellGrid grid;
   qsizetype start = 0;
@@ -306,8 +313,7 @@ TCellGrid ReadTextGrid(const QString& fileName) {
 }
 
 TCellGrid ReadXlsxGrid(const QString& fileName) {
-  if (!QFileInfo::exists(fileName))
-    throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QStringLiteral("No such file or directory")));
+  CheckReadable(fileName);
   TZip zip(fileName);
   const QString sheetPart = ActiveSheetPart(zip, fileName);
   const QStringList shared = SharedStrings(zip.Read("xl/sharedStrings.xml"));
@@ -319,8 +325,7 @@ TCellGrid ReadXlsxGrid(const QString& fileName) {
 }
 
 TCellGrid ReadXlsGrid(const QString& fileName) {
-  if (!QFileInfo::exists(fileName))
-    throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QStringLiteral("No such file or directory")));
+  CheckReadable(fileName);
   TXlsHandle h(fileName);
   unsigned int rows = 0;
   unsigned short cols = 0;
