@@ -6,32 +6,32 @@
 #include <vector>
 
 namespace {
-// Kept sorted by the upper-cased class name.
+// Kept sorted by the class name compared without regard to case. Every object
+// record of a project file is looked up here, so names are compared in place
+// rather than upper-cased copies being made for each comparison.
 std::vector<TMyObjItem>& Registry() {
   static std::vector<TMyObjItem> r;
   return r;
 }
 
-QString Key(const QString& name) { return name.toUpper(); }
+int CompareNames(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
 
-std::vector<TMyObjItem>::iterator Lower(const QString& key) {
+std::vector<TMyObjItem>::iterator Lower(const QString& name) {
   auto& r = Registry();
-  return std::lower_bound(r.begin(), r.end(), key,
-                          [](const TMyObjItem& e, const QString& k) { return Key(e.ClassName) < k; });
+  return std::lower_bound(r.begin(), r.end(), name,
+                          [](const TMyObjItem& e, const QString& k) { return CompareNames(e.ClassName, k) < 0; });
 }
 }  // namespace
 
 void StreamRegistryDetail::Add(TMyObjItem item) {
-  QString key = Key(item.ClassName);
-  auto it = Lower(key);
-  if (it != Registry().end() && Key(it->ClassName) == key) return;  // duplicates ignored
+  auto it = Lower(item.ClassName);
+  if (it != Registry().end() && CompareNames(it->ClassName, item.ClassName) == 0) return;  // duplicates ignored
   Registry().insert(it, std::move(item));
 }
 
 const TMyObjItem* FindStreamClass(const QString& ClassName) {
-  QString key = Key(ClassName);
-  auto it = Lower(key);
-  if (it != Registry().end() && Key(it->ClassName) == key) return &*it;
+  auto it = Lower(ClassName);
+  if (it != Registry().end() && CompareNames(it->ClassName, ClassName) == 0) return &*it;
   return nullptr;
 }
 
