@@ -11,10 +11,6 @@
 
 namespace {
 
-// Equal values, with NaN equal only to NaN: a missing value never swallows its
-// neighbour when runs of equal values are collapsed.
-bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
 // A difference converted between units: affine units (temperatures) shift
 // absolute values, not differences.
 double ConvertDifference(double v, TConvType from, TConvType to) {
@@ -183,6 +179,8 @@ void TDatalist::SortX() {
   });
 }
 
+bool TDatalist::SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
 void TDatalist::DeleteMarked(const std::vector<char>& remove) {
   size_t out = 0;
   for (size_t i = 0; i < FItems.size(); ++i) {
@@ -300,38 +298,7 @@ void TDatalist::ReadData(BinReader& S) {
   ReadStreamString(S, FName);
   ReadStreamString(S, FStrUser);
   FWellIndex = S.ReadInt32();
-  ReadPoints(S);
-}
-
-void TDatalist::ReadPoints(BinReader& S) {
-  // The list record of the points. Points make up most of a project file, so
-  // their two classes are made here directly; any other class name goes
-  // through the registry.
-  S.ReadByte();  // the list keeps the ownership it was made with
-  const int32_t n = S.ReadInt32();
-  S.CheckCount(n, 6);
-  Reserve(Count() + n);
-  QString name;
-  for (int32_t i = 0; i < n; ++i) {
-    ReadStreamString(S, name);
-    std::unique_ptr<TObject> o;
-    if (name.compare(u"TDatapoint", Qt::CaseInsensitive) == 0) {
-      auto p = std::make_unique<TDatapoint>(Blank);
-      p->Read(S);
-      o = std::move(p);
-    } else if (name.compare(u"THeatDatapoint", Qt::CaseInsensitive) == 0) {
-      auto p = std::make_unique<THeatDatapoint>(Blank);
-      p->Read(S);
-      o = std::move(p);
-    } else {
-      const TMyObjItem* e = FindStreamClass(name);
-      if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
-      o.reset(e->CreateAndLoad(S));
-    }
-    if (!AcceptsItem(o.get()))
-      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste").arg(o->ClassName()));
-    Add(o.release());
-  }
+  TVomkObjectListOf<TDatapoint>::ReadData(S);
 }
 
 void TDatalist::WriteData(BinWriter& S) {

@@ -160,8 +160,9 @@ protected:
   // Reads the first `columns` numbers of every usable row of a file; reports
   // and returns false for an unsupported file or one without a usable row.
   static bool ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows);
-  // Reads the list record of the points and appends them.
-  void ReadPoints(BinReader& S);
+  // Equal values, with NaN equal only to NaN: a missing value never swallows its
+  // neighbour when runs of equal values are collapsed.
+  static bool SameValue(double a, double b);
   // Removes the points whose flag is set, in one pass.
   void DeleteMarked(const std::vector<char>& remove);
 

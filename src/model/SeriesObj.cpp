@@ -267,7 +267,7 @@ void TTimeDischarge::Summarize() {
   double next = Point(n - 1)->Y();
   for (int i = n - 2; i >= 0; --i) {
     const double y = Point(i)->Y();
-    if (y == next || (std::isnan(y) && std::isnan(next)))
+    if (SameValue(y, next))
       remove[i] = 1;
     else
       next = y;
