@@ -137,16 +137,10 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
       const double T2 = Convert(m(i, 2), unitT, ctCelsius);
       const double Tm = meterCol == 1 ? T1 : T2;
       // A sample the fluid tables do not cover (a logger's error value, brine
-      // below 0 °C) gives no power for its row instead of failing the series.
-      double power = NaN;
-      if (Tm >= 0 && Tm <= 100) {
-        try {
-          power = Convert(Q * VolumetricHeatCapacity(fluid, Tm) * (T1 - T2), ctWatt, unitP);
-        } catch (const EInvalidArgument&) {
-          power = NaN;
-        }
-      }
-      m(i, 5) = power;
+      // below 0 °C) gives no power for its row instead of failing the series;
+      // tested here rather than caught, as a whole test may lie outside.
+      if (Tm >= 0 && Tm <= 100)
+        m(i, 5) = Convert(Q * VolumetricHeatCapacity(fluid, Tm) * (T1 - T2), ctWatt, unitP);
       if (borehole) {
         try {
           m(i, 6) = ReynoldsNumber(fluid, T2, v, d);
