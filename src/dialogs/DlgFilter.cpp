@@ -34,7 +34,7 @@ void TDlgFilter::RetranslateUi() {
 
 void TDlgFilter::Fill(const TFilterDialogData& Data) {
   FCaption = Data.Caption;
-  setWindowTitle(Data.Caption);
+  RetranslateUi();
   LblDeltaT->setText(Data.LabelDeltaT);
   LblDeltaData->setText(Data.LabelDeltaData);
   EditDeltaT->setText(Data.EditDeltaT);

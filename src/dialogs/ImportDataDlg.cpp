@@ -1,6 +1,7 @@
 #include "dialogs/ImportDataDlg.h"
 
 #include "dialogs/DialogStrings.h"
+#include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
@@ -47,11 +48,6 @@ struct TFormImportData::TSeriesPage {
 namespace {
 constexpr int PageFirst = 0, PageSeparator = 1, PageDate = 2, PageTime = 3, PageFlow = 4, PageHeat = 5,
               PageTemp = 6, PageRef1 = 7;
-
-// A text the string table does not hold: German, or its English twin.
-QString Tr2(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageEnglish ? English : German);
-}
 
 // Fills "%s" and "%d" of a string-table format in order.
 QString FormatMsg(const QString& AFormat, std::initializer_list<QString> AArgs) {
@@ -349,17 +345,18 @@ void TFormImportData::SelectLocaleDateFormat() {
 }
 
 void TFormImportData::RetranslateUi() {
-  setWindowTitle(Tr2("Logger-Daten importieren", "Import logger data"));
+  setWindowTitle(InterfaceText("Logger-Daten importieren", "Import logger data"));
   if (!FFileName.isEmpty()) LblFilename->setText(FormatMsg(Msg(937), {FFileName}));
   LblStartRow->setText(Msg(950));
-  GridPreview->setToolTip(Tr2("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
-  LblDateTimeZero->setText(Tr2("Versuchsbeginn (t=0)", "Test start (t=0)"));
-  GroupSeparator->setTitle(Tr2("Trennzeichen", "Separators"));
-  TabCB->setText(Tr2("Tab", "Tab"));
-  SemicolonCB->setText(Tr2("Semikolon", "Semicolon"));
-  CommaCB->setText(Tr2("Komma", "Comma"));
-  SpaceCB->setText(Tr2("Leerzeichen", "Space"));
-  OtherCB->setText(Tr2("Andere", "Other"));
+  GridPreview->setToolTip(
+      InterfaceText("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
+  LblDateTimeZero->setText(InterfaceText("Versuchsbeginn (t=0)", "Test start (t=0)"));
+  GroupSeparator->setTitle(InterfaceText("Trennzeichen", "Separators"));
+  TabCB->setText(InterfaceText("Tab", "Tab"));
+  SemicolonCB->setText(InterfaceText("Semikolon", "Semicolon"));
+  CommaCB->setText(InterfaceText("Komma", "Comma"));
+  SpaceCB->setText(InterfaceText("Leerzeichen", "Space"));
+  OtherCB->setText(InterfaceText("Andere", "Other"));
   TreatCB->setText(Msg(962));
   LblDate->setText(Msg(963));
   LblDateFormat->setText(Msg(964));
@@ -367,22 +364,22 @@ void TFormImportData::RetranslateUi() {
   CBoxFlow->setText(Msg(966));
   CBoxHeat->setText(Msg(972));
   CBoxTemp->setText(Msg(975));
-  CBoxRef1->setText(Tr2("Referenztemperatur importieren", "Import reference temperature"));
+  CBoxRef1->setText(InterfaceText("Referenztemperatur importieren", "Import reference temperature"));
   LblTempColumns->setText(Msg(976));
   for (int s = 0; s < ImportSeriesCount; ++s) {
     TSeriesPage& p = *FSeries[static_cast<size_t>(s)];
     p.UnitLabel->setText(Msg(967));
-    p.FilterGroup->setTitle(Tr2("Filter", "Filter"));
+    p.FilterGroup->setTitle(InterfaceText("Filter", "Filter"));
     p.All->setText(Msg(971));
     UpdateFilterCaptions(s);
   }
   LblImportFlow->setText(Msg(945));
   LblImportHeat->setText(Msg(948));
   LblImportTemp->setText(Msg(949));
-  LblImportRef1->setText(Tr2("Importieren der Referenztemperaturen", "Importing reference temperatures"));
-  BtnPrev->setText(Tr2("< Zurück", "< Back"));
+  LblImportRef1->setText(InterfaceText("Importieren der Referenztemperaturen", "Importing reference temperatures"));
+  BtnPrev->setText(InterfaceText("< Zurück", "< Back"));
   BtnNext->setText(PageIndex() == LastPage ? Msg(32) : Msg(953));
-  BtnCancel->setText(Tr2("Abbrechen", "Cancel"));
+  BtnCancel->setText(InterfaceText("Abbrechen", "Cancel"));
   RefreshCaptions();
 }
 
@@ -489,9 +486,9 @@ void TFormImportData::RefreshCaptions() {
   put(PageTime, FTimeCol, Msg(940));
   put(PageFlow, FFlowCol, Msg(941));
   put(PageHeat, FPowerCol, Msg(947));
-  put(PageTemp, FTempInCol, Tr2("T (Vorlauf)", "T (inlet)"));
-  put(PageTemp, FTempOutCol, Tr2("T (Rücklauf)", "T (return)"));
-  put(PageRef1, FRef1Col, Tr2("Referenzmessung", "Reference"));
+  put(PageTemp, FTempInCol, InterfaceText("T (Vorlauf)", "T (inlet)"));
+  put(PageTemp, FTempOutCol, InterfaceText("T (Rücklauf)", "T (return)"));
+  put(PageRef1, FRef1Col, InterfaceText("Referenzmessung", "Reference"));
   FTableModel->SetCaptions(c);
 }
 
