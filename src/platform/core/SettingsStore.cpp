@@ -25,28 +25,26 @@ void SetSettingsRoot(const QString& folder) {
   gRootSet = true;
 }
 
-QString SettingsRoot() {
+namespace {
+// The folder set by SetSettingsRoot or DWQ_SETTINGS_ROOT; empty when neither is.
+QString OverrideRoot() {
   {
     QMutexLocker l(&gRootLock);
     if (gRootSet && !gRoot.isEmpty()) return gRoot;
   }
-  QByteArray env = qgetenv("DWQ_SETTINGS_ROOT");
-  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return QString::fromLocal8Bit(qgetenv("DWQ_SETTINGS_ROOT"));
+}
+}  // namespace
+
+QString SettingsRoot() {
+  const QString root = OverrideRoot();
+  return root.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) : root;
 }
 
 QString UserSettingsFile() { return QDir(SettingsRoot()).filePath("Quenlark/DWQ/2.0.ini"); }
 
 QString MachineSettingsFile() {
-  QString root;
-  {
-    QMutexLocker l(&gRootLock);
-    if (gRootSet && !gRoot.isEmpty()) root = gRoot;
-  }
-  if (root.isEmpty()) {
-    QByteArray env = qgetenv("DWQ_SETTINGS_ROOT");
-    if (!env.isEmpty()) root = QString::fromLocal8Bit(env);
-  }
+  const QString root = OverrideRoot();
   if (!root.isEmpty()) return QDir(root).filePath("machine/Quenlark/DWQ/2.0.ini");
   return QStringLiteral("/etc/xdg/Quenlark/DWQ/2.0.ini");
 }
