@@ -4,6 +4,7 @@
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "model/Settings.h"
+#include "FitTestUtil.h"
 #include "TrtTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -290,12 +291,7 @@ TEST_F(AnalysisFit, CancelWhileRunning) {
   bool succeeded = true;
   thread->OnTerminate = [&](TFitThread& t) { succeeded = t.Succeeded(); };
   thread->start();
-  ASSERT_TRUE(WaitForEvents([&] {
-    std::lock_guard<TOptControl> lock(control);
-    return control.IterationCount >= 2 || thread.isNull();
-  }));
-  control.Cancel = true;
-  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  ASSERT_TRUE(CancelWhileRunning(control, thread));
   EXPECT_FALSE(succeeded);
   ExpectUnchanged(*a, before);
 }

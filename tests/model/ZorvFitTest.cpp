@@ -2,6 +2,7 @@
 #include "model/Settings.h"
 #include "platform/core/Parallel.h"
 #include "support/TestUtil.h"
+#include "FitTestUtil.h"
 #include "ZorvTestUtil.h"
 
 #include <QCoreApplication>
@@ -307,12 +308,7 @@ TEST_F(ZorvFit, CancelledThreadChangesNothing) {
   bool applied = true;
   thread->OnTerminate = [&](TFitZORVThread& t) { applied = t.Applied(); };
   thread->start();
-  ASSERT_TRUE(WaitForEvents([&] {
-    std::lock_guard<TOptControl> lock(control);
-    return control.IterationCount >= 2 || thread.isNull();
-  }));
-  control.Cancel = true;
-  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  ASSERT_TRUE(CancelWhileRunning(control, thread));
   EXPECT_FALSE(applied);
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);
   EXPECT_NE(F.Test->ActivAnalysis->PowerType, ptDirectVar);
