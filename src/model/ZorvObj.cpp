@@ -541,6 +541,7 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
   A.PrepareFitExternalData(FVariablePower ? &steps : nullptr, common);
   FMaxIterations = common.MaxIterations;
   FFitTolerance = common.FitTolerance;
+  FLocationCount = static_cast<int>(Zorv.Location.size());
 
   // Rises are fitted in kelvin whatever unit the temperatures are kept in.
   const double toKelvin = Convert(1, Zorv.Unit_Temperature, ctKelvin) - Convert(0, Zorv.Unit_Temperature, ctKelvin);
@@ -583,7 +584,13 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
     std::lock_guard<TOptControl> g(*Control);
     Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
   };
-  return RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart);
+  if (!RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart)) return false;
+  // Positions after the last depth (the up leg beyond the exit) count as done too.
+  if (Control) {
+    std::lock_guard<TOptControl> g(*Control);
+    Control->IterationCount = std::max(Control->IterationCount, FLocationCount);
+  }
+  return true;
 }
 
 void TZorvDepthFit::Apply(const QString& ProtocolFileName) {

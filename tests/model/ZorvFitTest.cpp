@@ -228,6 +228,15 @@ TEST_F(ZorvFit, ProgressCountsLocations) {
   ASSERT_TRUE(Fit(&control, 3));
   EXPECT_EQ(control.IterationCount, 6);  // the last location, 1-based
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 4);
+
+  // A loop with positions beyond its exit still counts every location.
+  F.Test->SingleEnded = false;
+  F.Test->OffsetIn = 0;
+  F.Test->OffsetOut = 4;
+  control.IterationCount = 0;
+  ASSERT_TRUE(Fit(&control, 3));
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 3);
+  EXPECT_EQ(control.IterationCount, 6);
 }
 
 TEST_F(ZorvFit, FitDataWritesTheProtocolInTheUserDataFolder) {
