@@ -48,6 +48,23 @@ TMtx FoldPairs(const TMtx& M, TMean0 mean0, TMean1 mean1) {
 
 double PlainMean(double a, double b) { return (a + b) / 2; }
 
+QString CannotCreateFile(const QString& AFileName, const QString& AWhy) {
+  return QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, AWhy);
+}
+
+// Writes the lines, UTF-8 and each ended by CR LF, atomically: a file that
+// cannot be written raises EStreamError and leaves an old one as it was.
+void SaveLinesToFile(const QStringList& ALines, const QString& AFileName) {
+  QByteArray bytes;
+  for (const QString& line : ALines) {
+    bytes += line.toUtf8();
+    bytes += "\r\n";
+  }
+  QSaveFile f(AFileName);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    throw EStreamError(CannotCreateFile(AFileName, f.errorString()));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -266,19 +283,10 @@ void TFitProtocol::AddDepth(double ADepth, double AInitialTemperature, double AL
 }
 
 void TFitProtocol::SaveToFile(const QString& AFileName) const {
-  const auto fail = [&](const QString& why) {
-    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, why));
-  };
   const QString folder = QFileInfo(AFileName).absolutePath();
-  if (!QDir().mkpath(folder)) fail(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder));
-  QSaveFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly)) fail(f.errorString());
-  QByteArray bytes;
-  for (const QString& line : FLines) {
-    bytes += line.toUtf8();
-    bytes += "\r\n";
-  }
-  if (f.write(bytes) != bytes.size() || !f.commit()) fail(f.errorString());
+  if (!QDir().mkpath(folder))
+    throw EStreamError(CannotCreateFile(AFileName, QStringLiteral("The folder \"%1\" cannot be created.").arg(folder)));
+  SaveLinesToFile(FLines, AFileName);
 }
 
 // ---------------------------------------------------------------------------
@@ -494,11 +502,7 @@ bool TZorv::MakeSampleData() {
   if (!ModelUi().SaveFileName(InterfaceText("Beispieldaten speichern", "Save sample data"),
                               QStringLiteral("Zorv Sample Data.txt"), QStringLiteral("Text (*.txt)"), fileName))
     return true;
-  QSaveFile f(fileName);
-  QByteArray bytes;
-  for (const QString& line : SampleDataLines()) bytes += line.toUtf8() + "\r\n";
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+  SaveLinesToFile(SampleDataLines(), fileName);
   return true;
 }
 
@@ -537,6 +541,7 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
   A.PrepareFitExternalData(FVariablePower ? &steps : nullptr, common);
   FMaxIterations = common.MaxIterations;
   FFitTolerance = common.FitTolerance;
+  FLocationCount = static_cast<int>(Zorv.Location.size());
 
   // Rises are fitted in kelvin whatever unit the temperatures are kept in.
   const double toKelvin = Convert(1, Zorv.Unit_Temperature, ctKelvin) - Convert(0, Zorv.Unit_Temperature, ctKelvin);
@@ -579,7 +584,13 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
     std::lock_guard<TOptControl> g(*Control);
     Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
   };
-  return RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart);
+  if (!RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart)) return false;
+  // Positions after the last depth (the up leg beyond the exit) count as done too.
+  if (Control) {
+    std::lock_guard<TOptControl> g(*Control);
+    Control->IterationCount = std::max(Control->IterationCount, FLocationCount);
+  }
+  return true;
 }
 
 void TZorvDepthFit::Apply(const QString& ProtocolFileName) {

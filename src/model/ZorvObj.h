@@ -229,6 +229,7 @@ private:
   QString FTestName, FAnalysisName;
   int FMaxIterations = 0;
   double FFitTolerance = 0;
+  int FLocationCount = 0;
   std::vector<TDepth> FDepths;
 };
 

@@ -54,6 +54,15 @@ protected:
   }
   QString Protocol() const { return Dir.filePath("FitProtocol.txt"); }
 
+  // A single-ended cable in the layered ground with `locations` positions from
+  // 1 m on, `spacing` apart; a time point every minute, heating from minute 10,
+  // the power changing every `powerEvery` minutes (0: constant).
+  void SingleEndedCable(int timePoints, double powerEvery, int locations, double spacing = 1) {
+    F.SetTiming(timePoints, 1, 10, powerEvery);
+    F.Test->SingleEnded = true;
+    F.FillTemperatures(Locations(locations, 1, spacing), Layered);
+  }
+
   TZorvFixture F;
   QTemporaryDir Dir;
 };
@@ -93,9 +102,7 @@ TEST_F(ZorvFit, KnownParametersPerDepthAreFittedBack) {
 }
 
 TEST_F(ZorvFit, ConstantPowerAndTheCylinderSource) {
-  F.SetTiming(300, 1, 10, 0);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(2, 1, 5), Layered);
+  SingleEndedCable(300, 0, 2, 5);
   ASSERT_TRUE(Fit());
   const TMtx& p = F.Test->ActivAnalysis->DepthParams;
   ASSERT_EQ(p.Rows(), 2);
@@ -130,9 +137,7 @@ TEST_F(ZorvFit, LoopedCableGivesOneRowPerPositionInside) {
 }
 
 TEST_F(ZorvFit, ParallelRunEqualsSerialRun) {
-  F.SetTiming(120, 1, 10, 15);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(12, 1, 1), Layered);
+  SingleEndedCable(120, 15, 12);
   ASSERT_TRUE(Fit(nullptr, 1));
   const TMtx serial = F.Test->ActivAnalysis->DepthParams;
   const QStringList serialLines = ReadLines(Protocol());
@@ -142,9 +147,7 @@ TEST_F(ZorvFit, ParallelRunEqualsSerialRun) {
 }
 
 TEST_F(ZorvFit, BadSeriesGiveNaNRowsOrAreFittedOnTheirValidRows) {
-  F.SetTiming(200, 1, 10, 20);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(4, 1, 1), Layered);
+  SingleEndedCable(200, 20, 4);
   TZorv& z = *F.Test;
   // Depth 1: missing samples after the start are left out of the fit.
   z.Temperatures(0, 50) = NaN;
@@ -171,9 +174,7 @@ TEST_F(ZorvFit, BadSeriesGiveNaNRowsOrAreFittedOnTheirValidRows) {
 }
 
 TEST_F(ZorvFit, RisesAreFittedInKelvinWhateverTheUnits) {
-  F.SetTiming(200, 1, 10, 20);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  SingleEndedCable(200, 20, 2);
   ASSERT_TRUE(Fit());
   const TMtx si = F.Test->ActivAnalysis->DepthParams;
   const QStringList lines = ReadLines(Protocol());
@@ -191,9 +192,7 @@ TEST_F(ZorvFit, RisesAreFittedInKelvinWhateverTheUnits) {
 }
 
 TEST_F(ZorvFit, ExcludedIntervalsAreLeftOut) {
-  F.SetTiming(200, 1, 10, 20);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  SingleEndedCable(200, 20, 2);
   auto* rule = new TExcludeRule();
   rule->TimeStart = 29.5;  // minutes since the start of heating
   rule->TimeEnd = 59.5;
@@ -205,9 +204,7 @@ TEST_F(ZorvFit, ExcludedIntervalsAreLeftOut) {
 }
 
 TEST_F(ZorvFit, CancelledRunChangesNothing) {
-  F.SetTiming(100, 1, 10, 20);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(30, 1, 1), Layered);
+  SingleEndedCable(100, 20, 30);
   TAnalysis* a = F.Test->ActivAnalysis;
   a->DepthParams = TMtx(1, 4, 7);
   const TPowerType power = a->PowerType;
@@ -226,21 +223,26 @@ TEST_F(ZorvFit, CancelledRunChangesNothing) {
 }
 
 TEST_F(ZorvFit, ProgressCountsLocations) {
-  F.SetTiming(60, 1, 10, 20);
-  F.Test->SingleEnded = true;
   F.Test->OffsetIn = 2;
-  F.FillTemperatures(Locations(6, 1, 1), Layered);
+  SingleEndedCable(60, 20, 6);
   TOptControl control;
   ASSERT_TRUE(Fit(&control, 3));
   EXPECT_EQ(control.IterationCount, 6);  // the last location, 1-based
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 4);
+
+  // A loop with positions beyond its exit still counts every location.
+  F.Test->SingleEnded = false;
+  F.Test->OffsetIn = 0;
+  F.Test->OffsetOut = 4;
+  control.IterationCount = 0;
+  ASSERT_TRUE(Fit(&control, 3));
+  EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 3);
+  EXPECT_EQ(control.IterationCount, 6);
 }
 
 TEST_F(ZorvFit, FitDataWritesTheProtocolInTheUserDataFolder) {
-  F.SetTiming(60, 1, 10, 0);
-  F.Test->SingleEnded = true;
   F.Test->Name = QStringLiteral("DTS\ttest");
-  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  SingleEndedCable(60, 0, 2);
   QFile::remove(FitProtocolFileName());
   ASSERT_TRUE(F.Test->FitData(nullptr));
   const QStringList lines = ReadLines(FitProtocolFileName());
@@ -250,9 +252,7 @@ TEST_F(ZorvFit, FitDataWritesTheProtocolInTheUserDataFolder) {
 }
 
 TEST_F(ZorvFit, UnwritableProtocolIsReportedAfterTheResults) {
-  F.SetTiming(60, 1, 10, 0);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(2, 1, 1), Layered);
+  SingleEndedCable(60, 0, 2);
   QFile blocker(Dir.filePath("file"));
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
@@ -263,9 +263,7 @@ TEST_F(ZorvFit, UnwritableProtocolIsReportedAfterTheResults) {
 }
 
 TEST_F(ZorvFit, WithoutABoreholeEveryDepthIsNaN) {
-  F.SetTiming(60, 1, 10, 0);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(3, 1, 1), Layered);
+  SingleEndedCable(60, 0, 3);
   F.Test->SetTestBorehole(nullptr);
   ASSERT_TRUE(Fit());
   const TMtx& p = F.Test->ActivAnalysis->DepthParams;
@@ -276,9 +274,7 @@ TEST_F(ZorvFit, WithoutABoreholeEveryDepthIsNaN) {
 // ---- TFitZORVThread ----
 
 TEST_F(ZorvFit, ThreadStoresTheResultsOnTheMainThread) {
-  F.SetTiming(120, 1, 10, 15);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(5, 1, 1), Layered);
+  SingleEndedCable(120, 15, 5);
   QFile::remove(FitProtocolFileName());
   TOptControl control;
   QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
@@ -299,9 +295,7 @@ TEST_F(ZorvFit, ThreadStoresTheResultsOnTheMainThread) {
 }
 
 TEST_F(ZorvFit, CancelledThreadChangesNothing) {
-  F.SetTiming(300, 1, 10, 15);
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(200, 1, 0.5), Layered);
+  SingleEndedCable(300, 15, 200, 0.5);
   QFile::remove(FitProtocolFileName());
   TOptControl control;
   QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
@@ -316,9 +310,7 @@ TEST_F(ZorvFit, CancelledThreadChangesNothing) {
 }
 
 TEST_F(ZorvFit, ThreadReportsAFitThatCannotBePrepared) {
-  F.SetTiming(60, 1, 10, 15);  // measured power needs the borehole's length
-  F.Test->SingleEnded = true;
-  F.FillTemperatures(Locations(3, 1, 1), Layered);
+  SingleEndedCable(60, 15, 3);  // measured power needs the borehole's length
   F.Test->SetTestBorehole(nullptr);
   TOptControl control;
   QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
