@@ -55,10 +55,8 @@ void TStreamFont::LoadRest(BinReader& S) {
 
 void TStreamFont::Assign(const QFont& Source) {
   FFontName = Source.family();
-  if (Source.pointSize() > 0)
-    FSize = Source.pointSize();
-  else if (Source.pointSizeF() > 0)
-    FSize = static_cast<int32_t>(std::lround(Source.pointSizeF()));
+  // Fractional sizes round halves to even (QFont::pointSize rounds them away from zero).
+  if (Source.pointSizeF() > 0) FSize = RoundInt(Source.pointSizeF());
   FFontStyle = 0;
   SetBold(Source.bold());
   SetItalic(Source.italic());
