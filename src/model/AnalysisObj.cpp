@@ -663,7 +663,7 @@ double TAnalysis::MeanPowerFromTemperatures() const {
   const double S = T->HeatPower->StartTime, E = T->HeatPower->EndTime;
   const double Qm =
       UseAverageFlow && !T->Flow->Constant ? Convert(T->Flow->Average(S, E), UnitDis(), ctCubicMeterPerSecond) : NaN;
-  const TMtx& tm = T->Temperature->MTX();
+  const TMtx tm = T->Temperature->MTX();
   const TConvType unitTemp = UnitTemperature();
   double sum = 0, prevTau = 0;
   bool any = false;
@@ -740,7 +740,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
                         ? Convert(T->Flow->Average(S + RBTime, T->HeatPower->EndTime), UnitDis(),
                                   ctCubicMeterPerSecond)
                         : NaN;
-  const TMtx& tm = T->Temperature->MTX();
+  const TMtx tm = T->Temperature->MTX();
   const TConvType unitTemp = UnitTemperature();
   TMtx r(tm.Rows(), 2);
   int k = 0;
@@ -1054,18 +1054,21 @@ bool TAnalysis::RBTimeDlg() {
 
 // ---------------------------------------------------------------- record
 
-void TAnalysis::ScaleDepthParams(double fLambda, double fDepth) {
-  if (DepthParams.Cols() < 2) return;
-  for (int i = 0; i < DepthParams.Rows(); ++i) {
-    DepthParams(i, 0) *= fLambda;
-    DepthParams(i, 1) *= fDepth;
+namespace {
+// Columns 0 (λ) and 1 (depth) of depth parameters multiplied by the factors.
+void ScaleDepthColumns(TMtx& m, double fLambda, double fDepth) {
+  if (m.Cols() < 2) return;
+  for (int i = 0; i < m.Rows(); ++i) {
+    m(i, 0) *= fLambda;
+    m(i, 1) *= fDepth;
   }
 }
+}  // namespace
 
 void TAnalysis::DepthParamsFromStoredUnits() {
   if (!DWQ() || DepthParams.Rows() == 0) return;
   const double fL = Convert(1, ctMeter, UnitLMap());
-  ScaleDepthParams(fL / Convert(1, ctWatt, UnitPower()), 1 / fL);
+  ScaleDepthColumns(DepthParams, fL / Convert(1, ctWatt, UnitPower()), 1 / fL);
 }
 
 void TAnalysis::WriteData(BinWriter& S) {
@@ -1124,13 +1127,9 @@ void TAnalysis::WriteData(BinWriter& S) {
   FRules.WriteData(S);
   // The file keeps λ in the test's units and depths in its map-length unit.
   TMtx stored = DepthParams;
-  if (DWQ() && stored.Rows() > 0 && stored.Cols() >= 2) {
+  if (DWQ() && stored.Rows() > 0) {
     const double fL = Convert(1, ctMeter, UnitLMap());
-    const double fLambda = Convert(1, ctWatt, UnitPower()) / fL;
-    for (int i = 0; i < stored.Rows(); ++i) {
-      stored(i, 0) *= fLambda;
-      stored(i, 1) *= fL;
-    }
+    ScaleDepthColumns(stored, Convert(1, ctWatt, UnitPower()) / fL, fL);
   }
   WriteMtxToStream(S, stored);
 }
