@@ -354,7 +354,7 @@ void TAnalysis::RefreshMtx() {
   const double E = T->HeatPower ? T->HeatPower->EndTime : NaN;
   const double R = RBTime;
 
-  const TMtx tm = T->Temperature->MTX();
+  const TMtx& tm = T->Temperature->MTX();
   if (T->Temperature->Count() == 0 || tm.Rows() == 0) {
     for (TMtxIndex i : {miTIn, miTOut, miTDiff, miTInRB, miTOutRB, miDeltaT, miPowerCalc}) ClearMtx(i);
   } else {
@@ -663,7 +663,7 @@ double TAnalysis::MeanPowerFromTemperatures() const {
   const double S = T->HeatPower->StartTime, E = T->HeatPower->EndTime;
   const double Qm =
       UseAverageFlow && !T->Flow->Constant ? Convert(T->Flow->Average(S, E), UnitDis(), ctCubicMeterPerSecond) : NaN;
-  const TMtx tm = T->Temperature->MTX();
+  const TMtx& tm = T->Temperature->MTX();
   const TConvType unitTemp = UnitTemperature();
   double sum = 0, prevTau = 0;
   bool any = false;
@@ -740,7 +740,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
                         ? Convert(T->Flow->Average(S + RBTime, T->HeatPower->EndTime), UnitDis(),
                                   ctCubicMeterPerSecond)
                         : NaN;
-  const TMtx tm = T->Temperature->MTX();
+  const TMtx& tm = T->Temperature->MTX();
   const TConvType unitTemp = UnitTemperature();
   TMtx r(tm.Rows(), 2);
   int k = 0;
