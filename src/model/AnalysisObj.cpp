@@ -73,6 +73,21 @@ double FluidPower(const TDWQ& T, double Q, double TinC, double ToutC) {
   return Q * (TinC - ToutC) * VolumetricHeatCapacity(T.Fluid, Tm);
 }
 
+// Axis top of a flow or power series: its constant rate, or the largest value
+// of its cut matrix; 1 when there is neither.
+template <class TSeries>
+double MaxRate(const TSeries* series, const TMtx& cut) {
+  if (series) {
+    if (series->Constant) {
+      if (!std::isnan(series->ConstantRate)) return series->ConstantRate;
+    } else if (cut.Rows() > 0) {
+      const double v = ColumnMax(cut, 1);
+      if (!std::isnan(v)) return v;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rules and datasets
@@ -613,31 +628,15 @@ double TAnalysis::MinTemperature(bool) const {
 }
 
 double TAnalysis::MaxFlow() const {
-  TDWQ* T = DWQ();
-  if (T && T->Flow) {
-    if (T->Flow->Constant) {
-      if (!std::isnan(T->Flow->ConstantRate)) return T->Flow->ConstantRate;
-    } else if (MtxFlow().Rows() > 0) {
-      const double v = ColumnMax(MtxFlow(), 1);
-      if (!std::isnan(v)) return v;
-    }
-  }
-  return 1;
+  const TDWQ* T = DWQ();
+  return MaxRate(T ? T->Flow.get() : nullptr, MtxFlow());
 }
 
 double TAnalysis::MinFlow() const { return 0; }
 
 double TAnalysis::MaxPower() const {
-  TDWQ* T = DWQ();
-  if (T && T->HeatPower) {
-    if (T->HeatPower->Constant) {
-      if (!std::isnan(T->HeatPower->ConstantRate)) return T->HeatPower->ConstantRate;
-    } else if (MtxPower().Rows() > 0) {
-      const double v = ColumnMax(MtxPower(), 1);
-      if (!std::isnan(v)) return v;
-    }
-  }
-  return 1;
+  const TDWQ* T = DWQ();
+  return MaxRate(T ? T->HeatPower.get() : nullptr, MtxPower());
 }
 
 double TAnalysis::MinPower() const { return 0; }
