@@ -73,6 +73,21 @@ double FluidPower(const TDWQ& T, double Q, double TinC, double ToutC) {
   return Q * (TinC - ToutC) * VolumetricHeatCapacity(T.Fluid, Tm);
 }
 
+// Axis top of a flow or power series: its constant rate, or the largest value
+// of its cut matrix; 1 when there is neither.
+template <class TSeries>
+double MaxRate(const TSeries* series, const TMtx& cut) {
+  if (series) {
+    if (series->Constant) {
+      if (!std::isnan(series->ConstantRate)) return series->ConstantRate;
+    } else if (cut.Rows() > 0) {
+      const double v = ColumnMax(cut, 1);
+      if (!std::isnan(v)) return v;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- rules and datasets
@@ -354,7 +369,7 @@ void TAnalysis::RefreshMtx() {
   const double E = T->HeatPower ? T->HeatPower->EndTime : NaN;
   const double R = RBTime;
 
-  const TMtx tm = T->Temperature->MTX();
+  const TMtx& tm = T->Temperature->MTX();
   if (T->Temperature->Count() == 0 || tm.Rows() == 0) {
     for (TMtxIndex i : {miTIn, miTOut, miTDiff, miTInRB, miTOutRB, miDeltaT, miPowerCalc}) ClearMtx(i);
   } else {
@@ -613,31 +628,15 @@ double TAnalysis::MinTemperature(bool) const {
 }
 
 double TAnalysis::MaxFlow() const {
-  TDWQ* T = DWQ();
-  if (T && T->Flow) {
-    if (T->Flow->Constant) {
-      if (!std::isnan(T->Flow->ConstantRate)) return T->Flow->ConstantRate;
-    } else if (MtxFlow().Rows() > 0) {
-      const double v = ColumnMax(MtxFlow(), 1);
-      if (!std::isnan(v)) return v;
-    }
-  }
-  return 1;
+  const TDWQ* T = DWQ();
+  return MaxRate(T ? T->Flow.get() : nullptr, MtxFlow());
 }
 
 double TAnalysis::MinFlow() const { return 0; }
 
 double TAnalysis::MaxPower() const {
-  TDWQ* T = DWQ();
-  if (T && T->HeatPower) {
-    if (T->HeatPower->Constant) {
-      if (!std::isnan(T->HeatPower->ConstantRate)) return T->HeatPower->ConstantRate;
-    } else if (MtxPower().Rows() > 0) {
-      const double v = ColumnMax(MtxPower(), 1);
-      if (!std::isnan(v)) return v;
-    }
-  }
-  return 1;
+  const TDWQ* T = DWQ();
+  return MaxRate(T ? T->HeatPower.get() : nullptr, MtxPower());
 }
 
 double TAnalysis::MinPower() const { return 0; }
@@ -1054,18 +1053,21 @@ bool TAnalysis::RBTimeDlg() {
 
 // ---------------------------------------------------------------- record
 
-void TAnalysis::ScaleDepthParams(double fLambda, double fDepth) {
-  if (DepthParams.Cols() < 2) return;
-  for (int i = 0; i < DepthParams.Rows(); ++i) {
-    DepthParams(i, 0) *= fLambda;
-    DepthParams(i, 1) *= fDepth;
+namespace {
+// Columns 0 (λ) and 1 (depth) of depth parameters multiplied by the factors.
+void ScaleDepthColumns(TMtx& m, double fLambda, double fDepth) {
+  if (m.Cols() < 2) return;
+  for (int i = 0; i < m.Rows(); ++i) {
+    m(i, 0) *= fLambda;
+    m(i, 1) *= fDepth;
   }
 }
+}  // namespace
 
 void TAnalysis::DepthParamsFromStoredUnits() {
   if (!DWQ() || DepthParams.Rows() == 0) return;
   const double fL = Convert(1, ctMeter, UnitLMap());
-  ScaleDepthParams(fL / Convert(1, ctWatt, UnitPower()), 1 / fL);
+  ScaleDepthColumns(DepthParams, fL / Convert(1, ctWatt, UnitPower()), 1 / fL);
 }
 
 void TAnalysis::WriteData(BinWriter& S) {
@@ -1124,13 +1126,9 @@ void TAnalysis::WriteData(BinWriter& S) {
   FRules.WriteData(S);
   // The file keeps λ in the test's units and depths in its map-length unit.
   TMtx stored = DepthParams;
-  if (DWQ() && stored.Rows() > 0 && stored.Cols() >= 2) {
+  if (DWQ() && stored.Rows() > 0) {
     const double fL = Convert(1, ctMeter, UnitLMap());
-    const double fLambda = Convert(1, ctWatt, UnitPower()) / fL;
-    for (int i = 0; i < stored.Rows(); ++i) {
-      stored(i, 0) *= fLambda;
-      stored(i, 1) *= fL;
-    }
+    ScaleDepthColumns(stored, Convert(1, ctWatt, UnitPower()) / fL, fL);
   }
   WriteMtxToStream(S, stored);
 }

@@ -350,8 +350,6 @@ protected:
   // The flow in m³/s used for the power of a temperature row at test time t.
   double FlowForPower(double t, double Qm) const;
   void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }
-  // DepthParams columns 0 and 1 multiplied by the factors.
-  void ScaleDepthParams(double fLambda, double fDepth);
 
   double FRhoCP = 0;
   int FNumberPowerSteps = 0;
