@@ -1,5 +1,6 @@
 #include "model/DatalistObj.h"
 
+#include "model/ModelStrings.h"
 #include "model/ModelUi.h"
 #include "model/SheetReader.h"
 #include "model/StreamUtils.h"
@@ -94,7 +95,7 @@ void TDataFilter::Write(BinWriter& S) {
 
 bool TDataFilter::Edit() {
   TFilterDialogData d;
-  d.Caption = QStringLiteral("Filter einstellen");
+  d.Caption = InterfaceText("Filter einstellen", "Filter settings");
   d.LabelDeltaT = QStringLiteral("Δ t [%1]").arg(ConvTypeToDescription(Unit_T()));
   d.LabelDeltaData = QStringLiteral("Δ ϑ [%1]").arg(ConvTypeToDescription(Unit_L()));
   d.EditDeltaT = FloatToStrG(DeltaT);

@@ -17,7 +17,7 @@ enum TPowerType : uint8_t;
 
 // What the filter settings dialog shows and, after OK, what the user entered.
 struct TFilterDialogData {
-  QString Caption;         // "Filter einstellen"
+  QString Caption;         // "Filter einstellen" (English: "Filter settings")
   QString LabelDeltaT;     // "Δ t [unit]"
   QString LabelDeltaData;  // "Δ ϑ [unit]"
   QString EditDeltaT;      // number text, empty for none
