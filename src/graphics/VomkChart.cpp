@@ -116,8 +116,9 @@ void TVomkChart::PrepareCanvasActualSize(TCanvas* ACanvas) {
   const TDeviceMetrics m = ACanvas->Metrics();
   TMapping r;
   r.WindowExt = {FChartWidth, FChartHeight};
-  r.ViewportExt = {static_cast<int>(std::trunc(double(m.HorzRes) * (FChartWidth / 10) / m.HorzSize)),
-                   static_cast<int>(std::trunc(double(m.VertRes) * (FChartHeight / 10) / m.VertSize))};
+  // Truncated; a device without a size gives an empty viewport.
+  r.ViewportExt = {m.HorzSize > 0 ? RoundCoord(std::trunc(double(m.HorzRes) * (FChartWidth / 10) / m.HorzSize)) : 0,
+                   m.VertSize > 0 ? RoundCoord(std::trunc(double(m.VertRes) * (FChartHeight / 10) / m.VertSize)) : 0};
   ACanvas->SetMapping(r);
 }
 

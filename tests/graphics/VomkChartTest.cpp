@@ -143,6 +143,38 @@ TEST_F(Chart, QPanelTakesTheRestOfThePlot) {
   EXPECT_EQ(br, (TPoint{900, 900}));
 }
 
+TEST_F(Chart, MarginsPlaceThePanels) {
+  chart.SetChartWidth(2000);
+  chart.SetChartHeight(1500);
+  chart.SetMarginLeft(300);
+  chart.SetMarginRight(200);
+  chart.SetMarginTop(150);
+  chart.SetMarginBottom(250);  // plot 1500 x 1100
+  chart.SetQDiagram(true);
+  chart.SetSplitRatio(0.5);
+  TVomkHorzAxis* x = chart.TopAxis();
+  struct {
+    TVomkVertAxis* axis;
+    double ax, ay;
+    TPoint p;
+  } cases[] = {
+      {chart.LeftAxis(), 0, 0, {300, 150}},   // main panel 150 .. 700, not inverted
+      {chart.LeftAxis(), 10, 10, {1800, 700}},
+      {chart.QAxis(), 5, 0, {1050, 1250}},    // Q panel 700 .. 1250, inverted
+      {chart.QAxis(), 5, 10, {1050, 700}},
+  };
+  for (const auto& k : cases) EXPECT_EQ(chart.GetScreenPoint(k.ax, k.ay, x, k.axis), k.p) << k.ax << " " << k.ay;
+  TRecordingCanvas c(TDeviceMetrics::FromDpi(96, 96));
+  chart.PrepareCanvas(&c);
+  EXPECT_EQ(c.Mapping().WindowExt, (TPoint{2000, 1500}));
+  EXPECT_EQ(c.Mapping().ViewportExt, (TPoint{756, 567}));  // MulDiv(2000, 9600 * 100, 2540 * 1000)
+  chart.PrepareCanvasActualSize(&c);
+  EXPECT_EQ(c.Mapping().ViewportExt, (TPoint{755, 566}));  // truncated
+  TVomkChart::MapModeMM10(&c);
+  EXPECT_EQ(c.Mapping().WindowExt, (TPoint{25400, 25400}));
+  EXPECT_EQ(c.Mapping().ViewportExt, (TPoint{9600, 9600}));
+}
+
 TEST_F(Chart, InvalidValuesAreNeverMapped) {
   TVomkHorzAxis* x = chart.TopAxis();
   TVomkVertAxis* y = chart.LeftAxis();
