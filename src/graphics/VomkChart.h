@@ -167,7 +167,7 @@ public:
   // cannot be mapped is not drawn.
   virtual void DrawLine(TCanvas* ACanvas, TVomkLine* ALine);
   virtual void Draw(TCanvas* ACanvas);
-  void Print(TCanvas* ACanvas) { Draw(ACanvas); }
+  virtual void Print(TCanvas* ACanvas) { Draw(ACanvas); }
   // The page follows the control: (width - 9) x (height - 9) pixels in page units.
   virtual void AutoSize();
   void MakeIsometric(TVomkAxis* XAxis, TVomkAxis* YAxis);
