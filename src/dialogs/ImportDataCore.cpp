@@ -36,6 +36,12 @@ QStringList SplitTextLines(const QString& AText) {
   return out;
 }
 
+QStringList SplitBlockFileLines(const QString& AText) {
+  QStringList out = SplitTextLines(AText);
+  if (!out.isEmpty() && !AText.endsWith(u'\n') && !AText.endsWith(u'\r')) out.removeLast();
+  return out;
+}
+
 QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
   if (!f.open(QIODevice::ReadOnly))

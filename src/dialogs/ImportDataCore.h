@@ -29,6 +29,10 @@
 // The lines of a text: CR LF, LF and CR end a line; a line end after the last
 // line adds no empty line.
 QStringList SplitTextLines(const QString& AText);
+// The lines of a block logger file, without a last line that has no line end:
+// blocks end with an empty line, so such a line was cut short, its value with
+// it, and the block that holds it is left out.
+QStringList SplitBlockFileLines(const QString& AText);
 // The text of a file decoded as UTF-16 after its byte-order mark, as UTF-8
 // (with or without byte-order mark), else as Windows-1252. A file that cannot
 // be read raises EDwqError.

@@ -684,7 +684,7 @@ void TFormImportData::Prepare(const QString& AFilename) {
   QString text = LoadTextFile(AFilename);
   std::shared_ptr<const TTextLines> lines;
   if (IsXlsFile(AFilename)) {
-    QStringList blockLines = SplitTextLines(text);
+    QStringList blockLines = SplitBlockFileLines(text);
     if (ConvertBlockLogger(blockLines)) lines = std::make_shared<const TTextLines>(blockLines);
   }
   if (!lines) lines = std::make_shared<const TTextLines>(std::move(text));
@@ -959,7 +959,7 @@ bool TFormImportData::ImportTolvLogger(const QString& AFilename) {
   QStringList lines;
   {
     TWaitCursor wait;
-    lines = LoadTextLines(AFilename);
+    lines = SplitBlockFileLines(LoadTextFile(AFilename));
     if (!ConvertBlockLogger(lines)) return false;
     FFileName = AFilename;
     LblFilename->setText(FormatMsg(Msg(937), {AFilename}));

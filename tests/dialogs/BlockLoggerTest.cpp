@@ -179,6 +179,28 @@ TEST_F(BlockLogger, EachBlockIsFoundByItsStartAndUnreadableBlocksAreCounted) {
   EXPECT_EQ(r.SkippedBlocks, 2);
 }
 
+TEST_F(BlockLogger, ABlockCutShortInItsLastLineIsLeftOut) {
+  // "11,85" cut to "1": the file ends without a line end inside its last block.
+  const QString whole = FullBlock("01.02.2024 10:00:00", "Leistung [kW]\t1").join(QStringLiteral("\r\n")) +
+                        QStringLiteral("\r\n") +
+                        FullBlock("01.02.2024 10:01:00", "Leistung [kW]\t2").join(QStringLiteral("\r\n"));
+  const struct {
+    QString Text;
+    int Rows, Skipped;
+  } cases[] = {
+      {whole, 2, 0},
+      {whole.left(whole.lastIndexOf(QStringLiteral("17")) + 1), 1, 1},
+      {whole.left(whole.lastIndexOf(QStringLiteral("17")) + 2) + QStringLiteral("\r\n"), 2, 0},
+  };
+  for (const auto& c : cases) {
+    TBlockConversion r;
+    ASSERT_TRUE(ConvertBlockLines(SplitBlockFileLines(c.Text), GermanLocale(), r));
+    EXPECT_EQ(r.Lines.size() - 1, c.Rows) << c.Text.right(8).toStdString();
+    EXPECT_EQ(r.SkippedBlocks, c.Skipped) << c.Text.right(8).toStdString();
+    EXPECT_FALSE(r.Lines.last().endsWith(QStringLiteral("\t1\t"))) << c.Text.right(8).toStdString();
+  }
+}
+
 TEST_F(BlockLogger, FilesWithoutBlocksAreRefused) {
   const QStringList cases[] = {
       {},
