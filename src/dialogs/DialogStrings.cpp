@@ -41,6 +41,32 @@ const TStringEntry kDialogStrings[] = {
     {976, "Click on the 2 columns with in and out temperatures",
      "Klicken Sie auf die beiden Spalten mit Vor- und Rücklauftemperatur"},
     {1002, "Number of power steps: %d", "Anzahl der Leistungsstufen: %d"},
+    // The import wizard's checks of the file and of what it read.
+    {2930, "The file is empty.", "Die Datei ist leer."},
+    {2931, "The file holds only one line and no data.", "Die Datei enthält nur eine Zeile und keine Daten."},
+    {2932, "The file is no text file.", "Die Datei ist keine Textdatei."},
+    {2933, "%d block of the logger file could not be read and was left out.",
+     "%d Block der Logger-Datei war nicht lesbar und wurde ausgelassen."},
+    {2934, "%d blocks of the logger file could not be read and were left out.",
+     "%d Blöcke der Logger-Datei waren nicht lesbar und wurden ausgelassen."},
+    {2935, "The time goes backwards at row %d (a clock change?).",
+     "Die Zeit läuft in Zeile %d rückwärts (eine Zeitumstellung?)."},
+    {2936, "The time jumps ahead at row %d.", "Die Zeit springt in Zeile %d vorwärts."},
+    {2937, "No values read: the existing data are kept.",
+     "Keine Werte gelesen: die vorhandenen Daten bleiben erhalten."},
+    {2938, "not imported", "nicht importiert"},
+    {2939, "No value could be read from the file; the test is unchanged.",
+     "Aus der Datei konnte kein Wert gelesen werden; der Versuch bleibt unverändert."},
+    {2940, "Click the column with the values, or untick the box to skip this series.",
+     "Klicken Sie auf die Spalte mit den Messwerten oder schalten Sie den Import dieser Reihe aus."},
+    {2941, "Click the inlet column, then the return column, or untick the box to skip the temperatures.",
+     "Klicken Sie erst auf die Vorlauf-, dann auf die Rücklaufspalte oder schalten Sie den Import der "
+     "Temperaturen aus."},
+    {2942, "Click the column with the reference temperature, or untick the box when the file has none.",
+     "Klicken Sie auf die Spalte mit der Referenztemperatur oder schalten Sie den Import aus, wenn die Datei "
+     "keine enthält."},
+    {2943, "Enter a time difference greater than 0.", "Geben Sie eine Zeitdifferenz größer als 0 ein."},
+    {2944, "Enter a data difference greater than 0.", "Geben Sie eine Messwertdifferenz größer als 0 ein."},
 };
 }  // namespace
 

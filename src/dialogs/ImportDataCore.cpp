@@ -36,6 +36,12 @@ QStringList SplitTextLines(const QString& AText) {
   return out;
 }
 
+QStringList SplitBlockFileLines(const QString& AText) {
+  QStringList out = SplitTextLines(AText);
+  if (!out.isEmpty() && !AText.endsWith(u'\n') && !AText.endsWith(u'\r')) out.removeLast();
+  return out;
+}
+
 QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
   if (!f.open(QIODevice::ReadOnly))
@@ -59,11 +65,37 @@ QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(Load
 TTextLines::TTextLines(QString AText) : FText(std::move(AText)) {
   const QStringView text(FText);
   ForEachLine(text, [&](qsizetype start, qsizetype len) { FLines.push_back(text.mid(start, len)); });
+  FLastLineEnded = text.isEmpty() || text.back() == u'\n' || text.back() == u'\r';
 }
 
 TTextLines::TTextLines(const QStringList& ALines) : TTextLines(ALines.join(u'\n')) {
-  // A last line that is empty is a line too.
+  // A last line that is empty is a line too; the lines of a list are whole.
   if (!ALines.isEmpty() && ALines.last().isEmpty()) FLines.push_back(QStringView(FText).right(0));
+  FLastLineEnded = true;
+}
+
+TImportTextProblem CheckImportText(const TTextLines& ALines) {
+  int filled = 0;
+  for (int i = 0; i < ALines.Count(); ++i) {
+    const QStringView line = ALines.Line(i);
+    qsizetype controls = 0;
+    bool blank = true;
+    for (QChar c : line) {
+      const char16_t u = c.unicode();
+      // Text files hold tabs and line ends, and now and then a form feed or
+      // an end-of-file mark; other control characters mean binary data.
+      if (u < 0x20 && u != u'\t' && u != u'\f' && u != 0x1A) {
+        if (u == 0) return TImportTextProblem::Binary;
+        ++controls;
+      }
+      if (blank && !c.isSpace()) blank = false;
+    }
+    if (controls > 0 && controls * 10 > line.size()) return TImportTextProblem::Binary;
+    if (!blank) ++filled;
+  }
+  if (filled == 0) return TImportTextProblem::Empty;
+  if (filled == 1) return TImportTextProblem::HeaderOnly;
+  return TImportTextProblem::None;
 }
 
 // ---------------------------------------------------------------------------
@@ -124,6 +156,10 @@ void TImportTable::Assign(std::shared_ptr<const TTextLines> ALines, int AStartRo
   FRows = lineCount - FFirst;
   FColumns = 1;
   TFieldBuffer b;
+  if (FRows > 1 && !FLines->LastLineEnded()) {
+    const size_t first = Fields(0, b).size();
+    if (Fields(FRows - 1, b).size() < first) --FRows;
+  }
   for (int r = 0; r < FRows; ++r) FColumns = std::max(FColumns, static_cast<int>(Fields(r, b).size()));
 }
 
@@ -340,8 +376,54 @@ bool ReadValue(QStringView cell, QChar decimalSep, double& v) {
 }
 }  // namespace
 
+namespace {
+// Finds the rows where the time runs backwards or jumps ahead.
+class TTimeChecker {
+public:
+  TTimeChecker(TImportTimeNotes* ANotes, TMSecs AFrom, int ARows) : FNotes(ANotes), FFrom(AFrom) {
+    if (FNotes) {
+      *FNotes = {};
+      FSteps.reserve(static_cast<size_t>(ARows));
+    }
+  }
+  void Row(TMSecs T, int ALine) {
+    if (!FNotes || FFrom == InvalidMSecs) return;
+    if (!FStarted) {
+      if (T <= FFrom) return;
+      FStarted = true;
+    } else if (T < FLast) {
+      if (FNotes->BackwardsLine == 0) FNotes->BackwardsLine = ALine;
+    } else if (T > FLast) {
+      FSteps.push_back({T - FLast, ALine});
+    }
+    FLast = T;
+  }
+  void Finish() {
+    if (!FNotes || FSteps.empty()) return;
+    std::vector<TMSecs> sorted(FSteps.size());
+    std::transform(FSteps.begin(), FSteps.end(), sorted.begin(), [](const auto& s) { return s.first; });
+    auto mid = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), mid, sorted.end());
+    const TMSecs usual = *mid;
+    constexpr TMSecs HalfHour = 30 * 60 * 1000;
+    for (const auto& [step, line] : FSteps)
+      if (step >= 2 * usual && step - usual >= HalfHour) {
+        FNotes->JumpLine = line;
+        break;
+      }
+  }
+
+private:
+  TImportTimeNotes* FNotes;
+  TMSecs FFrom;
+  bool FStarted = false;
+  TMSecs FLast = 0;
+  std::vector<std::pair<TMSecs, int>> FSteps;  // forward step and the line that ends it
+};
+}  // namespace
+
 TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& ASettings,
-                            const TImportProgress& AProgress) {
+                            const TImportProgress& AProgress, TImportTimeNotes* ANotes) {
   TImportResults res;
   std::array<TSeriesState, ImportSeriesCount> st;
   const bool timeConvertible = CompatibleConversionTypes(ctSecond, ASettings.TimeUnit);
@@ -371,6 +453,10 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
   const QString dp = ASettings.Locale.decimalPoint();
   const QChar decimalSep = dp.isEmpty() ? QChar(u'.') : dp[0];
   const int rows = ATable.RowCount();
+  TMSecs firstStart = InvalidMSecs;
+  for (const TSeriesState& s : st)
+    if (s.On && s.Start != InvalidMSecs && (firstStart == InvalidMSecs || s.Start < firstStart)) firstStart = s.Start;
+  TTimeChecker times(ANotes, firstStart, rows);
   TFieldBuffer buf;
   QString lastDateText;
   TMSecs lastDate = InvalidMSecs;
@@ -388,6 +474,7 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
     TMSecs time;
     if (lastDate == InvalidMSecs || !TryParseTime(cell(ASettings.TimeCol), ASettings.Locale, time)) continue;
     const TMSecs T = lastDate + time;
+    times.Row(T, ATable.FileLine(r));
 
     for (int i = 0; i < ImportSeriesCount; ++i) {
       TSeriesState& s = st[static_cast<size_t>(i)];
@@ -415,6 +502,7 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
     }
   }
   if (AProgress) AProgress(rows);
+  times.Finish();
   return res;
 }
 
@@ -432,6 +520,19 @@ TConvType ImportTargetUnit(const TImportTargets& ATargets, TImportSeries ASeries
   return CIllegalConvType;
 }
 
+bool ImportKeepsList(const TImportResults& AResults, const TImportTargets& ATargets, TImportSeries ASeries) {
+  const TImportSeriesResult& r = AResults[static_cast<size_t>(ASeries)];
+  if (!r.Imported || r.Count() > 0) return false;
+  const TDatalist* list = nullptr;
+  switch (ASeries) {
+    case isFlow: list = ATargets.Flow; break;
+    case isPower: list = ATargets.Power; break;
+    case isTemperature: list = ATargets.Temperature; break;
+    case isRef1: list = ATargets.Ref1; break;
+  }
+  return list && list->Count() > 0;
+}
+
 namespace {
 void FillList(TDatalist* AList, const TImportSeriesResult& R) {
   AList->Clear();
@@ -441,21 +542,24 @@ void FillList(TDatalist* AList, const TImportSeriesResult& R) {
 }  // namespace
 
 void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets) {
-  if (const auto& r = AResults[isFlow]; r.Imported && ATargets.Flow) {
+  auto writes = [&](TImportSeries i) {
+    return AResults[static_cast<size_t>(i)].Imported && !ImportKeepsList(AResults, ATargets, i);
+  };
+  if (const auto& r = AResults[isFlow]; writes(isFlow) && ATargets.Flow) {
     FillList(ATargets.Flow, r);
     ATargets.Flow->Constant = false;
   }
-  if (const auto& r = AResults[isPower]; r.Imported && ATargets.Power) {
+  if (const auto& r = AResults[isPower]; writes(isPower) && ATargets.Power) {
     FillList(ATargets.Power, r);
     ATargets.Power->Constant = ATargets.Power->Count() < 1;
   }
-  if (const auto& r = AResults[isTemperature]; r.Imported && ATargets.Temperature) {
+  if (const auto& r = AResults[isTemperature]; writes(isTemperature) && ATargets.Temperature) {
     TTimeTemperature* t = ATargets.Temperature;
     t->Clear();
     t->Reserve(r.Count());
     for (size_t k = 0; k < r.X.size(); ++k) t->AddHeatDatapoint(r.X[k], r.Y[k], r.YR[k]);
   }
-  if (const auto& r = AResults[isRef1]; r.Imported && ATargets.Ref1) FillList(ATargets.Ref1, r);
+  if (const auto& r = AResults[isRef1]; writes(isRef1) && ATargets.Ref1) FillList(ATargets.Ref1, r);
 }
 
 // ---------------------------------------------------------------------------
@@ -553,67 +657,90 @@ QStringView SecondField(const QString& ALine) {
   const qsizetype b = ALine.indexOf(u'\t', a + 1);
   return b < 0 ? QStringView(ALine).mid(a + 1) : QStringView(ALine).mid(a + 1, b - a - 1);
 }
+
+// The quantity a line names: the first whose key word it holds; -1 for none.
+int QuantityOfLine(const QString& ALine) {
+  for (int q = 0; q < BlockQuantityCount; ++q)
+    if (MatchesQuantity(ALine, q)) return q;
+  return -1;
+}
+
+// The lines of each quantity in the block [from, to): the last line naming it.
+std::array<int, BlockQuantityCount> QuantityLines(const QStringList& ALines, int from, int to) {
+  std::array<int, BlockQuantityCount> at{-1, -1, -1, -1};
+  for (int i = from; i < to; ++i)
+    if (const int q = QuantityOfLine(ALines[i]); q >= 0) at[static_cast<size_t>(q)] = i;
+  return at;
+}
 }  // namespace
 
 bool ConvertBlockLines(const QStringList& ALines, const QLocale& ALocale, TBlockConversion& AResult) {
   const TDateFormatSpec df = LocaleDateFormat(ALocale);
-  auto isBlockStart = [&](const QString& line, TMSecs& ms) {
-    return line.contains(u'\t') && TryParseDateTime(FirstField(line), df, ALocale, ms);
-  };
   const int n = static_cast<int>(ALines.size());
-  int p = -1;
-  TMSecs startMs = InvalidMSecs, ms;
-  for (int i = 0; i < n && p < 0; ++i)
-    if (isBlockStart(ALines[i], ms)) p = i, startMs = ms;
-  if (p < 0 || p == n - 1) return false;
-  int next = p + 1;
-  while (next < n && !isBlockStart(ALines[next], ms)) ++next;
-  const int L = next - p;
+  // Every block starts with its own start line, whatever the length of the one before.
+  std::vector<int> starts;
+  TMSecs startMs = InvalidMSecs;
+  for (int i = 0; i < n; ++i) {
+    const QString& line = ALines[i];
+    TMSecs ms;
+    if (!line.contains(u'\t') || !TryParseDateTime(FirstField(line), df, ALocale, ms)) continue;
+    if (starts.empty()) startMs = ms;
+    starts.push_back(i);
+  }
+  if (starts.empty() || starts.front() == n - 1) return false;
+  starts.push_back(n);  // the end of the last block
 
-  // Line of each quantity within the first block: a line counts for the first
-  // quantity it names; the last such line of a quantity wins.
-  std::array<int, BlockQuantityCount> offset{-1, -1, -1, -1};
-  for (int i = 0; i < L; ++i)
-    for (int q = 0; q < BlockQuantityCount; ++q)
-      if (MatchesQuantity(ALines[p + i], q)) {
-        offset[static_cast<size_t>(q)] = i;
-        break;
-      }
-  if (offset[bqTempIn] < 0 || offset[bqTempOut] < 0) offset[bqTempIn] = offset[bqTempOut] = -1;
+  // The quantities of the first block set the columns; inlet and return
+  // temperature come only together.
+  std::array<int, BlockQuantityCount> first = QuantityLines(ALines, starts[0], starts[1]);
+  if (first[bqTempIn] < 0 || first[bqTempOut] < 0) first[bqTempIn] = first[bqTempOut] = -1;
 
   TBlockConversion out;
   QString header = QStringLiteral("Zeit\t\t");
   int col = 2;
   for (int q = 0; q < BlockQuantityCount; ++q)
-    if (offset[static_cast<size_t>(q)] >= 0) {
+    if (first[static_cast<size_t>(q)] >= 0) {
       header += QStringView(kBlockQuantities[q].Header);
       header += u'\t';
       out.Column[static_cast<size_t>(q)] = col++;
     }
+  out.Lines.reserve(static_cast<qsizetype>(starts.size()));
   out.Lines.append(header);
 
-  const int lastOffset = *std::max_element(offset.begin(), offset.end());
-  for (int b = p; b < n; b += L) {
-    // A block cut short at the end of the file ends the table.
-    if (b + lastOffset >= n) break;
-    QString row = FirstField(ALines[b]).toString().simplified();
-    row.replace(u' ', u'\t');
+  const QString midnight = ALocale.toString(QTime(0, 0), QLocale::ShortFormat);
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const std::array<int, BlockQuantityCount> at = QuantityLines(ALines, starts[k], starts[k + 1]);
+    bool complete = true;
+    for (int q = 0; q < BlockQuantityCount; ++q)
+      if (first[static_cast<size_t>(q)] >= 0 && at[static_cast<size_t>(q)] < 0) complete = false;
+    // A block cut short, or one that is not a measurement, keeps no row.
+    if (!complete) {
+      ++out.SkippedBlocks;
+      continue;
+    }
+    // Date and time of day are two fields; the time keeps its AM/PM designator.
+    const QStringView when = TrimBlanks(FirstField(ALines[starts[k]]));
+    qsizetype blank = 0;
+    while (blank < when.size() && !IsBlank(when[blank])) ++blank;
+    const QStringView time = TrimBlanks(when.mid(blank));
+    QString row = when.left(blank).toString();
+    row += u'\t';
+    if (time.isEmpty())
+      row += midnight;
+    else
+      row += time.toString().simplified();
     row += u'\t';
     for (int q = 0; q < BlockQuantityCount; ++q) {
-      const int off = offset[static_cast<size_t>(q)];
-      if (off < 0) continue;
-      // A line that does not name the quantity (a block of another length)
-      // gives an empty cell rather than another quantity's value.
-      const QString& line = ALines[b + off];
-      if (MatchesQuantity(line, q)) row += SecondField(line);
+      if (first[static_cast<size_t>(q)] < 0) continue;
+      row += SecondField(ALines[at[static_cast<size_t>(q)]]);
       row += u'\t';
     }
     out.Lines.append(row);
   }
 
   auto lineHas = [&](int q, QStringView text) {
-    const int off = offset[static_cast<size_t>(q)];
-    return off >= 0 && ALines[p + off].contains(text, Qt::CaseInsensitive);
+    const int line = first[static_cast<size_t>(q)];
+    return line >= 0 && ALines[line].contains(text, Qt::CaseInsensitive);
   };
   if (lineHas(bqFlow, u"[m3/h]")) DescriptionToConvType(cfFlow, QStringLiteral("m³/h"), out.FlowUnit);
   if (lineHas(bqPower, u"[kW]")) out.PowerUnit = ctKilowatt;

@@ -29,8 +29,13 @@
 // The lines of a text: CR LF, LF and CR end a line; a line end after the last
 // line adds no empty line.
 QStringList SplitTextLines(const QString& AText);
-// The text of a file decoded as UTF-8 (with or without byte-order mark), else
-// as Windows-1252. A file that cannot be read raises EDwqError.
+// The lines of a block logger file, without a last line that has no line end:
+// blocks end with an empty line, so such a line was cut short, its value with
+// it, and the block that holds it is left out.
+QStringList SplitBlockFileLines(const QString& AText);
+// The text of a file decoded as UTF-16 after its byte-order mark, as UTF-8
+// (with or without byte-order mark), else as Windows-1252. A file that cannot
+// be read raises EDwqError.
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
 
@@ -45,11 +50,24 @@ public:
   TTextLines& operator=(const TTextLines&) = delete;
   int Count() const { return static_cast<int>(FLines.size()); }
   QStringView Line(int i) const { return FLines[static_cast<size_t>(i)]; }
+  // False when the text stops inside its last line (no line end after it), as
+  // a file cut short by a full disk or an interrupted copy does.
+  bool LastLineEnded() const { return FLastLineEnded; }
 
 private:
   QString FText;
   std::vector<QStringView> FLines;
+  bool FLastLineEnded = true;
 };
+
+// What keeps a text from being imported at all.
+enum class TImportTextProblem {
+  None,
+  Empty,       // no line with anything but blanks
+  HeaderOnly,  // one such line: a header without data
+  Binary,      // control characters that no text file holds
+};
+TImportTextProblem CheckImportText(const TTextLines& ALines);
 
 // ---------------------------------------------------------------------------
 // Separators
@@ -85,7 +103,9 @@ const std::vector<QStringView>& SplitImportLine(QStringView ALine, const TSepara
 // split when it is read.
 class TImportTable {
 public:
-  // Lines are shared, never copied. A start row beyond the last line gives no rows.
+  // Lines are shared, never copied. A start row beyond the last line gives no
+  // rows. A last line without its line end that has fewer fields than the
+  // first row is left out: it was cut short, and its last value with it.
   void Assign(std::shared_ptr<const TTextLines> ALines, int AStartRow, const TSeparatorSettings& ASeparators);
   int RowCount() const { return FRows; }
   // The largest field count of a row; at least 1.
@@ -180,12 +200,22 @@ using TImportResults = std::array<TImportSeriesResult, ImportSeriesCount>;
 // Called now and then with the number of rows done.
 using TImportProgress = std::function<void(int ARowsDone)>;
 
+// Irregular times among the rows later than the earliest start of an imported
+// series: the 1-based file line of the first row whose date-time is earlier
+// than the row before it (a logger on local time across the autumn clock
+// change), and of the first that jumps ahead (at least twice the usual step
+// and 30 minutes more than it, as across the spring change); 0 for none.
+struct TImportTimeNotes {
+  int BackwardsLine = 0;
+  int JumpLine = 0;
+};
+
 // Imports every active series from the table in one pass. A row is kept when
 // its date-time is later than the series' start; its time is the wall-clock
 // difference in whole milliseconds, given in the time unit. Cells that do not
 // read, values that do not convert and rows the filter drops are skipped.
 TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& ASettings,
-                            const TImportProgress& AProgress = {});
+                            const TImportProgress& AProgress = {}, TImportTimeNotes* ANotes = nullptr);
 
 struct TImportTargets {
   TTimeDischarge* Flow = nullptr;
@@ -195,8 +225,12 @@ struct TImportTargets {
 };
 // The unit of a target list's values; CIllegalConvType without a list or callback.
 TConvType ImportTargetUnit(const TImportTargets& ATargets, TImportSeries ASeries);
-// Replaces the points of every imported series' list by its result. The flow
-// becomes measured; the power is constant exactly when no point was imported.
+// Whether an imported series leaves its list as it is: a result without points
+// never replaces a list that has points.
+bool ImportKeepsList(const TImportResults& AResults, const TImportTargets& ATargets, TImportSeries ASeries);
+// Replaces the points of every imported series' list by its result, except
+// where ImportKeepsList. The flow becomes measured; the power is constant
+// exactly when no point was imported.
 void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets);
 
 // ---------------------------------------------------------------------------
@@ -252,11 +286,16 @@ struct TBlockConversion {
   TConvType FlowUnit = CIllegalConvType;      // m³/h
   TConvType TemperatureUnit = CIllegalConvType;  // Celsius
   TDateTime Start = NaN;                      // date-time of the first block
+  int SkippedBlocks = 0;                      // blocks without a line of every quantity
 };
 
 // Rewrites a block file (one block of lines per point in time, each block
 // starting with a line whose first tab-separated field is a date and time in
-// the locale's format) into a tab-separated table: date, time, then power,
-// flow, inlet and return temperature as far as the file has them. False when
-// the lines hold no block start or nothing after it.
+// the locale's format) into a tab-separated table: date, time (with its AM/PM
+// designator where the clock has one), then power, flow, inlet and return
+// temperature as far as the first block has them. Each block runs from its
+// start line to the next; its quantities are found by their key words, so
+// blocks may differ in length and order. A block that lacks a quantity of the
+// first block is left out and counted. False when the lines hold no block
+// start or nothing after it.
 bool ConvertBlockLines(const QStringList& ALines, const QLocale& ALocale, TBlockConversion& AResult);

@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
@@ -40,6 +42,7 @@ struct TFormImportData::TSeriesPage {
   QRadioButton* Data = nullptr;
   QLineEdit* DeltaTime = nullptr;
   QLineEdit* DeltaData = nullptr;
+  QLabel* Hint = nullptr;  // why Next is disabled
   QLabel* ImportCaption = nullptr;
   QProgressBar* Bar = nullptr;
   QLabel* Result = nullptr;
@@ -158,6 +161,10 @@ void TFormImportData::BuildUi() {
   // Page 0: file, start row, test start.
   QWidget* page = newPage("First");
   LblFilename = addLabel(page);
+  LblFileProblem = addLabel(page);
+  LblFileProblem->setWordWrap(true);
+  LblFileProblem->setStyleSheet(QStringLiteral("color: #c00000"));
+  LblFileProblem->hide();
   EditStartRow = new QLineEdit(QStringLiteral("1"), page);
   addRow(page, LblStartRow, EditStartRow);
   GridPreview = addGrid(page);
@@ -230,6 +237,8 @@ void TFormImportData::BuildUi() {
     fg->addWidget(p->Data, 2, 0);
     fg->addWidget(p->DeltaData, 2, 1);
     layoutOf(page)->addWidget(p->FilterGroup);
+    p->Hint = addLabel(page);
+    p->Hint->setWordWrap(true);
     FSeries[static_cast<size_t>(s)] = std::move(p);
   }
 
@@ -241,6 +250,8 @@ void TFormImportData::BuildUi() {
     layoutOf(page)->addWidget(p->Bar);
     p->Result = addLabel(page);
   }
+  LblImportNotes = addLabel(page);
+  LblImportNotes->setWordWrap(true);
   layoutOf(page)->addStretch(1);
 
   TSeriesPage& f = *FSeries[isFlow];
@@ -381,11 +392,19 @@ void TFormImportData::RetranslateUi() {
   BtnNext->setText(PageIndex() == LastPage ? Msg(32) : Msg(953));
   BtnCancel->setText(InterfaceText("Abbrechen", "Cancel"));
   RefreshCaptions();
+  ShowFileProblem();
+  if (PageIndex() >= PageFlow && PageIndex() <= PageRef1) CheckPage();
+  if (PageIndex() == LastPage && FImportPending) ShowImportTexts();
 }
 
 void TFormImportData::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) RetranslateUi();
   QDialog::changeEvent(e);
+}
+
+void TFormImportData::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  WidenToFit(PageIndex() == PageFirst ? GridPreview : GridOfPage(PageIndex()));
 }
 
 // ---------------------------------------------------------------------------
@@ -493,7 +512,24 @@ void TFormImportData::RefreshCaptions() {
 }
 
 void TFormImportData::FitColumns(QTableView* AGrid) {
-  if (AGrid && AGrid->model()) AGrid->resizeColumnsToContents();
+  if (!AGrid || !AGrid->model()) return;
+  AGrid->resizeColumnsToContents();
+  WidenToFit(AGrid);
+}
+
+// Makes the window wide enough for every column of the grid, as far as the
+// screen allows: a logger file of six or more columns should not open with
+// its headers cut off.
+void TFormImportData::WidenToFit(QTableView* AGrid) {
+  if (!AGrid || !AGrid->model() || !isVisible()) return;
+  QScrollBar* vbar = AGrid->verticalScrollBar();
+  const int need = AGrid->horizontalHeader()->length() + 2 * AGrid->frameWidth() +
+                   (vbar->isVisible() ? vbar->width() : 0);
+  const int missing = need - AGrid->width();
+  if (missing <= 0) return;
+  int limit = width() + missing;
+  if (const QScreen* sc = screen()) limit = std::min(limit, sc->availableGeometry().width() * 19 / 20);
+  if (limit > width()) resize(limit, height());
 }
 
 void TFormImportData::ShowPage(int Index) {
@@ -504,6 +540,7 @@ void TFormImportData::ShowPage(int Index) {
     // Leaving the last page drops what it imported; showing it again imports anew.
     FImportPending = false;
     FImported = {};
+    FNotes.clear();
   }
   BtnPrev->setEnabled(Index > 0);
   if (Index == LastPage) {
@@ -549,7 +586,7 @@ bool TFormImportData::CheckPage() {
       int v = 0;
       if (!TryStrToInt(EditStartRow->text(), v)) return false;
       FStartRow = v;
-      return v > 0;
+      return v > 0 && FTextProblem == TImportTextProblem::None;
     }
     case PageDate: return FDateCol >= 0;
     case PageFlow:
@@ -562,14 +599,23 @@ bool TFormImportData::CheckPage() {
 
 bool TFormImportData::CheckSeriesPage(int ASeries) {
   const TSeriesPage& p = *FSeries[static_cast<size_t>(ASeries)];
-  if (!p.Box->isChecked()) return true;
-  DeltaTimeOf(ASeries) = ParseDelta(p.DeltaTime->text());
-  DeltaDataOf(ASeries) = ParseDelta(p.DeltaData->text());
-  if (ColOf(ASeries) < 0 || (ASeries == isTemperature && FTempOutCol < 0)) return false;
-  if (p.Time->isChecked() && !(DeltaTimeOf(ASeries) > 0)) return false;
-  if (p.Data->isChecked() && !(DeltaDataOf(ASeries) > 0)) return false;
-  return true;
+  // The reason Next is disabled, shown under the page so that the user knows what is missing.
+  int why = 0;
+  if (p.Box->isChecked()) {
+    DeltaTimeOf(ASeries) = ParseDelta(p.DeltaTime->text());
+    DeltaDataOf(ASeries) = ParseDelta(p.DeltaData->text());
+    if (ColOf(ASeries) < 0 || (ASeries == isTemperature && FTempOutCol < 0))
+      why = ASeries == isTemperature ? 2941 : ASeries == isRef1 ? 2942 : 2940;
+    else if (p.Time->isChecked() && !(DeltaTimeOf(ASeries) > 0))
+      why = 2943;
+    else if (p.Data->isChecked() && !(DeltaDataOf(ASeries) > 0))
+      why = 2944;
+  }
+  p.Hint->setText(why ? Msg(why) : QString());
+  return why == 0;
 }
+
+QString TFormImportData::SeriesPageHint(int ASeries) const { return FSeries[static_cast<size_t>(ASeries)]->Hint->text(); }
 
 void TFormImportData::BtnNextClick() {
   const int page = PageIndex();
@@ -609,9 +655,24 @@ bool TFormImportData::CommitImport() {
 
 void TFormImportData::SetPreviewLines(std::shared_ptr<const TTextLines> ALines) {
   FLines = std::move(ALines);
+  FTextProblem = FLines ? CheckImportText(*FLines) : TImportTextProblem::None;
+  ShowFileProblem();
   FPreviewModel->SetLines(FLines);
   FTableModel->SetTable(TImportTable());  // the earlier file's table lets go of its text
   FitColumns(GridPreview);
+}
+
+// An empty, header-only or binary file stops the wizard on its first page with a reason.
+void TFormImportData::ShowFileProblem() {
+  int id = 0;
+  switch (FTextProblem) {
+    case TImportTextProblem::None: break;
+    case TImportTextProblem::Empty: id = 2930; break;
+    case TImportTextProblem::HeaderOnly: id = 2931; break;
+    case TImportTextProblem::Binary: id = 2932; break;
+  }
+  LblFileProblem->setText(id ? Msg(id) : QString());
+  LblFileProblem->setVisible(id != 0);
 }
 
 void TFormImportData::Prepare(const QString& AFilename) {
@@ -619,12 +680,16 @@ void TFormImportData::Prepare(const QString& AFilename) {
   FFileName = AFilename;
   LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
   TWaitCursor wait;
+  FSkippedBlocks = 0;
   QString text = LoadTextFile(AFilename);
+  std::shared_ptr<const TTextLines> lines;
   if (IsXlsFile(AFilename)) {
-    QStringList lines = SplitTextLines(text);
-    if (ConvertBlockLogger(lines)) text = lines.join(u'\n');
+    QStringList blockLines = SplitBlockFileLines(text);
+    if (ConvertBlockLogger(blockLines)) lines = std::make_shared<const TTextLines>(blockLines);
   }
-  SetPreviewLines(std::make_shared<const TTextLines>(std::move(text)));
+  if (!lines) lines = std::make_shared<const TTextLines>(std::move(text));
+  SetPreviewLines(std::move(lines));
+  BtnNext->setEnabled(CheckPage());
 }
 
 void TFormImportData::GridPreviewClick(int ARow) { EditStartRow->setText(QString::number(ARow + 1)); }
@@ -807,21 +872,47 @@ void TFormImportData::ImportAll() {
     bar->setRange(0, std::max(n, 1));
     bar->setValue(0);
   }
-  FImported = ImportSeries(table, settings, [&](int done) {
+  FImported = ImportSeries(
+      table, settings,
+      [&](int done) {
     for (int i = 0; i < ImportSeriesCount; ++i) {
       if (!settings.Series[static_cast<size_t>(i)].Active) continue;
       QProgressBar* bar = FSeries[static_cast<size_t>(i)]->Bar;
       bar->setValue(done);
       if (bar->isVisible()) bar->repaint();
     }
-  });
+      },
+      &FTimeNotes);
   FImportPending = true;
+  ShowImportTexts();
+}
+
+// The last page: per series how many rows became points (or that it was not
+// imported, or that its list is kept), then the notes on the file.
+void TFormImportData::ShowImportTexts() {
+  const TImportTargets targets{FFlow, FPower, FTemperature, FRef1};
+  const int n = FTableModel->Table().RowCount();
+  int total = 0;
   for (int i = 0; i < ImportSeriesCount; ++i) {
+    TSeriesPage& p = *FSeries[static_cast<size_t>(i)];
     const TImportSeriesResult& r = FImported[static_cast<size_t>(i)];
-    if (r.Imported)
-      FSeries[static_cast<size_t>(i)]->Result->setText(
-          FormatMsg(Msg(946), {QString::number(r.Count()), QString::number(n)}));
+    p.Bar->setVisible(r.Imported);
+    if (!r.Imported) {
+      p.Result->setText(Msg(2938));
+      continue;
+    }
+    total += r.Count();
+    QString text = FormatMsg(Msg(946), {QString::number(r.Count()), QString::number(n)});
+    if (ImportKeepsList(FImported, targets, static_cast<TImportSeries>(i))) text += u'\n' + Msg(2937);
+    p.Result->setText(text);
   }
+  FNotes.clear();
+  if (FSkippedBlocks > 0)
+    FNotes << FormatMsg(Msg(FSkippedBlocks == 1 ? 2933 : 2934), {QString::number(FSkippedBlocks)});
+  if (FTimeNotes.BackwardsLine > 0) FNotes << FormatMsg(Msg(2935), {QString::number(FTimeNotes.BackwardsLine)});
+  if (FTimeNotes.JumpLine > 0) FNotes << FormatMsg(Msg(2936), {QString::number(FTimeNotes.JumpLine)});
+  if (total == 0) FNotes << Msg(2939);
+  LblImportNotes->setText(FNotes.join(u'\n'));
 }
 
 // ---------------------------------------------------------------------------
@@ -830,6 +921,7 @@ void TFormImportData::ImportAll() {
 bool TFormImportData::ConvertBlockLogger(QStringList& Lines) {
   TBlockConversion c;
   if (!ConvertBlockLines(Lines, QLocale(), c)) return false;
+  FSkippedBlocks = c.SkippedBlocks;
   if (c.FlowUnit != CIllegalConvType) FFlowUnit = c.FlowUnit;
   if (c.PowerUnit != CIllegalConvType) FPowerUnit = c.PowerUnit;
   if (c.TemperatureUnit != CIllegalConvType) FTemperatureUnit = c.TemperatureUnit;
@@ -867,13 +959,22 @@ bool TFormImportData::ImportTolvLogger(const QString& AFilename) {
   QStringList lines;
   {
     TWaitCursor wait;
-    lines = LoadTextLines(AFilename);
+    lines = SplitBlockFileLines(LoadTextFile(AFilename));
     if (!ConvertBlockLogger(lines)) return false;
     FFileName = AFilename;
     LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
     SetPreviewLines(std::make_shared<const TTextLines>(lines));
     // Every page in order, as the user would step through them; the last one imports.
     for (int page = PageFirst; page <= LastPage; ++page) ShowPage(page);
+  }
+  // A file of which no value reads (decimal points under a decimal-comma
+  // locale, say) is no import: the test stays as it was.
+  int total = 0;
+  for (const TImportSeriesResult& r : FImported) total += r.Count();
+  if (total == 0) {
+    FImportPending = false;
+    FImported = {};
+    return false;
   }
   return CommitImport();
 }

@@ -83,6 +83,9 @@ public:
   // What the last page imported and has not been written yet.
   bool ImportPending() const { return FImportPending; }
   const TImportResults& ImportResults() const { return FImported; }
+  // What the last page says beside the counts: blocks left out, irregular
+  // times, nothing read. Also filled by the silent import.
+  const QStringList& ImportNotes() const { return FNotes; }
 
   // Validates the current page; may store the start row and the deltas.
   virtual bool CheckPage();
@@ -106,7 +109,8 @@ public:
   // A file that cannot be read raises EDwqError.
   virtual void Prepare(const QString& AFilename);
   // Converts and imports a block logger file with the wizard's settings
-  // without showing it; true when the file was converted and imported.
+  // without showing it; true when the file was converted and at least one
+  // value was imported. Otherwise the test is left as it was.
   virtual bool ImportTolvLogger(const QString& AFilename);
 
   // Writes the pending import into the target lists; false when nothing was pending.
@@ -119,6 +123,8 @@ public:
   QPushButton* BtnCancel = nullptr;
   // Page 0.
   QLabel* LblFilename = nullptr;
+  // Why the file cannot be imported (empty, a header only, binary).
+  QLabel* LblFileProblem = nullptr;
   QLabel* LblStartRow = nullptr;
   QLineEdit* EditStartRow = nullptr;
   QTableView* GridPreview = nullptr;
@@ -192,6 +198,7 @@ public:
   QLabel* LblImportRef1 = nullptr;
   QProgressBar* ProgressRef1 = nullptr;
   QLabel* LblResultRef1 = nullptr;
+  QLabel* LblImportNotes = nullptr;
 
 public slots:
   void BtnNextClick();
@@ -225,8 +232,12 @@ public slots:
   void accept() override;
   void reject() override;
 
+  // Why Next is disabled on a series page; empty when it is not.
+  QString SeriesPageHint(int ASeries) const;
+
 protected:
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   struct TSeriesPage;
@@ -240,6 +251,9 @@ private:
   void AttachGrid(int APage);
   void RefreshCaptions();
   void FitColumns(QTableView* AGrid);
+  void WidenToFit(QTableView* AGrid);
+  void ShowFileProblem();
+  void ShowImportTexts();
   void ChooseColumn(int APage, int ACol);
   void UpdateSeriesPage(int ASeries);
   void UpdateFilterCaptions(int ASeries);
@@ -280,6 +294,10 @@ private:
   TImportTableModel* FTableModel = nullptr;
   TImportResults FImported;
   bool FImportPending = false;
+  TImportTextProblem FTextProblem = TImportTextProblem::None;
+  int FSkippedBlocks = 0;
+  TImportTimeNotes FTimeNotes;
+  QStringList FNotes;
   std::array<std::unique_ptr<TSeriesPage>, ImportSeriesCount> FSeries;
 };
 

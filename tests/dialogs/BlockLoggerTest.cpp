@@ -106,7 +106,7 @@ TEST_F(BlockLogger, MissingQuantitiesGetNoColumn) {
 
 TEST_F(BlockLogger, ValuesStayInTheirColumnsWhenALineLacksOne) {
   QStringList lines = FullBlock("01.02.2024 10:00:00", "Leistung [kW]\t1");
-  // A block whose power line has no value, and one where the stride meets other lines.
+  // A block whose power line has no value, and one with its lines in another order.
   lines << FullBlock("01.02.2024 10:01:00", "Leistung [kW]");
   lines << Block("01.02.2024 10:02:00", {"Durchfluss [m3/h]\t9", "Leistung [kW]\t3", "Vorlauftemperatur\t20",
                                          "Rücklauftemperatur\t17", ""});
@@ -114,7 +114,91 @@ TEST_F(BlockLogger, ValuesStayInTheirColumnsWhenALineLacksOne) {
   ASSERT_TRUE(ConvertBlockLines(lines, GermanLocale(), r));
   ASSERT_EQ(r.Lines.size(), 4);
   EXPECT_EQ(r.Lines[2], QStringLiteral("01.02.2024\t10:01:00\t\t1,5\t20\t17\t"));
-  EXPECT_EQ(r.Lines[3], QStringLiteral("01.02.2024\t10:02:00\t\t\t20\t17\t"));
+  EXPECT_EQ(r.Lines[3], QStringLiteral("01.02.2024\t10:02:00\t3\t9\t20\t17\t"));
+}
+
+TEST_F(BlockLogger, BlockStartSplitsIntoDateAndTimeOnEitherClock) {
+  // The time keeps its AM/PM designator, so each quantity stays in its column.
+  struct TCase {
+    const char* Name;
+    QLocale Locale;
+    const char* File;
+    QStringList Rows;
+    TDateTime Start;
+  };
+  const TCase cases[] = {
+      {"12-hour clock",
+       EnglishLocale(),
+       "block_12h_clock_en_US.txt",
+       {"10/17/2024\t11:59:00 PM\t21.6\t5.9\t15.0\t11.8\t", "10/18/2024\t12:00:00 AM\t22.3\t6.0\t15.1\t11.9\t",
+        "10/18/2024\t1:00:00 PM\t22.4\t6.1\t15.2\t12.0\t"},
+       EncodeDateTime(2024, 10, 17, 23, 59, 0)},
+      {"24-hour clock",
+       GermanLocale(),
+       "block_irregular_de_DE.txt",
+       {"17.10.2024\t20:31:36\t21,675\t5,9619\t15,02\t11,85\t",
+        "17.10.2024\t20:32:36\t22,304\t6,0251\t15,08\t11,85\t",
+        "17.10.2024\t20:33:36\t22,448\t6,0394\t15,10\t11,86\t",
+        "17.10.2024\t20:34:36\t22,049\t5,8751\t15,13\t11,86\t"},
+       EncodeDateTime(2024, 10, 17, 20, 31, 36)},
+  };
+  for (const TCase& c : cases) {
+    const TLocaleGuard g(c.Locale);
+    TBlockConversion r;
+    ASSERT_TRUE(ConvertBlockLines(LoadTextLines(TestDataPath(QString::fromLatin1(c.File))), c.Locale, r)) << c.Name;
+    EXPECT_EQ(r.Lines.mid(1), c.Rows) << c.Name;
+    EXPECT_EQ(r.Column, (std::array<int, 4>{2, 3, 4, 5})) << c.Name;
+    EXPECT_EQ(r.Start, c.Start) << c.Name;
+    EXPECT_EQ(r.SkippedBlocks, 0) << c.Name;
+    // The time cell reads back with its designator.
+    TMSecs ms;
+    ASSERT_TRUE(TryParseTime(r.Lines.last().split(u'\t')[1], c.Locale, ms)) << c.Name;
+    EXPECT_EQ(ms, c.Rows.size() == 3 ? 13 * 3600000 : (20 * 3600 + 34 * 60 + 36) * 1000) << c.Name;
+  }
+}
+
+TEST_F(BlockLogger, EachBlockIsFoundByItsStartAndUnreadableBlocksAreCounted) {
+  QStringList lines{QStringLiteral("Kopf")};
+  lines << FullBlock("01.02.2024 10:00:00", "Leistung [kW]\t1")
+        // Two extra lines: the blocks after it keep their places.
+        << Block("01.02.2024 10:01:00", {"Status\tOK", "Leistung [kW]\t2", "Durchfluss [m3/h]\t1,5", "Batterie\t3",
+                                         "Vorlauftemperatur [°C]\t20", "Rücklauftemperatur [°C]\t17", ""})
+        // No return temperature: left out and counted.
+        << Block("01.02.2024 10:02:00", {"Leistung [kW]\t3", "Durchfluss [m3/h]\t1,5", "Vorlauftemperatur\t20", ""})
+        // A shorter block that has everything.
+        << Block("01.02.2024 10:03:00",
+                 {"Leistung [kW]\t4", "Durchfluss [m3/h]\t1,5", "Vorlauftemperatur\t20", "Rücklauftemperatur\t17"})
+        << FullBlock("01.02.2024 10:04:00", "Leistung [kW]\t5")
+        // A block cut short at the end of the file.
+        << Block("01.02.2024 10:05:00", {"Leistung [kW]\t6"});
+  TBlockConversion r;
+  ASSERT_TRUE(ConvertBlockLines(lines, GermanLocale(), r));
+  QStringList power;
+  for (const QString& row : r.Lines.mid(1)) power << row.section(u'\t', 1, 2);
+  EXPECT_EQ(power, (QStringList{"10:00:00\t1", "10:01:00\t2", "10:03:00\t4", "10:04:00\t5"}));
+  EXPECT_EQ(r.SkippedBlocks, 2);
+}
+
+TEST_F(BlockLogger, ABlockCutShortInItsLastLineIsLeftOut) {
+  // "11,85" cut to "1": the file ends without a line end inside its last block.
+  const QString whole = FullBlock("01.02.2024 10:00:00", "Leistung [kW]\t1").join(QStringLiteral("\r\n")) +
+                        QStringLiteral("\r\n") +
+                        FullBlock("01.02.2024 10:01:00", "Leistung [kW]\t2").join(QStringLiteral("\r\n"));
+  const struct {
+    QString Text;
+    int Rows, Skipped;
+  } cases[] = {
+      {whole, 2, 0},
+      {whole.left(whole.lastIndexOf(QStringLiteral("17")) + 1), 1, 1},
+      {whole.left(whole.lastIndexOf(QStringLiteral("17")) + 2) + QStringLiteral("\r\n"), 2, 0},
+  };
+  for (const auto& c : cases) {
+    TBlockConversion r;
+    ASSERT_TRUE(ConvertBlockLines(SplitBlockFileLines(c.Text), GermanLocale(), r));
+    EXPECT_EQ(r.Lines.size() - 1, c.Rows) << c.Text.right(8).toStdString();
+    EXPECT_EQ(r.SkippedBlocks, c.Skipped) << c.Text.right(8).toStdString();
+    EXPECT_FALSE(r.Lines.last().endsWith(QStringLiteral("\t1\t"))) << c.Text.right(8).toStdString();
+  }
 }
 
 TEST_F(BlockLogger, FilesWithoutBlocksAreRefused) {
@@ -238,6 +322,41 @@ TEST_F(BlockLoggerWizard, SilentImportLeavesListsOfMissingQuantitiesAlone) {
   EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
   ExpectPoints(Series.Power, {{1, 5.5}, {2, 5.5}}, 1e-12);
   EXPECT_EQ(Series.Temperature.Count(), 2);
+}
+
+TEST_F(BlockLoggerWizard, SilentImportOfA12HourClockFile) {
+  const TLocaleGuard english(EnglishLocale());
+  const QString file = Dir.filePath(QStringLiteral("clock.xls"));
+  ASSERT_TRUE(QFile::copy(TestDataPath(QStringLiteral("block_12h_clock_en_US.txt")), file));
+  ASSERT_TRUE(Form->ImportTolvLogger(file));
+  // 23:59 on the 17th is the start; 00:00 and 13:00 on the 18th follow.
+  ExpectPoints(Series.Power, {{1, 22.3}, {13 * 60 + 1, 22.4}}, 1e-12);
+  ExpectPoints(Series.Flow, {{1, 6.0}, {13 * 60 + 1, 6.1}}, 1e-12);
+  ExpectPoints(Series.Temperature, {{1, 15.1}, {13 * 60 + 1, 15.2}}, 1e-12);
+}
+
+TEST_F(BlockLoggerWizard, SilentImportThatReadsNothingFailsAndChangesNothing) {
+  // Decimal points under a decimal-comma locale: the blocks convert, no value reads.
+  QStringList lines;
+  for (const char* when : {"01.02.2024 10:00:00", "01.02.2024 10:01:00", "01.02.2024 10:02:00"})
+    lines << Block(when, {"Leistung [kW]\t5.5", "Durchfluss [m3/h]\t1.25", "Vorlauftemperatur [°C]\t20.5",
+                          "Rücklauftemperatur [°C]\t17.5", ""});
+  EXPECT_FALSE(Form->ImportTolvLogger(WriteXls(lines)));
+  EXPECT_FALSE(Form->ImportPending());
+  EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
+  EXPECT_TRUE(Series.Flow.Constant);
+  EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
+  EXPECT_EQ(Series.Temperature.Point(0)->Y(), 3);
+  EXPECT_FALSE(Form->ImportNotes().isEmpty());
+}
+
+TEST_F(BlockLoggerWizard, SkippedBlocksAreCountedOnTheLastPage) {
+  QStringList lines;
+  lines << FullBlock("01.02.2024 10:00:00", "Leistung [kW]\t1") << FullBlock("01.02.2024 10:01:00", "Leistung [kW]\t2")
+        << Block("01.02.2024 10:02:00", {"Leistung [kW]\t3", ""}) << FullBlock("01.02.2024 10:03:00", "Leistung [kW]\t4");
+  ASSERT_TRUE(Form->ImportTolvLogger(WriteXls(lines)));
+  ExpectPoints(Series.Power, {{1, 2}, {3, 4}}, 1e-12);
+  EXPECT_EQ(Form->ImportNotes(), QStringList{QStringLiteral("1 block of the logger file could not be read and was left out.")});
 }
 
 TEST_F(BlockLoggerWizard, SilentImportRefusesOtherFiles) {

@@ -42,23 +42,74 @@ TEST(ImportText, LinesEndWithCrLfLfOrCrAndAFinalLineEndAddsNoLine) {
   EXPECT_TRUE(SplitTextLines(QString()).isEmpty());
 }
 
-TEST(ImportText, FilesAreUtf8WithOrWithoutBomElseCp1252) {
+QByteArray Utf16(const QString& s, bool bigEndian) {
+  QByteArray out(bigEndian ? "\xFE\xFF" : "\xFF\xFE");
+  for (QChar c : s) {
+    const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+    out += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
+  }
+  return out;
+}
+
+TEST(ImportText, FilesAreUtf16OrUtf8WithOrWithoutBomElseCp1252) {
   QTemporaryDir dir;
-  const QString deg = QStringLiteral("T [°C];Rücklauf");
+  const QString deg = QStringLiteral("T [°C];Rücklauf €");
+  const QString text = deg + QStringLiteral("\r\nx");
   const std::pair<const char*, QByteArray> cases[] = {
-      {"utf8", deg.toUtf8()},
-      {"bom", QByteArray("\xEF\xBB\xBF") + deg.toUtf8()},
-      {"cp1252", StringToCp1252(deg)},
+      {"utf8", text.toUtf8()},
+      {"bom", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+      {"cp1252", StringToCp1252(text)},
+      {"utf16le", Utf16(text, false)},
+      {"utf16be", Utf16(text, true)},
   };
   for (const auto& [name, bytes] : cases) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes + "\r\nx");
+    f.write(bytes);
     f.close();
     EXPECT_EQ(LoadTextLines(path), (QStringList{deg, "x"})) << name;
   }
   EXPECT_THROW(LoadTextLines(dir.filePath(QStringLiteral("missing.txt"))), EDwqError);
+}
+
+TEST(ImportText, EmptyHeaderOnlyAndBinaryTextsAreRecognised) {
+  using namespace std::string_literals;  // the bytes may hold NUL
+  const std::pair<std::string, TImportTextProblem> cases[] = {
+      {""s, TImportTextProblem::Empty},
+      {"\r\n  \r\n\t\r\n"s, TImportTextProblem::Empty},
+      {"Datum;Zeit;T\r\n"s, TImportTextProblem::HeaderOnly},
+      {"\r\nDatum;Zeit;T\r\n\r\n"s, TImportTextProblem::HeaderOnly},
+      {"Datum;Zeit;T\r\n01.02.2024;10:00;1"s, TImportTextProblem::None},
+      {"a\tb\f\r\n1\t2\r\n\x1A"s, TImportTextProblem::None},  // form feed and end-of-file mark are text
+      {"PK\x03\x04\x14\x00\x06\x00\r\nxl/workbook.xml\r\n1"s, TImportTextProblem::Binary},
+      {"Kopf\r\n1;2\r\n\xD0\xCF\x11\xE0\x00\x00x"s, TImportTextProblem::Binary},
+      {"ab\x01\x02\x03\x04" "cd\n1\n2"s, TImportTextProblem::Binary},
+  };
+  for (const auto& [bytes, problem] : cases)
+    EXPECT_EQ(CheckImportText(TTextLines(DecodeTextFile(QByteArray::fromStdString(bytes)))), problem)
+        << QByteArray::fromStdString(bytes).toHex().toStdString();
+}
+
+TEST(ImportText, ACutLastLineWithFewerFieldsThanTheFirstIsLeftOut) {
+  // "17,5" cut to "1" with the columns after it: without its line end and
+  // short of fields the last line is no row; complete lines always are.
+  struct TCase {
+    const char* Text;
+    int Rows;
+  };
+  const TCase cases[] = {
+      {"Datum\tZeit\tT\tQ\r\n01.02.2024\t10:00\t17,5\t3\r\n01.02.2024\t10:01\t1", 2},
+      {"Datum\tZeit\tT\tQ\r\n01.02.2024\t10:00\t17,5\t3\r\n01.02.2024\t10:01\t1\r\n", 3},
+      {"Datum\tZeit\tT\tQ\r\n01.02.2024\t10:00\t17,5\t3\r\n01.02.2024\t10:01\t17,5\t3", 3},
+      {"01.02.2024\t10:00\t17,5\t3\n01.02.2024\t10:01\t17", 1},
+      {"01.02.2024\t10:00\t17,5\t3", 1},  // the only line is the first
+  };
+  for (const TCase& c : cases) {
+    TImportTable t;
+    t.Assign(std::make_shared<const TTextLines>(QString::fromUtf8(c.Text)), 1, TSeparatorSettings{});
+    EXPECT_EQ(t.RowCount(), c.Rows) << c.Text;
+  }
 }
 
 TEST(ImportSeparators, SplitsAndMergesInTheWizardsOrder) {
@@ -267,6 +318,40 @@ TEST(ImportSeriesCore, RowsAtTheStartAreDroppedAndTimesCountFromIt) {
   EXPECT_EQ(r[isRef1].Y, (std::vector<double>{3, 4}));
 }
 
+TEST(ImportSeriesCore, TimesThatRunBackwardsOrJumpAreReportedWithTheirLine) {
+  // Minutes after the start (negative: before it, not checked) per row; the
+  // notes give the 1-based line of the first row of each kind.
+  struct TCase {
+    const char* Name;
+    std::vector<int> Minutes;
+    int Backwards, Jump;
+  };
+  const TCase cases[] = {
+      {"regular", {1, 2, 3, 4, 5}, 0, 0},
+      {"autumn clock change", {58, 59, 60, 1, 2, 3}, 4, 0},
+      {"spring clock change", {1, 2, 3, 64, 65, 66}, 0, 4},
+      {"ten-minute logger across spring", {10, 20, 30, 100, 110, 120}, 0, 4},
+      {"a gap shorter than half an hour", {1, 2, 3, 25, 26, 27}, 0, 0},
+      {"hourly logger, one slow step", {60, 120, 180, 270, 330}, 0, 0},
+      {"backwards before the start", {-5, -10, 1, 2, 3}, 0, 0},
+      {"equal times", {1, 1, 2, 2}, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    TImportSettings s = Settings();
+    Use(s, isRef1);
+    QStringList lines;
+    for (int m : c.Minutes) lines << Row(m * 60 + (m < 0 ? 12 * 3600 : 0), QStringLiteral("1"));
+    if (c.Minutes.front() < 0) {
+      // Rows before the start: a day earlier.
+      for (int i = 0; i < 2; ++i) lines[i].replace(QStringLiteral("01.02.2024"), QStringLiteral("31.01.2024"));
+    }
+    TImportTimeNotes notes{7, 7};
+    ImportSeries(MakeTable(lines), s, {}, &notes);
+    EXPECT_EQ(notes.BackwardsLine, c.Backwards) << c.Name;
+    EXPECT_EQ(notes.JumpLine, c.Jump) << c.Name;
+  }
+}
+
 TEST(ImportSeriesCore, DateCellWithTheTimeInItImportsNothing) {
   TImportSettings s = Settings();
   Use(s, isRef1);
@@ -396,7 +481,6 @@ TEST(ImportSeriesCore, WritingReplacesOnlyImportedListsAndSetsTheConstantFlags) 
   TTestSeries t;
   t.FillOld();
   TImportResults r;
-  r[isFlow].Imported = true;  // no point kept
   r[isPower].Imported = true;
   r[isPower].X = {1, 2};
   r[isPower].Y = {10, 20};
@@ -405,8 +489,6 @@ TEST(ImportSeriesCore, WritingReplacesOnlyImportedListsAndSetsTheConstantFlags) 
   r[isTemperature].Y = {12};
   r[isTemperature].YR = {9};
   WriteImportedSeries(r, t.Targets());
-  EXPECT_EQ(t.Flow.Count(), 0);
-  EXPECT_FALSE(t.Flow.Constant);
   EXPECT_EQ(t.Power.Count(), 2);
   EXPECT_FALSE(t.Power.Constant);
   ASSERT_EQ(t.Temperature.Count(), 1);
@@ -414,11 +496,38 @@ TEST(ImportSeriesCore, WritingReplacesOnlyImportedListsAndSetsTheConstantFlags) 
   ASSERT_EQ(t.Ref1.Count(), 1);  // not imported: untouched
   EXPECT_EQ(t.Ref1.Point(0)->Y(), 444);
 
-  r[isPower].X.clear();
-  r[isPower].Y.clear();
+  // Into empty lists an import without points still sets the flags.
+  TTestSeries e;
+  e.Flow.Constant = true;
+  TImportResults none;
+  none[isFlow].Imported = none[isPower].Imported = true;
+  WriteImportedSeries(none, e.Targets());
+  EXPECT_FALSE(e.Flow.Constant);
+  EXPECT_TRUE(e.Power.Constant);
+}
+
+TEST(ImportSeriesCore, AnImportWithoutPointsNeverEmptiesAList) {
+  // Every series imported, none with a point: the lists with points stay as
+  // they were, flags included; the empty reference list is written.
+  TTestSeries t;
+  t.FillOld();
+  t.Ref1.Clear();
+  TImportResults r;
+  for (auto& s : r) s.Imported = true;
+  const TImportSeries series[] = {isFlow, isPower, isTemperature, isRef1};
+  const bool keeps[] = {true, true, true, false};
+  for (int i = 0; i < ImportSeriesCount; ++i)
+    EXPECT_EQ(ImportKeepsList(r, t.Targets(), series[i]), keeps[i]) << i;
   WriteImportedSeries(r, t.Targets());
-  EXPECT_EQ(t.Power.Count(), 0);
-  EXPECT_TRUE(t.Power.Constant);
+  EXPECT_EQ(t.Flow.Point(0)->Y(), 111);
+  EXPECT_TRUE(t.Flow.Constant);
+  EXPECT_EQ(t.Power.Point(0)->Y(), 222);
+  EXPECT_FALSE(t.Power.Constant);
+  EXPECT_EQ(t.Temperature.Point(0)->Y(), 3);
+  EXPECT_EQ(t.Ref1.Count(), 0);
+  // A series that was not imported is never "kept".
+  r[isFlow].Imported = false;
+  EXPECT_FALSE(ImportKeepsList(r, t.Targets(), isFlow));
 }
 
 TEST(ImportSeriesCore, TargetUnitsComeFromTheListsCallbacks) {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -71,9 +72,9 @@ protected:
     ASSERT_EQ(Form->PageIndex(), page + 1) << "Next refused on page " << page;
   }
   // Steps through the small file's pages with every column chosen, up to APage.
-  void WalkTo(int APage) {
+  void WalkTo(int APage, const QStringList& AFile = kSmallFile) {
     Form->EditStartRow->setText(QStringLiteral("1"));
-    Form->Prepare(WriteFile(kSmallFile));
+    Form->Prepare(WriteFile(AFile));
     SetTargets();
     const std::function<void()> onPage[] = {
         [] {},
@@ -190,7 +191,10 @@ TEST_F(ImportWizard, VarennesLoggerFileThroughEveryPage) {
   EXPECT_TRUE(Form->ImportPending());
   ExpectOldLists();
   EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 209 of 360 datapoints"));
-  EXPECT_EQ(Form->LblResultRef1->text(), QString());
+  // An unticked series says so instead of showing an empty bar.
+  EXPECT_EQ(Form->LblResultRef1->text(), QStringLiteral("not imported"));
+  EXPECT_TRUE(Form->ProgressRef1->isHidden());
+  EXPECT_FALSE(Form->ProgressFlow->isHidden());
   Form->BtnNextClick();
   EXPECT_EQ(Form->result(), QDialog::Accepted);
   SetTodayYearForTests(0);
@@ -251,6 +255,9 @@ TEST_F(ImportWizard, SeriesWithTheirBoxOffAreNotWritten) {
 }
 
 TEST_F(ImportWizard, EmptyImportsMarkPowerConstantButNotFlow) {
+  for (TDatalist* l : std::initializer_list<TDatalist*>{&Series.Flow, &Series.Power, &Series.Temperature, &Series.Ref1})
+    l->Clear();  // lists without points
+  Series.Flow.Constant = true;
   Preset(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));  // after every row
   WalkTo(PImport);
   Form->accept();
@@ -258,6 +265,119 @@ TEST_F(ImportWizard, EmptyImportsMarkPowerConstantButNotFlow) {
   EXPECT_FALSE(Series.Flow.Constant);
   EXPECT_EQ(Series.Power.Count(), 0);
   EXPECT_TRUE(Series.Power.Constant);
+}
+
+TEST_F(ImportWizard, AnEmptyResultNeverReplacesASeriesAndThePageSaysSo) {
+  Preset(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));  // after every row
+  WalkTo(PImport);
+  for (QLabel* l : {Form->LblResultFlow, Form->LblResultHeat, Form->LblResultTemp, Form->LblResultRef1})
+    EXPECT_EQ(l->text(), QStringLiteral("Done! Imported 0 of 5 datapoints\nNo values read: the existing data are kept."));
+  EXPECT_EQ(Form->LblImportNotes->text(), QStringLiteral("No value could be read from the file; the test is unchanged."));
+  Form->BtnNextClick();
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  ExpectOldLists();
+  EXPECT_EQ(Series.Power.Count(), 1);
+}
+
+TEST_F(ImportWizard, FilesWithoutDataStopOnTheFirstPageWithAReason) {
+  struct TCase {
+    QByteArray Bytes;
+    const char* Reason;
+  };
+  const TCase cases[] = {
+      {QByteArray(), "The file is empty."},
+      {QByteArray("\r\n\r\n"), "The file is empty."},
+      {QByteArray("Date\tTime\tFlow\r\n"), "The file holds only one line and no data."},
+      {QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16), "The file is no text file."},
+  };
+  const QString path = Dir.filePath(QStringLiteral("bad.txt"));
+  for (const TCase& c : cases) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.Bytes);
+    f.close();
+    Form->Prepare(path);
+    EXPECT_EQ(Form->LblFileProblem->text(), QString::fromLatin1(c.Reason));
+    EXPECT_FALSE(Form->LblFileProblem->isHidden());
+    EXPECT_FALSE(Form->BtnNext->isEnabled());
+    Form->BtnNextClick();
+    EXPECT_EQ(Form->PageIndex(), PFirst);
+  }
+  SetLanguage(LanguageGerman);
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(Form.get(), &change);
+  EXPECT_EQ(Form->LblFileProblem->text(), QStringLiteral("Die Datei ist keine Textdatei."));
+  // A good file clears the reason.
+  Form->Prepare(WriteFile(kSmallFile));
+  EXPECT_TRUE(Form->LblFileProblem->isHidden());
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+}
+
+TEST_F(ImportWizard, IrregularTimesAreNamedOnTheLastPage) {
+  QStringList file = kSmallFile;
+  file << QStringLiteral("01/02/2024\t10:01:10\t3.0\t5000\t24\t21\t14")   // line 6: backwards
+       << QStringLiteral("01/02/2024\t12:00:00\t3.5\t6000\t25\t22\t15");  // line 7: two hours on
+  WalkTo(PImport, file);
+  EXPECT_EQ(Form->ImportNotes(), (QStringList{QStringLiteral("The time goes backwards at row 6 (a clock change?)."),
+                                              QStringLiteral("The time jumps ahead at row 7.")}));
+  EXPECT_EQ(Form->LblImportNotes->text(), Form->ImportNotes().join(u'\n'));
+  // The rows are imported as they are.
+  Form->BtnNextClick();
+  EXPECT_EQ(Series.Flow.Count(), 5);
+}
+
+TEST_F(ImportWizard, SeriesPagesSayWhyNextIsDisabled) {
+  WalkTo(PRef1);
+  EXPECT_FALSE(Form->BtnNext->isEnabled());
+  EXPECT_EQ(Form->SeriesPageHint(isRef1),
+            QStringLiteral("Click the column with the reference temperature, or untick the box when the file has none."));
+  Form->GridRef1ClickCell(1, 6);
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+  EXPECT_EQ(Form->SeriesPageHint(isRef1), QString());
+  Form->RBRef1TimeChange->setChecked(true);
+  EXPECT_EQ(Form->SeriesPageHint(isRef1), QStringLiteral("Enter a time difference greater than 0."));
+  Form->EditRef1TimeDelta->setText(QStringLiteral("10"));
+  EXPECT_EQ(Form->SeriesPageHint(isRef1), QString());
+  Form->RBRef1DataChange->setChecked(true);
+  EXPECT_EQ(Form->SeriesPageHint(isRef1), QStringLiteral("Enter a data difference greater than 0."));
+  Form->CBoxRef1->setChecked(false);
+  EXPECT_EQ(Form->SeriesPageHint(isRef1), QString());
+  EXPECT_TRUE(Form->BtnNext->isEnabled());
+
+  // The other pages name what they miss, in the interface language.
+  Form->ShowPage(PTemp);
+  Form->GridTempClickCell(1, 5);  // the return column as inlet clears the return column
+  EXPECT_EQ(Form->SeriesPageHint(isTemperature),
+            QStringLiteral("Click the inlet column, then the return column, or untick the box to skip the temperatures."));
+  SetLanguage(LanguageGerman);
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(Form.get(), &change);
+  EXPECT_EQ(Form->SeriesPageHint(isTemperature),
+            QStringLiteral("Klicken Sie erst auf die Vorlauf-, dann auf die Rücklaufspalte oder schalten Sie den "
+                           "Import der Temperaturen aus."));
+  Form->ShowPage(PFlow);
+  Form->CBoxFlow->setChecked(false);
+  Form->CBoxFlow->setChecked(true);
+  EXPECT_EQ(Form->SeriesPageHint(isFlow), QStringLiteral("Klicken Sie auf die Spalte mit den Messwerten oder schalten "
+                                                         "Sie den Import dieser Reihe aus."));
+}
+
+TEST_F(ImportWizard, OpensWideEnoughForASixColumnLoggerFile) {
+  const TLocaleGuard german(GermanLocale());
+  Form = std::make_unique<TFormImportData>();
+  Preset(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)));
+  Form->Prepare(TestDataPath(QStringLiteral("varennes_logger.csv")));
+  Form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  auto fits = [](QTableView* g) { return g->horizontalHeader()->length() <= g->viewport()->width(); };
+  EXPECT_TRUE(fits(Form->GridPreview)) << Form->width();
+  Form->EditStartRow->setText(QStringLiteral("2"));
+  Next();
+  Form->SemicolonCB->setChecked(true);
+  QApplication::processEvents();
+  EXPECT_EQ(Form->TableModel().columnCount(), 6);
+  EXPECT_TRUE(fits(Form->GridSeparator)) << Form->width();
+  Form->hide();
 }
 
 TEST_F(ImportWizard, ColumnsTakenOnEarlierPagesAreRefused) {

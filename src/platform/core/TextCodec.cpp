@@ -92,8 +92,23 @@ bool IsValidUtf8(const QByteArray& bytes) {
   return true;
 }
 
+namespace {
+// UTF-16 text after its byte-order mark; an odd last byte is dropped.
+QString Utf16ToString(QByteArrayView bytes, bool bigEndian) {
+  const qsizetype n = bytes.size() / 2;
+  QString out(n, Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  for (qsizetype i = 0; i < n; ++i)
+    d[i] = bigEndian ? char16_t(s[2 * i] << 8 | s[2 * i + 1]) : char16_t(s[2 * i + 1] << 8 | s[2 * i]);
+  return out;
+}
+}  // namespace
+
 QString DecodeTextFile(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+  if (bytes.startsWith("\xFF\xFE")) return Utf16ToString(QByteArrayView(bytes).sliced(2), false);
+  if (bytes.startsWith("\xFE\xFF")) return Utf16ToString(QByteArrayView(bytes).sliced(2), true);
   if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
   return Cp1252ToString(bytes);
 }

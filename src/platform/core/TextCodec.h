@@ -1,7 +1,7 @@
 #pragma once
 // The system's 8-bit code page (Windows-1252) and the decoding of text files:
-// UTF-8 (with or without byte-order mark) when the bytes are valid UTF-8, else
-// Windows-1252.
+// UTF-16 (little or big endian) after its byte-order mark, UTF-8 (with or
+// without byte-order mark) when the bytes are valid UTF-8, else Windows-1252.
 #include <QByteArray>
 #include <QString>
 
