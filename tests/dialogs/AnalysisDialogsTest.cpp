@@ -126,7 +126,7 @@ TEST_F(AnalysisDialogs, TimeRangeRefusesAnOwnBoundThatIsNoNumber) {
   EXPECT_FALSE(A->DlgTimeRangeExecute(QStringLiteral("h")));
   EXPECT_EQ(A->TimeRange, trAll);
   EXPECT_EQ(A->TimeStart, 1);
-  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'x1' is not a valid floating point value")});
+  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'x1' ist kein gültiger Gleitkommawert")});
 
   Ui.User = [](QDialog& d) {
     auto& dlg = As<TDlgAnalysisTimeRange>(d);
@@ -200,7 +200,7 @@ TEST_F(AnalysisDialogs, CalculationEnablesFlowAndFilterByPowerType) {
 TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   TLocaleGuard german(GermanLocale());
   TDlgCalcMeth dlg;
-  TCalculationDialogData d{QStringLiteral("Millimeter"), rtBorehole, NaN, ptTempMean, 2.5, 7, false};
+  TCalculationDialogData d{ctMillimeter, rtBorehole, NaN, ptTempMean, 2.5, 7, false};
   dlg.Fill(d);
   EXPECT_TRUE(dlg.RBRadiusBorehole->isChecked());
   EXPECT_EQ(dlg.EdtRadius->text(), QString());
@@ -219,13 +219,13 @@ TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   dlg.EdtRadius->setText(QStringLiteral("32,5"));
   dlg.RBVarT->click();
   dlg.RBMeanFLow->click();
-  dlg.EdtDeltaPower->setText(QStringLiteral("x"));
+  dlg.EdtDeltaPower->setText(QStringLiteral("3,75"));
   ASSERT_TRUE(dlg.Validate());
   dlg.Apply(d);
   EXPECT_EQ(d.RadiusType, rtUser);
   EXPECT_EQ(d.UserRadius, 32.5);
   EXPECT_EQ(d.PowerType, ptTempVar);
-  EXPECT_TRUE(std::isnan(d.PowerDeltaFilter));
+  EXPECT_EQ(d.PowerDeltaFilter, 3.75);
   EXPECT_TRUE(d.UseAverageFlow);
 }
 

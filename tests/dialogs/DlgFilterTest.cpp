@@ -6,6 +6,7 @@
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ protected:
 class FilterDialog : public ::testing::Test {
 protected:
   void SetUp() override {
+    SetLanguage(LanguageGerman);
     SetModelUi(&Ui);
     Filter.OnGetUnit_T = [] { return ctHour; };
     Filter.OnGetUnit_L = [] { return ctCelsius; };
@@ -73,7 +75,7 @@ TEST_F(FilterDialog, TextThatIsNoNumberIsRefusedAndCancelKeepsTheFilter) {
     d.accept();  // refused: the dialog stays open, then the user cancels
   };
   EXPECT_FALSE(Filter.Edit());
-  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'1,500' is not a valid floating point value")});
+  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'1,500' ist kein gültiger Gleitkommawert")});
   EXPECT_EQ(Filter.DeltaT, 0.25);
   EXPECT_EQ(Filter.FilterType, ftDrawdown);
 }
