@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -41,7 +42,10 @@ protected:
     Filter.DeltaS = NAN;
     Filter.FilterType = ftDrawdown;
   }
-  void TearDown() override { SetModelUi(nullptr); }
+  void TearDown() override {
+    SetModelUi(nullptr);
+    SetLanguage(LanguageGerman);
+  }
 
   TFilterUi Ui;
   TPromptsGuard Messages;
@@ -88,4 +92,73 @@ TEST_F(FilterDialog, AnEmptyEditMeansNoThreshold) {
   EXPECT_TRUE(Filter.Edit());
   EXPECT_TRUE(std::isnan(Filter.DeltaT));
   EXPECT_TRUE(std::isnan(Filter.DeltaS));
+}
+
+// The title and the unit texts of the labels speak the interface language and
+// follow a switch of it while the dialog is open.
+TEST_F(FilterDialog, TextsFollowTheInterfaceLanguage) {
+  Filter.OnGetUnit_L = [] { return ctCelsius; };
+  struct TTexts {
+    const char* Title;
+    const char* DeltaT;
+    const char* DeltaData;
+  };
+  const TTexts german{"Filter einstellen", "Δ t [Stunde]", "Δ ϑ [Celsius]"};
+  const TTexts english{"Filter settings", "Δ t [hours]", "Δ ϑ [degrees Celsius]"};
+  const auto expect = [](TDlgFilter& d, const TTexts& t) {
+    EXPECT_EQ(d.windowTitle(), QString::fromUtf8(t.Title));
+    EXPECT_EQ(d.LblDeltaT->text(), QString::fromUtf8(t.DeltaT));
+    EXPECT_EQ(d.LblDeltaData->text(), QString::fromUtf8(t.DeltaData));
+  };
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    Ui.User = [&](TDlgFilter& d) {
+      expect(d, language == LanguageGerman ? german : english);
+      SwitchLanguage(language == LanguageGerman ? LanguageEnglish : LanguageGerman);
+      QApplication::processEvents();
+      expect(d, language == LanguageGerman ? english : german);
+    };
+    EXPECT_FALSE(Filter.Edit());
+  }
+}
+
+// A threshold must not be negative; 0 is a threshold like any other.
+TEST_F(FilterDialog, NegativeThresholdsAreRefused) {
+  struct TCase {
+    const char* DeltaT;
+    const char* DeltaData;
+    const char* Message;  // empty: accepted
+  };
+  const TCase cases[] = {
+      {"-1", "", "Der Wert darf nicht negativ sein!"},
+      {"1", "-0.5", "Der Wert darf nicht negativ sein!"},
+      {"0", "0", ""},
+  };
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    SetLanguage(language);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.DeltaT) + " " + c.DeltaData);
+      Filter.DeltaT = 0.25;
+      Filter.DeltaS = NAN;
+      Messages.Rec.Clear();
+      Ui.User = [&](TDlgFilter& d) {
+        d.EditDeltaT->setText(QString::fromUtf8(c.DeltaT));
+        d.EditDeltaData->setText(QString::fromUtf8(c.DeltaData));
+        d.accept();
+      };
+      const bool accepted = *c.Message == 0;
+      EXPECT_EQ(Filter.Edit(), accepted);
+      if (accepted) {
+        EXPECT_TRUE(Messages.Rec.Entries.empty());
+        EXPECT_EQ(Filter.DeltaT, 0);
+        EXPECT_EQ(Filter.DeltaS, 0);
+      } else {
+        EXPECT_EQ(Messages.Rec.Texts(), QStringList{language == LanguageGerman
+                                                        ? QString::fromUtf8(c.Message)
+                                                        : QStringLiteral("The value must not be negative!")});
+        EXPECT_EQ(Filter.DeltaT, 0.25);
+      }
+    }
+  }
 }
