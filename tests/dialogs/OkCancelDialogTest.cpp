@@ -156,6 +156,25 @@ TEST_P(OkCancelDialogs, FocusStartsInTheFirstFieldAndTheButtonsComeLast) {
   }
 }
 
+// The rule list takes the focus first but chooses no rule by that: the edits
+// stay empty and Replace and Delete disabled until the user picks a line.
+TEST_P(OkCancelDialogs, ExclusionListTakesTheFocusWithoutChoosingARule) {
+  TDlgExcludeData dlg;
+  TExcludeDialogData data;
+  data.TimeString = QStringLiteral("h");
+  data.Rules.push_back(std::make_unique<TExcludeRule>());
+  data.Rules[0]->TimeStart = 10;
+  data.Rules[0]->TimeEnd = 20;
+  dlg.Fill(data);
+  ASSERT_TRUE(ShowActive(dlg));
+  EXPECT_EQ(QApplication::focusWidget(), dlg.LBRules);
+  EXPECT_EQ(dlg.LBRules->currentRow(), -1);
+  EXPECT_EQ(dlg.LEditStart->text(), QString());
+  EXPECT_FALSE(dlg.BtnDelete->isEnabled());
+  EXPECT_FALSE(dlg.BtnReplace->isEnabled());
+  dlg.ClearRules();
+}
+
 // A number that does not read is refused in the interface language, the
 // dialog stays open and the focus goes to the edit.
 TEST_P(OkCancelDialogs, NumberThatDoesNotReadIsRefusedInTheInterfaceLanguage) {
