@@ -14,6 +14,8 @@ TDlgAnalysisComment::TDlgAnalysisComment(QWidget* parent) : TOkCancelDialog(pare
   GroupComment = new QGroupBox(this);
   auto* box = new QVBoxLayout(GroupComment);
   Memo1 = new QPlainTextEdit(GroupComment);
+  // Tab leaves the memo for the next field, as in every other edit.
+  Memo1->setTabChangesFocus(true);
   box->addWidget(Memo1);
   auto* row = new QHBoxLayout();
   BtnFont = new QPushButton(GroupComment);

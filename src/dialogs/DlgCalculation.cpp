@@ -147,6 +147,7 @@ void TDlgCalcMeth::RetranslateUi() {
       "zu reduzieren.",
       "With a variable power a filter is recommended to reduce the number of power steps."));
   LblDeltaPower->setText(InterfaceText("Leistungsänderung [W/m]", "Power change [W/m]"));
+  LblRadiusUnit->setText(ConvTypeToDisplayText(FLengthUnit));
   ShowNumberPowerSteps();
 }
 
@@ -156,14 +157,17 @@ void TDlgCalcMeth::ShowNumberPowerSteps() {
 
 void TDlgCalcMeth::Fill(const TCalculationDialogData& Data) {
   SetButtonCaptions();
+  FLengthUnit = Data.LengthUnit;
   RadiusButtons()[std::min<size_t>(Data.RadiusType, rtUser)]->setChecked(true);
-  EdtRadius->setText(std::isnan(Data.UserRadius) ? QString() : FormatFloat(QStringLiteral("0.##"), Data.UserRadius));
-  LblRadiusUnit->setText(Data.LengthUnitText);
+  FUserRadiusValid = Data.UserRadius > 0;
+  FRadiusText = std::isnan(Data.UserRadius) ? QString() : FormatFloat(QStringLiteral("0.##"), Data.UserRadius);
+  EdtRadius->setText(FRadiusText);
   PowerButtons()[std::min<size_t>(Data.PowerType, ptTempVar)]->setChecked(true);
-  EdtDeltaPower->setText(FormatFloat(QStringLiteral("0.####"), Data.PowerDeltaFilter));
+  FDeltaPowerText = FormatFloat(QStringLiteral("0.####"), Data.PowerDeltaFilter);
+  EdtDeltaPower->setText(FDeltaPowerText);
   FNumberPowerSteps = Data.NumberPowerSteps;
-  ShowNumberPowerSteps();
   (Data.UseAverageFlow ? RBMeanFLow : RBNextFlow)->setChecked(true);
+  RetranslateUi();
   UpdateGUI();
 }
 
@@ -175,25 +179,32 @@ void TDlgCalcMeth::UpdateGUI() {
     w->setEnabled(variable);
 }
 
+bool TDlgCalcMeth::RadiusEdited() const { return EdtRadius->text() != FRadiusText; }
+
+bool TDlgCalcMeth::DeltaPowerEdited() const { return EdtDeltaPower->text() != FDeltaPowerText; }
+
 bool TDlgCalcMeth::Validate() {
-  if (!RBCustom->isChecked()) return true;
-  double r;
-  if (!EditNumber(EdtRadius, r)) {
-    RefuseEntry(NotAFloatMessage(EdtRadius->text()));
-  } else if (!(r > 0)) {
-    RefuseEntry(InterfaceText("Der Radius muss größer als 0 sein!", "The radius must be greater than 0!"));
-  } else {
-    return true;
+  double v;
+  if (RBCustom->isChecked() && (RadiusEdited() || !FUserRadiusValid)) {
+    if (!RequireNumber(EdtRadius, v)) return false;
+    if (!(v > 0))
+      return RefuseIn(EdtRadius,
+                      InterfaceText("Der Radius muss größer als 0 sein!", "The radius must be greater than 0!"));
   }
-  EdtRadius->setFocus();
-  return false;
+  // A filter edited while its edit was disabled cannot be corrected there; it
+  // is left out instead (see Apply).
+  if (EdtDeltaPower->isEnabled() && DeltaPowerEdited() && !RequireNonNegative(EdtDeltaPower, v)) return false;
+  return true;
 }
 
 void TDlgCalcMeth::Apply(TCalculationDialogData& Data) const {
   Data.RadiusType = static_cast<TRadiusType>(FirstChecked(RadiusButtons()));
-  if (Data.RadiusType == rtUser) Data.UserRadius = EditNumberOrNaN(EdtRadius);
+  // The edits show rounded values: an own radius of 0.0655 m shown as "0.07"
+  // must not become 0.07 m because only the power type was changed.
+  double v;
+  if (Data.RadiusType == rtUser && RadiusEdited() && EditNumber(EdtRadius, v)) Data.UserRadius = v;
   Data.PowerType = static_cast<TPowerType>(FirstChecked(PowerButtons()));
-  Data.PowerDeltaFilter = EditNumberOrNaN(EdtDeltaPower);
+  if (DeltaPowerEdited() && EditNumber(EdtDeltaPower, v) && v >= 0) Data.PowerDeltaFilter = v;
   Data.UseAverageFlow = RBMeanFLow->isChecked();
 }
 

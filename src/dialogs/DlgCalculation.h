@@ -51,10 +51,12 @@ public:
   // The flow choice only for the power from temperatures; the filter only for
   // the variable powers.
   virtual void UpdateGUI();
-  // An own radius must be a number above 0.
+  // An own radius must be a number above 0, a power-step filter a number that
+  // is not negative.
   bool Validate() override;
-  // The choices; the own radius only with "Eigene Eingabe"; a filter that does
-  // not read as a number becomes NaN (the analysis keeps its own).
+  // The choices. The own radius (only with "Eigene Eingabe") and the filter
+  // are written only when the user edited them; otherwise Data keeps the
+  // values it was filled with.
   void Apply(TCalculationDialogData& Data) const;
 
 protected:
@@ -65,5 +67,13 @@ private:
   std::array<QRadioButton*, 5> RadiusButtons() const;
   std::array<QRadioButton*, 5> PowerButtons() const;
   void ShowNumberPowerSteps();
+  bool RadiusEdited() const;
+  bool DeltaPowerEdited() const;
   int FNumberPowerSteps = 0;
+  TConvType FLengthUnit = CIllegalConvType;
+  // The texts the edits were filled with, and whether the filled radius was a
+  // usable one.
+  QString FRadiusText;
+  QString FDeltaPowerText;
+  bool FUserRadiusValid = false;
 };

@@ -27,16 +27,17 @@ TDlgFilter::TDlgFilter(QWidget* parent) : TOkCancelDialog(parent) {
 }
 
 void TDlgFilter::RetranslateUi() {
-  setWindowTitle(FCaption.isEmpty() ? InterfaceText("Filter einstellen", "Filter settings") : FCaption);
+  setWindowTitle(InterfaceText("Filter einstellen", "Filter settings"));
   RBByTime->setText(InterfaceText("Zeitdifferenz", "Time difference"));
   RBByDrawdown->setText(InterfaceText("Messwertdifferenz", "Value difference"));
+  LblDeltaT->setText(QStringLiteral("Δ t [%1]").arg(ConvTypeToDisplayText(FUnitDeltaT)));
+  LblDeltaData->setText(QStringLiteral("Δ ϑ [%1]").arg(ConvTypeToDisplayText(FUnitDeltaData)));
 }
 
 void TDlgFilter::Fill(const TFilterDialogData& Data) {
-  FCaption = Data.Caption;
+  FUnitDeltaT = Data.UnitDeltaT;
+  FUnitDeltaData = Data.UnitDeltaData;
   RetranslateUi();
-  LblDeltaT->setText(Data.LabelDeltaT);
-  LblDeltaData->setText(Data.LabelDeltaData);
   EditDeltaT->setText(Data.EditDeltaT);
   EditDeltaData->setText(Data.EditDeltaData);
   (Data.ByTime ? RBByTime : RBByDrawdown)->setChecked(true);
@@ -49,13 +50,8 @@ void TDlgFilter::Apply(TFilterDialogData& Data) const {
 }
 
 bool TDlgFilter::Validate() {
-  for (QLineEdit* edit : {EditDeltaT, EditDeltaData}) {
-    double v;
-    if (!edit->text().trimmed().isEmpty() && !EditNumber(edit, v)) {
-      RefuseEntry(NotAFloatMessage(edit->text()));
-      edit->setFocus();
-      return false;
-    }
-  }
+  double v;
+  for (QLineEdit* edit : {EditDeltaT, EditDeltaData})
+    if (!edit->text().trimmed().isEmpty() && !RequireNonNegative(edit, v)) return false;
   return true;
 }

@@ -19,14 +19,18 @@ public:
   QLabel* LblDeltaData;
   QLineEdit* EditDeltaData;
 
+  // The units of the two labels are kept, so the labels follow a change of
+  // the interface language.
   void Fill(const TFilterDialogData& Data);
   void Apply(TFilterDialogData& Data) const;
-  // An empty edit means "no threshold"; any other text must be a number.
+  // An empty edit means "no threshold"; any other text must be a number that
+  // is not negative.
   bool Validate() override;
 
 protected:
   void RetranslateUi() override;
 
 private:
-  QString FCaption;
+  TConvType FUnitDeltaT = CIllegalConvType;
+  TConvType FUnitDeltaData = CIllegalConvType;
 };

@@ -53,6 +53,8 @@ TFormRBTime::TFormRBTime(QWidget* parent) : TOkCancelDialog(parent) {
   Content()->addWidget(ListViewRB);
   Content()->addLayout(own);
   connect(ListViewRB, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { RowClicked(item); });
+  // The own Rb is typed only while it is chosen.
+  connect(CBoxUserRB, &QCheckBox::toggled, this, [this] { UpdateUserRB(); });
   RetranslateUi();
 }
 
@@ -84,11 +86,23 @@ void TFormRBTime::Fill(const TRBTimeDialogData& Data) {
   FHasRBAnalyses = !Data.RBAnalyses.empty();
   for (const TRBTimeDialogRow& r : Data.RBAnalyses)
     new QTreeWidgetItem(ListViewRB, {r.Name, Number5(r.RBTime), Number5(r.RB)});
-  if (!FHasRBAnalyses) new QTreeWidgetItem(ListViewRB, {QString()});
+  if (!FHasRBAnalyses) {
+    // The note takes the whole row instead of being cut at the name column.
+    new QTreeWidgetItem(ListViewRB, {QString()});
+    ListViewRB->setFirstColumnSpanned(0, QModelIndex(), true);
+  }
   ListViewRB->setEnabled(FHasRBAnalyses);
   CBoxUserRB->setChecked(Data.UseRBUser);
-  EditUserRBValue->setText(std::isnan(Data.RBUser) ? QString() : FloatToStrG(Data.RBUser, QLocale()));
+  FTimeText = EditTime->text();
+  FUserRBText = std::isnan(Data.RBUser) ? QString() : FloatToStrG(Data.RBUser, QLocale());
+  EditUserRBValue->setText(FUserRBText);
+  UpdateUserRB();
   RetranslateUi();
+}
+
+void TFormRBTime::UpdateUserRB() {
+  LblUserRB->setEnabled(CBoxUserRB->isChecked());
+  EditUserRBValue->setEnabled(CBoxUserRB->isChecked());
 }
 
 void TFormRBTime::RowClicked(QTreeWidgetItem* Item) {
@@ -100,27 +114,19 @@ bool TFormRBTime::Validate() {
     return InterfaceText("Die Eingabe %1 ist keine gültige Zahl", "The entry %1 is not a valid number").arg(e->text());
   };
   double t;
-  if (!EditNumber(EditTime, t)) {
-    RefuseEntry(invalid(EditTime));
-    EditTime->setFocus();
-    return false;
-  }
-  if (t < 0) {
-    RefuseEntry(InterfaceText("Die Zeit muss >=0 sein!", "The time must be >= 0!"));
-    EditTime->setFocus();
-    return false;
-  }
+  if (!EditNumber(EditTime, t)) return RefuseIn(EditTime, invalid(EditTime));
+  if (t < 0) return RefuseIn(EditTime, InterfaceText("Die Zeit muss >=0 sein!", "The time must be >= 0!"));
+  if (!CBoxUserRB->isChecked()) return true;
   double rb;
-  if (CBoxUserRB->isChecked() && !EditNumber(EditUserRBValue, rb)) {
-    RefuseEntry(invalid(EditUserRBValue));
-    EditUserRBValue->setFocus();
-    return false;
-  }
+  if (!EditNumber(EditUserRBValue, rb)) return RefuseIn(EditUserRBValue, invalid(EditUserRBValue));
+  if (rb < 0) return RefuseIn(EditUserRBValue, InterfaceText("RB muss >=0 sein!", "Rb must be >= 0!"));
   return true;
 }
 
 void TFormRBTime::Apply(TRBTimeDialogData& Data) const {
-  Data.RBTime = EditNumberOrNaN(EditTime);
+  // The time is shown with five decimals: a time the user did not edit keeps
+  // its stored value instead of the rounded one.
+  if (EditTime->text() != FTimeText) Data.RBTime = EditNumberOrNaN(EditTime);
   Data.UseRBUser = CBoxUserRB->isChecked();
-  Data.RBUser = EditNumberOrNaN(EditUserRBValue);
+  if (EditUserRBValue->text() != FUserRBText) Data.RBUser = EditNumberOrNaN(EditUserRBValue);
 }

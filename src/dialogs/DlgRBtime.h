@@ -28,9 +28,10 @@ public:
   // The time and own Rb; one list row per Rb analysis of the test (or the
   // single disabled row saying there is none).
   void Fill(const TRBTimeDialogData& Data);
-  // The time must be a number >= 0; a ticked own Rb must be a number.
+  // The time must be a number >= 0; a ticked own Rb must be a number >= 0.
   bool Validate() override;
-  // Time, own-Rb switch and own Rb (NaN when its edit does not read).
+  // Time, own-Rb switch and own Rb (NaN when its edit does not read). An edit
+  // the user left as it was filled keeps the value Data was filled with.
   void Apply(TRBTimeDialogData& Data) const;
 
 protected:
@@ -38,7 +39,11 @@ protected:
 
 private:
   void RowClicked(QTreeWidgetItem* Item);
+  // The own Rb's edit is enabled while its box is ticked.
+  void UpdateUserRB();
   QString FTimeUnitText;
+  QString FTimeText;
+  QString FUserRBText;
   QString FRBUnitText;
   bool FHasRBAnalyses = false;
 };

@@ -101,6 +101,9 @@ void TDlgExcludeData::Fill(TExcludeDialogData& Data) {
   FRules = std::move(Data.Rules);
   Data.Rules.clear();
   for (const auto& rule : FRules) LBRules->addItem(BuildItemString(rule.get()));
+  // No line is chosen yet: the list taking the focus when the dialog opens
+  // must not choose its first line (and fill the edits with that rule).
+  LBRules->setCurrentIndex(QModelIndex());
   LEditStart->clear();
   LEditEnd->clear();
   RetranslateUi();

@@ -1,10 +1,14 @@
 #include "dialogs/OkCancelDialog.h"
 
 #include "dialogs/DialogStrings.h"
+#include "model/ModelStrings.h"
+#include "platform/core/CoreStrings.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QLabel>
@@ -38,6 +42,45 @@ void TOkCancelDialog::SetButtonCaptions() {
   BtnCancel->setText(Msg(2));
 }
 
+void TOkCancelDialog::setVisible(bool visible) {
+  if (visible && !isVisible()) ArrangeFocus();
+  QDialog::setVisible(visible);
+}
+
+namespace {
+// Where Tab lands in a group of exclusive buttons: on the checked one (the
+// others take no tab focus while one is checked).
+QWidget* TabStop(QWidget* w) {
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  if (!b || !b->isCheckable() || b->isChecked()) return w;
+  const bool inGroup = b->group() && b->group()->exclusive();
+  if (!inGroup && !b->autoExclusive()) return w;
+  const QList<QAbstractButton*> mates =
+      inGroup ? b->group()->buttons()
+              : (b->parentWidget() ? b->parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)
+                                   : QList<QAbstractButton*>());
+  for (QAbstractButton* m : mates)
+    if (m->isChecked() && (inGroup || (m->autoExclusive() && !m->group()))) return m;
+  return w;
+}
+}  // namespace
+
+void TOkCancelDialog::ArrangeFocus() {
+  // The buttons are made before the content, so they come first in the focus
+  // chain; move them behind the content's last widget.
+  QWidget* last = nullptr;
+  QWidget* first = nullptr;
+  for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+    if (w == BtnOK || w == BtnCancel || w == FButtons || !isAncestorOf(w)) continue;
+    last = w;
+    if (!first && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) first = TabStop(w);
+  }
+  if (last) setTabOrder(last, BtnOK);
+  setTabOrder(BtnOK, BtnCancel);
+  // A dialog kept between uses would otherwise start where the last use ended.
+  (first ? first : BtnOK)->setFocus(Qt::OtherFocusReason);
+}
+
 void TOkCancelDialog::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) {
     SetButtonCaptions();
@@ -59,8 +102,20 @@ void TOkCancelDialog::showEvent(QShowEvent* e) {
 
 void RefuseEntry(const QString& Message) { Prompts().MessageDlg(Message, mtError, mbOK); }
 
-QString NotAFloatMessage(const QString& Text) {
-  return QStringLiteral("'%1' is not a valid floating point value").arg(Text);
+bool RefuseIn(QWidget* Field, const QString& Message) {
+  RefuseEntry(Message);
+  Field->setFocus();
+  return false;
+}
+
+bool RequireNumber(QLineEdit* Edit, double& Value) {
+  return EditNumber(Edit, Value) || RefuseIn(Edit, InvalidFloatMessage(Edit->text()));
+}
+
+bool RequireNonNegative(QLineEdit* Edit, double& Value) {
+  if (!RequireNumber(Edit, Value)) return false;
+  return Value >= 0 ||
+         RefuseIn(Edit, InterfaceText("Der Wert darf nicht negativ sein!", "The value must not be negative!"));
 }
 
 bool EditNumber(const QLineEdit* Edit, double& Value) {

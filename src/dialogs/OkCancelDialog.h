@@ -3,6 +3,8 @@
 // and closes only when it passes, so values are refused where they are typed
 // and nothing half-read reaches the caller. The texts are set by
 // RetranslateUi, which runs again when the interface language changes.
+// Whenever it is shown, the focus starts in the first field of the content and
+// Tab runs through the content, then to OK and Cancel.
 #include <QDialog>
 
 class QDialogButtonBox;
@@ -25,6 +27,7 @@ public:
   virtual bool Validate();
   // Captions of the two buttons: "OK" and "Abbrechen" (or their English twins).
   void SetButtonCaptions();
+  void setVisible(bool visible) override;
 
 protected:
   // Sets every text of the dialog in the current language.
@@ -37,14 +40,23 @@ protected:
   QVBoxLayout* Content() const { return FContent; }
 
 private:
+  // Puts the buttons after the content in the tab order and the focus on the
+  // first field that takes it.
+  void ArrangeFocus();
   QVBoxLayout* FContent;
   QDialogButtonBox* FButtons;
 };
 
 // Shows an error message for a refused entry.
 void RefuseEntry(const QString& Message);
-// The platform's message for a text that is not a number.
-QString NotAFloatMessage(const QString& Text);
+// Refuses the entry in Field with Message and puts the focus there; false.
+bool RefuseIn(QWidget* Field, const QString& Message);
+// The number in Edit; when the text does not read as one, refuses it with the
+// message for a text that is no number (in the interface language) and
+// returns false.
+bool RequireNumber(QLineEdit* Edit, double& Value);
+// The same for a number that must not be negative.
+bool RequireNonNegative(QLineEdit* Edit, double& Value);
 // The number in an edit in the user's number format; false (and NaN) when the
 // text does not read as one.
 bool EditNumber(const QLineEdit* Edit, double& Value);

@@ -76,14 +76,13 @@ void TDlgAnalysisTimeRange::Fill(const TTimeRangeDialogData& Data) {
 }
 
 bool TDlgAnalysisTimeRange::Validate() {
-  double value;
-  for (const auto& [own, edit] : {std::pair{RBStartcustom, EditStart}, std::pair{RBEndcustom, EditEnd}}) {
-    if (own->isChecked() && !EditNumber(edit, value)) {
-      RefuseEntry(NotAFloatMessage(edit->text()));
-      edit->setFocus();
-      return false;
-    }
-  }
+  const bool ownStart = RBStartcustom->isChecked();
+  const bool ownEnd = RBEndcustom->isChecked();
+  double start, end;
+  if (ownStart && !RequireNumber(EditStart, start)) return false;
+  if (ownEnd && !RequireNumber(EditEnd, end)) return false;
+  if (ownStart && ownEnd && !(end > start))
+    return RefuseIn(EditEnd, InterfaceText("Das Ende muss nach dem Anfang liegen!", "The end must be after the start!"));
   return true;
 }
 

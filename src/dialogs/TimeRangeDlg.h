@@ -30,7 +30,8 @@ public:
   // The choices of the range; the bounds in the user's number format; both edit
   // labels "[unit]".
   void Fill(const TTimeRangeDialogData& Data);
-  // An own bound must be a number.
+  // An own bound must be a number; with both bounds own, the end must come
+  // after the start.
   bool Validate() override;
   // The range of the two choices and the own bounds it needs (the others stay).
   void Apply(TTimeRangeDialogData& Data) const;

@@ -7,6 +7,7 @@
 #include "model/Settings.h"
 #include "model/StreamUtils.h"
 #include "model/ThermUtil.h"
+#include "platform/core/CoreStrings.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
@@ -896,7 +897,7 @@ TDatasetItem* TAnalysis::AddDataset() {
   double value = NaN;
   if (!TryStrToFloat(text, value)) {
     // Refused here: nothing is added and no exception reaches the caller's slot.
-    Prompts().MessageDlg(QStringLiteral("'%1' is not a valid floating point value").arg(text), mtError, mbOK);
+    Prompts().MessageDlg(InvalidFloatMessage(text), mtError, mbOK);
     return nullptr;
   }
   auto* item = new TDatasetTimeItem(value);
@@ -1014,16 +1015,19 @@ bool TAnalysis::EditComment() {
 bool TAnalysis::EditCalculation() {
   const TConvType unitL = Test ? Test->Unit_L : DefaultUnitLength;
   TCalculationDialogData d;
-  d.LengthUnitText = ConvTypeToDescription(unitL);
+  d.LengthUnit = unitL;
   d.RadiusType = RadiusType;
   d.UserRadius = std::isnan(UserRadius) ? NaN : Convert(UserRadius, ctMeter, unitL);
+  const double shownRadius = d.UserRadius;
   d.PowerType = PowerType;
   d.PowerDeltaFilter = PowerDeltaFilter;
   d.NumberPowerSteps = FNumberPowerSteps;
   d.UseAverageFlow = UseAverageFlow;
   if (!ModelUi().EditAnalysisCalculation(d)) return false;
   RadiusType = d.RadiusType;
-  if (RadiusType == rtUser) UserRadius = Convert(d.UserRadius, unitL, ctMeter);
+  // An own radius that comes back unchanged keeps its stored value in metres
+  // (the way there and back through the length unit may change the last bit).
+  if (RadiusType == rtUser && !(d.UserRadius == shownRadius)) UserRadius = Convert(d.UserRadius, unitL, ctMeter);
   PowerType = d.PowerType;
   if (!std::isnan(d.PowerDeltaFilter)) PowerDeltaFilter = d.PowerDeltaFilter;
   UseAverageFlow = d.UseAverageFlow;

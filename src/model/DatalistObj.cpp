@@ -1,6 +1,5 @@
 #include "model/DatalistObj.h"
 
-#include "model/ModelStrings.h"
 #include "model/ModelUi.h"
 #include "model/SheetReader.h"
 #include "model/StreamUtils.h"
@@ -95,9 +94,8 @@ void TDataFilter::Write(BinWriter& S) {
 
 bool TDataFilter::Edit() {
   TFilterDialogData d;
-  d.Caption = InterfaceText("Filter einstellen", "Filter settings");
-  d.LabelDeltaT = QStringLiteral("Δ t [%1]").arg(ConvTypeToDescription(Unit_T()));
-  d.LabelDeltaData = QStringLiteral("Δ ϑ [%1]").arg(ConvTypeToDescription(Unit_L()));
+  d.UnitDeltaT = Unit_T();
+  d.UnitDeltaData = Unit_L();
   d.EditDeltaT = FloatToStrG(DeltaT);
   d.EditDeltaData = FloatToStrG(DeltaS);
   d.ByTime = FilterType == ftTime;

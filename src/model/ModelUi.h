@@ -3,6 +3,7 @@
 // opens for editing its objects. The program installs its Qt implementation at
 // start-up; without one, a headless default answers every dialog with cancel.
 #include "model/Streamft.h"
+#include "platform/core/ConvUtils.h"
 
 #include <QString>
 #include <cstdint>
@@ -16,10 +17,11 @@ enum TRadiusType : uint8_t;
 enum TPowerType : uint8_t;
 
 // What the filter settings dialog shows and, after OK, what the user entered.
+// The dialog labels the edits "Δ t [unit]" and "Δ ϑ [unit]" with the units'
+// texts in the interface language.
 struct TFilterDialogData {
-  QString Caption;         // "Filter einstellen" (English: "Filter settings")
-  QString LabelDeltaT;     // "Δ t [unit]"
-  QString LabelDeltaData;  // "Δ ϑ [unit]"
+  TConvType UnitDeltaT = CIllegalConvType;     // unit of the time step
+  TConvType UnitDeltaData = CIllegalConvType;  // unit of the value change
   QString EditDeltaT;      // number text, empty for none
   QString EditDeltaData;
   bool ByTime = false;     // thinning by time difference, else by value difference
@@ -40,9 +42,10 @@ struct TCommentDialogData {
 };
 
 // The calculation-method dialog. UserRadius is shown in the test's length unit
-// (NaN: empty edit); a power-step filter that does not read is NaN.
+// (NaN: empty edit). The own radius and the power-step filter come back as they
+// were given unless the user edited them: their edits show rounded values.
 struct TCalculationDialogData {
-  QString LengthUnitText;  // description of the test's length unit
+  TConvType LengthUnit = CIllegalConvType;  // the test's length unit
   TRadiusType RadiusType{};
   double UserRadius = 0;
   TPowerType PowerType{};

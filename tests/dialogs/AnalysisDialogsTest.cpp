@@ -60,7 +60,10 @@ protected:
     F.FillConstant(0.5, 24, 0.25);
     A = F.Test->CreateAnalysis(atParams, QStringLiteral("Fit"));
   }
-  void TearDown() override { SetModelUi(nullptr); }
+  void TearDown() override {
+    SetModelUi(nullptr);
+    SetLanguage(LanguageGerman);
+  }
 
   TTrtFixture F{ctHour};
   TScriptedUi Ui;
@@ -126,7 +129,7 @@ TEST_F(AnalysisDialogs, TimeRangeRefusesAnOwnBoundThatIsNoNumber) {
   EXPECT_FALSE(A->DlgTimeRangeExecute(QStringLiteral("h")));
   EXPECT_EQ(A->TimeRange, trAll);
   EXPECT_EQ(A->TimeStart, 1);
-  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'x1' is not a valid floating point value")});
+  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'x1' ist kein gültiger Gleitkommawert")});
 
   Ui.User = [](QDialog& d) {
     auto& dlg = As<TDlgAnalysisTimeRange>(d);
@@ -137,6 +140,49 @@ TEST_F(AnalysisDialogs, TimeRangeRefusesAnOwnBoundThatIsNoNumber) {
   EXPECT_TRUE(A->DlgTimeRangeExecute(QStringLiteral("h")));
   EXPECT_EQ(A->TimeRange, trBefore);
   EXPECT_EQ(A->TimeEnd, 10.5);
+}
+
+// With both bounds own, the end must come after the start; the analysis keeps
+// its range when the entry is refused.
+TEST_F(AnalysisDialogs, TimeRangeEndMustComeAfterTheStart) {
+  struct TCase {
+    const char* Start;
+    const char* End;
+    bool Accepted;
+  };
+  const TCase cases[] = {{"1", "2", true}, {"2", "2", false}, {"3", "2", false}, {"-1", "0", true}};
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    SetLanguage(language);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Start) + " " + c.End);
+      A->TimeRange = trAll;
+      A->TimeStart = 7;
+      A->TimeEnd = 8;
+      Messages.Rec.Clear();
+      Ui.User = [&](QDialog& d) {
+        auto& dlg = As<TDlgAnalysisTimeRange>(d);
+        dlg.RBStartcustom->setChecked(true);
+        dlg.RBEndcustom->setChecked(true);
+        dlg.EditStart->setText(QString::fromUtf8(c.Start));
+        dlg.EditEnd->setText(QString::fromUtf8(c.End));
+        dlg.accept();
+      };
+      EXPECT_EQ(A->DlgTimeRangeExecute(QStringLiteral("h")), c.Accepted);
+      if (c.Accepted) {
+        EXPECT_TRUE(Messages.Rec.Entries.empty());
+        EXPECT_EQ(A->TimeRange, trBetween);
+        EXPECT_EQ(A->TimeEnd, QString::fromUtf8(c.End).toDouble());
+      } else {
+        EXPECT_EQ(Messages.Rec.Texts(), QStringList{language == LanguageGerman
+                                                        ? QStringLiteral("Das Ende muss nach dem Anfang liegen!")
+                                                        : QStringLiteral("The end must be after the start!")});
+        EXPECT_EQ(Messages.Rec.Entries[0].Type, mtError);
+        EXPECT_EQ(A->TimeRange, trAll);
+        EXPECT_EQ(A->TimeStart, 7);
+        EXPECT_EQ(A->TimeEnd, 8);
+      }
+    }
+  }
 }
 
 // ---- Comment ----
@@ -200,7 +246,7 @@ TEST_F(AnalysisDialogs, CalculationEnablesFlowAndFilterByPowerType) {
 TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   TLocaleGuard german(GermanLocale());
   TDlgCalcMeth dlg;
-  TCalculationDialogData d{QStringLiteral("Millimeter"), rtBorehole, NaN, ptTempMean, 2.5, 7, false};
+  TCalculationDialogData d{ctMillimeter, rtBorehole, NaN, ptTempMean, 2.5, 7, false};
   dlg.Fill(d);
   EXPECT_TRUE(dlg.RBRadiusBorehole->isChecked());
   EXPECT_EQ(dlg.EdtRadius->text(), QString());
@@ -219,13 +265,13 @@ TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   dlg.EdtRadius->setText(QStringLiteral("32,5"));
   dlg.RBVarT->click();
   dlg.RBMeanFLow->click();
-  dlg.EdtDeltaPower->setText(QStringLiteral("x"));
+  dlg.EdtDeltaPower->setText(QStringLiteral("3,75"));
   ASSERT_TRUE(dlg.Validate());
   dlg.Apply(d);
   EXPECT_EQ(d.RadiusType, rtUser);
   EXPECT_EQ(d.UserRadius, 32.5);
   EXPECT_EQ(d.PowerType, ptTempVar);
-  EXPECT_TRUE(std::isnan(d.PowerDeltaFilter));
+  EXPECT_EQ(d.PowerDeltaFilter, 3.75);
   EXPECT_TRUE(d.UseAverageFlow);
 }
 
@@ -266,6 +312,111 @@ TEST_F(AnalysisDialogs, CalculationOwnRadiusInTheTestsLengthUnit) {
     ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
     EXPECT_EQ(Messages.Rec.Entries[0].Type, mtError);
   }
+}
+
+// The own radius and the power filter are shown rounded ("0.##", "0.####");
+// an OK that leaves them as they were shown keeps the stored values instead of
+// the rounded ones. Edited, they take the typed value.
+TEST_F(AnalysisDialogs, CalculationKeepsStoredValuesThatWereNotEdited) {
+  struct TCase {
+    TConvType LengthUnit;
+    double Radius;  // m
+    const char* ShownRadius;
+  };
+  const TCase cases[] = {{ctMeter, 0.0655, "0.07"}, {ctMillimeter, 0.06554321, "65.54"}, {ctMillimeter, 0.06, "60"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.ShownRadius);
+    F.Test->Unit_L = c.LengthUnit;
+    A->RadiusType = rtUser;
+    A->UserRadius = c.Radius;
+    A->PowerType = ptDirectVar;
+    A->PowerDeltaFilter = 1.23456;
+    // Only the power type changes.
+    Ui.User = [&](QDialog& d) {
+      auto& dlg = As<TDlgCalcMeth>(d);
+      EXPECT_EQ(dlg.EdtRadius->text(), QString::fromUtf8(c.ShownRadius));
+      EXPECT_EQ(dlg.EdtDeltaPower->text(), QStringLiteral("1.2346"));
+      dlg.RBVarT->click();
+      dlg.accept();
+    };
+    ASSERT_TRUE(A->EditCalculation());
+    EXPECT_EQ(A->PowerType, ptTempVar);
+    EXPECT_EQ(A->RadiusType, rtUser);
+    EXPECT_EQ(A->UserRadius, c.Radius);
+    EXPECT_EQ(A->PowerDeltaFilter, 1.23456);
+  }
+  // Typed values are taken as typed, in the test's length unit.
+  Ui.User = [](QDialog& d) {
+    auto& dlg = As<TDlgCalcMeth>(d);
+    dlg.EdtRadius->setText(QStringLiteral("70"));
+    dlg.EdtDeltaPower->setText(QStringLiteral("2"));
+    dlg.accept();
+  };
+  ASSERT_TRUE(A->EditCalculation());
+  EXPECT_DOUBLE_EQ(A->UserRadius, 0.07);
+  EXPECT_EQ(A->PowerDeltaFilter, 2);
+}
+
+// A power filter that is no number or negative is refused where it is typed
+// (it used to be dropped without a word); a filter edited while its edit is
+// disabled (constant power) cannot be corrected there and leaves the stored one.
+TEST_F(AnalysisDialogs, CalculationRefusesAPowerFilterThatIsNoNumberOrNegative) {
+  struct TCase {
+    const char* Text;
+    QRadioButton* TDlgCalcMeth::*Power;
+    const char* Message;  // empty: accepted
+    double Stored;
+  };
+  const TCase cases[] = {
+      {"abc", &TDlgCalcMeth::RBVar, "'abc' ist kein gültiger Gleitkommawert", 1.5},
+      {"", &TDlgCalcMeth::RBVarT, "'' ist kein gültiger Gleitkommawert", 1.5},
+      {"-0,5", &TDlgCalcMeth::RBVar, "Der Wert darf nicht negativ sein!", 1.5},
+      {"0", &TDlgCalcMeth::RBVar, "", 0},
+      {"2,5", &TDlgCalcMeth::RBVarT, "", 2.5},
+      {"abc", &TDlgCalcMeth::RBSingle, "", 1.5},
+  };
+  TLocaleGuard german(GermanLocale());
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    A->PowerType = ptSingleValue;
+    A->PowerDeltaFilter = 1.5;
+    Messages.Rec.Clear();
+    Ui.User = [&](QDialog& d) {
+      auto& dlg = As<TDlgCalcMeth>(d);
+      (dlg.*c.Power)->click();
+      dlg.EdtDeltaPower->setText(QString::fromUtf8(c.Text));
+      dlg.accept();
+    };
+    const bool accepted = *c.Message == 0;
+    EXPECT_EQ(A->EditCalculation(), accepted);
+    EXPECT_EQ(Messages.Rec.Texts(), accepted ? QStringList() : QStringList{QString::fromUtf8(c.Message)});
+    EXPECT_EQ(A->PowerDeltaFilter, c.Stored);
+    if (!accepted) {
+      EXPECT_EQ(A->PowerType, ptSingleValue);
+    }
+  }
+}
+
+// The unit of the own radius is shown in the interface language and follows a
+// switch of it.
+TEST_F(AnalysisDialogs, CalculationRadiusUnitInTheInterfaceLanguage) {
+  TDlgCalcMeth& dlg = Ui.DlgCalcMeth();
+  F.Test->Unit_L = ctMillimeter;
+  Ui.User = [](QDialog&) {};
+  SetLanguage(LanguageEnglish);
+  EXPECT_FALSE(A->EditCalculation());
+  EXPECT_EQ(dlg.LblRadiusUnit->text(), QStringLiteral("millimeters"));
+  SwitchLanguage(LanguageGerman);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.LblRadiusUnit->text(), QStringLiteral("Millimeter"));
+  F.Test->Unit_L = ctInch;
+  EXPECT_FALSE(A->EditCalculation());
+  EXPECT_EQ(dlg.LblRadiusUnit->text(), QStringLiteral("Zoll"));
+  SwitchLanguage(LanguageEnglish);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.LblRadiusUnit->text(), QStringLiteral("inches"));
+  SwitchLanguage(LanguageGerman);
+  QApplication::processEvents();
 }
 
 // The dialog lives for the whole run and follows the language switch.
@@ -339,6 +490,61 @@ TEST_F(AnalysisDialogs, RBTimeWithoutRbAnalyses) {
   EXPECT_EQ(dlg.EditUserRBValue->text(), QStringLiteral("0.5"));
 }
 
+// The note that there are no Rb determinations spans the whole row instead of
+// being cut at the name column; the own Rb can be typed only while it is ticked.
+TEST_F(AnalysisDialogs, RBTimeNoteSpansTheRowAndOwnRbFollowsItsBox) {
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    SetLanguage(language);
+    TFormRBTime dlg;
+    TRBTimeDialogData d;
+    d.TimeUnitText = QStringLiteral("h");
+    d.RBUnitText = QStringLiteral("RB [m K/W]");
+    d.RBTime = 1;
+    d.UseRBUser = false;
+    d.RBUser = 0.1;
+    dlg.Fill(d);
+    dlg.show();
+    QApplication::processEvents();
+    QTreeWidgetItem* row = dlg.ListViewRB->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    const QString note = row->text(0);
+    EXPECT_EQ(note, language == LanguageGerman ? QStringLiteral("Keine RB-Bestimmungen vorhanden")
+                                               : QStringLiteral("No Rb determinations available"));
+    EXPECT_TRUE(dlg.ListViewRB->isFirstColumnSpanned(0, QModelIndex()));
+    EXPECT_GT(dlg.ListViewRB->visualItemRect(row).width(), dlg.ListViewRB->fontMetrics().horizontalAdvance(note));
+
+    EXPECT_FALSE(dlg.EditUserRBValue->isEnabled());
+    EXPECT_FALSE(dlg.LblUserRB->isEnabled());
+    dlg.CBoxUserRB->click();
+    EXPECT_TRUE(dlg.EditUserRBValue->isEnabled());
+    EXPECT_TRUE(dlg.LblUserRB->isEnabled());
+    dlg.CBoxUserRB->click();
+    EXPECT_FALSE(dlg.EditUserRBValue->isEnabled());
+    d.UseRBUser = true;
+    dlg.Fill(d);
+    EXPECT_TRUE(dlg.EditUserRBValue->isEnabled());
+  }
+  SetLanguage(LanguageGerman);
+}
+
+// The time is shown with five decimals: OK without editing it keeps the
+// stored time, and an own Rb left as shown keeps its stored value.
+TEST_F(AnalysisDialogs, RBTimeKeepsStoredValuesThatWereNotEdited) {
+  A->RBTime = 0.123456;
+  A->UseRBUser = false;
+  A->RBUser = 0.1234567890123456789;
+  Ui.User = [](QDialog& d) {
+    auto& dlg = As<TFormRBTime>(d);
+    EXPECT_EQ(dlg.EditTime->text(), QStringLiteral("0.12346"));
+    dlg.CBoxUserRB->setChecked(true);
+    dlg.accept();
+  };
+  ASSERT_TRUE(A->RBTimeDlg());
+  EXPECT_EQ(A->RBTime, 0.123456);
+  EXPECT_TRUE(A->UseRBUser);
+  EXPECT_EQ(A->RBUser, 0.1234567890123456789);
+}
+
 // OK needs a time >= 0, also when an own Rb is ticked, and a ticked own Rb
 // needs a number; a refused entry keeps the dialog open and the analysis as it was.
 TEST_F(AnalysisDialogs, RBTimeRefusesTimesAndOwnRbThatDoNotRead) {
@@ -355,6 +561,8 @@ TEST_F(AnalysisDialogs, RBTimeRefusesTimesAndOwnRbThatDoNotRead) {
       {"abc", false, "", "Die Eingabe abc ist keine gültige Zahl"},
       {"2", true, "x", "Die Eingabe x ist keine gültige Zahl"},
       {"2", true, "0.2", ""},
+      {"2", true, "-0.2", "RB muss >=0 sein!"},
+      {"2", true, "0", ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Time);

@@ -278,7 +278,7 @@ TEST(AnalysisDialogs, CalculationShowsTheOwnRadiusInTheTestsLengthUnit) {
   ui.Answer = false;
   EXPECT_FALSE(a.EditCalculation());
   EXPECT_DOUBLE_EQ(ui.LastCalculation.UserRadius, 60);
-  EXPECT_EQ(ui.LastCalculation.LengthUnitText, "Millimeter");
+  EXPECT_EQ(ui.LastCalculation.LengthUnit, ctMillimeter);
 }
 
 TEST(AnalysisDialogs, CommentAndFont) {

@@ -412,9 +412,8 @@ TEST(DataFilter, EditFillsTheDialogAndAppliesOk) {
   const bool enabledBefore = f.Enabled;
   EXPECT_TRUE(f.Edit());
   SetModelUi(nullptr);
-  EXPECT_EQ(ui.Shown.Caption, "Filter einstellen");
-  EXPECT_EQ(ui.Shown.LabelDeltaT, "Δ t [Stunde]");
-  EXPECT_EQ(ui.Shown.LabelDeltaData, "Δ ϑ [Kelvin]");
+  EXPECT_EQ(ui.Shown.UnitDeltaT, ctHour);
+  EXPECT_EQ(ui.Shown.UnitDeltaData, ctKelvin);
   EXPECT_EQ(ui.Shown.EditDeltaT, "");  // NaN shows empty
   EXPECT_EQ(ui.Shown.EditDeltaData, "0,25");
   EXPECT_FALSE(ui.Shown.ByTime);

@@ -1,4 +1,5 @@
 #include "platform/core/ConvUtils.h"
+#include "platform/core/StringTable.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +102,43 @@ TEST(ConvRegistry, RefusesUnusableConversions) {
   EXPECT_THROW(RegisterConversionType(f, QStringLiteral("ohne"), nullptr, nullptr), EInvalidArgument);
   EXPECT_TRUE(GetConvTypes(f).isEmpty());
   UnregisterConversionFamily(f);
+}
+
+// What the user sees of a standard unit: its German description in the German
+// interface and its English twin in the English one. The description itself,
+// which files and settings store, stays German in both.
+TEST(ConvRegistry, StandardUnitsShowEnglishTwinsInTheEnglishInterface) {
+  RegisterStandardConversions();
+  const struct {
+    TConvType* Type;
+    const char* German;
+    const char* English;
+  } cases[] = {
+      {&ctMillimeter, "Millimeter", "millimeters"},   {&ctCentimeter, "Zentimeter", "centimeters"},
+      {&ctMeter, "Meter", "meters"},                  {&ctInch, "Zoll", "inches"},
+      {&ctFoot, "Fuß", "feet"},                       {&ctYard, "Yard", "yards"},
+      {&ctSecond, "Sekunde", "seconds"},              {&ctMinute, "Minute", "minutes"},
+      {&ctHour, "Stunde", "hours"},                   {&ctDay, "Tag", "days"},
+      {&ctCelsius, "Celsius", "degrees Celsius"},     {&ctKelvin, "Kelvin", "kelvin"},
+      {&ctFahrenheit, "Fahrenheit", "degrees Fahrenheit"},
+      {&ctSquareMeter, "Quadratmeter", "square meters"}, {&ctSquareFoot, "Quadratfuß", "square feet"},
+      {&ctCubicMeter, "Kubikmeter", "cubic meters"},  {&ctCubicFoot, "Kubikfuß", "cubic feet"},
+      {&ctUSGallon, "Gallone (Flüssigkeit)", "gallons (US liquid)"}, {&ctUKGallon, "Gallone (UK)", "gallons (UK)"},
+  };
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    SetLanguage(language);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.German);
+      EXPECT_EQ(ConvTypeToDisplayText(*c.Type), QString::fromUtf8(language == LanguageGerman ? c.German : c.English));
+      EXPECT_EQ(ConvTypeToDescription(*c.Type), QString::fromUtf8(c.German));
+    }
+  }
+  // A unit without a twin shows its description in both languages; an unknown
+  // one shows nothing.
+  const TConvFamily f = RegisterConversionFamily(QStringLiteral("Testfamilie"));
+  const TConvType t = RegisterConversionType(f, QStringLiteral("m³/s"), 1);
+  EXPECT_EQ(ConvTypeToDisplayText(t), QStringLiteral("m³/s"));
+  UnregisterConversionFamily(f);
+  EXPECT_EQ(ConvTypeToDisplayText(t), QString());
+  SetLanguage(LanguageGerman);
 }

@@ -1,5 +1,6 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +102,23 @@ TEST(TryStrToFloat, LocaleAwareAndStrict) {
   }
   EXPECT_TRUE(std::isnan(StrToFloatOrNaN("x")));
   EXPECT_THROW(StrToFloat("x"), EConvertError);
+}
+
+// The message of a text that is no number speaks the interface language.
+TEST(StrToFloat, ConversionErrorInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    const char* Message;
+  } cases[] = {{LanguageGerman, "'1,5x' ist kein gültiger Gleitkommawert"},
+               {LanguageEnglish, "'1,5x' is not a valid floating point value"}};
+  for (const auto& c : cases) {
+    SetLanguage(c.Language);
+    try {
+      StrToFloat(QStringLiteral("1,5x"));
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+    }
+  }
+  SetLanguage(LanguageGerman);
 }

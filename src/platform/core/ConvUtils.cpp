@@ -1,5 +1,7 @@
 #include "platform/core/ConvUtils.h"
 
+#include "platform/core/StringTable.h"
+
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -20,6 +22,7 @@ struct TFamilyInfo {
 
 struct TTypeInfo {
   QString Description;
+  QString English;  // shown in the English interface; empty: the description
   TConvFamily Family = CIllegalConvFamily;
   double Factor = 1;                  // used when ToBase is null
   TConversionProc ToBase = nullptr;
@@ -65,6 +68,12 @@ TConvType AddType(TConvFamily AFamily, TTypeInfo info) {
 
 QString DescriptionForMessage(TConvType id) {
   return TypeInfo(id) ? ConvTypeToDescription(id) : QStringLiteral("Unbekannter Typ %1").arg(id);
+}
+
+// A standard type gets the English twin of its German description.
+TConvType WithTwin(TConvType t, const char* English) {
+  Types()[t].English = QString::fromUtf8(English);
+  return t;
 }
 
 double KelvinToCelsius(double v) { return v - 273.15; }
@@ -135,6 +144,12 @@ QString ConvTypeToDescription(TConvType AType) {
   return t ? t->Description : QString();
 }
 
+QString ConvTypeToDisplayText(TConvType AType) {
+  const TTypeInfo* t = TypeInfo(AType);
+  if (!t) return QString();
+  return Language() == LanguageEnglish && !t->English.isEmpty() ? t->English : t->Description;
+}
+
 QString ConvFamilyToDescription(TConvFamily AFamily) {
   const TFamilyInfo* f = FamilyInfo(AFamily);
   return f ? f->Description : QString();
@@ -196,33 +211,40 @@ QList<TConvFamily> GetConvFamilies() {
 
 void RegisterStandardConversions() {
   if (FamilyInfo(cfDistance)) return;
+  // The descriptions are German whatever the interface language: files and
+  // settings store them. The English twins are only shown.
+  const auto reg = [](TConvFamily f, const char* german, const char* english, double factor) {
+    return WithTwin(RegisterConversionType(f, QString::fromUtf8(german), factor), english);
+  };
   cfDistance = RegisterConversionFamily(QStringLiteral("Entfernung"));
-  ctMillimeter = RegisterConversionType(cfDistance, QStringLiteral("Millimeter"), 0.001);
-  ctCentimeter = RegisterConversionType(cfDistance, QStringLiteral("Zentimeter"), 0.01);
-  ctMeter = RegisterConversionType(cfDistance, QStringLiteral("Meter"), 1);
-  ctInch = RegisterConversionType(cfDistance, QStringLiteral("Zoll"), 0.0254);
-  ctFoot = RegisterConversionType(cfDistance, QStringLiteral("Fuß"), 0.3048);
-  ctYard = RegisterConversionType(cfDistance, QStringLiteral("Yard"), 0.9144);
+  ctMillimeter = reg(cfDistance, "Millimeter", "millimeters", 0.001);
+  ctCentimeter = reg(cfDistance, "Zentimeter", "centimeters", 0.01);
+  ctMeter = reg(cfDistance, "Meter", "meters", 1);
+  ctInch = reg(cfDistance, "Zoll", "inches", 0.0254);
+  ctFoot = reg(cfDistance, "Fuß", "feet", 0.3048);
+  ctYard = reg(cfDistance, "Yard", "yards", 0.9144);
 
   cfArea = RegisterConversionFamily(QStringLiteral("Fläche"));
-  ctSquareMeter = RegisterConversionType(cfArea, QStringLiteral("Quadratmeter"), 1);
-  ctSquareFoot = RegisterConversionType(cfArea, QStringLiteral("Quadratfuß"), 0.09290304);
+  ctSquareMeter = reg(cfArea, "Quadratmeter", "square meters", 1);
+  ctSquareFoot = reg(cfArea, "Quadratfuß", "square feet", 0.09290304);
 
   cfVolume = RegisterConversionFamily(QStringLiteral("Volumen"));
-  ctCubicMeter = RegisterConversionType(cfVolume, QStringLiteral("Kubikmeter"), 1);
-  ctCubicFoot = RegisterConversionType(cfVolume, QStringLiteral("Kubikfuß"), 0.028316846592);
-  ctUSGallon = RegisterConversionType(cfVolume, QStringLiteral("Gallone (Flüssigkeit)"), 0.003785411784);
-  ctUKGallon = RegisterConversionType(cfVolume, QStringLiteral("Gallone (UK)"), 0.00454609);
+  ctCubicMeter = reg(cfVolume, "Kubikmeter", "cubic meters", 1);
+  ctCubicFoot = reg(cfVolume, "Kubikfuß", "cubic feet", 0.028316846592);
+  ctUSGallon = reg(cfVolume, "Gallone (Flüssigkeit)", "gallons (US liquid)", 0.003785411784);
+  ctUKGallon = reg(cfVolume, "Gallone (UK)", "gallons (UK)", 0.00454609);
 
   cfTemperature = RegisterConversionFamily(QStringLiteral("Temperatur"));
-  ctCelsius = RegisterConversionType(cfTemperature, QStringLiteral("Celsius"), 1);
-  ctKelvin = RegisterConversionType(cfTemperature, QStringLiteral("Kelvin"), KelvinToCelsius, CelsiusToKelvin);
-  ctFahrenheit =
-      RegisterConversionType(cfTemperature, QStringLiteral("Fahrenheit"), FahrenheitToCelsius, CelsiusToFahrenheit);
+  ctCelsius = reg(cfTemperature, "Celsius", "degrees Celsius", 1);
+  ctKelvin = WithTwin(
+      RegisterConversionType(cfTemperature, QStringLiteral("Kelvin"), KelvinToCelsius, CelsiusToKelvin), "kelvin");
+  ctFahrenheit = WithTwin(RegisterConversionType(cfTemperature, QStringLiteral("Fahrenheit"), FahrenheitToCelsius,
+                                                 CelsiusToFahrenheit),
+                          "degrees Fahrenheit");
 
   cfTime = RegisterConversionFamily(QStringLiteral("Uhrzeit"));
-  ctSecond = RegisterConversionType(cfTime, QStringLiteral("Sekunde"), 1.0 / 86400);
-  ctMinute = RegisterConversionType(cfTime, QStringLiteral("Minute"), 1.0 / 1440);
-  ctHour = RegisterConversionType(cfTime, QStringLiteral("Stunde"), 1.0 / 24);
-  ctDay = RegisterConversionType(cfTime, QStringLiteral("Tag"), 1);
+  ctSecond = reg(cfTime, "Sekunde", "seconds", 1.0 / 86400);
+  ctMinute = reg(cfTime, "Minute", "minutes", 1.0 / 1440);
+  ctHour = reg(cfTime, "Stunde", "hours", 1.0 / 24);
+  ctDay = reg(cfTime, "Tag", "days", 1);
 }

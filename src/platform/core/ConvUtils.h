@@ -42,6 +42,9 @@ bool CompatibleConversionTypes(TConvType AFrom, TConvType ATo);
 
 // Descriptions; an unknown identifier gives an empty text.
 QString ConvTypeToDescription(TConvType AType);
+// The text a user sees for a unit: the description, or in the English
+// interface the English twin of a standard unit's German description.
+QString ConvTypeToDisplayText(TConvType AType);
 QString ConvFamilyToDescription(TConvFamily AFamily);
 // Family of a type; CIllegalConvFamily for an unknown type.
 TConvFamily ConvTypeToFamily(TConvType AType);

@@ -1,5 +1,6 @@
 #include "platform/core/NumUtils.h"
 
+#include "platform/core/CoreStrings.h"
 #include "platform/core/Errors.h"
 
 #include <charconv>
@@ -392,7 +393,7 @@ double StrToFloatOrNaN(const QString& s, const QLocale& loc) {
 double StrToFloat(const QString& s, const QLocale& loc) {
   double v;
   if (!TryStrToFloat(s, v, loc))
-    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+    throw EConvertError(InvalidFloatMessage(s));
   return v;
 }
 

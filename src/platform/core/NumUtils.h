@@ -45,6 +45,7 @@ bool TryStrToFloat(QStringView s, double& v, QChar decimalSep);
 bool TryStrToFloatC(const QString& s, double& v);
 // Parse or NaN.
 double StrToFloatOrNaN(const QString& s, const QLocale& loc = QLocale());
-// Parse or raise EConvertError ("'%s' is not a valid floating point value").
+// Parse or raise EConvertError ("'%s' is not a valid floating point value", in
+// the interface language).
 double StrToFloat(const QString& s, const QLocale& loc = QLocale());
 bool TryStrToInt(const QString& s, int& v);
