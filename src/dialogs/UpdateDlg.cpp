@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -34,9 +35,10 @@ QString Tr(const char* GermanText, const char* EnglishText) {
   return QString::fromUtf8(German() ? GermanText : EnglishText);
 }
 
-// The panels' frame around every text.
+// The panels' frame around every text: 9-point text (an HTML font size of 9
+// would be the largest size a label knows).
 QString Panel(const QString& Body) {
-  return QStringLiteral("<FONT size=\"9\" face=\"Tahoma\">") + Body + QStringLiteral("</FONT>");
+  return QStringLiteral("<span style=\"font-size:9pt\">") + Body + QStringLiteral("</span>");
 }
 
 // A text from the server as plain text inside a panel; its line breaks stay.
@@ -141,6 +143,7 @@ void TUpdateDialog::Init(const TVersionInfo& Version) {
 
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setMinimumWidth(460);
+  resize(480, 0);
   auto* layout = new QVBoxLayout(this);
   auto newPanel = [this](QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -261,7 +264,20 @@ void TUpdateDialog::ShowState(TState AState) {
   PanelAdmin->setVisible(FState == usNewer && !(OnIsAdministrator && OnIsAdministrator()));
   PanelNews->setText(NewsText());
   PanelNews->setVisible(!FNewsList.empty());
-  adjustSize();
+  FitHeight();
+}
+
+void TUpdateDialog::FitHeight() {
+  // Word-wrapped panels need the height their text takes at the dialog's width.
+  layout()->activate();
+  const int needed = layout()->totalHeightForWidth(width());
+  setMinimumHeight(needed);
+  resize(width(), needed);
+}
+
+void TUpdateDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  FitHeight();
 }
 
 void TUpdateDialog::ReadNews(const QDomDocument& XMLDocument) {

@@ -116,11 +116,13 @@ public:
 
 protected:
   void changeEvent(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
 private:
   void Init(const TVersionInfo& Version);
   void RetranslateUi();
   void ShowState(TState AState);
+  void FitHeight();
   QString InfoText() const;
   QString NewsText() const;
 

@@ -166,10 +166,10 @@ TEST_F(UpdateCheck, NewerReleaseFoundAndItsInstallerDownloaded) {
   d->AdvPanel1AnchorClick("updateinfo");
   ASSERT_EQ(d->State(), TUpdateDialog::usNewer);
   EXPECT_EQ(d->PanelInfo->text(),
-            QStringLiteral("<FONT size=\"9\" face=\"Tahoma\">Ihre Programmversion:<BR><B>DWQ 2.0.2</B><BR><BR>"
+            QStringLiteral("<span style=\"font-size:9pt\">Ihre Programmversion:<BR><B>DWQ 2.0.2</B><BR><BR>"
                            "Version auf dem Server:<BR><B>DWQ 2.0.3</B><BR>Neu: &lt;b&gt;Rb&lt;/b&gt; &amp; mehr"
                            "<BR><A href=\"downloadupdate\">Jetzt herunterladen</A><BR><BR>Installationsanweisung:"
-                           "<BR>Setup starten<BR>und folgen</FONT>"));
+                           "<BR>Setup starten<BR>und folgen</span>"));
   EXPECT_FALSE(d->PanelAdmin->isHidden());
   EXPECT_TRUE(QFile::exists(QDir(Info.path()).filePath("webinfo.xml")));
 
@@ -193,8 +193,8 @@ TEST_F(UpdateCheck, UpToDateAndNotFoundTexts) {
   auto d = Dialog();
   d->AdvPanel1AnchorClick("updateinfo");
   EXPECT_EQ(d->PanelInfo->text(),
-            QStringLiteral("<FONT size=\"9\" face=\"Tahoma\">Ihre Programmversion:<BR><B>DWQ 2.0.2</B><BR><BR>"
-                           "Version auf dem Server:<BR><B>DWQ 2.0.2</B><BR><BR>Kein Update notwendig!</FONT>"));
+            QStringLiteral("<span style=\"font-size:9pt\">Ihre Programmversion:<BR><B>DWQ 2.0.2</B><BR><BR>"
+                           "Version auf dem Server:<BR><B>DWQ 2.0.2</B><BR><BR>Kein Update notwendig!</span>"));
   EXPECT_TRUE(d->PanelAdmin->isHidden());
   d->PanelInfoAnchorClick("downloadupdate");  // no link in this state
   EXPECT_TRUE(QDir(Target.path()).isEmpty());
@@ -205,8 +205,8 @@ TEST_F(UpdateCheck, UpToDateAndNotFoundTexts) {
     d->AdvPanel1AnchorClick("updateinfo");
     EXPECT_EQ(d->State(), TUpdateDialog::usNotFound);
     EXPECT_EQ(d->PanelInfo->text(),
-              QStringLiteral("<FONT size=\"9\" face=\"Tahoma\">Ihre Programmversion:<BR><B>DWQ V. 2.0.2.0</B><BR><BR>"
-                             "Kein Updateinformationen zu dieser Programmversion auf dem Server vorhanden.</FONT>"));
+              QStringLiteral("<span style=\"font-size:9pt\">Ihre Programmversion:<BR><B>DWQ V. 2.0.2.0</B><BR><BR>"
+                             "Kein Updateinformationen zu dieser Programmversion auf dem Server vorhanden.</span>"));
   }
 }
 
@@ -232,6 +232,7 @@ TEST_F(UpdateCheck, ServerErrorsSayTheDownloadFailed) {
   Serve("webinfo/webinfo.xml", Webinfo(Release(2, "0", "3")));
   d->AdvPanel1AnchorClick("updateinfo");
   EXPECT_EQ(d->State(), TUpdateDialog::usDownloadFailed);
+  EXPECT_TRUE(d->PanelInfo->text().contains("<BR>Keine Verbindung zum Server 127.0.0.1.")) << d->PanelInfo->text().toStdString();
   EXPECT_TRUE(d->PanelNews->isHidden());
 }
 
@@ -273,6 +274,7 @@ TEST_F(UpdateCheck, TruncatedInstallerLeavesNoFileUnderItsName) {
   EXPECT_TRUE(QDir(Target.path()).isEmpty()) << QDir(Target.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(", ").toStdString();
   ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
   EXPECT_EQ(Messages.Rec.Entries[0].Type, mtError);
+  EXPECT_EQ(Messages.Rec.Entries[0].Text, QStringLiteral("Die Verbindung wurde vor dem Ende der Datei getrennt."));
 }
 
 // The installer keeps only the last part of its address as its name; an
@@ -315,9 +317,9 @@ TEST_F(UpdateCheck, NewsItemsWithTheirLinks) {
   ASSERT_EQ(d->NewsList().size(), 2u);
   EXPECT_FALSE(d->PanelNews->isHidden());
   EXPECT_EQ(d->PanelNews->text(),
-            QStringLiteral("<FONT size=\"9\" face=\"Tahoma\"><b>Allgemeine Informationen</b>"
+            QStringLiteral("<span style=\"font-size:9pt\"><b>Allgemeine Informationen</b>"
                            "<BR>Schulung am 5.3. <A href=\"0\">Mehr...</A>"
-                           "<BR>&lt;img src=x&gt; <A href=\"1\">Mehr...</A></FONT>"));
+                           "<BR>&lt;img src=x&gt; <A href=\"1\">Mehr...</A></span>"));
   for (const char* anchor : {"1", "2", "-1", "", "x", "updateinfo"}) d->PanelNewsAnchorClick(anchor);
   EXPECT_EQ(Opened, QStringList{"http://www.example.org/b?x=1"});
 
@@ -342,10 +344,11 @@ TEST_F(UpdateCheck, StartTextsAndOtherAnchors) {
   EXPECT_EQ(d->windowTitle(), QStringLiteral("Quenlark Software Update"));
   EXPECT_EQ(d->CurVersion(), QStringLiteral("DWQ V. 2.0.2.0"));
   EXPECT_EQ(d->PanelInfo->text(),
-            QStringLiteral("<FONT size=\"9\" face=\"Tahoma\">Ihre Programmversion:<BR><B>DWQ 2.0.2.0</B></FONT>"));
+            QStringLiteral("<span style=\"font-size:9pt\">Ihre Programmversion:<BR><B>DWQ 2.0.2.0</B></span>"));
   EXPECT_TRUE(d->PanelAdmin->isHidden());
   EXPECT_TRUE(d->PanelNews->isHidden());
   d->AdvPanel1AnchorClick("other");
   EXPECT_EQ(d->State(), TUpdateDialog::usStart);
   EXPECT_FALSE(QFile::exists(QDir(Info.path()).filePath("webinfo.xml")));
 }
+

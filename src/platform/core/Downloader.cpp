@@ -40,6 +40,29 @@ QString Text(const char* German, const char* English) {
   return QString::fromUtf8(Language() == LanguageGerman ? German : English);
 }
 
+// The usual failures in the user's language; others in libcurl's words.
+QString TransferError(CURLcode Code, const QString& Host, const char* Details) {
+  switch (Code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return Text("Der Server %1 ist nicht bekannt.", "The server %1 is not known.").arg(Host);
+    case CURLE_COULDNT_CONNECT:
+      return Text("Keine Verbindung zum Server %1.", "No connection to the server %1.").arg(Host);
+    case CURLE_OPERATION_TIMEDOUT:
+      return Text("Der Server %1 antwortet nicht.", "The server %1 does not answer.").arg(Host);
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return Text("Die Verbindung wurde vor dem Ende der Datei getrennt.",
+                  "The connection was closed before the end of the file.");
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+      return Text("Die sichere Verbindung zum Server %1 kam nicht zustande.",
+                  "The secure connection to the server %1 failed.").arg(Host);
+    default:
+      return QString::fromUtf8(Details[0] ? Details : curl_easy_strerror(Code));
+  }
+}
+
 void GlobalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -106,6 +129,6 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   else if (code == CURLE_HTTP_RETURNED_ERROR)
     r.Error = Text("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(r.HttpStatus);
   else
-    r.Error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+    r.Error = TransferError(code, Url.host(), errbuf);
   return r;
 }
