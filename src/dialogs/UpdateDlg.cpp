@@ -2,6 +2,7 @@
 
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DialogStrings.h"
+#include "model/ModelStrings.h"
 #include "model/Settings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
@@ -30,10 +31,8 @@
 
 namespace {
 
-bool German() { return Language() == LanguageGerman; }
-QString Tr(const char* GermanText, const char* EnglishText) {
-  return QString::fromUtf8(German() ? GermanText : EnglishText);
-}
+// Texts of the dialog in the interface language.
+QString Tr(const char* German, const char* English) { return InterfaceText(German, English); }
 
 // The panels' frame around every text: 9-point text (an HTML font size of 9
 // would be the largest size a label knows).
