@@ -69,16 +69,17 @@ void TQPainterCanvas::ApplyPen() {
   }
   QPen pen(ColorToQColor(FPenColor));
   pen.setStyle(QtPenStyle(FPenStyle));
+  // The width in whole device pixels, never below one, as the classic canvas
+  // draws it: lines stay crisp and a thin pen stays visible at any scale.
   const double scale = std::min(std::hypot(FFull.m11(), FFull.m12()), std::hypot(FFull.m21(), FFull.m22()));
-  if (FPenWidth * scale < 1.0) {
-    // Thin pens stay one device pixel wide, as the classic canvas draws them.
-    pen.setCosmetic(true);
-    pen.setWidth(1);
-    pen.setCapStyle(Qt::SquareCap);
-  } else {
-    pen.setWidthF(FPenWidth);
+  const int pixels = std::max(1, RoundCoord(FPenWidth * scale));
+  pen.setCosmetic(true);
+  pen.setWidth(pixels);
+  if (pixels > 1) {
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
+  } else {
+    pen.setCapStyle(Qt::SquareCap);
   }
   FPainter->setPen(pen);
 }
