@@ -1,6 +1,7 @@
 #include "model/HeatFunc.h"
 
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -406,18 +407,26 @@ void TResponseModel::Responses(double q, std::span<const double> t, std::span<do
   for (size_t i = 0; i < n; ++i) out[i] = f * Kernel(t[i]);
 }
 
-double TResponseModel::ResponseSteps(const TMtx& ASteps, double t) const {
+namespace {
+
+// The superposition of steps with a model's response(q, t).
+template <class TResponder>
+double SumOfSteps(const TResponder& model, const TMtx& ASteps, double t) {
   const int rows = ASteps.Rows();
   if (rows < 1 || ASteps.Cols() < 2) return NaN;
-  double dT = Response(ASteps(0, 1), t);
+  double dT = model.Response(ASteps(0, 1), t);
   // Each passed step adds the response to its change of rate, started at its
   // time; after the last row its rate holds (no change).
   for (int j = 0; j + 1 < rows && ASteps(j, 0) < t; ++j) {
     const double dq = ASteps(j + 1, 1) - ASteps(j, 1);
-    if (dq != 0) dT += Response(dq, t - ASteps(j, 0));
+    if (dq != 0) dT += model.Response(dq, t - ASteps(j, 0));
   }
   return dT;
 }
+
+}  // namespace
+
+double TResponseModel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }
 
 double TemperatureResponse(TCalcMethod AMethod, double q, double rhoC, double RB, double lambda, double r,
                            double t, double H) {
@@ -428,3 +437,40 @@ double TemperatureResponseSteps(TCalcMethod AMethod, const TMtx& ASteps, double 
                                 double r, double t, double H) {
   return TResponseModel(AMethod, rhoC, RB, lambda, r, H).ResponseSteps(ASteps, t);
 }
+
+// ---- Tabulated kernel ----
+
+namespace {
+constexpr double TablePointsPerLn = 100;
+}  // namespace
+
+TTabulatedKernel::TTabulatedKernel(const TResponseModel& Model, double tMin, double tMax) : FModel(Model) {
+  if (!(tMin > 0) || !(tMax > tMin) || !std::isfinite(tMax)) return;
+  FTMin = tMin;
+  FTMax = tMax;
+  FLnMin = std::log(tMin);
+  FInvStep = TablePointsPerLn;
+  // One point beyond each end, so that every time inside has two points on
+  // either side.
+  const double span = std::log(tMax) - FLnMin;
+  const int n = static_cast<int>(std::ceil(span * TablePointsPerLn)) + 4;
+  FLnMin -= 1 / TablePointsPerLn;
+  FValues.resize(n);
+  ParallelFor(n, 32, [&](int b, int e) {
+    for (int k = b; k < e; ++k) FValues[k] = FModel.Kernel(std::exp(FLnMin + k / TablePointsPerLn));
+  });
+}
+
+double TTabulatedKernel::Kernel(double t) const {
+  if (!(t >= FTMin && t <= FTMax) || FValues.size() < 4) return FModel.Kernel(t);
+  const double u = (std::log(t) - FLnMin) * FInvStep;
+  const int last = static_cast<int>(FValues.size()) - 4;
+  const int k = std::clamp(static_cast<int>(u) - 1, 0, last);
+  // Lagrange polynomial through the points k ... k + 3 at x = u - k.
+  const double x = u - k;
+  const double a = x - 1, b = x - 2, c = x - 3;
+  const double* v = FValues.data() + k;
+  return (-v[0] * a * b * c + 3 * v[1] * x * b * c - 3 * v[2] * x * a * c + v[3] * x * a * b) / 6;
+}
+
+double TTabulatedKernel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }

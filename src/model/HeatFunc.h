@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Calculation method; an analysis stores it as one byte.
 enum TCalcMethod : uint8_t { cmLineSource = 0, cmZylinder = 1 };
@@ -99,4 +100,34 @@ private:
   double FFourPiLambda;  // 4πλ
   double FErfScale;      // H/(2·√2·r)
   bool FValidRadius;
+};
+
+// The kernel of a cylinder-source model tabulated once on a fine grid of ln t
+// and interpolated by cubic polynomials through the four nearest grid points:
+// for drawing a model curve whose rate changes at thousands of steps, where
+// each point would otherwise integrate the cylinder source once per step.
+// Within about 1e-9 relative of the model's own kernel over [tMin, tMax] (the
+// grid holds 100 points per unit of ln t); times outside that range are
+// evaluated directly. Fits keep the exact evaluation. (The line source's well
+// function is a piecewise approximation whose pieces meet with a kink, where
+// interpolation loses digits; it is cheap enough not to need a table.)
+// Immutable once built, safe to share between threads.
+class TTabulatedKernel {
+public:
+  // The grid is built in parallel when it is large.
+  TTabulatedKernel(const TResponseModel& Model, double tMin, double tMax);
+
+  const TResponseModel& Model() const { return FModel; }
+  size_t GridPoints() const { return FValues.size(); }
+  double Kernel(double t) const;
+  double Response(double q, double t) const { return FModel.RateFactor(q) * Kernel(t); }
+  // TResponseModel::ResponseSteps with the tabulated kernel.
+  double ResponseSteps(const TMtx& ASteps, double t) const;
+
+private:
+  TResponseModel FModel;
+  double FLnMin = 0;    // ln t of the first grid point
+  double FInvStep = 0;  // grid points per unit of ln t
+  double FTMin = 0, FTMax = 0;
+  std::vector<double> FValues;
 };

@@ -116,6 +116,22 @@ TEST_F(ZorvFit, ConstantPowerAndTheCylinderSource) {
   EXPECT_TRUE(std::isfinite(F.Test->ActivAnalysis->DepthParams(1, 0)));
 }
 
+// A test heated at a constant power is fitted with that power whatever power
+// type its analysis was left at (a measured type has no steps to offer here).
+TEST_F(ZorvFit, ConstantPowerWhateverThePowerTypeOfTheAnalysis) {
+  SingleEndedCable(300, 0, 2, 5);
+  for (TPowerType type : {ptDirectVar, ptTempVar, ptTempMean, ptDirectMean}) {
+    SCOPED_TRACE(int(type));
+    F.Test->ActivAnalysis->PowerType = type;
+    ASSERT_TRUE(Fit());
+    const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+    ASSERT_EQ(p.Rows(), 2);
+    EXPECT_NEAR(p(1, 0), 2.0, 2e-3);
+    EXPECT_NEAR(p(1, 2), 2.5e6, 2.5e3);
+    EXPECT_EQ(F.Test->ActivAnalysis->PowerType, type);
+  }
+}
+
 TEST_F(ZorvFit, LoopedCableGivesOneRowPerPositionInside) {
   // 400 positions; the loop enters at 100 and leaves at 300: 200 inside with a
   // positive depth, in cable order down and back up.
