@@ -476,9 +476,7 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
   if (Tabulated && variable && CalcMeth == cmZylinder && steps.Rows() > TabulateFromSteps) {
     const double tMax = *std::max_element(tau.begin(), tau.end());
     const TTabulatedKernel table(model, tMax * 1e-9, tMax);
-    ParallelFor(n, grain, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) Temperatures[i] = table.ResponseSteps(steps, tau[i]);
-    });
+    table.ResponsesSteps(steps, tau, Temperatures);
     return true;
   }
   ParallelFor(n, grain, [&](int begin, int end) {

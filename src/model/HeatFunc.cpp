@@ -441,36 +441,67 @@ double TemperatureResponseSteps(TCalcMethod AMethod, const TMtx& ASteps, double 
 // ---- Tabulated kernel ----
 
 namespace {
-constexpr double TablePointsPerLn = 100;
+constexpr int OctaveValues = TTabulatedKernel::PointsPerOctave + 3;
+constexpr int MantissaBits = 52;
+constexpr int CellBits = MantissaBits - std::countr_zero(unsigned(TTabulatedKernel::PointsPerOctave));
+static_assert(std::has_single_bit(unsigned(TTabulatedKernel::PointsPerOctave)));
+
+// Binary exponent of a positive normal double.
+int Octave(double t) { return static_cast<int>((std::bit_cast<uint64_t>(t) >> MantissaBits) & 0x7ff) - 1023; }
 }  // namespace
 
 TTabulatedKernel::TTabulatedKernel(const TResponseModel& Model, double tMin, double tMax) : FModel(Model) {
-  if (!(tMin > 0) || !(tMax > tMin) || !std::isfinite(tMax)) return;
+  if (!(tMin >= std::numeric_limits<double>::min()) || !(tMax > tMin) || !std::isfinite(tMax)) return;
   FTMin = tMin;
   FTMax = tMax;
-  FLnMin = std::log(tMin);
-  FInvStep = TablePointsPerLn;
-  // One point beyond each end, so that every time inside has two points on
-  // either side.
-  const double span = std::log(tMax) - FLnMin;
-  const int n = static_cast<int>(std::ceil(span * TablePointsPerLn)) + 4;
-  FLnMin -= 1 / TablePointsPerLn;
-  FValues.resize(n);
-  ParallelFor(n, 32, [&](int b, int e) {
-    for (int k = b; k < e; ++k) FValues[k] = FModel.Kernel(std::exp(FLnMin + k / TablePointsPerLn));
+  FFirstOctave = Octave(tMin);
+  FOctaves = Octave(tMax) - FFirstOctave + 1;
+  FValues.resize(static_cast<size_t>(FOctaves) * OctaveValues);
+  ParallelFor(static_cast<int>(FValues.size()), 32, [&](int b, int e) {
+    for (int n = b; n < e; ++n) {
+      const int octave = n / OctaveValues, i = n % OctaveValues;
+      const double t = std::ldexp(1 + (i - 1.0) / PointsPerOctave, FFirstOctave + octave);
+      FValues[n] = FModel.Kernel(t);
+    }
   });
 }
 
 double TTabulatedKernel::Kernel(double t) const {
-  if (!(t >= FTMin && t <= FTMax) || FValues.size() < 4) return FModel.Kernel(t);
-  const double u = (std::log(t) - FLnMin) * FInvStep;
-  const int last = static_cast<int>(FValues.size()) - 4;
-  const int k = std::clamp(static_cast<int>(u) - 1, 0, last);
-  // Lagrange polynomial through the points k ... k + 3 at x = u - k.
-  const double x = u - k;
+  if (!(t >= FTMin && t <= FTMax) || FValues.empty()) return FModel.Kernel(t);
+  // The octave and, from the leading bits of the mantissa, the cell within it.
+  const uint64_t bits = std::bit_cast<uint64_t>(t);
+  const int octave = Octave(t) - FFirstOctave;
+  const int cell = static_cast<int>((bits >> CellBits) & (PointsPerOctave - 1));
+  const double x = 1 + static_cast<double>(bits & ((uint64_t(1) << CellBits) - 1)) * (1.0 / (uint64_t(1) << CellBits));
+  // Lagrange polynomial through the values cell ... cell + 3 (at x = 0 ... 3).
   const double a = x - 1, b = x - 2, c = x - 3;
-  const double* v = FValues.data() + k;
+  const double* v = FValues.data() + static_cast<size_t>(octave) * OctaveValues + cell;
   return (-v[0] * a * b * c + 3 * v[1] * x * b * c - 3 * v[2] * x * a * c + v[3] * x * a * b) / 6;
 }
 
 double TTabulatedKernel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }
+
+void TTabulatedKernel::ResponsesSteps(const TMtx& ASteps, std::span<const double> t, std::span<double> out) const {
+  const int rows = ASteps.Rows();
+  const size_t n = std::min(t.size(), out.size());
+  if (rows < 1 || ASteps.Cols() < 2) {
+    std::fill(out.begin(), out.begin() + n, NaN);
+    return;
+  }
+  // The rate factors of the first rate and of each change, once for all times.
+  const double first = FModel.RateFactor(ASteps(0, 1));
+  std::vector<double> times(rows), factors(rows, 0.0);
+  for (int j = 0; j < rows; ++j) {
+    times[j] = ASteps(j, 0);
+    if (j + 1 < rows) factors[j] = FModel.RateFactor(ASteps(j + 1, 1) - ASteps(j, 1));
+  }
+  ParallelFor(static_cast<int>(n), 16, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      const double ti = t[i];
+      double dT = first * Kernel(ti);
+      for (int j = 0; j + 1 < rows && times[j] < ti; ++j)
+        if (factors[j] != 0) dT += factors[j] * Kernel(ti - times[j]);
+      out[i] = dT;
+    }
+  });
+}
