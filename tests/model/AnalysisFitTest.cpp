@@ -406,37 +406,41 @@ TEST(FitParameters, RefusesUnusableInputs) {
   struct TCase {
     const char* Name;
     std::function<void(TParamFitInput&)> Change;
+    TFitStatus Status;
   };
   const std::vector<TCase> cases = {
-      {"both locked", [](TParamFitInput& in) { in.LambdaLocked = in.RhoCPLocked = true; }},
-      {"no rows", [](TParamFitInput& in) { in.Times.clear(), in.DeltaT.clear(); }},
+      {"both locked", [](TParamFitInput& in) { in.LambdaLocked = in.RhoCPLocked = true; }, fsBothLocked},
+      {"no rows", [](TParamFitInput& in) { in.Times.clear(), in.DeltaT.clear(); }, fsTooFewRows},
       {"times not above 0, NaN differences",
        [](TParamFitInput& in) {
          for (size_t i = 0; i < in.Times.size(); ++i) {
            if (i % 2) in.Times[i] = -in.Times[i];
            else in.DeltaT[i] = NaN;
          }
-       }},
+       },
+       fsTooFewRows},
       {"two rows for two parameters",
-       [](TParamFitInput& in) { in.Times.resize(2), in.DeltaT.resize(2); }},
-      {"radius NaN", [](TParamFitInput& in) { in.r = NaN; }},
-      {"radius 0", [](TParamFitInput& in) { in.r = 0; }},
-      {"Rb NaN", [](TParamFitInput& in) { in.RB = NaN; }},
-      {"rate 0", [](TParamFitInput& in) { in.q = 0; }},
-      {"rate NaN", [](TParamFitInput& in) { in.q = NaN; }},
-      {"length 0", [](TParamFitInput& in) { in.H = 0; }},
-      {"length NaN", [](TParamFitInput& in) { in.H = NaN; }},
-      {"no steps", [](TParamFitInput& in) { in.HasSteps = true, in.Steps = TMtx(); }},
+       [](TParamFitInput& in) { in.Times.resize(2), in.DeltaT.resize(2); }, fsTooFewRows},
+      {"radius NaN", [](TParamFitInput& in) { in.r = NaN; }, fsNoRadius},
+      {"radius 0", [](TParamFitInput& in) { in.r = 0; }, fsNoRadius},
+      {"Rb NaN", [](TParamFitInput& in) { in.RB = NaN; }, fsNoRB},
+      {"rate 0", [](TParamFitInput& in) { in.q = 0; }, fsNoHeatInput},
+      {"rate NaN", [](TParamFitInput& in) { in.q = NaN; }, fsNoHeatInput},
+      {"length 0", [](TParamFitInput& in) { in.H = 0; }, fsNoLength},
+      {"length NaN", [](TParamFitInput& in) { in.H = NaN; }, fsNoLength},
+      {"no steps", [](TParamFitInput& in) { in.HasSteps = true, in.Steps = TMtx(); }, fsNoHeatInput},
       {"NaN step",
        [&](TParamFitInput& in) {
          in.HasSteps = true, in.Steps = steps;
          in.Steps(3, 1) = NaN;
-       }},
+       },
+       fsNoHeatInput},
       {"no heat in the steps",
        [&](TParamFitInput& in) {
          in.HasSteps = true, in.Steps = steps;
          for (int j = 0; j < in.Steps.Rows(); ++j) in.Steps(j, 1) = 0;
-       }},
+       },
+       fsNoHeatInput},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -447,6 +451,7 @@ TEST(FitParameters, RefusesUnusableInputs) {
     const TParamFitResult res = FitParameters(in, &control);
     EXPECT_FALSE(res.Ran);
     EXPECT_FALSE(res.Converged);
+    EXPECT_EQ(res.Status, c.Status);
     EXPECT_EQ(control.StopReason, OptResNotFound);
   }
   // One usable row more than free parameters is enough to run.
