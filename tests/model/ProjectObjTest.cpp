@@ -450,3 +450,36 @@ TEST(ProjectObj, FailedOpenReportsWhy) {
   WriteFileBytes(other, newer);
   EXPECT_THROW(OpenProjectFile(other), EFileHeaderRefused);
 }
+
+// Writes the seed corpus of the project reader's fuzz target; run by hand
+// after a change of the file format:
+//   test_model --gtest_also_run_disabled_tests --gtest_filter=*WriteFuzzSeeds*
+TEST(ProjectObj, DISABLED_WriteFuzzSeeds) {
+  const QString dir = QStringLiteral(DWQ_TEST_DATA_DIR "/../../fuzz/corpus/project_reader");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const auto save = [&](TProject& p, const char* name) {
+    for (int i = 0; i < p.Count(); ++i) p.Test(i)->Date = 45000.25 + i;
+    SaveProjectFile(p, QDir(dir).filePath(QLatin1String(name)), false);
+  };
+  {
+    TProject p;
+    save(p, "new_project.DWQ");
+  }
+  {
+    TProject p;
+    p.ClearForLoading();
+    save(p, "no_tests.DWQ");
+  }
+  save(*SampleProject(3), "three_tests.DWQ");
+  {
+    TProject p;
+    p.DeleteTest(p.Test(0));
+    auto* z = p.CreateZorv();
+    FillZorvCable(z, 3, 2);
+    z->CreateAnalysis(atDepthParams, QStringLiteral("Tiefe"));
+    p.DeleteTest(p.Test(0));
+    p.MapImage = CreateGraphicOfType(5);
+    p.MapFileFormat = 5;
+    save(p, "depth_profile_drawing.DWQ");
+  }
+}
