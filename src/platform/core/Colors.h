@@ -11,6 +11,15 @@ using TColor = int32_t;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clGreen = 0x008000;
+inline constexpr TColor clYellow = 0x00FFFF;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clMaroon = 0x000080;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 
 QColor ColorToQColor(TColor AColor);
