@@ -1,14 +1,16 @@
 // Shared main of the benchmark programs: prints the core count and registers
-// the stream classes.
+// the stream classes. A headless application, so that drawing benchmarks can
+// use fonts and widgets.
 #include "model/StreamRegistration.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <thread>
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   RegisterStreamClasses();
   benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
   benchmark::Initialize(&argc, argv);

@@ -123,6 +123,22 @@ void TStreamFont::SetCanvasFont(QPainter* ACanvas) const {
   ACanvas->setPen(pen);
 }
 
+TCanvasFont TStreamFont::ToCanvasFont() const {
+  TCanvasFont f;
+  f.Name = FFontName;
+  f.Height = CanvasHeight();
+  f.Bold = Bold();
+  f.Italic = Italic();
+  f.Underline = UnderLine();
+  f.StrikeOut = StrikeOut();
+  f.Color = FColor;
+  return f;
+}
+
+void TStreamFont::SetCanvasFont(TCanvas* ACanvas) const {
+  if (ACanvas) ACanvas->SetFont(ToCanvasFont());
+}
+
 void TStreamFont::SetFont(QFont* Font, QColor* AColor) const {
   if (!Font) return;
   Font->setFamily(FFontName);

@@ -3,6 +3,7 @@
 // points, four style flags, colour) that is kept in settings, streamed into the
 // project file and turned into a real font only when text is drawn.
 #include "platform/core/BinStream.h"
+#include "platform/core/Canvas.h"
 #include "platform/core/Colors.h"
 
 #include <QString>
@@ -66,6 +67,9 @@ public:
   int CanvasHeight() const;
   // Selects CanvasFont and the text colour on the painter; nothing for null.
   void SetCanvasFont(QPainter* ACanvas) const;
+  // The same on a canvas: height -MulDiv(Size, 254, 72), no escapement.
+  void SetCanvasFont(TCanvas* ACanvas) const;
+  TCanvasFont ToCanvasFont() const;
   // Name, size in points and style onto a platform font (and its colour when
   // given); nothing for a null font.
   void SetFont(QFont* Font, QColor* AColor = nullptr) const;

@@ -125,7 +125,8 @@ TEST(StreamFont, SelectsFontAndTextColourOnAPainter) {
   EXPECT_EQ(p.pen().width(), 4);  // only the colour changes
   EXPECT_EQ(p.pen().style(), Qt::DashLine);
   // Missing targets are ignored.
-  f.SetCanvasFont(nullptr);
+  f.SetCanvasFont(static_cast<QPainter*>(nullptr));
+  f.SetCanvasFont(static_cast<TCanvas*>(nullptr));
   f.SetFont(nullptr);
 }
 

@@ -20,3 +20,12 @@ TEST(Colors, LowByteIsRedAndSystemColoursUseTheirDefaults) {
   EXPECT_EQ(QColorToColor(QColor(192, 220, 192)), 12639424);
   EXPECT_EQ(QColorToColor(QColor::fromHsv(120, 255, 255)), 0x00FF00);
 }
+
+TEST(Colors, NamedAndSystemColoursGoThroughTheOneTable) {
+  EXPECT_EQ(ColorToQColor(clGray), QColor(128, 128, 128));
+  EXPECT_EQ(ColorToQColor(clMoneyGreen), QColor(192, 220, 192));
+  EXPECT_EQ(ColorToQColor(clRed), QColor(255, 0, 0));
+  EXPECT_EQ(ColorToQColor(clBtnFace), QColor(240, 240, 240));
+  EXPECT_EQ(ColorToQColor(clWindow), QColor(255, 255, 255));
+  EXPECT_EQ(clWindowText, static_cast<TColor>(0x80000008));
+}

@@ -37,6 +37,12 @@ public:
   using EDwqError::EDwqError;
 };
 
+// A division by zero that the program reports as an error of its own.
+class EDivByZero : public EDwqError {
+public:
+  using EDwqError::EDwqError;
+};
+
 // Invalid argument given to a routine.
 class EInvalidArgument : public EDwqError {
 public:

@@ -1,0 +1,185 @@
+#include "graphics/VomkAxis.h"
+
+#include "graphics/VomkChartTools.h"
+#include "graphics/rotatetext.h"
+#include "platform/core/NumUtils.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Position of tick i of n on a length: Round(i * Length / n), the product in integers.
+int TickOffset(int i, int Length, int n) { return RoundCoord(double(int64_t(i) * Length) / n); }
+}  // namespace
+
+TVomkAxis::TVomkAxis() {
+  FFont.SetSize(8);
+  FCaptionFont.SetSize(9);
+  FCaptionFont.SetBold(true);
+}
+
+void TVomkAxis::SetLog(bool v) {
+  FLog = v;
+  if (!v || (FMin > 0 && FMax > 0)) return;
+  if (FMin <= 0 && FMax > 0)
+    FMin = FMax / 100;
+  else
+    FMin = 0.01;
+  if (FMax <= 0 || FMax <= FMin) FMax = 10 * FMin;
+}
+
+void TVomkAxis::RangeValues(TVec* TheValues, int Length, int Accuracy) const {
+  if (!TheValues || Length <= 0 || Accuracy <= 0) return;
+  const int n = Length / Accuracy;
+  TheValues->assign(n + 1, 0.0);
+  (*TheValues)[0] = FMin;
+  for (int i = 1; i <= n; ++i) {
+    if (FLog)
+      (*TheValues)[i] = std::pow(10.0, std::log10(FMin) + i * (std::log10(FMax) - std::log10(FMin)) / n);
+    else
+      (*TheValues)[i] = (*TheValues)[i - 1] + (FMax - FMin) / n;
+  }
+}
+
+bool TVomkAxis::BeginDraw(TCanvas* ACanvas, int Length) const {
+  if (!FVisible || Length <= 0) return false;
+  if (FLog && !LogRangeValid()) return false;
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  if (FShowLabels) FFont.SetCanvasFont(ACanvas);
+  return true;
+}
+
+QString TVomkAxis::LabelText(double v) const { return FormatFloat(FLabelFormat, v); }
+
+void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) {
+  if (!BeginDraw(c, Length)) return;
+  const bool down = FLabelPos == THorzLabelPos::lpdown;
+  const int tickEnd = down ? Y + FTickLen : Y - FTickLen;
+  const int gridEnd = down ? Y - Width : Y + Width;
+  auto label = [&](double v, int p) {
+    const QString s = LabelText(v);
+    const int top = down ? Y + FTickLen + 5 : Y - FTickLen - c->TextHeight(s) - 5;
+    TextOutAligned(c, s, p, top, taCenter);
+  };
+  if (!FLog) {
+    // A stored count below 1 draws no ticks (a count of 0 would divide by zero).
+    if (FSegmentCount >= 1) {
+      const double step = SegmentStep(FSegmentCount, FMin, FMax);
+      for (int i = 0; i <= FSegmentCount; ++i) {
+        const int p = X + TickOffset(i, Length, FSegmentCount);
+        c->MoveTo(p, tickEnd);
+        c->LineTo(p, Y);
+        if (FMainGrid) c->LineTo(p, gridEnd);
+        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) label(FMin + i * step, p);
+      }
+    }
+  } else {
+    const double lmin = std::log10(FMin);
+    const double k = Length / (std::log10(FMax) - lmin);
+    const int minorEnd = down ? Y + FTickLen / 2 : Y - FTickLen / 2;
+    double d = std::floor(lmin);
+    int q;
+    do {
+      const int p = X + RoundCoord((d - lmin) * k);
+      if (p >= X && p <= X + Length) {
+        c->MoveTo(p, tickEnd);
+        c->LineTo(p, FMainGrid ? gridEnd : Y);
+        if (FShowLabels) label(std::pow(10.0, d), p);
+      }
+      const double decade = std::pow(10.0, d);
+      for (int m = 2; m <= 9; ++m) {
+        q = X + RoundCoord((std::log10(m * decade) - lmin) * k);
+        if (q >= X && q <= X + Length) {
+          c->MoveTo(q, minorEnd);
+          c->LineTo(q, Y);
+          if (FMinGrid) {
+            c->SetPenColor(clGray);
+            c->LineTo(q, gridEnd);
+            c->SetPenColor(clBlack);
+          }
+        }
+      }
+      d += 1;
+    } while (q < X + Length);
+  }
+  if (FShowCaption && !FCaption.isEmpty()) {
+    FCaptionFont.SetCanvasFont(c);
+    const int h = c->TextHeight(FCaption);
+    int top;
+    if (down)
+      top = FShowLabels ? Y + FTickLen + 5 + h : Y + FTickLen + 5;
+    else
+      top = FShowLabels ? Y - FTickLen - 5 - 2 * h : Y - FTickLen - 5 - h;
+    TextOutAligned(c, FCaption, X + Length / 2, top, taCenter);
+  }
+}
+
+void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool DrawLast) {
+  if (!BeginDraw(c, Length)) return;
+  const int b = Y + Length;
+  int widest = 0;
+  const int tickEnd = FLeftside ? X - FTickLen : X + FTickLen;
+  const int minorEnd = FLeftside ? X - FTickLen / 2 : X + FTickLen / 2;
+  const int gridEnd = FLeftside ? X + Width : X - Width;
+  auto label = [&](const QString& s, int g) {
+    const int top = g - c->TextHeight(s) / 2;
+    if (FLeftside)
+      TextOutAligned(c, s, X - FTickLen - 5, top, taRightJustify);
+    else
+      TextOutAligned(c, s, X + FTickLen + 5, top, taLeftJustify);
+    widest = std::max(widest, c->TextWidth(s));
+  };
+  if (!FLog) {
+    if (FSegmentCount >= 1) {
+      const double step = SegmentStep(FSegmentCount, FMin, FMax);
+      const int last = DrawLast ? FSegmentCount : FSegmentCount - 1;
+      for (int i = 0; i <= last; ++i) {
+        const int off = TickOffset(i, Length, FSegmentCount);
+        const int g = FInvert ? b - off : Y + off;
+        c->MoveTo(tickEnd, g);
+        c->LineTo(X, g);
+        if (FMainGrid) c->LineTo(gridEnd, g);
+        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) {
+          const double v = FMin + i * step;
+          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : LabelText(v), g);
+        }
+      }
+    }
+  } else {
+    const double lmin = std::log10(FMin);
+    const double k = Length / (std::log10(FMax) - lmin);
+    double d = std::floor(lmin);
+    int a;
+    do {
+      int t = Y + RoundCoord((d - lmin) * k);
+      if (t >= Y && t <= b) {
+        if (FInvert) t = MirrorCoord(Y, b, t);
+        c->MoveTo(tickEnd, t);
+        c->LineTo(FMainGrid ? gridEnd : X, t);
+        if (FShowLabels) label(LabelText(std::pow(10.0, d)), t);
+      }
+      const double decade = std::pow(10.0, d);
+      for (int m = 2; m <= 9; ++m) {
+        a = Y + RoundCoord(k * (std::log10(m * decade) - lmin));
+        if (a >= Y && a <= b) {
+          const int w = FInvert ? MirrorCoord(Y, b, a) : a;
+          c->MoveTo(minorEnd, w);
+          c->LineTo(X, w);
+          if (FMinGrid) {
+            c->SetPenColor(clGray);
+            c->LineTo(gridEnd, w);
+            c->SetPenColor(clBlack);
+          }
+        }
+      }
+      d += 1;
+    } while (a < b);
+  }
+  if (FShowCaption && !FCaption.isEmpty()) {
+    FCaptionFont.SetCanvasFont(c);
+    const int w = c->TextWidth(FCaption), h = c->TextHeight(FCaption);
+    const int ym = Y + Length / 2;
+    const int x = FLeftside ? X - FTickLen - widest - h - 30 : X + FTickLen + widest + 15;
+    TextOutRotated(c, c->Font(), x, ym + w / 2, 90, FCaption);
+  }
+}
