@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -72,8 +73,14 @@ void TVomkColorShadedContourMap::PrepareMap(const QImage* AMapBMP, const QRect& 
   // The cells are blended into an opaque copy of the picture, so drawing and
   // printing it needs no alpha. Source-over with the colour's alpha a:
   // out = (colour × a + picture × (255 − a)) / 255 per channel.
-  FOverlay = AMapBMP->convertToFormat(QImage::Format_RGB32);
+  // The overlay's pixels are reused when the picture keeps its size.
+  const QImage src = AMapBMP->format() == QImage::Format_RGB32 ? *AMapBMP
+                                                                : AMapBMP->convertToFormat(QImage::Format_RGB32);
+  if (FOverlay.size() != src.size() || FOverlay.format() != QImage::Format_RGB32)
+    FOverlay = QImage(src.size(), QImage::Format_RGB32);
   const int W = FOverlay.width(), H = FOverlay.height();
+  for (int y = 0; y < H; ++y)
+    std::memcpy(FOverlay.scanLine(y), src.constScanLine(y), static_cast<size_t>(W) * sizeof(QRgb));
   const int nx = static_cast<int>(X.size()), ny = static_cast<int>(Y.size());
   if (Dest.width() == 0 || Dest.height() == 0 || FCellRows <= 0 || FCellCols <= 0) return;
   const int rows = std::min(FCellRows, ny - 1), cols = std::min(FCellCols, nx - 1);

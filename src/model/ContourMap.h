@@ -7,6 +7,7 @@
 // Contouring splits each grid cell into four triangles around its centre;
 // within a triangle a level crossing is a straight segment. The segments of a
 // level are then chained into polylines by their exactly equal end points.
+// The maps and lines are drawn by graphics/ContourDraw.
 #include "model/StreamClasses.h"
 #include "model/Streamft.h"
 #include "platform/core/Colors.h"

@@ -21,16 +21,22 @@ constexpr uint32_t kEmfSignature = 0x464D4520u;  // " EMF"
 constexpr int kBmpFileHeader = 14;
 constexpr int kBmpInfoHeader = 40;
 
-uint32_t U32(const QByteArray& b, qsizetype at) {
-  return qFromLittleEndian<uint32_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
+// Little-endian values inside a byte array; 0 where the array ends before them.
+template <class T>
+T LE(const QByteArray& b, qsizetype at) {
+  if (at < 0 || at > b.size() - qsizetype(sizeof(T))) return 0;
+  QBuffer buf;
+  buf.setData(b);
+  buf.open(QIODevice::ReadOnly);
+  buf.seek(at);
+  T v{};
+  buf.read(reinterpret_cast<char*>(&v), sizeof(T));
+  return qFromLittleEndian(v);
 }
-int32_t I32(const QByteArray& b, qsizetype at) { return static_cast<int32_t>(U32(b, at)); }
-int16_t I16(const QByteArray& b, qsizetype at) {
-  return qFromLittleEndian<int16_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
-}
-uint16_t U16(const QByteArray& b, qsizetype at) {
-  return qFromLittleEndian<uint16_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
-}
+uint32_t U32(const QByteArray& b, qsizetype at) { return LE<uint32_t>(b, at); }
+int32_t I32(const QByteArray& b, qsizetype at) { return LE<int32_t>(b, at); }
+int16_t I16(const QByteArray& b, qsizetype at) { return LE<int16_t>(b, at); }
+uint16_t U16(const QByteArray& b, qsizetype at) { return LE<uint16_t>(b, at); }
 
 bool IsEmf(const QByteArray& b) { return b.size() >= 44 && U32(b, 0) == 1 && U32(b, 40) == kEmfSignature; }
 bool IsPlaceableWmf(const QByteArray& b) { return b.size() >= 22 && U32(b, 0) == kPlaceableKey; }

@@ -70,6 +70,15 @@ TInk InkOf(const QImage& img) {
   return k;
 }
 
+// Three columns 100 apart, two rows; the middle column is 1, the rest 0; one level 0.5.
+void RidgeGrid(TContourMap& m) {
+  m.X = {0, 100, 200};
+  m.Y = {0, 100};
+  m.Data = TMtx(2, 3);
+  m.Data(0, 1) = m.Data(1, 1) = 1;
+  m.Z = {0.5};
+}
+
 }  // namespace
 
 TEST(ContourLabels, FirstLabelAfter250OrTheLabelDistanceThenEveryDistance) {
@@ -230,11 +239,7 @@ TEST(ContourLegend, NothingWithoutColoursPositionOrGrid) {
 
 TEST(ContourMapDrawing, CellsOverlayAndLines) {
   TVomkColorShadedContourMap m;
-  m.X = {0, 100, 200};
-  m.Y = {0, 100};
-  m.Data = TMtx(2, 3);
-  m.Data(0, 1) = m.Data(1, 1) = 1;
-  m.Z = {0.5};
+  RidgeGrid(m);
   m.ShowColors = true;
   m.PrepareMap(nullptr, QRect(0, 0, 2, 2));
   TRecordingCanvas c;
@@ -267,11 +272,7 @@ TEST(ContourMapDrawing, CellsOverlayAndLines) {
 
 TEST(ContourMapDrawing, RawSegmentsAndGridNodes) {
   TVomkContourMap m;
-  m.X = {0, 100, 200};
-  m.Y = {0, 100};
-  m.Data = TMtx(2, 3);
-  m.Data(0, 1) = m.Data(1, 1) = 1;
-  m.Z = {0.5};
+  RidgeGrid(m);
   TRecordingCanvas c;
   DrawContourSegments(&c, m);
   const auto segs = m.ContourSegments();
