@@ -11,7 +11,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 tzdata locales
-  clang-14 libclang-rt-14-dev
+  clang clang-14 libclang-rt-14-dev
   python3
 )
 

@@ -1085,12 +1085,19 @@ void ScaleDepthColumns(TMtx& m, double fLambda, double fDepth) {
     m(i, 1) *= fDepth;
   }
 }
+
+// One base unit expressed in unit; 1 for a unit the registry does not know. A
+// file that names an unknown unit still loads (the test keeps the unknown
+// unit), and its depth parameters stay as stored and are written back so.
+double StoredUnitFactor(TConvType base, TConvType unit) {
+  return CompatibleConversionTypes(base, unit) ? Convert(1, base, unit) : 1;
+}
 }  // namespace
 
 void TAnalysis::DepthParamsFromStoredUnits() {
   if (!DWQ() || DepthParams.Rows() == 0) return;
-  const double fL = Convert(1, ctMeter, UnitLMap());
-  ScaleDepthColumns(DepthParams, fL / Convert(1, ctWatt, UnitPower()), 1 / fL);
+  const double fL = StoredUnitFactor(ctMeter, UnitLMap());
+  ScaleDepthColumns(DepthParams, fL / StoredUnitFactor(ctWatt, UnitPower()), 1 / fL);
 }
 
 void TAnalysis::WriteData(BinWriter& S) {
@@ -1150,8 +1157,8 @@ void TAnalysis::WriteData(BinWriter& S) {
   // The file keeps λ in the test's units and depths in its map-length unit.
   TMtx stored = DepthParams;
   if (DWQ() && stored.Rows() > 0) {
-    const double fL = Convert(1, ctMeter, UnitLMap());
-    ScaleDepthColumns(stored, Convert(1, ctWatt, UnitPower()) / fL, fL);
+    const double fL = StoredUnitFactor(ctMeter, UnitLMap());
+    ScaleDepthColumns(stored, StoredUnitFactor(ctWatt, UnitPower()) / fL, fL);
   }
   WriteMtxToStream(S, stored);
 }

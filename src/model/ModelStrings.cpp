@@ -16,6 +16,9 @@ const TStringEntry kModelStrings[] = {
     {998, "Propylene glycol 33 %", "Propylenglykol 33 %"},
     {999, "Ethylene glycol 25 %", "Ethylenglykol 25 %"},
     {1000, "Ethylene glycol 33 %", "Ethylenglykol 33 %"},
+    {1101, "The file %1 is damaged or cannot be read.", "Die Datei %1 ist beschädigt oder kann nicht gelesen werden."},
+    {1102, "The program that reads .xls files is missing or cannot be started: %1",
+     "Das Programm zum Lesen von .xls-Dateien fehlt oder kann nicht gestartet werden: %1"},
     // How a fit ended (TFitStatus, from FitStatusTextId on).
     {1201, "The fit converged.", "Die Anpassung ist konvergiert."},
     {1202, "Automatic fit not successful - change the start parameters or raise the number of iterations.",

@@ -150,18 +150,21 @@ const std::pair<const char*, TFieldRef> kFieldValues[] = {
 }  // namespace
 
 void TUserField::WriteToReg(TSettingsIniFile& R) const {
-  for (const auto& entry : kFieldValues) {
-    const QString ident = Name + QLatin1String(entry.first);
-    std::visit([&](auto member) { Put(R, kUser, ident, this->*member); }, entry.second);
+  for (const auto& value : kFieldValues) {
+    const QString name = Name + QLatin1String(value.first);
+    std::visit([&](auto member) { Put(R, kUser, name, this->*member); }, value.second);
   }
   Font.WriteToIniFile(&R, kUserFonts, Name);
 }
 
 void TUserField::ReadFromReg(const TSettingsIniFile& R) {
-  for (const auto& entry : kFieldValues) {
-    const QString ident = Name + QLatin1String(entry.first);
-    std::visit([&](auto member) { Get(R, kUser, ident, this->*member); }, entry.second);
+  for (const auto& value : kFieldValues) {
+    const QString name = Name + QLatin1String(value.first);
+    std::visit([&](auto member) { Get(R, kUser, name, this->*member); }, value.second);
   }
+  // Drawing multiplies the position by 10; a value from the file must not overflow it.
+  X = std::clamp(X, -MaxUserFieldPos, MaxUserFieldPos);
+  Y = std::clamp(Y, -MaxUserFieldPos, MaxUserFieldPos);
   Font.ReadFromIniFile(&R, kUserFonts, Name);
 }
 
@@ -396,6 +399,9 @@ void ReadPreferences() {
   QString password;
   if (SecretStore().ReadSecret(kPasswordSecret, password)) RTDPassword = password;
   for (const auto& item : kItems) ReadItem(R, item);
+  // Page layouts scale the margins to device units; values from the file are
+  // bounded before anything multiplies them.
+  for (int* m : {&MarginLeft, &MarginTop, &MarginRight, &MarginBottom}) *m = std::clamp(*m, -MaxMargin, MaxMargin);
   SetLanguage(R.ReadInteger(kEnvironment, QStringLiteral("Language"), Language()));
   for (const auto& u : kUnits) GetUnit(R, QString::fromLatin1(u.Name), *u.Family, *u.Unit);
 

@@ -22,6 +22,10 @@ class QPainter;
 // Section "Report".
 extern bool DrawFrame;
 extern int MarginLeft, MarginTop, MarginRight, MarginBottom;  // 0.1 mm
+// Largest page margin (0.1 mm) and user-field position (mm) either way that
+// reading the settings accepts; larger values are brought to these bounds.
+inline constexpr int MaxMargin = 10000;
+inline constexpr int MaxUserFieldPos = 10000;
 extern int LogoStyle;                                          // 0 none, 1 small, 2 large
 extern QString LogoFile;
 extern bool DrawTitleblock;

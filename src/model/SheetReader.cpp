@@ -4,68 +4,149 @@
 #include "platform/core/Errors.h"
 #include "platform/core/TextCodec.h"
 
+#include "model/ModelStrings.h"
+#include "platform/core/StringTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
-#include <freexl.h>
 #include <minizip/unzip.h>
 
-#include <map>
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 namespace {
 
-// A worksheet may not make us allocate more cells than this, nor may one part
-// of an .xlsx unpack to more bytes: damaged or hostile files are refused.
+// Cells that hold something; more are refused as damaged or hostile.
 constexpr size_t MaxCells = 20'000'000;
-constexpr qint64 MaxPartBytes = 512LL * 1024 * 1024;
 constexpr int MaxColumns = 16384;  // the widest worksheet spreadsheets allow
+// The parts of an .xlsx may unpack to this many times the file's size, and
+// never to more than the absolute cap.
+constexpr qint64 MaxUnpackRatio = 100;
+constexpr qint64 MaxUnpackedBytes = 256LL * 1024 * 1024;
+// A grid may hold this many cells (present or blank) beyond 16 per present
+// cell; sparser sheets are compacted (see TGridBuilder::Take).
+constexpr size_t GridCellsPerPresentCell = 16;
+constexpr size_t GridCellsFree = 1'000'000;
+
+QString& XlsCellsProgramPath() {
+  static QString path;
+  return path;
+}
+
+TProcessLimits& XlsCellsLimits() {
+  static TProcessLimits limits;
+  return limits;
+}
 
 // The spreadsheet libraries open the file by name and cannot say why they
 // failed: a missing or unreadable file is told apart from a damaged one here.
-void CheckReadable(const QString& fileName) {
+qint64 CheckReadable(const QString& fileName) {
   QFile f(fileName);
   OpenFileForReading(f);
+  return f.size();
 }
 
-[[noreturn]] void RaiseDamaged(const QString& fileName) {
-  throw EStreamError(QStringLiteral("Die Datei %1 ist beschädigt oder kann nicht gelesen werden.").arg(fileName));
-}
+[[noreturn]] void RaiseDamaged(const QString& fileName) { throw EStreamError(Msg(MsgFileDamaged).arg(fileName)); }
 
-// Grows the grid on demand and refuses sizes that no real worksheet has.
+// Collects the cells a sheet holds, wherever they are, and lays them out as a
+// grid only as large as those cells justify: a sheet with one cell in row
+// 20,000,000 or in the last column allocates that one cell, not the rows and
+// columns before it.
 class TGridBuilder {
 public:
   explicit TGridBuilder(const QString& fileName) : FFileName(fileName) {}
-  TGridCell& Cell(size_t row, size_t col) {
-    if (col >= static_cast<size_t>(MaxColumns) || row >= MaxCells) RaiseDamaged(FFileName);
-    if (FGrid.size() <= row) {
-      Account(row + 1 - FGrid.size());
-      FGrid.resize(row + 1);
-    }
-    TGridRow& r = FGrid[row];
-    if (r.size() <= col) {
-      Account(col + 1 - r.size());
-      r.resize(col + 1);
-    }
-    return r[col];
+  TGridCell& Cell(long long row, long long col) {
+    if (row < 0 || row > INT32_MAX || col < 0 || col >= MaxColumns || FCells.size() >= MaxCells)
+      RaiseDamaged(FFileName);
+    FCells.push_back({static_cast<int32_t>(row), static_cast<int32_t>(col), {}});
+    return FCells.back().Cell;
   }
-  TCellGrid Take() { return std::move(FGrid); }
+  size_t Count() const { return FCells.size(); }
+  TGridCell& At(size_t i) { return FCells[i].Cell; }
+
+  // The grid. Cells keep their row and column while the grid stays within the
+  // allowance; otherwise empty rows are left out, then empty columns, and as a
+  // last resort each row's cells close up to the left.
+  TCellGrid Take() {
+    std::stable_sort(FCells.begin(), FCells.end(), [](const TCell& a, const TCell& b) {
+      return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+    });
+    // A cell given twice keeps its last value.
+    std::vector<TCell> cells;
+    cells.reserve(FCells.size());
+    for (TCell& c : FCells) {
+      if (!cells.empty() && cells.back().Row == c.Row && cells.back().Col == c.Col)
+        cells.back() = std::move(c);
+      else
+        cells.push_back(std::move(c));
+    }
+    FCells.clear();
+    const size_t allowed = GridCellsPerPresentCell * cells.size() + GridCellsFree;
+
+    // Rows: their own numbers, or one after the other.
+    std::vector<int32_t> rowOf(cells.size());
+    auto cost = [&](bool packRows, const std::vector<int32_t>& colOf) {
+      size_t total = 0, rows = 0;
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const bool last = i + 1 == cells.size() || cells[i + 1].Row != cells[i].Row;
+        if (last) {
+          total += static_cast<size_t>(colOf[i]) + 1;
+          rows = packRows ? rows + 1 : static_cast<size_t>(cells[i].Row) + 1;
+        }
+      }
+      return total + rows;
+    };
+    std::vector<int32_t> colOf(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) colOf[i] = cells[i].Col;
+    bool packRows = false;
+    if (cost(false, colOf) > allowed) {
+      packRows = true;
+      if (cost(true, colOf) > allowed) {
+        // Columns by their rank among the columns in use.
+        std::vector<int32_t> used(colOf);
+        std::sort(used.begin(), used.end());
+        used.erase(std::unique(used.begin(), used.end()), used.end());
+        for (int32_t& c : colOf) c = static_cast<int32_t>(std::lower_bound(used.begin(), used.end(), c) - used.begin());
+        if (cost(true, colOf) > allowed) {
+          for (size_t i = 0; i < cells.size(); ++i)
+            colOf[i] = i > 0 && cells[i - 1].Row == cells[i].Row ? colOf[i - 1] + 1 : 0;
+        }
+      }
+    }
+
+    TCellGrid grid;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i == 0 || cells[i].Row != cells[i - 1].Row) {
+        const size_t row = packRows ? grid.size() : static_cast<size_t>(cells[i].Row);
+        grid.resize(row + 1);
+      }
+      TGridRow& r = grid.back();
+      const size_t col = static_cast<size_t>(colOf[i]);
+      if (r.size() <= col) r.resize(col + 1);
+      r[col] = std::move(cells[i].Cell);
+    }
+    return grid;
+  }
 
 private:
-  void Account(size_t n) {
-    FCells += n;
-    if (FCells > MaxCells) RaiseDamaged(FFileName);
-  }
+  struct TCell {
+    int32_t Row, Col;
+    TGridCell Cell;
+  };
   QString FFileName;
-  TCellGrid FGrid;
-  size_t FCells = 0;
+  std::vector<TCell> FCells;
 };
 
 // ---- .xlsx: a zip of XML parts ----
 
 class TZip {
 public:
-  explicit TZip(const QString& fileName) : FFileName(fileName) {
+  TZip(const QString& fileName, qint64 fileSize)
+      : FFileName(fileName), FBudget(std::min(MaxUnpackedBytes, MaxUnpackRatio * std::max<qint64>(fileSize, 1))) {
     FZip = unzOpen64(QFile::encodeName(fileName).constData());
     if (!FZip) RaiseDamaged(fileName);
   }
@@ -77,7 +158,8 @@ public:
 
   bool Has(const QString& part) { return unzLocateFile(FZip, part.toUtf8().constData(), 2) == UNZ_OK; }
 
-  // The unpacked bytes of a part; an empty array when the part is missing.
+  // The unpacked bytes of a part; an empty array when the part is missing. All
+  // parts together may not unpack to more than the budget.
   QByteArray Read(const QString& part) {
     if (!Has(part)) return QByteArray();
     if (unzOpenCurrentFile(FZip) != UNZ_OK) RaiseDamaged(FFileName);
@@ -90,7 +172,8 @@ public:
         RaiseDamaged(FFileName);
       }
       if (n == 0) break;
-      if (out.size() + n > MaxPartBytes) {
+      FUnpacked += n;
+      if (FUnpacked > FBudget) {
         unzCloseCurrentFile(FZip);
         RaiseDamaged(FFileName);
       }
@@ -103,6 +186,8 @@ public:
 private:
   QString FFileName;
   unzFile FZip = nullptr;
+  qint64 FBudget;
+  qint64 FUnpacked = 0;
 };
 
 // Zero-based column of a cell reference such as "AB12"; -1 when there is none.
@@ -147,14 +232,34 @@ QString ReadStringItem(QXmlStreamReader& x) {
   return text;
 }
 
-QStringList SharedStrings(const QByteArray& xml) {
-  QStringList out;
+// A cell that shows an entry of the shared-strings part.
+struct TSharedRef {
+  size_t Cell;  // index in the grid builder
+  int Index;    // entry of the shared strings
+};
+
+// Fills the cells that refer to shared strings. Only the entries that cells
+// use are kept: a part with millions of entries costs no more than its cells.
+void FillSharedStrings(const QByteArray& xml, std::vector<TSharedRef> refs, TGridBuilder& grid,
+                       const QString& fileName) {
+  if (refs.empty()) return;
+  std::sort(refs.begin(), refs.end(), [](const TSharedRef& a, const TSharedRef& b) { return a.Index < b.Index; });
   QXmlStreamReader x(xml);
-  while (!x.atEnd()) {
+  int index = 0;
+  size_t next = 0;
+  while (!x.atEnd() && next < refs.size()) {
     x.readNext();
-    if (x.isStartElement() && x.name() == u"si") out << ReadStringItem(x);
+    if (!x.isStartElement() || x.name() != u"si") continue;
+    if (refs[next].Index != index) {
+      x.skipCurrentElement();
+    } else {
+      const QString text = ReadStringItem(x);
+      for (; next < refs.size() && refs[next].Index == index; ++next) grid.At(refs[next].Cell).Text = text;
+    }
+    ++index;
   }
-  return out;
+  // A cell refers to an entry the part does not have.
+  if (next < refs.size()) RaiseDamaged(fileName);
 }
 
 // Path of the active worksheet's part inside the zip.
@@ -196,7 +301,9 @@ QString ActiveSheetPart(TZip& zip, const QString& fileName) {
   return QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheetIds.indexOf(id) + 1);
 }
 
-void ReadSheetXml(const QByteArray& xml, const QStringList& shared, TGridBuilder& grid, const QString& fileName) {
+// Reads the cells of a worksheet part; cells of shared strings are listed in
+// refs and filled later.
+void ReadSheetXml(const QByteArray& xml, std::vector<TSharedRef>& refs, TGridBuilder& grid, const QString& fileName) {
   QXmlStreamReader x(xml);
   long long row = -1;
   long long col = -1;
@@ -207,7 +314,6 @@ void ReadSheetXml(const QByteArray& xml, const QStringList& shared, TGridBuilder
       const long long r = RowOfRef(x.attributes().value(QLatin1String("r")));
       row = r >= 0 ? r : row + 1;
       col = -1;
-      grid.Cell(static_cast<size_t>(row), 0);
     } else if (x.name() == u"c" && row >= 0) {
       const QXmlStreamAttributes at = x.attributes();
       const int c = ColumnOfRef(at.value(QLatin1String("r")));
@@ -225,7 +331,7 @@ void ReadSheetXml(const QByteArray& xml, const QStringList& shared, TGridBuilder
           hasInline = true;
         }
       }
-      TGridCell& cell = grid.Cell(static_cast<size_t>(row), static_cast<size_t>(col));
+      TGridCell& cell = grid.Cell(row, col);
       if (type.isEmpty() || type == u"n") {
         double v;
         if (TryStrToFloatC(value, v)) {
@@ -237,8 +343,8 @@ void ReadSheetXml(const QByteArray& xml, const QStringList& shared, TGridBuilder
       } else if (type == u"s") {
         bool ok = false;
         const int i = value.toInt(&ok);
-        if (!ok || i < 0 || i >= shared.size()) RaiseDamaged(fileName);
-        cell.Text = shared[i];
+        if (!ok || i < 0) RaiseDamaged(fileName);
+        refs.push_back({grid.Count() - 1, i});
       } else if (type == u"inlineStr") {
         cell.Text = hasInline ? inlineText : value;
       } else if (type == u"b") {
@@ -251,25 +357,69 @@ void ReadSheetXml(const QByteArray& xml, const QStringList& shared, TGridBuilder
   if (x.hasError()) RaiseDamaged(fileName);
 }
 
-// ---- .xls (BIFF) through freexl ----
+// ---- .xls (BIFF) in a child process ----
 
-class TXlsHandle {
-public:
-  explicit TXlsHandle(const QString& fileName) {
-    FOk = freexl_open(QFile::encodeName(fileName).constData(), &FHandle) == FREEXL_OK;
-  }
-  ~TXlsHandle() {
-    if (FHandle) freexl_close(FHandle);
-  }
-  TXlsHandle(const TXlsHandle&) = delete;
-  TXlsHandle& operator=(const TXlsHandle&) = delete;
-  bool Ok() const { return FOk; }
-  const void* Get() const { return FHandle; }
+// The program that reads .xls files: set by the tests, else beside this program.
+QString XlsCellsProgram() {
+  if (!XlsCellsProgramPath().isEmpty()) return XlsCellsProgramPath();
+  return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("dwq-xlscells"));
+}
 
-private:
-  const void* FHandle = nullptr;
-  bool FOk = false;
-};
+// Undoes the escapes of a text cell (\\, \t, \n, \r); false for any other.
+bool Unescape(QByteArrayView in, QByteArray& out) {
+  out.clear();
+  out.reserve(in.size());
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\') {
+      out += in[i];
+      continue;
+    }
+    if (++i == in.size()) return false;
+    switch (in[i]) {
+      case '\\': out += '\\'; break;
+      case 't': out += '\t'; break;
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// The cells the child wrote; anything but its complete output is damage.
+void ReadXlsCells(const QByteArray& out, TGridBuilder& grid, const QString& fileName) {
+  const QByteArrayView header("DWQXLS 1\n"), trailer("END\n");
+  if (!out.startsWith(header) || !out.endsWith(trailer)) RaiseDamaged(fileName);
+  const QByteArrayView body = QByteArrayView(out).sliced(header.size(), out.size() - header.size() - trailer.size());
+  QByteArray text;
+  qsizetype pos = 0;
+  while (pos < body.size()) {
+    qsizetype end = body.indexOf('\n', pos);
+    if (end < 0) RaiseDamaged(fileName);
+    const QByteArrayView line = body.sliced(pos, end - pos);
+    pos = end + 1;
+    // row TAB column TAB kind TAB value
+    const qsizetype t1 = line.indexOf('\t'), t2 = t1 < 0 ? -1 : line.indexOf('\t', t1 + 1);
+    if (t2 < 0 || t2 + 3 > line.size() || line[t2 + 2] != '\t') RaiseDamaged(fileName);
+    bool okRow = false, okCol = false;
+    const long long row = line.first(t1).toLongLong(&okRow);
+    const long long col = line.sliced(t1 + 1, t2 - t1 - 1).toLongLong(&okCol);
+    if (!okRow || !okCol) RaiseDamaged(fileName);
+    const char kind = line[t2 + 1];
+    const QByteArrayView value = line.sliced(t2 + 3);
+    TGridCell& cell = grid.Cell(row, col);
+    if (kind == 'N') {
+      bool ok = false;
+      cell.Number = value.toDouble(&ok);
+      cell.IsNumber = true;
+      if (!ok) RaiseDamaged(fileName);
+    } else if (kind == 'T' && Unescape(value, text)) {
+      cell.Text = QString::fromUtf8(text);
+    } else {
+      RaiseDamaged(fileName);
+    }
+  }
+}
 
 }  // namespace
 
@@ -313,50 +463,37 @@ TCellGrid ReadTextGrid(const QString& fileName) {
 }
 
 TCellGrid ReadXlsxGrid(const QString& fileName) {
-  CheckReadable(fileName);
-  TZip zip(fileName);
+  TZip zip(fileName, CheckReadable(fileName));
   const QString sheetPart = ActiveSheetPart(zip, fileName);
-  const QStringList shared = SharedStrings(zip.Read("xl/sharedStrings.xml"));
-  const QByteArray sheet = zip.Read(sheetPart);
-  if (sheet.isEmpty()) RaiseDamaged(fileName);
   TGridBuilder grid(fileName);
-  ReadSheetXml(sheet, shared, grid, fileName);
+  std::vector<TSharedRef> refs;
+  {
+    const QByteArray sheet = zip.Read(sheetPart);
+    if (sheet.isEmpty()) RaiseDamaged(fileName);
+    ReadSheetXml(sheet, refs, grid, fileName);
+  }
+  if (!refs.empty()) FillSharedStrings(zip.Read("xl/sharedStrings.xml"), std::move(refs), grid, fileName);
   return grid.Take();
 }
 
 TCellGrid ReadXlsGrid(const QString& fileName) {
   CheckReadable(fileName);
-  TXlsHandle h(fileName);
-  unsigned int rows = 0;
-  unsigned short cols = 0;
-  if (!h.Ok() || freexl_select_active_worksheet(h.Get(), 0) != FREEXL_OK ||
-      freexl_worksheet_dimensions(h.Get(), &rows, &cols) != FREEXL_OK)
-    RaiseDamaged(fileName);
+  // The .xls library may crash or run away on a damaged file: it reads the
+  // file in a process of its own, and any failure there is a damaged file.
+  const TProcessResult r = RunLimitedProcess(XlsCellsProgram(), {QFileInfo(fileName).absoluteFilePath()}, XlsCellsLimits());
+  if (r.Outcome == TProcessOutcome::NotStarted)
+    throw EStreamError(Msg(MsgXlsReaderMissing).arg(XlsCellsProgram()));
+  if (r.Outcome != TProcessOutcome::Finished) RaiseDamaged(fileName);
   TGridBuilder grid(fileName);
-  for (unsigned int r = 0; r < rows; ++r) {
-    grid.Cell(r, 0);
-    for (unsigned short c = 0; c < cols; ++c) {
-      FreeXL_CellValue v;
-      if (freexl_get_cell_value(h.Get(), r, c, &v) != FREEXL_OK) RaiseDamaged(fileName);
-      if (v.type == FREEXL_CELL_NULL) continue;
-      TGridCell& cell = grid.Cell(r, c);
-      switch (v.type) {
-        case FREEXL_CELL_INT:
-          cell.Number = v.value.int_value;
-          cell.IsNumber = true;
-          break;
-        case FREEXL_CELL_DOUBLE:
-          cell.Number = v.value.double_value;
-          cell.IsNumber = true;
-          break;
-        default:  // texts, and dates and times in their ISO text form
-          cell.Text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
-          break;
-      }
-    }
-  }
+  ReadXlsCells(r.Output, grid, fileName);
   return grid.Take();
 }
+
+void SetXlsCellsProgram(const QString& path) { XlsCellsProgramPath() = path; }
+
+void SetXlsCellsLimits(const TProcessLimits& limits) { XlsCellsLimits() = limits; }
+
+TProcessLimits DefaultXlsCellsLimits() { return TProcessLimits(); }
 
 bool CellToFloat(const TGridRow& row, size_t col, double& v, const QLocale& loc) {
   if (col >= row.size()) return false;

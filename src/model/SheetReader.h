@@ -3,6 +3,7 @@
 // cells, the form in which the measured-data imports take them apart. Numeric
 // spreadsheet cells keep their number; text cells are parsed later in the
 // user's locale.
+#include "platform/core/LimitedProcess.h"
 #include "platform/core/NumUtils.h"
 
 #include <QLocale>
@@ -28,9 +29,18 @@ TSheetFormat SheetFormatOf(const QString& fileName);
 // raises EInvalidArgument.
 TCellGrid LoadCellGrid(const QString& fileName);
 TCellGrid ReadTextGrid(const QString& fileName);
+// .xls files are read by the program dwq-xlscells in a process of its own, so
+// that damage which crashes the .xls library only fails that process; a crash,
+// a time-out or a limit there is reported as a damaged file.
 TCellGrid ReadXlsGrid(const QString& fileName);
 TCellGrid ReadXlsxGrid(const QString& fileName);
 
 // The number in a cell: a numeric cell as it is, a text cell parsed with the
 // locale's number format. False for blanks and for text that is no number.
 bool CellToFloat(const TGridRow& row, size_t col, double& v, const QLocale& loc = QLocale());
+
+// Where the .xls reading program is (an absolute path); empty: beside this
+// program. Tests set the one they built, and limits of their own.
+void SetXlsCellsProgram(const QString& path);
+void SetXlsCellsLimits(const TProcessLimits& limits);
+TProcessLimits DefaultXlsCellsLimits();

@@ -62,6 +62,15 @@ void WriteStreamObject(TObject* Obj, BinWriter& S) {
 }
 
 std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
+  // Records nest through their lists (test, analysis, dataset); a damaged file
+  // could nest them until the stack ends. Real records stay a few levels deep.
+  thread_local int depth = 0;
+  struct TDepth {
+    TDepth() { ++depth; }
+    ~TDepth() { --depth; }
+  } level;
+  if (depth > MaxObjectNesting)
+    throw EStreamError(QStringLiteral("Die Objekte der Datei sind zu tief verschachtelt"));
   QString name = ReadStreamString(S);
   const TMyObjItem* e = FindStreamClass(name);
   if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));

@@ -92,7 +92,9 @@ void RegisterStreamClass(const QString& LoaderName, const QString& StorerName) {
 const TMyObjItem* FindStreamClass(const QString& ClassName);
 // Writes one object record (class name, then the class's own record).
 void WriteStreamObject(TObject* Obj, BinWriter& S);
-// Reads one object record; the caller owns the new object.
+// Reads one object record; the caller owns the new object. More than
+// MaxObjectNesting records, each inside the one before, are a read error.
+inline constexpr int MaxObjectNesting = 32;
 std::unique_ptr<TObject> ReadStreamObject(BinReader& S);
 // Reads one object record and refuses (read error) an object that is not a T.
 template <class T>

@@ -1,10 +1,19 @@
 #include "model/TestObj.h"
 
 #include "model/AnalysisObj.h"
+#include "model/DatalistObj.h"
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 
 #include <QBuffer>
+
+namespace {
+// Global corrections are measured series; no operation fills the list, and a
+// record of any other class in it (a test inside a test) is a read error.
+std::unique_ptr<TVomkObjectList> NewCorrectionList() {
+  return std::make_unique<TVomkObjectListOf<TDatalist>>(true);
+}
+}  // namespace
 
 TTest::TTest()
     : Thickness(NaN),
@@ -17,7 +26,7 @@ TTest::TTest()
       AquiferType(atUnkown),
       ShowInMap(true),
       FAnalysisList(std::make_unique<TAnalysisList>()),
-      FGlobalCorrections(std::make_unique<TVomkObjectList>(true)) {}
+      FGlobalCorrections(NewCorrectionList()) {}
 
 TTest::TTest(TBlank) {}
 
@@ -112,7 +121,7 @@ void TTest::Read(BinReader& S) {
   Unit_P = ReadConvType(S);
   AquiferType = static_cast<TAquiferType>(S.ReadEnum(AquiferTypeMax));
   ShowInMap = S.ReadBool();
-  FGlobalCorrections = std::make_unique<TVomkObjectList>(true);
+  FGlobalCorrections = NewCorrectionList();
   FGlobalCorrections->ReadData(S);
   ActivAnalysis = nullptr;
   FAnalysisList = std::make_unique<TAnalysisList>();
@@ -137,8 +146,7 @@ void TTest::Write(BinWriter& S) {
   if (FGlobalCorrections) {
     FGlobalCorrections->WriteData(S);
   } else {
-    TVomkObjectList empty(true);
-    empty.WriteData(S);
+    NewCorrectionList()->WriteData(S);
   }
   if (FAnalysisList) {
     FAnalysisList->WriteData(S);

@@ -1,5 +1,7 @@
 #include "model/VomkObjectList.h"
 
+#include "model/StreamUtils.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
@@ -85,6 +87,9 @@ void TVomkObjectList::LoadFromFile(const QString& FileName) {
   QFile f(FileName);
   OpenFileForReading(f);
   BinReader r(&f);
+  // Only a project file has a header with its version; a list file of its own
+  // is read as one of the running version, whatever project was read before.
+  TLoadedFileVersionGuard version(ProjectFileMajor, ProjectFileMinor);
   ReadData(r);
 }
 

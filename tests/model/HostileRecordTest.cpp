@@ -17,6 +17,8 @@
 #include "model/ZorvObj.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -361,3 +363,172 @@ TEST_P(HostileRawRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
 
 INSTANTIATE_TEST_SUITE_P(ProjectFileRecords, HostileRawRecord, ::testing::ValuesIn(RawCases),
                          [](const ::testing::TestParamInfo<TRawRecordCase>& i) { return std::string(i.param.Name); });
+
+namespace {
+
+// Reads one object record: the loaded object, or null and the error's text.
+std::unique_ptr<TObject> TryLoadObject(const QByteArray& bytes, QString* why) {
+  try {
+    return LoadObject(bytes);
+  } catch (const EDwqError& e) {
+    *why = e.Message();
+    return nullptr;
+  }
+}
+
+// A record that holds another record of its own class, as deep as it is made.
+class TNestProbe : public TObject {
+  DWQ_CLASS(TNestProbe)
+public:
+  TNestProbe() = default;
+  explicit TNestProbe(TBlank) {}
+  std::unique_ptr<TObject> Inner;
+  void Read(BinReader& S) {
+    if (S.ReadBool()) Inner = ReadStreamObject(S);
+  }
+  void Write(BinWriter& S) {
+    S.WriteBool(Inner != nullptr);
+    if (Inner) WriteStreamObject(Inner.get(), S);
+  }
+};
+
+// depth records, each in the one before.
+QByteArray NestedProbes(int depth) {
+  const QByteArray name = WrittenBytes([](BinWriter& w) { WriteStreamString(w, TNestProbe::StaticClassName()); });
+  return (name + '\x01').repeated(depth - 1) + name + '\x00';
+}
+
+// A test record whose correction list holds `depth` tests, each in the one before.
+QByteArray TestsInCorrections(int depth) {
+  TTest t;
+  t.Name = QStringLiteral("T");
+  const QByteArray plain = StoreObject(&t);
+  // The record ends with the empty correction list and the empty analysis list.
+  const QByteArray emptyList("\x01\x00\x00\x00\x00", 5);
+  EXPECT_TRUE(plain.endsWith(emptyList + emptyList));
+  const QByteArray head = plain.left(plain.size() - 2 * emptyList.size());
+  const QByteArray oneItem("\x01\x01\x00\x00\x00", 5);
+  return (head + oneItem).repeated(depth) + plain + emptyList.repeated(depth);
+}
+
+}  // namespace
+
+TEST(HostileNesting, DeepOrForeignRecordsInAListAreReadErrors) {
+  RegisterStreamClass<TNestProbe>(QStringLiteral("Read"), QStringLiteral("Write"));
+  TLoadedFileVersionGuard version(2, 0);
+  struct {
+    const char* Name;
+    QByteArray Bytes;
+    bool Loads;
+  } cases[] = {
+      {"records nested as deep as allowed", NestedProbes(MaxObjectNesting), true},
+      {"one level more", NestedProbes(MaxObjectNesting + 1), false},
+      {"records nested 10,000 deep", NestedProbes(10000), false},
+      {"a test in a test's corrections", TestsInCorrections(1), false},
+      {"tests nested 10,000 deep in corrections", TestsInCorrections(10000), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QString why;
+    std::unique_ptr<TObject> o = TryLoadObject(c.Bytes, &why);
+    EXPECT_EQ(o != nullptr, c.Loads) << why.toStdString();
+    if (o) {
+      EXPECT_EQ(StoreObject(o.get()), c.Bytes);
+    }
+  }
+}
+
+TEST(HostileNesting, MeasuredSeriesInTheCorrectionsStillLoad) {
+  TLoadedFileVersionGuard version(2, 0);
+  TTest t;
+  auto* series = new TDatalist();
+  series->SetName(QStringLiteral("Luftdruck"));
+  series->AddDatapoint(1, 1013.25);
+  t.GlobalCorrections()->Add(series);
+  const QByteArray bytes = StoreObject(&t);
+  QString why;
+  std::unique_ptr<TObject> o = TryLoadObject(bytes, &why);
+  ASSERT_NE(o, nullptr) << why.toStdString();
+  EXPECT_EQ(StoreObject(o.get()), bytes);
+}
+
+// A list file of its own carries no version: it is read as one of the running
+// version, whatever project was read before (or none since the start).
+TEST(GenericLoad, BoreholeListReadsAsTheRunningVersion) {
+  QTemporaryDir dir;
+  const QString fileName = dir.filePath("wells.bin");
+  TVomkObjectList wells(true);
+  for (const char* name : {"BHE 1", "BHE 2"}) {
+    auto* b = new TBorehole();
+    b->Name = QString::fromLatin1(name);
+    b->TubeType = ttCoax;
+    b->CoreTubeRadius = 0.02;
+    b->CoreTubeWallThickness = 0.002;
+    wells.Add(b);
+  }
+  {
+    TLoadedFileVersionGuard written(2, 0);
+    wells.SaveToFile(fileName);
+  }
+  QFile f(fileName);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  for (const auto& [major, minor] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{1, 1}}) {
+    SCOPED_TRACE(testing::Message() << "after version " << major << "." << minor);
+    TLoadedFileVersionGuard before(major, minor);
+    std::unique_ptr<TVomkObjectList> back;
+    ASSERT_NO_THROW(back.reset(TVomkObjectList::CreateFromFile(fileName)));
+    ASSERT_EQ(back->Count(), 2);
+    EXPECT_EQ(static_cast<TBorehole*>(back->Items(1))->CoreTubeRadius, 0.02);
+    EXPECT_EQ(WrittenBytes([&](BinWriter& w) { back->WriteData(w); }), bytes);
+    EXPECT_EQ(LoadedFileMajor, major);
+    EXPECT_EQ(LoadedFileMinor, minor);
+  }
+}
+
+// A unit name the program does not know leaves the unit unknown, and loading
+// goes on; depth parameters are then kept as the file stores them.
+TEST(HostileUnits, UnknownUnitsKeepDepthParametersAsStored) {
+  struct {
+    const char* Name;
+    TConvType Known;  // the unit the record names, replaced by an unknown one
+    const char* Family;
+    const char* Unknown;
+  } cases[] = {
+      {"power", ctWatt, "Power", "Pferdestärke"},
+      {"map length", ctMeter, "Entfernung", "Klafter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrtFixture f;
+    f.FillConstant(1, 5, 1);
+    TAnalysis* a = f.Test->CreateAnalysis(atParams, QStringLiteral("P"));
+    a->DepthParams = TMtx(2, 4, 0.0);
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 4; ++j) a->DepthParams(i, j) = 1.5 + i + 10 * j;
+    const TMtx params = a->DepthParams;
+    QByteArray bytes = StoreObject(f.Test.get());
+    const QByteArray known = WrittenBytes([&](BinWriter& w) { WriteConvType(w, c.Known); });
+    const QByteArray unknown = WrittenBytes([&](BinWriter& w) {
+      WriteStreamString(w, QString::fromUtf8(c.Family));
+      WriteStreamString(w, QString::fromUtf8(c.Unknown));
+    });
+    const qsizetype at = bytes.indexOf(known);
+    ASSERT_GE(at, 0);
+    bytes.replace(at, known.size(), unknown);
+
+    TLoadedFileVersionGuard version(2, 0);
+    QString why;
+    std::unique_ptr<TObject> o = TryLoadObject(bytes, &why);
+    auto* t = dynamic_cast<TDWQ*>(o.get());
+    ASSERT_NE(t, nullptr) << why.toStdString();
+    ASSERT_EQ(t->AnalysisCount(), 2);
+    // The fixture's test is in watts and metres: the file holds SI values.
+    EXPECT_EQ(MtxToText(t->Analysis(1)->DepthParams), MtxToText(params));
+    // Written again and read back, the values stay.
+    std::unique_ptr<TObject> again = TryLoadObject(StoreObject(t), &why);
+    auto* t2 = dynamic_cast<TDWQ*>(again.get());
+    ASSERT_NE(t2, nullptr) << why.toStdString();
+    EXPECT_EQ(MtxToText(t2->Analysis(1)->DepthParams), MtxToText(params));
+  }
+}

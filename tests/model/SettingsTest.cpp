@@ -287,6 +287,35 @@ TEST_F(SettingsTest, UnreadableValuesKeepTheirDefaults) {
   EXPECT_EQ(TimeMarkerColor, 12639424);
 }
 
+TEST_F(SettingsTest, MarginsAndFieldPositionsAreBoundedBeforeUse) {
+  // Values that would overflow once drawing scales them; the last column is
+  // what a bounded read gives.
+  struct {
+    const char* Value;
+    int Margin, Position;
+  } cases[] = {
+      {"2147483647", MaxMargin, MaxUserFieldPos},
+      {"-2147483648", -MaxMargin, -MaxUserFieldPos},
+      {"214748365", MaxMargin, MaxUserFieldPos},
+      {"-900", -900, -900},
+      {"120", 120, 120},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    SetDefaultPreferences();
+    const QByteArray v(c.Value);
+    WriteRawSettings("[Report]\nMarginLeft=" + v + "\nMarginTop=" + v + "\nMarginRight=" + v +
+                     "\nMarginBottom=" + v + "\n[User]\nTestFieldPosX=" + v + "\nTestFieldPosY=" + v +
+                     "\nTestFieldDefPos=0\nTestFieldVisible=1\nTestFieldCaption=Test\n");
+    ReadPreferences();
+    for (int m : {MarginLeft, MarginTop, MarginRight, MarginBottom}) EXPECT_EQ(m, c.Margin);
+    EXPECT_EQ(TestField->X, c.Position);
+    EXPECT_EQ(TestField->Y, c.Position);
+    const QRect r = TestField->GetDrawRect(nullptr, QStringLiteral("T1"), TStreamFont());
+    EXPECT_EQ(r.topLeft(), QPoint(c.Position * 10, c.Position * 10));
+  }
+}
+
 TEST_F(SettingsTest, UnitValuesNameAUnitOfTheirOwnFamily) {
   struct {
     const char* name;

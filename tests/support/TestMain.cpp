@@ -1,6 +1,7 @@
 // Shared main of the test programs: headless platform, pinned time zone and
 // locale, settings and user folders in a temporary directory, registered stream
 // classes.
+#include "model/SheetReader.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/SettingsStore.h"
 
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
   TTestApp app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   RegisterStreamClasses();
+  // The .xls reading program of this build (the tests run from another folder).
+  SetXlsCellsProgram(QStringLiteral(DWQ_XLSCELLS_PROGRAM));
   testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
