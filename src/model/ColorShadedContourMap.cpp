@@ -1,21 +1,18 @@
 #include "model/ColorShadedContourMap.h"
 
+#include "platform/core/Canvas.h"
 #include "platform/core/NumUtils.h"
 
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-int RoundCoord(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::nearbyint(std::clamp(v, -2147483648.0, 2147483647.0)));
-}
 
-// First pixel column (or row) whose centre lies at or after the edge a; a
-// rectangle [a, b) covers the pixels FirstPixel(a) .. FirstPixel(b) - 1, so
-// neighbouring cells neither overlap nor leave a gap.
-int FirstPixel(double a) { return static_cast<int>(std::ceil(std::clamp(a, -1e9, 1e9) - 0.5)); }
+// First pixel column (or row) whose centre lies after the edge a, as painting
+// fills a rectangle without antialiasing: the rectangle from a to b covers the
+// pixels FirstPixel(a) .. FirstPixel(b) - 1, so neighbouring cells neither
+// overlap nor leave a gap.
+int FirstPixel(double a) { return static_cast<int>(std::floor(std::clamp(a, -1e9, 1e9) - 0.5)) + 1; }
 }  // namespace
 
 TVomkColorShadedContourMap::TVomkColorShadedContourMap() = default;
@@ -109,36 +106,9 @@ void TVomkColorShadedContourMap::PrepareMap(const QImage* AMapBMP, const QRect& 
   }
 }
 
-void TVomkColorShadedContourMap::Draw(QPainter* ACanvas) {
-  if (!ACanvas) return;
-  if (ShowColors) {
-    const int nx = static_cast<int>(X.size()), ny = static_cast<int>(Y.size());
-    const bool covers = !FOverlay.isNull() && nx > 0 && ny > 0 && FMapRect.left() <= 0 &&
-                        FMapRect.width() >= X[nx - 1] && FMapRect.top() <= 0 && FMapRect.height() >= Y[ny - 1];
-    if (!covers) {
-      const int rows = std::min(FCellRows, ny - 1), cols = std::min(FCellCols, nx - 1);
-      ACanvas->save();
-      ACanvas->setPen(Qt::NoPen);
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-          const QRect cell(QPoint(RoundCoord(X[c]), RoundCoord(Y[r])),
-                           QPoint(RoundCoord(X[c + 1]), RoundCoord(Y[r + 1])));
-          // Right and bottom edges are left out, as the platform fills rectangles.
-          ACanvas->fillRect(QRect(cell.left(), cell.top(), cell.right() - cell.left(), cell.bottom() - cell.top()),
-                            ColorToQColor(CellColor(r, c)));
-        }
-      ACanvas->restore();
-    }
-    if (!FOverlay.isNull())
-      ACanvas->drawImage(QRectF(FMapRect.left(), FMapRect.top(), FMapRect.width(), FMapRect.height()), FOverlay);
-  }
-  TVomkContourMap::Draw(ACanvas);
-}
-
-void TVomkColorShadedContourMap::DrawLegend(QPainter* ACanvas, const QString& AText, double AFactor) {
-  (void)ACanvas;
-  (void)AText;
-  (void)AFactor;
+bool TVomkColorShadedContourMap::OverlayCoversGrid() const {
+  if (FOverlay.isNull() || X.empty() || Y.empty()) return false;
+  return !(FMapRect.left() > 0 || FMapRect.width() < X.back() || FMapRect.top() > 0 || FMapRect.height() < Y.back());
 }
 
 void TVomkColorShadedContourMap::WriteData(BinWriter& S) {

@@ -33,12 +33,9 @@ public:
   virtual TColor ValueToColor(double Value) const;
   // Cell colours from the means of the four corner values.
   virtual void CalcCellColors();
-  // The legend bar with its value labels (scaled by AFactor) and the caption.
-  virtual void DrawLegend(QPainter* ACanvas, const QString& AText, double AFactor);
 
   void BuildContours() override;
   void PrepareMap(const QImage* AMapBMP, const QRect& Dest) override;
-  void Draw(QPainter* ACanvas) override;
   // Record: the colour fields, then the contour map's record.
   void WriteData(BinWriter& S) override;
   void ReadData(BinReader& S) override;
@@ -50,9 +47,12 @@ public:
   int CellCols() const { return FCellCols; }
   TColor CellColor(int r, int c) const { return FCellColors[static_cast<size_t>(r) * FCellCols + c]; }
   // The map picture with the cells blended in (null without a picture), and
-  // the place on the page it was prepared for.
+  // the place on the page it was prepared for (left, top, width, height).
   const QImage& Overlay() const { return FOverlay; }
   const QRect& MapRect() const { return FMapRect; }
+  // Whether the overlay covers the whole grid; where it does not, the cells
+  // are painted opaque under it.
+  bool OverlayCoversGrid() const;
 
 private:
   std::vector<TColor> FCellColors;

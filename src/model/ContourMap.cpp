@@ -2,11 +2,11 @@
 
 #include "model/ModelStrings.h"
 #include "model/StreamUtils.h"
+#include "platform/core/Canvas.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/TextCodec.h"
 
-#include <QPainter>
 #include <QSaveFile>
 #include <algorithm>
 #include <bit>
@@ -14,12 +14,6 @@
 #include <cstring>
 
 namespace {
-
-// Nearest integer, halves to even, held inside the Integer range.
-int RoundCoord(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int>(std::nearbyint(std::clamp(v, -2147483648.0, 2147483647.0)));
-}
 
 TStreamFont VerdanaFont(int size) {
   TStreamFont f;
@@ -326,13 +320,6 @@ std::vector<std::vector<TContourSegment>> TContourMap::ContourSegments() const {
   return out;
 }
 
-void TContourMap::Draw(QPainter* ACanvas) {
-  if (!ACanvas) return;
-  ContourPass([&](int, double x1, double y1, double x2, double y2) {
-    ACanvas->drawLine(QPoint(RoundCoord(x1), RoundCoord(y1)), QPoint(RoundCoord(x2), RoundCoord(y2)));
-  });
-}
-
 void TContourMap::WriteData(BinWriter& S) {
   S.WriteInt32(static_cast<int32_t>(X.size()));
   S.WriteInt32(static_cast<int32_t>(Y.size()));
@@ -440,17 +427,6 @@ void TVomkContourMap::BuildContours() {
 
 void TVomkContourMap::PrepareMap(const QImage*, const QRect&) { BuildContours(); }
 
-void TVomkContourMap::DrawGrid(QPainter* ACanvas) {
-  if (!ACanvas) return;
-  for (double y : Y)
-    for (double x : X) ACanvas->drawEllipse(QPoint(RoundCoord(x), RoundCoord(y)), 3, 3);
-}
-
-void TVomkContourMap::Draw(QPainter* ACanvas) {
-  if (!ShowContours || !ACanvas) return;
-  for (auto& l : FTheLines) l->Draw(ACanvas);
-}
-
 void TVomkContourMap::WriteData(BinWriter& S) {
   S.WriteBool(ShowContours);
   S.WriteInt32(LineColor);
@@ -489,16 +465,3 @@ void TVomkContourMap::ReadData(BinReader& S) {
   TContourMap::ReadData(S);
 }
 
-// ---------------------------------------------------------------------------
-// Drawing of the lines
-
-void TContourLine::Draw(QPainter* ACanvas) {
-  if (!ACanvas || FPtArray.empty()) return;
-  QPen pen(ColorToQColor(Color));
-  pen.setWidth(Width);
-  ACanvas->setPen(pen);
-  ACanvas->drawPolyline(FPtArray.data(), static_cast<int>(FPtArray.size()));
-  if (ShowLabels) DrawLabels(ACanvas);
-}
-
-void TContourLine::DrawLabels(QPainter*) {}

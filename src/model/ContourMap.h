@@ -22,7 +22,6 @@
 #include <vector>
 
 class QImage;
-class QPainter;
 
 struct TContourPoint {
   double X = 0;
@@ -65,9 +64,7 @@ public:
   // Segments not yet chained.
   const std::vector<TContourSegment>& Segments() const { return FSegments; }
 
-  virtual void DrawLabels(QPainter* ACanvas);
   virtual void AddSegment(double AX, double AY, double AX2, double AY2);
-  virtual void Draw(QPainter* ACanvas);
   // Chains the segments into the point list: starting from the first
   // segment, the first remaining segment (in list order) that touches an end
   // is joined, until none does. The segments left over move to a new line
@@ -99,7 +96,6 @@ public:
   TVec X;
   TVec Z;
 
-  virtual void Draw(QPainter* ACanvas);
   // Record: X count, Y count (Int32 each).
   virtual void WriteData(BinWriter& S);
   virtual void ReadData(BinReader& S);
@@ -168,9 +164,6 @@ public:
   virtual void BuildContours();
   // Rebuilds the lines; the picture and its place serve the colour overlay.
   virtual void PrepareMap(const QImage* AMapBMP, const QRect& Dest);
-  // A circle of radius 3 around every grid node.
-  virtual void DrawGrid(QPainter* ACanvas);
-  void Draw(QPainter* ACanvas) override;
   void WriteData(BinWriter& S) override;
   void ReadData(BinReader& S) override;
 

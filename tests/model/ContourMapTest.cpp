@@ -1,3 +1,4 @@
+#include "ContourTestUtil.h"
 #include "model/ColorShadedContourMap.h"
 #include "model/ContourMap.h"
 #include "model/Units.h"
@@ -15,14 +16,7 @@ namespace {
 
 // A map with coordinates 0, 10, 20 ... and the given rows of values.
 void SetGrid(TContourMap& m, const std::vector<std::vector<double>>& rows, TVec levels) {
-  const int ny = static_cast<int>(rows.size()), nx = static_cast<int>(rows[0].size());
-  m.X.resize(nx);
-  m.Y.resize(ny);
-  for (int i = 0; i < nx; ++i) m.X[i] = 10.0 * i;
-  for (int j = 0; j < ny; ++j) m.Y[j] = 10.0 * j;
-  m.Data.Size(ny, nx);
-  for (int j = 0; j < ny; ++j)
-    for (int i = 0; i < nx; ++i) m.Data(j, i) = rows[j][i];
+  FillGrid(m, static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), [&](int i, int j) { return rows[j][i]; });
   m.Z = std::move(levels);
 }
 
