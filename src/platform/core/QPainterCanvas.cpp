@@ -237,10 +237,11 @@ void TQPainterCanvas::DrawRepeated(std::span<const TPoint> Points, int Reach, co
   stamp.fill(Qt::transparent);
   {
     QPainter sp(&stamp);
-    // The figure's (0, 0) on the stamp's middle pixel, at the canvas's scale.
-    sp.setWorldTransform(QTransform(FFull.m11(), 0, 0, FFull.m22(), rx, ry));
     TQPainterCanvas sc(&sp, FMetrics);
-    sc.FBase = sc.FFull = sp.worldTransform();
+    // The figure's (0, 0) on the stamp's middle pixel, at the canvas's scale;
+    // the stamp's pixels are its device.
+    sc.FFull = QTransform(FFull.m11(), 0, 0, FFull.m22(), rx, ry);
+    sp.setWorldTransform(sc.FFull);
     sc.CopyState(*this);
     Figure(&sc, 0, 0);
     CopyState(sc);
