@@ -150,7 +150,7 @@ public:
   // it covered: thousands of markers of a long series cost little more than
   // the few hundred pixels they can fill.
   using TFigure = std::function<void(TCanvas* ACanvas, int x, int y)>;
-  virtual void DrawRepeated(std::span<const TPoint> Points, int Reach, const TFigure& Figure) {
+  virtual void DrawRepeated(std::span<const TPoint> Points, int /*Reach*/, const TFigure& Figure) {
     for (const TPoint& p : Points) Figure(this, p.X, p.Y);
   }
 
