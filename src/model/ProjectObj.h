@@ -30,7 +30,6 @@ public:
 // Marker styles by data kind, in the order of their ordinals.
 enum TDataDisplay : uint8_t { ddTIn, ddTOut, ddTDiff, ddFlow, ddPowerM, ddPowerC, ddRef1, ddRef2 };
 
-inline constexpr TColor clRed = 0x0000FF;
 
 class TProject : public TVomkObjectListOf<TTest> {
 public:
