@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QDialog>
 
 namespace {
 
@@ -421,4 +423,44 @@ TEST_F(MainWindow, ExampleProjectIsTheOneTheToolBuilds) {
   EXPECT_EQ(t->Temperature->Count(), 2832);
   EXPECT_EQ(t->StrTime(), "h");
   EXPECT_NEAR(t->HeatPower->Point(1)->Y(), 0.487057148 * 1056, 1e-9);
+}
+
+TEST_F(MainWindow, BoreholeDetailsAreShownInTheMapUnitAndWrittenBackOnOK) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  Pick(page->ComboBoxLengthMap, "cm");  // with conversion
+  Borehole()->X = 12.5;
+  // The dialog is modal: the user's part runs once it shows.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto edits = dlg->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 5);
+    EXPECT_EQ(edits[0]->text(), "1250");  // X in cm
+    edits[1]->setText("250");
+    edits[4]->setText("Bentonit");
+    dlg->accept();
+  });
+  page->BtnBoreholeDetailsClick();
+  EXPECT_DOUBLE_EQ(Borehole()->Y, 2.5);
+  EXPECT_EQ(Borehole()->FillMaterial, "Bentonit");
+  EXPECT_TRUE(W->IsChanged);
+}
+
+TEST_F(MainWindow, ReceivedSettingsWaitForARunningFit) {
+  OpenExample();
+  TInstanceBus other(Dir.filePath("bus"));
+  {
+    TSettingsIniFile ini;
+    ini.WriteBool("Environment", "Notification", false);
+    ini.UpdateFile();
+  }
+  Notification = true;
+  W->SetFitRunning(true);
+  ASSERT_EQ(other.Broadcast(TInstanceBus::SettingsChanged), 1);
+  QTest::qWait(300);
+  EXPECT_TRUE(Notification);  // not re-read while the fit runs
+  W->SetFitRunning(false);
+  EXPECT_FALSE(Notification);
+  EXPECT_FALSE(W->IsChanged);
 }
