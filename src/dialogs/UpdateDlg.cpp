@@ -144,7 +144,7 @@ void TUpdateDialog::Init(const TVersionInfo& Version) {
   setMinimumWidth(460);
   resize(480, 0);
   auto* layout = new QVBoxLayout(this);
-  auto newPanel = [this](QWidget* parent) {
+  auto newPanel = [](QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);

@@ -1,5 +1,7 @@
 #include "graphics/AnalysisAppearance.h"
 
+#include "platform/core/Errors.h"
+
 void TAnalysisAppearance::GetSettingsNames(QStringList& SL) const {
   const TSettingsIniFile ini(FFilename);
   SL << ini.ReadSections(QString());
@@ -70,4 +72,62 @@ void TAnalysisAppearance::ReadLength(const TSettingsIniFile& Ini, const QString&
                                      int& Value) {
   const int v = Ini.ReadInteger(S, Name, Value);
   if (v >= Lowest) Value = v;
+}
+
+bool TAnalysisAppearance::SaveSettings(const QString& SettingsName, const TAnalysis* A, const TVomkChart* C) const {
+  if (!A || !C) return false;
+  if (!IsValidSettingsName(SettingsName))
+    throw EInvalidArgument(QStringLiteral("Ungültiger Name für die Einstellungen: %1").arg(SettingsName));
+  TSettingsIniFile ini(FFilename);
+  const QString& s = SettingsName;
+  ini.EraseSection(s);
+  ini.WriteBool(s, "ViewData", A->ViewData);
+  ini.WriteBool(s, "ViewTypecurve", A->ViewTypecurve);
+  ini.WriteBool(s, "ViewDataDerivation", A->ViewDataDerivation);
+  ini.WriteBool(s, "ViewTypecurveDerivation", A->ViewTypecurveDerivation);
+  ini.WriteInteger(s, "ChartWidth", C->ChartWidth());
+  ini.WriteBool(s, "ChartWidthAuto", C->ChartWidthAuto());
+  ini.WriteInteger(s, "ChartHeight", C->ChartHeight());
+  ini.WriteBool(s, "ChartHeightAuto", C->ChartHeightAuto());
+  ini.WriteInteger(s, "ChartMarginLeft", C->MarginLeft());
+  ini.WriteInteger(s, "ChartMarginTop", C->MarginTop());
+  ini.WriteInteger(s, "ChartMarginRight", C->MarginRight());
+  ini.WriteInteger(s, "ChartMarginBottom", C->MarginBottom());
+  ini.WriteInteger(s, "ChartLegendPosition", int(C->LegendPosition()));
+  ini.WriteBool(s, "ChartLegendVisible", C->LegendVisible());
+  C->LegendFont().WriteToIniFile(&ini, s, "LegendFont");
+  WriteAnalysis(ini, s, *A);
+  WriteAxis(ini, s, "LeftAxis", A->LeftAxisText, *C->LeftAxis());
+  WriteAxis(ini, s, "TopAxis", A->TopAxisText, *C->TopAxis());
+  ini.UpdateFile();
+  return true;
+}
+
+bool TAnalysisAppearance::ReadSettings(const QString& SettingsName, TAnalysis* A, TVomkChart* C, bool LocalMachine) const {
+  if (!A || !C || !IsValidSettingsName(SettingsName)) return false;
+  const TSettingsIniFile ini(FFilename, LocalMachine ? TSettingsIniFile::LocalMachine : TSettingsIniFile::CurrentUser);
+  const QString& s = SettingsName;
+  if (!ini.SectionExists(s)) return false;
+  ReadAnalysis(ini, s, *A);
+  // Sizes and margins that no page can have keep the current ones.
+  auto length = [&](const char* Name, int Lowest, int Current, auto Set) {
+    ReadLength(ini, s, Name, Lowest, Current);
+    Set(Current);
+  };
+  length("ChartWidth", 1, C->ChartWidth(), [C](int v) { C->SetChartWidth(v); });
+  C->SetChartWidthAuto(ini.ReadBool(s, "ChartWidthAuto", C->ChartWidthAuto()));
+  length("ChartHeight", 1, C->ChartHeight(), [C](int v) { C->SetChartHeight(v); });
+  C->SetChartHeightAuto(ini.ReadBool(s, "ChartHeightAuto", C->ChartHeightAuto()));
+  length("ChartMarginLeft", 0, C->MarginLeft(), [C](int v) { C->SetMarginLeft(v); });
+  length("ChartMarginTop", 0, C->MarginTop(), [C](int v) { C->SetMarginTop(v); });
+  length("ChartMarginRight", 0, C->MarginRight(), [C](int v) { C->SetMarginRight(v); });
+  length("ChartMarginBottom", 0, C->MarginBottom(), [C](int v) { C->SetMarginBottom(v); });
+  // Left, top, right, bottom; another number is no position.
+  const int position = ini.ReadInteger(s, "ChartLegendPosition", int(C->LegendPosition()));
+  if (position >= 0 && position <= 3) C->SetLegendPosition(static_cast<TAnchorKind>(position));
+  C->SetLegendVisible(ini.ReadBool(s, "ChartLegendVisible", C->LegendVisible()));
+  C->LegendFont().ReadFromIniFile(&ini, s, "LegendFont");
+  ReadAxis(ini, s, "LeftAxis", A->LeftAxisText, *C->LeftAxis());
+  ReadAxis(ini, s, "TopAxis", A->TopAxisText, *C->TopAxis());
+  return true;
 }

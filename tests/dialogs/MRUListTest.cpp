@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -187,4 +188,23 @@ TEST_F(RecentFiles, ExamplesComeFromTheMachineAndAreNeverWritten) {
   QFile m(MachineSettingsFile());
   ASSERT_TRUE(m.open(QIODevice::ReadOnly));
   EXPECT_EQ(m.readAll(), before);
+}
+
+// Without examples in the machine's settings, the list installed beside the
+// program is read.
+TEST_F(RecentFiles, ExamplesFromTheFileInstalledBesideTheProgram) {
+  const QString e = MakeFile("installed.DWQ");
+  const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath("examples.ini");
+  ASSERT_FALSE(QFile::exists(installed));
+  {
+    QSettings file(installed, QSettings::IniFormat);
+    file.setValue("Examples/File00/Filename", e);
+    file.setValue("Examples/File00/Projectname", "Installiert");
+  }
+  TExampleFilelist l;
+  l.SetRegPath(kExamplesKey);
+  l.CreateFromRegistry();
+  QFile::remove(installed);
+  ASSERT_EQ(Names(l), QStringList{"installed.DWQ"});
+  EXPECT_EQ(l.Items(0)->ProjectName(), QStringLiteral("Installiert"));
 }

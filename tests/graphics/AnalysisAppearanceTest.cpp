@@ -2,6 +2,7 @@
 // machine's presets, and names and values that must not be taken.
 #include "graphics/AnalysisAppearance.h"
 #include "graphics/VomkAxis.h"
+#include "graphics/VomkChart.h"
 #include "model/AnalysisObj.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SettingsStore.h"
@@ -16,52 +17,10 @@
 
 namespace {
 
-// The analysis chart's properties that a preset reads and writes.
-class TPresetChart {
-public:
-  enum TAnchorKind { akLeft, akTop, akRight, akBottom };
-  int ChartWidth() const { return FWidth; }
-  void SetChartWidth(int v) { FWidth = v; }
-  bool ChartWidthAuto() const { return FWidthAuto; }
-  void SetChartWidthAuto(bool v) { FWidthAuto = v; }
-  int ChartHeight() const { return FHeight; }
-  void SetChartHeight(int v) { FHeight = v; }
-  bool ChartHeightAuto() const { return FHeightAuto; }
-  void SetChartHeightAuto(bool v) { FHeightAuto = v; }
-  int MarginLeft() const { return FMargins[0]; }
-  void SetMarginLeft(int v) { FMargins[0] = v; }
-  int MarginTop() const { return FMargins[1]; }
-  void SetMarginTop(int v) { FMargins[1] = v; }
-  int MarginRight() const { return FMargins[2]; }
-  void SetMarginRight(int v) { FMargins[2] = v; }
-  int MarginBottom() const { return FMargins[3]; }
-  void SetMarginBottom(int v) { FMargins[3] = v; }
-  TAnchorKind LegendPosition() const { return FLegendPosition; }
-  void SetLegendPosition(TAnchorKind v) { FLegendPosition = v; }
-  bool LegendVisible() const { return FLegendVisible; }
-  void SetLegendVisible(bool v) { FLegendVisible = v; }
-  TStreamFont& LegendFont() { return FLegendFont; }
-  const TStreamFont& LegendFont() const { return FLegendFont; }
-  TVomkVertAxis& LeftAxis() { return FLeft; }
-  const TVomkVertAxis& LeftAxis() const { return FLeft; }
-  TVomkHorzAxis& TopAxis() { return FTop; }
-  const TVomkHorzAxis& TopAxis() const { return FTop; }
-
-private:
-  int FWidth = 1000, FHeight = 1000;
-  bool FWidthAuto = false, FHeightAuto = false;
-  int FMargins[4] = {100, 100, 100, 100};
-  TAnchorKind FLegendPosition = akBottom;
-  bool FLegendVisible = false;
-  TStreamFont FLegendFont;
-  TVomkVertAxis FLeft;
-  TVomkHorzAxis FTop;
-};
-
 const QString kKey = SettingsKey + QStringLiteral("\\AnalysisAppearance");
 
 // A look that differs from the defaults in every item a preset holds.
-void MakeLook(TAnalysis& a, TPresetChart& c) {
+void MakeLook(TAnalysis& a, TVomkChart& c) {
   a.ViewData = true;
   a.ViewTypecurve = false;
   a.ViewDataDerivation = true;
@@ -78,11 +37,11 @@ void MakeLook(TAnalysis& a, TPresetChart& c) {
   c.SetMarginTop(80);
   c.SetMarginRight(60);
   c.SetMarginBottom(220);
-  c.SetLegendPosition(TPresetChart::akRight);
+  c.SetLegendPosition(akRight);
   c.SetLegendVisible(true);
   c.LegendFont().SetFontName(QStringLiteral("Liberation Serif"));
   c.LegendFont().SetBold(true);
-  for (TVomkAxis* axis : {static_cast<TVomkAxis*>(&c.LeftAxis()), static_cast<TVomkAxis*>(&c.TopAxis())}) {
+  for (TVomkAxis* axis : {static_cast<TVomkAxis*>(c.LeftAxis()), static_cast<TVomkAxis*>(c.TopAxis())}) {
     axis->SetMinAuto(false);
     axis->SetMin(0.5);
     axis->SetMaxAuto(false);
@@ -97,7 +56,7 @@ void MakeLook(TAnalysis& a, TPresetChart& c) {
   }
 }
 
-void ExpectSameLook(const TAnalysis& a, const TPresetChart& c, const TAnalysis& wa, const TPresetChart& wc) {
+void ExpectSameLook(const TAnalysis& a, const TVomkChart& c, const TAnalysis& wa, const TVomkChart& wc) {
   EXPECT_EQ(a.ViewData, wa.ViewData);
   EXPECT_EQ(a.ViewTypecurve, wa.ViewTypecurve);
   EXPECT_EQ(a.ViewDataDerivation, wa.ViewDataDerivation);
@@ -117,8 +76,8 @@ void ExpectSameLook(const TAnalysis& a, const TPresetChart& c, const TAnalysis& 
   EXPECT_EQ(c.LegendPosition(), wc.LegendPosition());
   EXPECT_EQ(c.LegendVisible(), wc.LegendVisible());
   EXPECT_EQ(c.LegendFont(), wc.LegendFont());
-  const std::pair<const TVomkAxis*, const TVomkAxis*> axes[] = {{&c.LeftAxis(), &wc.LeftAxis()},
-                                                                {&c.TopAxis(), &wc.TopAxis()}};
+  const std::pair<const TVomkAxis*, const TVomkAxis*> axes[] = {{c.LeftAxis(), wc.LeftAxis()},
+                                                                {c.TopAxis(), wc.TopAxis()}};
   for (const auto& [x, w] : axes) {
     EXPECT_EQ(x->Log(), w->Log());
     EXPECT_EQ(x->MinAuto(), w->MinAuto());
@@ -144,7 +103,7 @@ protected:
 
 TEST_F(AppearancePresets, SavedLookIsAppliedToAnotherAnalysis) {
   TAnalysis a(nullptr), b(nullptr);
-  TPresetChart c, d;
+  TVomkChart c, d;
   MakeLook(a, c);
   ASSERT_TRUE(Presets.SaveSettings("Bericht", &a, &c));
   {
@@ -166,14 +125,14 @@ TEST_F(AppearancePresets, SavedLookIsAppliedToAnotherAnalysis) {
   Presets.GetSettingsNames(names);
   EXPECT_EQ(names, QStringList{"Bericht"});
   EXPECT_FALSE(Presets.SaveSettings("x", nullptr, &c));
-  EXPECT_FALSE(Presets.SaveSettings<TPresetChart>("x", &a, nullptr));
-  EXPECT_FALSE(Presets.ReadSettings("Bericht", &b, static_cast<TPresetChart*>(nullptr), false));
+  EXPECT_FALSE(Presets.SaveSettings("x", &a, nullptr));
+  EXPECT_FALSE(Presets.ReadSettings("Bericht", &b, nullptr, false));
 }
 
 // A missing preset changes nothing; a missing value keeps the current one.
 TEST_F(AppearancePresets, MissingPresetOrValueKeepsTheCurrentLook) {
   TAnalysis a(nullptr), b(nullptr), wb(nullptr);
-  TPresetChart c, d, wd;
+  TVomkChart c, d, wd;
   MakeLook(a, c);
   ASSERT_TRUE(Presets.SaveSettings("P", &a, &c));
   EXPECT_FALSE(Presets.ReadSettings("Q", &b, &d, false));
@@ -189,7 +148,7 @@ TEST_F(AppearancePresets, MissingPresetOrValueKeepsTheCurrentLook) {
   ASSERT_TRUE(Presets.ReadSettings("P", &b, &d, false));
   EXPECT_EQ(d.ChartWidth(), 1000);
   EXPECT_EQ(b.LeftAxisText, wb.LeftAxisText);
-  EXPECT_EQ(d.TopAxis().Font().Size(), wd.TopAxis().Font().Size());
+  EXPECT_EQ(d.TopAxis()->Font().Size(), wd.TopAxis()->Font().Size());
   EXPECT_EQ(d.ChartHeight(), 1200);
   EXPECT_EQ(b.TopAxisText, QStringLiteral("ln(t)"));
 }
@@ -197,7 +156,7 @@ TEST_F(AppearancePresets, MissingPresetOrValueKeepsTheCurrentLook) {
 // Saving under an existing name replaces the whole section.
 TEST_F(AppearancePresets, SavingReplacesTheWholePresetAndDeleteRemovesIt) {
   TAnalysis a(nullptr);
-  TPresetChart c;
+  TVomkChart c;
   ASSERT_TRUE(Presets.SaveSettings("P", &a, &c));
   {
     TSettingsIniFile ini(kKey);
@@ -221,7 +180,7 @@ TEST_F(AppearancePresets, SavingReplacesTheWholePresetAndDeleteRemovesIt) {
 
 TEST_F(AppearancePresets, MachinePresetsOnlyWithLocalMachine) {
   TAnalysis a(nullptr), b(nullptr);
-  TPresetChart c, d;
+  TVomkChart c, d;
   MakeLook(a, c);
   ASSERT_TRUE(Presets.SaveSettings("Firma", &a, &c));
   // Move the user's preset to the machine's file.
@@ -232,7 +191,7 @@ TEST_F(AppearancePresets, MachinePresetsOnlyWithLocalMachine) {
   ExpectSameLook(b, d, a, c);
 
   TAnalysis e(nullptr);
-  TPresetChart f;
+  TVomkChart f;
   ASSERT_TRUE(Presets.SaveSettings("Eigen", &e, &f));
   EXPECT_FALSE(Presets.ReadSettings("Eigen", &b, &d, true));
 }
@@ -240,7 +199,7 @@ TEST_F(AppearancePresets, MachinePresetsOnlyWithLocalMachine) {
 // Names that would nest a section or name none are refused; nothing is written.
 TEST_F(AppearancePresets, NamesThatAreNoSectionAreRefused) {
   TAnalysis a(nullptr);
-  TPresetChart c;
+  TVomkChart c;
   ASSERT_TRUE(Presets.SaveSettings("Keep", &a, &c));
   for (const char* name : {"", "  ", "a/b", "a\\b", "/", "\\"}) {
     SCOPED_TRACE(name);
@@ -280,19 +239,19 @@ TEST_F(AppearancePresets, DamagedValuesKeepTheCurrentLook) {
     ini.UpdateFile();
   }
   TAnalysis a(nullptr), wa(nullptr);
-  TPresetChart c, wc;
+  TVomkChart c, wc;
   a.MarkerSize = wa.MarkerSize = 8;
   ASSERT_TRUE(Presets.ReadSettings("P", &a, &c, false));
   EXPECT_EQ(c.ChartWidth(), 1000);
   EXPECT_EQ(c.ChartHeight(), 1000);
   EXPECT_EQ(c.MarginLeft(), 100);
   EXPECT_EQ(c.MarginTop(), 100);
-  EXPECT_EQ(c.LegendPosition(), TPresetChart::akBottom);
+  EXPECT_EQ(c.LegendPosition(), akBottom);
   EXPECT_EQ(a.MarkerSize, 8);
-  EXPECT_EQ(c.LeftAxis().Min(), wc.LeftAxis().Min());
-  EXPECT_EQ(c.LeftAxis().Max(), wc.LeftAxis().Max());
-  EXPECT_EQ(c.LeftAxis().SegmentCount(), 5);
+  EXPECT_EQ(c.LeftAxis()->Min(), wc.LeftAxis()->Min());
+  EXPECT_EQ(c.LeftAxis()->Max(), wc.LeftAxis()->Max());
+  EXPECT_EQ(c.LeftAxis()->SegmentCount(), 5);
   // A logarithmic axis whose stored range starts at 0 gets a range it can show.
-  EXPECT_TRUE(c.TopAxis().Log());
-  EXPECT_TRUE(c.TopAxis().LogRangeValid());
+  EXPECT_TRUE(c.TopAxis()->Log());
+  EXPECT_TRUE(c.TopAxis()->LogRangeValid());
 }
