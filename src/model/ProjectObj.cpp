@@ -1,5 +1,7 @@
 #include "model/ProjectObj.h"
 
+#include "model/ModelUi.h"
+
 #include "model/AnalysisObj.h"
 #include "model/StreamUtils.h"
 #include "platform/core/DateUtils.h"
@@ -182,7 +184,7 @@ bool TProject::ExportSHP(const QString&) { return false; }
 bool TProject::ExportContourSHP(const QString&) { return false; }
 bool TProject::DrawMapToBitmap(QImage* B) { return B != nullptr; }
 bool TProject::SaveMapAsPNG(const QString&) { return false; }
-bool TProject::EditBoreholes() { return true; }
+bool TProject::EditBoreholes() { return ModelUi().EditBoreholes(*this); }
 
 // ---------------------------------------------------------------- removal
 
