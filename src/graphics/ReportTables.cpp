@@ -4,6 +4,7 @@
 #include "model/CanvasText.h"
 #include "model/Settings.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/StringTable.h"
 
 #include <QDate>
@@ -63,8 +64,42 @@ int TDataTable::Draw(TCanvas* ACanvas) {
   const int f = nw + c * b;
   const int mtxRows = DataMtx ? DataMtx->Rows() : 0;
   const int mtxCols = DataMtx ? DataMtx->Cols() : 0;
-  const QString mask0 = QStringLiteral("0.####");
-  const QString mask = QStringLiteral("0.00##");
+
+  // The texts of the page are made first, in parallel (each row's texts by one
+  // call, so the result does not depend on the threads); drawing stays serial.
+  // A value is split at its decimal separator, which lies on the column's centre.
+  struct TCellText {
+    QString Whole, Fraction;
+  };
+  const int first = RangeStart;
+  const int shown = std::min(count, n * rows);
+  std::vector<TCellText> cells(static_cast<size_t>(shown) * c);
+  std::vector<QString> numbers(static_cast<size_t>(shown));
+  const QLocale locale;
+  ParallelFor(shown, 64, [&](int begin, int end) {
+    const QLocale loc = locale;
+    const QString point = loc.decimalPoint();
+    const QString mask0 = QStringLiteral("0.####");
+    const QString mask = QStringLiteral("0.00##");
+    for (int t = begin; t < end; ++t) {
+      const int u = first + t;
+      numbers[t] = QString::number(u + 1);
+      if (u < 0 || u >= mtxRows) continue;
+      for (int i = 0; i < c && i < mtxCols; ++i) {
+        const double v = (*DataMtx)(u, i);
+        if (std::isnan(v)) continue;
+        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, loc);
+        TCellText& cell = cells[static_cast<size_t>(t) * c + i];
+        const qsizetype p = text.indexOf(point);
+        if (p < 0) {
+          cell.Whole = text;
+        } else {
+          cell.Whole = text.left(p);
+          cell.Fraction = text.mid(p);
+        }
+      }
+    }
+  });
 
   for (int k = 0; k < n; ++k) {
     const int x = Left + k * f;
@@ -78,17 +113,17 @@ int TDataTable::Draw(TCanvas* ACanvas) {
     Line(ACanvas, x, Top + hh, x + f, Top + hh);
 
     for (int t = 0; t < rows; ++t) {
-      const int u = RangeStart + k * rows + t;
+      const int row = k * rows + t;
+      const int u = RangeStart + row;
       if (u > RangeEnd) break;
       const int y = Top + hh + t * rh;
-      TextOutAligned(ACanvas, QString::number(u + 1), x + nw - tx, y + ty, taRightJustify);
+      TextOutAligned(ACanvas, numbers[row], x + nw - tx, y + ty, taRightJustify);
       Line(ACanvas, x + nw, y, x + nw, y + rh);
       for (int i = 0; i < c; ++i) {
         const int cx = x + nw + i * b;
-        if (u >= 0 && u < mtxRows && i < mtxCols) {
-          const double v = (*DataMtx)(u, i);
-          if (!std::isnan(v)) TextOutAtDecimal(ACanvas, FormatFloat(i == 0 ? mask0 : mask, v), cx + b / 2, y + ty);
-        }
+        const TCellText& cell = cells[static_cast<size_t>(row) * c + i];
+        if (!cell.Whole.isEmpty()) TextOutAligned(ACanvas, cell.Whole, cx + b / 2, y + ty, taRightJustify);
+        if (!cell.Fraction.isEmpty()) ACanvas->TextOut(cx + b / 2, y + ty, cell.Fraction);
         Line(ACanvas, cx + b, y, cx + b, y + rh);
       }
       Line(ACanvas, x, y + rh, x + f, y + rh);
