@@ -17,6 +17,7 @@
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Parallel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -132,5 +133,52 @@ BENCHMARK(BM_FitSynthetic)
 
 void BM_FitVarennes(benchmark::State& st) { RunFit(st, Varennes()); }
 BENCHMARK(BM_FitVarennes)->Iterations(BenchSmoke() ? 1 : 3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Preparing a fit whose rate changes at every sample (line source): 8,000 rows
+// a minute apart, either on a common grid of whole minutes ("regular") or
+// with logger timestamps that carry sub-second jitter ("jittered", up to
+// ±0.4 s, whole milliseconds). One iteration builds the evaluator (lag table
+// or not) and evaluates the model once.
+void BM_PrepareSteps(benchmark::State& st) {
+  const bool jittered = st.range(0) != 0;
+  const int n = BenchSmoke() ? 400 : 8000;
+  TVec times;
+  uint64_t seed = 12345;
+  int64_t ms = 0;
+  for (int k = 0; k < n; ++k) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    ms += 60000 + (jittered ? static_cast<int>((seed >> 33) % 801) - 400 : 0);
+    times.push_back(static_cast<double>(ms) / 1000.0);
+  }
+  TMtx steps(n, 2);
+  for (int j = 0; j < n; ++j) {
+    steps(j, 0) = times[j];
+    steps(j, 1) = 50 + 4 * std::sin(times[j] / 7000) + 0.5 * std::sin(j * 0.7);
+  }
+  const TVec zeros(times.size(), 0.0);
+  size_t lags = 0, pairs = 0, kernels = 0;
+  bool table = false;
+  for (auto _ : st) {
+    TFitEvaluator e(times, zeros, cmLineSource, &steps);
+    benchmark::DoNotOptimize(e.ModelValues(0, 2.4e6, 0.1, 2.3, 0.06, 100).data());
+    lags = e.LagTableSize();
+    pairs = e.PairCount();
+    kernels = e.KernelCount();
+    table = e.UsesLagTable();
+  }
+  st.counters["lag_table"] = table;
+  st.counters["lags"] = static_cast<double>(lags);
+  st.counters["table_MB"] = static_cast<double>(lags) * 3 * sizeof(double) / 1e6;
+  st.counters["pairs"] = static_cast<double>(pairs);
+  st.counters["models_per_call"] = static_cast<double>(kernels);
+  st.counters["threads"] = ParallelThreadCount();
+}
+BENCHMARK(BM_PrepareSteps)
+    ->ArgNames({"jittered"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(BenchSmoke() ? 1 : 5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

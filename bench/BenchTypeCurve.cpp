@@ -3,28 +3,38 @@
 // kept (no step filter). Pinned inputs: H = 100 m, double-U radius 0.0262 m,
 // λ = 3 W/(m K), ρc = 2.18e6 J/(m³ K), Rb = 0.1 m K/W, about 50 W/m.
 // "parallel" uses every core, "serial" one thread; both give the same bits.
+//
+// The refresh of a cylinder-source analysis of the Varennes heating phase
+// (bench/data/varennes-2024): 108.5 h, a power step at every sample (6,509
+// steps, the power cut included), H = 208 m, r = 0.0825 m (drilled radius),
+// λ = 3 W/(m K), ρc = 2.18e6 J/(m³ K), Rb = 0.6 m K/W, ground 11.5 °C. The
+// refresh draws its curve with the kernel tabulated once per refresh;
+// "exact" evaluates the same 5,000 points by the direct sum, as fits do (and
+// as the refresh did before the table).
 #include "BenchSupport.h"
 #include "model/DWQObj.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QTextStream>
+#include <QTimeZone>
 #include <cmath>
 #include <memory>
 
 namespace {
 
+// A test in minutes, W, m, m³/s and °C with a constant flow and a measured
+// power, and its cylinder-source analysis of that power.
 struct TBenchTest {
   TVomkObjectList wells{true};
   std::unique_ptr<TDWQ> test;
   TAnalysis* analysis = nullptr;
 
-  TBenchTest() {
-    const int minutes = BenchSmoke() ? 120 : 72 * 60;
-    auto* b = new TBorehole();
-    b->CasingRadius = 0.016;
-    b->CasingThickness = 0.0029;
-    b->CasingLength = 100;
-    b->TubeType = ttDoubleU;
+  void Begin(TBorehole* b, double tempU, double flow) {
     wells.Add(b);
     test = std::make_unique<TDWQ>();
     test->Unit_T = ctMinute;
@@ -35,11 +45,36 @@ struct TBenchTest {
     test->InitDatalists();
     test->SetWellList(&wells);
     test->SetTestBorehole(b);
-    test->Temperature->TempU = 10;
+    test->Temperature->TempU = tempU;
     test->Flow->Constant = true;
-    test->Flow->ConstantRate = 0.0003;
+    test->Flow->ConstantRate = flow;
     test->HeatPower->Constant = false;
     test->HeatPower->StartTime = 0;
+  }
+
+  void Finish(TRadiusType radius, double rb) {
+    test->HeatPower->RefreshMTX();
+    test->Temperature->RefreshMTX(test->GlobalCorrections(), test->Flow.get());
+    analysis = test->CreateAnalysis(atParams, QStringLiteral("bench"));
+    analysis->CalcMeth = cmZylinder;
+    analysis->PowerType = ptDirectVar;
+    analysis->PowerDeltaFilter = 0;
+    analysis->RadiusType = radius;
+    analysis->SetNormalLambda(3);
+    analysis->SetNormalRhoCP(2.18e6);
+    analysis->SetNormalRB(rb);
+  }
+};
+
+struct TSyntheticTest : TBenchTest {
+  TSyntheticTest() {
+    const int minutes = BenchSmoke() ? 120 : 72 * 60;
+    auto* b = new TBorehole();
+    b->CasingRadius = 0.016;
+    b->CasingThickness = 0.0029;
+    b->CasingLength = 100;
+    b->TubeType = ttDoubleU;
+    Begin(b, 10, 0.0003);
     test->HeatPower->EndTime = minutes;
     for (int t = 0; t <= minutes; ++t) {
       // A measured power that changes at every sample.
@@ -47,21 +82,12 @@ struct TBenchTest {
       const double rise = t > 0 ? 3 + 1.2 * std::log(t) : 0;
       test->Temperature->AddHeatDatapoint(t, 10 + rise + 2, 10 + rise);
     }
-    test->HeatPower->RefreshMTX();
-    test->Temperature->RefreshMTX(test->GlobalCorrections(), test->Flow.get());
-    analysis = test->CreateAnalysis(atParams, QStringLiteral("bench"));
-    analysis->CalcMeth = cmZylinder;
-    analysis->PowerType = ptDirectVar;
-    analysis->PowerDeltaFilter = 0;
-    analysis->RadiusType = rtDoubleU;
-    analysis->SetNormalLambda(3);
-    analysis->SetNormalRhoCP(2.18e6);
-    analysis->SetNormalRB(0.1);
+    Finish(rtDoubleU, 0.1);
   }
 };
 
 void RunTypeCurve(benchmark::State& st, int threads) {
-  TBenchTest b;
+  TSyntheticTest b;
   SetParallelThreadLimit(threads);
   for (auto _ : st) {
     b.analysis->RefreshMtx();
@@ -76,7 +102,69 @@ void RunTypeCurve(benchmark::State& st, int threads) {
 void BM_TypeCurveCylinderSteps_parallel(benchmark::State& st) { RunTypeCurve(st, 0); }
 void BM_TypeCurveCylinderSteps_serial(benchmark::State& st) { RunTypeCurve(st, 1); }
 
+// The Varennes heating phase.
+struct TVarennesTest : TBenchTest {
+  TVarennesTest() {
+    QFile f(QStringLiteral(DWQ_BENCH_DATA_DIR "/varennes-2024/trt_heating_108h.csv"));
+    if (!f.open(QIODevice::ReadOnly)) throw EDwqError(QStringLiteral("cannot read ") + f.fileName());
+    QTextStream s(&f);
+    s.readLine();
+    auto* b = new TBorehole();
+    b->BoringRadius = 0.0825;
+    b->CasingRadius = 0.02;
+    b->CasingThickness = 0.002;
+    b->CasingLength = 208;
+    b->TubeType = ttSingleU;
+    Begin(b, 11.5, 0.0005);
+    qint64 first = -1;
+    double last = 0;
+    const int rows = BenchSmoke() ? 240 : 1 << 30;
+    for (int i = 0; i < rows && !s.atEnd(); ++i) {
+      const QStringList c = s.readLine().split(QLatin1Char(','));
+      if (c.size() < 4) continue;
+      QDateTime d = QDateTime::fromString(c[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      d.setTimeZone(QTimeZone::utc());
+      if (first < 0) first = d.toMSecsSinceEpoch();
+      const double t = static_cast<double>(d.toMSecsSinceEpoch() - first) / 60000.0;
+      test->HeatPower->AddDatapoint(t, c[3].toDouble());
+      test->Temperature->AddHeatDatapoint(t, c[2].toDouble(), c[1].toDouble());
+      last = t;
+    }
+    test->HeatPower->EndTime = last;
+    Finish(rtBorehole, 0.6);
+  }
+};
+
+// The analysis page's refresh: every matrix and the drawn 5,000-point curve.
+void BM_RefreshCylinderVarennes(benchmark::State& st) {
+  TVarennesTest b;
+  for (auto _ : st) {
+    b.analysis->RefreshMtx();
+    benchmark::DoNotOptimize(b.analysis->MtxTypeCurve().Values().data());
+  }
+  st.counters["points"] = b.analysis->MtxTypeCurve().Rows();
+  st.counters["steps"] = b.analysis->NumberPowerSteps();
+  st.counters["threads"] = ParallelThreadCount();
+}
+
+// The same points by the exact direct sum.
+void BM_RefreshCylinderVarennes_exact(benchmark::State& st) {
+  TVarennesTest b;
+  b.analysis->RefreshMtx();
+  const TVec times = b.analysis->MtxTypeCurve().Col(0);
+  TVec values;
+  for (auto _ : st) {
+    b.analysis->CalculateTemperatures(times, values);
+    benchmark::DoNotOptimize(values.data());
+  }
+  st.counters["points"] = static_cast<double>(times.size());
+  st.counters["steps"] = b.analysis->NumberPowerSteps();
+  st.counters["threads"] = ParallelThreadCount();
+}
+
 }  // namespace
 
+BENCHMARK(BM_RefreshCylinderVarennes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSmoke() ? 1 : 5);
+BENCHMARK(BM_RefreshCylinderVarennes_exact)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TypeCurveCylinderSteps_parallel)->Unit(benchmark::kSecond)->Iterations(BenchSmoke() ? 1 : 3);
 BENCHMARK(BM_TypeCurveCylinderSteps_serial)->Unit(benchmark::kSecond)->Iterations(1);

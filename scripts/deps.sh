@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 tzdata locales
   clang-14 libclang-rt-14-dev
+  python3
   poppler-utils
 )
 

@@ -15,6 +15,8 @@ const TStringEntry kDialogStrings[] = {
     {219, "Analysis - Comments", "Auswertung - Bemerkungen"},
     {220, "Enter comments for the analysis", "Geben Sie hier die Bemerkungen zu dieser Auswertung ein"},
     {249, "End [%s]", "Ende [%s]"},
+    {462, "<%s> already exists. Replace it?", "<%s> besteht bereits. Ersetzen?"},
+    {463, "Please enter a name for the graph settings.", "Geben Sie einen Namen für die Einstellungen ein"},
     {937, "Import File: %s", "Datei: %s"},
     {939, "Date", "Datum"},
     {940, "Time", "Uhrzeit"},

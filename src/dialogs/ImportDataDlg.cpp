@@ -280,10 +280,10 @@ void TFormImportData::FormCreate() {
   FDeltaFlowTime = FDeltaHeatTime = FDeltaTempTime = FDeltaRef1Time = NaN;
   FDeltaFlowData = FDeltaHeatData = FDeltaTempData = FDeltaRef1Data = NaN;
 
-  for (TConvType u : GetConvTypes(cfFlow)) ComboFlowUnit->addItem(ConvTypeToDescription(u), u);
+  for (TConvType u : GetConvTypes(cfFlow)) ComboFlowUnit->addItem(ConvTypeToDisplayText(u), u);
   FTimeUnit = ctSecond;
   FFlowUnit = ctCubicMeterPerSecond;
-  for (TConvType u : GetConvTypes(cfPower)) ComboHeatUnit->addItem(ConvTypeToDescription(u), u);
+  for (TConvType u : GetConvTypes(cfPower)) ComboHeatUnit->addItem(ConvTypeToDisplayText(u), u);
   for (QComboBox* c : {ComboTempUnit, ComboRef1Unit}) {
     c->addItem(QStringLiteral("°C"), ctCelsius);
     c->addItem(QStringLiteral("K"), ctKelvin);
@@ -377,6 +377,10 @@ void TFormImportData::RetranslateUi() {
   CBoxTemp->setText(Msg(975));
   CBoxRef1->setText(InterfaceText("Referenztemperatur importieren", "Import reference temperature"));
   LblTempColumns->setText(Msg(976));
+  // The unit lists keep their unit types as item data; only the shown names follow the language.
+  for (QComboBox* c : {ComboFlowUnit, ComboHeatUnit})
+    for (int i = 0; i < c->count(); ++i)
+      c->setItemText(i, ConvTypeToDisplayText(static_cast<TConvType>(c->itemData(i).toInt())));
   for (int s = 0; s < ImportSeriesCount; ++s) {
     TSeriesPage& p = *FSeries[static_cast<size_t>(s)];
     p.UnitLabel->setText(Msg(967));
@@ -783,8 +787,8 @@ void TFormImportData::UpdateRef1Page() { UpdateSeriesPage(isRef1); }
 
 void TFormImportData::UpdateFilterCaptions(int ASeries) {
   TSeriesPage& p = *FSeries[static_cast<size_t>(ASeries)];
-  p.Time->setText(FormatMsg(Msg(943), {ConvTypeToDescription(FTimeUnit)}));
-  const QString unitText = ASeries == isFlow || ASeries == isPower ? ConvTypeToDescription(FileUnitOf(ASeries))
+  p.Time->setText(FormatMsg(Msg(943), {ConvTypeToDisplayText(FTimeUnit)}));
+  const QString unitText = ASeries == isFlow || ASeries == isPower ? ConvTypeToDisplayText(FileUnitOf(ASeries))
                                                                     : p.Combo->currentText();
   p.Data->setText(FormatMsg(Msg(944), {unitText}));
 }

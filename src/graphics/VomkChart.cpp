@@ -247,7 +247,7 @@ void TVomkChart::DrawPlotStart(TCanvas* c) {
   if (FDrawTimeMarkings && !TimeRanges.empty()) {
     c->SetBrushColor(FMarkingColor);
     c->SetPenColor(FMarkingColor);
-    for (const TTimeRange& t : TimeRanges) {
+    for (const TTimeBand& t : TimeRanges) {
       const double start = t.Starttime >= FTopAxis->Min() ? t.Starttime : FTopAxis->Min();
       const double end = t.Endtime <= FTopAxis->Max() ? t.Endtime : FTopAxis->Max();
       bool v1, v2;

@@ -25,7 +25,8 @@ class TVomkChart;
 enum TChartState { csStandard, csZooming, csPanning };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 
-struct TTimeRange {
+// One time band drawn behind the data (the analysis has its own TTimeRange).
+struct TTimeBand {
   double Starttime = 0;
   double Endtime = 0;
 };
@@ -133,7 +134,7 @@ public:
   TVomkVertAxis* QAxis() const { return FQAxis.get(); }
   TVomkLine* FitLine() const { return FFitLine.get(); }
   TVerticalLine* VertLine() const { return FVertLine.get(); }
-  std::vector<TTimeRange> TimeRanges;
+  std::vector<TTimeBand> TimeRanges;
 
   // Plot width and height and the plot area (right and bottom edges outside).
   int PlotWidth() const { return FChartWidth - FMarginLeft - FMarginRight; }

@@ -1,10 +1,13 @@
 #include "model/AnalysisFit.h"
 
 #include "model/AnalysisObj.h"
+#include "model/DWQObj.h"
+#include "model/ModelStrings.h"
 #include "model/Settings.h"
 #include "model/WellObj.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/StringTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,6 +90,7 @@ public:
       }
     }
   }
+  size_t Count() const { return FCount; }
   void AppendTo(std::vector<int64_t>& out) const {
     for (int64_t k : FSlots)
       if (k != Empty) out.push_back(k);
@@ -156,11 +160,12 @@ double SumOfSquares(std::span<const std::any> o, double q, double rhoC, double R
 // ---- TFitEvaluator ----
 
 TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const double> DeltaT, TCalcMethod Method,
-                             const TMtx* Steps, int threads)
+                             const TMtx* Steps, int threads, const std::atomic<bool>* Cancel)
     : FMethod(Method),
       FTimes(Times.begin(), Times.end()),
       FDeltaT(DeltaT.begin(), DeltaT.end()),
-      FThreadsWanted(threads) {
+      FThreadsWanted(threads),
+      FCancel(Cancel) {
   if (FDeltaT.size() != FTimes.size())
     throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
   FModel.assign(FTimes.size(), 0.0);
@@ -168,7 +173,7 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
   if (Steps) {
     FStepped = true;
     BuildLagTable(*Steps);
-    workNs = static_cast<double>(FLags.size()) * KernelNs(FMethod) + static_cast<double>(FPairs) * PairNs;
+    workNs = static_cast<double>(KernelCount()) * KernelNs(FMethod) + static_cast<double>(FPairs) * PairNs;
   }
   if (workNs < ParallelFromNs || FThreadsWanted == 1)
     FPool.reset();
@@ -179,6 +184,12 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
 TFitEvaluator::~TFitEvaluator() = default;
 
 int TFitEvaluator::Threads() const { return FPool ? FPool->Threads() : 1; }
+
+size_t TFitEvaluator::KernelCount() const {
+  if (!FStepped) return FTimes.size();
+  if (FDirect) return FTimes.size() + FPairs;
+  return FLags.size() + FOwnTimes.size();
+}
 
 void TFitEvaluator::BuildLagTable(const TMtx& Steps) {
   const size_t rows = FTimes.size();
@@ -230,40 +241,113 @@ void TFitEvaluator::BuildLagTable(const TMtx& Steps) {
     FPairs += FRowChanges[i];
   }
 
-  // The distinct lags: each row's own time (the response to the first rate)
-  // and its time minus each change's time. Collected per chunk of rows on all
-  // cores, then merged.
-  const size_t chunk = 64;
-  const size_t chunks = (rows + chunk - 1) / chunk;
-  std::vector<std::vector<int64_t>> found(chunks);
+  // A row's own time is looked up in the table only when it is exactly the
+  // table's value of its key; otherwise it is evaluated at its exact time.
+  FRowOwn.assign(rows, OwnInTable);
+  for (size_t i = 0; i < rows; ++i) {
+    if (static_cast<double>(FRowKeys[i]) / 1000.0 == FTimes[i]) continue;
+    FRowOwn[i] = static_cast<uint32_t>(FOwnTimes.size());
+    FOwnTimes.push_back(FTimes[i]);
+  }
+
   const double buildNs = static_cast<double>(FPairs) * 4;
   if (buildNs >= ParallelFromNs && FThreadsWanted != 1) FPool = std::make_unique<TWorkerPool>(FThreadsWanted);
+  FDirect = !LagTablePays() || !CollectLags();
+  if (IsCancelled()) {
+    FCancelled = true;
+    FInvalid = true;
+  }
+  if (FDirect || FInvalid) {
+    // No table: the pairs are evaluated where they are needed.
+    FLagKeys = {};
+    FLags = TVec();
+    FOwnTimes = TVec();
+    FRowOwn = {};
+    return;
+  }
+  FLags.resize(FLagKeys.size());
+  for (size_t k = 0; k < FLagKeys.size(); ++k) FLags[k] = static_cast<double>(FLagKeys[k]) / 1000.0;
+  FKernel.assign(FLags.size(), 0.0);
+  FOwnKernel.assign(FOwnTimes.size(), 0.0);
+  // Each row's search for its lags starts where its own time would stand.
+  const size_t nKeys = FLagKeys.size();
+  FRowFirst.resize(rows);
+  for (size_t i = 0; i < rows; ++i) {
+    const size_t p = static_cast<size_t>(std::lower_bound(FLagKeys.begin(), FLagKeys.end(), FRowKeys[i]) -
+                                         FLagKeys.begin());
+    FRowFirst[i] = static_cast<uint32_t>(nKeys == 0 ? 0 : std::min(p, nKeys - 1));
+  }
+}
+
+bool TFitEvaluator::LagTablePays() const {
+  const size_t rows = FTimes.size();
+  // A table of a few pairs per row is always affordable.
+  if (FPairs <= 16 * rows + 4096) return true;
+  // Distinct lags among the pairs of rows spread over the series: on a common
+  // grid few, with jittered times nearly all.
+  constexpr size_t SampleRows = 48;
+  TKeySet set;
+  size_t pairs = 0;
+  for (size_t s = 0; s < SampleRows; ++s) {
+    const size_t i = rows - 1 - s * (rows - 1) / SampleRows;
+    const int64_t t = FRowKeys[i];
+    for (uint32_t j = 0; j < FRowChanges[i]; ++j) set.Insert(t - FChangeKeys[j]);
+    pairs += FRowChanges[i];
+    if (IsCancelled()) return false;
+  }
+  if (pairs == 0) return true;
+  const double share = static_cast<double>(set.Count()) / static_cast<double>(pairs);
+  // The table holds each distinct lag three times over (key, time, kernel);
+  // while it is collected the lags of each chunk of rows are kept once more.
+  const double expectedBytes = share * static_cast<double>(FPairs) * 4 * sizeof(double);
+  return share < 0.8 && expectedBytes < static_cast<double>(LagTableMemoryCap);
+}
+
+bool TFitEvaluator::CollectLags() {
+  const size_t rows = FTimes.size();
+  // The distinct lags: the own times that the table serves and each row's
+  // time minus each change's time. Collected per chunk of rows on all cores,
+  // then merged; stopped when they pass the memory cap or on cancel.
+  const size_t chunk = 64;
+  const size_t chunks = (rows + chunk - 1) / chunk;
+  const size_t maxKeys = LagTableMemoryCap / (4 * sizeof(double));
+  std::vector<std::vector<int64_t>> found(chunks);
+  std::atomic<size_t> collected{0};
+  std::atomic<bool> stop{false};
   auto collect = [&](size_t b, size_t e) {
     for (size_t c = b; c < e; ++c) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      if (IsCancelled()) {
+        stop = true;
+        return;
+      }
       TKeySet set;
       const size_t end = std::min(rows, (c + 1) * chunk);
       for (size_t i = c * chunk; i < end; ++i) {
         const int64_t t = FRowKeys[i];
-        set.Insert(t);
+        if (FRowOwn[i] == OwnInTable) set.Insert(t);
         for (uint32_t j = 0; j < FRowChanges[i]; ++j) set.Insert(t - FChangeKeys[j]);
       }
       set.AppendTo(found[c]);
+      if (collected.fetch_add(found[c].size()) + found[c].size() > maxKeys) {
+        stop = true;
+        return;
+      }
     }
   };
+  const double buildNs = static_cast<double>(FPairs) * 4;
   if (FPool && buildNs >= ParallelFromNs)
     FPool->For(chunks, 1, collect);
   else
     collect(0, chunks);
-  for (const auto& f : found) FLagKeys.insert(FLagKeys.end(), f.begin(), f.end());
+  if (stop) return false;
+  for (auto& f : found) {
+    FLagKeys.insert(FLagKeys.end(), f.begin(), f.end());
+    f = {};
+  }
   std::sort(FLagKeys.begin(), FLagKeys.end());
   FLagKeys.erase(std::unique(FLagKeys.begin(), FLagKeys.end()), FLagKeys.end());
-  FLags.resize(FLagKeys.size());
-  for (size_t k = 0; k < FLagKeys.size(); ++k) FLags[k] = static_cast<double>(FLagKeys[k]) / 1000.0;
-  FKernel.assign(FLags.size(), 0.0);
-  FRowFirst.resize(rows);
-  for (size_t i = 0; i < rows; ++i)
-    FRowFirst[i] = static_cast<uint32_t>(std::lower_bound(FLagKeys.begin(), FLagKeys.end(), FRowKeys[i]) -
-                                         FLagKeys.begin());
+  return true;
 }
 
 void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out) {
@@ -289,29 +373,50 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
     Kernels(model, FTimes, FModel);
     const double f = model.RateFactor(q);
     for (size_t i = 0; i < rows; ++i) FModel[i] = f * FModel[i];
-    return FModel;
-  }
-  Kernels(model, FLags, FKernel);
-  const int64_t* keys = FLagKeys.data();
-  const size_t nKeys = FLagKeys.size();
-  const double* kernel = FKernel.data();
-  auto body = [&](size_t b, size_t e) {
-    for (size_t i = b; i < e; ++i) {
-      size_t p = FRowFirst[i];
-      double m = FFirstRate * kernel[p];
-      const int64_t t = FRowKeys[i];
-      const uint32_t n = FRowChanges[i];
-      for (uint32_t j = 0; j < n; ++j) {
-        p = Seek(keys, nKeys, p, t - FChangeKeys[j]);
-        m += FChangeRates[j] * kernel[p];
+  } else if (FDirect) {
+    // Every pair on its own, at the lag the table would hold.
+    auto body = [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i) {
+        if (IsCancelled()) return;
+        double m = FFirstRate * model.Kernel(FTimes[i]);
+        const int64_t t = FRowKeys[i];
+        const uint32_t n = FRowChanges[i];
+        for (uint32_t j = 0; j < n; ++j)
+          m += FChangeRates[j] * model.Kernel(static_cast<double>(t - FChangeKeys[j]) / 1000.0);
+        FModel[i] = m;
       }
-      FModel[i] = m;
-    }
-  };
-  if (FPool && static_cast<double>(FPairs) * PairNs >= ParallelFromNs / 4)
-    FPool->For(rows, RowGrain, body);
-  else
-    body(0, rows);
+    };
+    if (FPool)
+      FPool->For(rows, 1, body);
+    else
+      body(0, rows);
+    // A cancelled evaluation is not used; what it left is no value.
+    if (IsCancelled()) std::fill(FModel.begin(), FModel.end(), NaN);
+  } else {
+    Kernels(model, FLags, FKernel);
+    Kernels(model, FOwnTimes, FOwnKernel);
+    const int64_t* keys = FLagKeys.data();
+    const size_t nKeys = FLagKeys.size();
+    const double* kernel = FKernel.data();
+    const double* own = FOwnKernel.data();
+    auto body = [&](size_t b, size_t e) {
+      for (size_t i = b; i < e; ++i) {
+        size_t p = FRowFirst[i];
+        double m = FFirstRate * (FRowOwn[i] == OwnInTable ? kernel[p] : own[FRowOwn[i]]);
+        const int64_t t = FRowKeys[i];
+        const uint32_t n = FRowChanges[i];
+        for (uint32_t j = 0; j < n; ++j) {
+          p = Seek(keys, nKeys, p, t - FChangeKeys[j]);
+          m += FChangeRates[j] * kernel[p];
+        }
+        FModel[i] = m;
+      }
+    };
+    if (FPool && static_cast<double>(FPairs) * PairNs >= ParallelFromNs / 4)
+      FPool->For(rows, RowGrain, body);
+    else
+      body(0, rows);
+  }
   return FModel;
 }
 
@@ -357,8 +462,6 @@ void ResetStopReason(TOptControl* Control) {
   Control->StopReason = OptResNotFound;
 }
 
-bool UsableGeometry(double r, double H) { return std::isfinite(r) && r > 0 && std::isfinite(H) && H > 0; }
-
 // A constant rate must be finite and not 0; steps need a row, finite values
 // and some rate that is not 0 (without heat the model does not depend on the
 // parameters, and the simplex would report a false convergence).
@@ -383,11 +486,6 @@ std::vector<std::any> FitObjects(const TVec& Times, const TVec& DeltaT, TCalcMet
   return o;
 }
 
-// Converged, not cancelled meanwhile.
-bool Accepted(TOptStopReason reason, const TOptControl* Control) {
-  return reason == OptResConverged && !(Control && Control->Cancel);
-}
-
 }  // namespace
 
 size_t KeepUsableRows(TVec& Times, TVec& DeltaT) {
@@ -405,18 +503,69 @@ size_t KeepUsableRows(TVec& Times, TVec& DeltaT) {
   return k;
 }
 
+namespace {
+
+// Refusal of inputs that a fit cannot use whatever its rows.
+TFitStatus InputRefusal(double r, double H, bool HasSteps, const TMtx& Steps, double q) {
+  if (!(std::isfinite(r) && r > 0)) return fsNoRadius;
+  if (!(std::isfinite(H) && H > 0)) return fsNoLength;
+  if (!UsableRate(HasSteps, Steps, q)) return fsNoHeatInput;
+  return fsConverged;
+}
+
+// Status and stop reason after the simplex ran. A cancel, also one that came
+// while the lag table was built, stops with OptResMaxIter.
+template <class TResult>
+void Conclude(TResult& res, TOptControl* Control, bool usable) {
+  const bool cancelled = Control && Control->Cancel;
+  if (cancelled && res.StopReason != OptResMaxIter) {
+    res.StopReason = OptResMaxIter;
+    std::lock_guard<TOptControl> guard(*Control);
+    Control->StopReason = res.StopReason;
+  }
+  res.Converged = !cancelled && res.StopReason == OptResConverged && usable;
+  res.Status = cancelled ? fsCancelled : res.Converged ? fsConverged : fsNotConverged;
+}
+
+// The evaluator of a fit's usable rows and the objective's objects. False,
+// with the result concluded as cancelled, when Control's Cancel came while the
+// evaluator was built.
+template <class TInput, class TResult>
+bool PrepareEvaluation(const TVec& times, const TVec& deltaT, const TInput& In, int threads, TOptControl* Control,
+                       TResult& res, std::unique_ptr<TFitEvaluator>& evaluator, std::vector<std::any>& objects) {
+  evaluator = std::make_unique<TFitEvaluator>(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads,
+                                              Control ? &Control->Cancel : nullptr);
+  if (evaluator->Cancelled()) {
+    Conclude(res, Control, false);
+    return false;
+  }
+  objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, evaluator.get());
+  return true;
+}
+
+}  // namespace
+
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads) {
   ResetStopReason(Control);
   TParamFitResult res;
-  if (In.LambdaLocked && In.RhoCPLocked) return res;
+  if (In.LambdaLocked && In.RhoCPLocked) {
+    res.Status = fsBothLocked;
+    return res;
+  }
   TVec times = In.Times;
   TVec deltaT = In.DeltaT;
   const size_t free = In.LambdaLocked || In.RhoCPLocked ? 1 : 2;
-  if (KeepUsableRows(times, deltaT) < free + 1) return res;
-  if (!UsableGeometry(In.r, In.H) || !std::isfinite(In.RB) || !UsableRate(In.HasSteps, In.Steps, In.q)) return res;
+  if (KeepUsableRows(times, deltaT) < free + 1) {
+    res.Status = fsTooFewRows;
+    return res;
+  }
+  res.Status = InputRefusal(In.r, In.H, In.HasSteps, In.Steps, In.q);
+  if (res.Status == fsConverged && !std::isfinite(In.RB)) res.Status = fsNoRB;
+  if (res.Status != fsConverged) return res;
 
-  TFitEvaluator evaluator(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads);
-  const std::vector<std::any> objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, &evaluator);
+  std::unique_ptr<TFitEvaluator> evaluator;
+  std::vector<std::any> objects;
+  if (!PrepareEvaluation(times, deltaT, In, threads, Control, res, evaluator, objects)) return res;
   TVec pars;
   TVec consts;
   TRealFunction objective;
@@ -438,8 +587,12 @@ TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, in
                                    In.FitTolerance, nullptr, Control);
   res.RhoCP = In.LambdaLocked ? pars[0] : In.RhoCPLocked ? In.RhoCP : pars[0];
   res.Lambda = In.LambdaLocked ? In.Lambda : In.RhoCPLocked ? pars[0] : pars[1];
-  res.Converged = Accepted(res.StopReason, Control) && Positive(res.RhoCP) && Positive(res.Lambda);
+  Conclude(res, Control, Positive(res.RhoCP) && Positive(res.Lambda));
   return res;
+}
+
+TFitStatus ExternalFitRefusal(const TExternalFitInput& In) {
+  return InputRefusal(In.r, In.H, In.HasSteps, In.Steps, In.q);
 }
 
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads) {
@@ -447,11 +600,16 @@ TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control
   TExternalFitResult res;
   TVec times = In.Times;
   TVec deltaT = In.DeltaT;
-  if (KeepUsableRows(times, deltaT) < 4) return res;
-  if (!UsableGeometry(In.r, In.H) || !UsableRate(In.HasSteps, In.Steps, In.q)) return res;
+  if (KeepUsableRows(times, deltaT) < 4) {
+    res.Status = fsTooFewRows;
+    return res;
+  }
+  res.Status = ExternalFitRefusal(In);
+  if (res.Status != fsConverged) return res;
 
-  TFitEvaluator evaluator(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads);
-  const std::vector<std::any> objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, &evaluator);
+  std::unique_ptr<TFitEvaluator> evaluator;
+  std::vector<std::any> objects;
+  if (!PrepareEvaluation(times, deltaT, In, threads, Control, res, evaluator, objects)) return res;
   TVec pars{std::min(5e6, In.RhoCPBound), std::min(2.0, In.LambdaBound), std::min(0.5, In.RBBound)};
   const TVec lower{0, 0, 0};
   const TVec upper{In.RhoCPBound, In.LambdaBound, In.RBBound};
@@ -462,24 +620,33 @@ TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control
   res.RhoCP = pars[0];
   res.Lambda = pars[1];
   res.RB = pars[2];
-  res.Converged = Accepted(res.StopReason, Control) && Positive(res.RhoCP) && Positive(res.Lambda) &&
-                  std::isfinite(res.RB);
+  Conclude(res, Control, Positive(res.RhoCP) && Positive(res.Lambda) && std::isfinite(res.RB));
   return res;
+}
+
+QString FitStatusText(TFitStatus s) {
+  // The texts stand in the model's string table from this id on, in the order of the enumeration.
+  return Msg(FitStatusTextId + static_cast<int>(s));
 }
 
 // ---- The analysis's fits ----
 
-bool TAnalysis::PrepareFitData(TParamFitInput& In) const {
+bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {
   const TMtx& dT = MtxDeltaT();
-  if ((LambdaLocked && RhoCPLocked) || dT.Rows() < 2 || dT.Cols() < 2) return false;
-  // Times since the first fluid exchange in s; a temperature difference in °C
-  // is one in K.
+  const TFitStatus refusal = LambdaLocked && RhoCPLocked             ? fsBothLocked
+                             : dT.Rows() < 2 || dT.Cols() < 2 ? fsTooFewRows
+                                                              : fsConverged;
+  if (Refusal) *Refusal = refusal;
+  if (refusal != fsConverged) return false;
+  // Times since the first fluid exchange in s; temperature differences in K
+  // whatever unit the test keeps its temperatures in.
   const TConvType unitT = UnitT();
+  const double toKelvin = TemperatureDifferenceToKelvin(UnitTemperature());
   In.Times.resize(dT.Rows());
   In.DeltaT.resize(dT.Rows());
   for (int i = 0; i < dT.Rows(); ++i) {
     In.Times[i] = Convert(dT(i, 0), unitT, ctSecond);
-    In.DeltaT[i] = dT(i, 1);
+    In.DeltaT[i] = dT(i, 1) * toKelvin;
   }
   In.Method = CalcMeth;
   In.HasSteps = PowerType == ptDirectVar || PowerType == ptTempVar;
@@ -508,18 +675,27 @@ void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Re
   if (!In.LambdaLocked) SetNormalLambda(Result.Lambda);
 }
 
-bool TAnalysis::FitData(TOptControl* OptControl) {
+bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
   ResetStopReason(OptControl);
   TParamFitInput in;
-  if (!PrepareFitData(in)) return false;
+  TFitStatus refusal = fsFailed;
+  if (Status) *Status = fsFailed;
+  if (!PrepareFitData(in, &refusal)) {
+    if (Status) *Status = refusal;
+    return false;
+  }
   const TParamFitResult res = FitParameters(in, OptControl);
   ApplyFitData(in, res);
+  if (Status) *Status = res.Status;
   return res.Converged;
 }
 
-bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx) {
+bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx,
+                                TFitStatus* Status) {
   ResetStopReason(OptControl);
+  if (Status) *Status = fsTooFewRows;
   if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
+  if (Status) *Status = fsFailed;
   UseRBUser = true;
   TExternalFitInput in;
   PrepareFitExternalData(qhmtx, in);
@@ -527,6 +703,7 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
   in.DeltaT = TimeTemperatur.Col(1);
   const TExternalFitResult res = FitExternal(in, OptControl);
   FittingMinimum = res.FMin;
+  if (Status) *Status = res.Status;
   if (!res.Converged) return false;
   SetNormalRhoCP(res.RhoCP);
   SetNormalLambda(res.Lambda);
@@ -538,7 +715,16 @@ void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In)
   In.Method = CalcMeth;
   In.HasSteps = qhmtx != nullptr;
   if (qhmtx) In.Steps = *qhmtx;
-  In.q = GetNormalQH();
+  // Without steps the rate is constant: a test heated at a constant power
+  // gives that power whatever type the analysis was left at (a measured type
+  // has no constant input of its own, and one from temperatures needs series
+  // a depth-profile test does not have); a measured power gives its mean.
+  const TDWQ* T = DWQ();
+  const bool variableType = PowerType == ptDirectVar || PowerType == ptTempVar;
+  if (!qhmtx && T && T->HeatPower && (T->HeatPower->Constant || variableType))
+    In.q = NormalQHOfType(ptDirectMean);
+  else
+    In.q = GetNormalQH();
   const TBorehole* b = TestBorehole();
   In.r = b ? b->BoringRadius : NaN;
   In.H = 1.0;
@@ -555,14 +741,18 @@ TFitThread::TFitThread(TOptControl& AOptControl, TAnalysis& AAnalysis, QObject* 
     : TFitThreadBase(AOptControl, "Fit", parent), FAnalysis(AAnalysis) {
   ResetStopReason(&OptControl());
   try {
-    FPrepared = FAnalysis.PrepareFitData(FInput);
+    FPrepared = FAnalysis.PrepareFitData(FInput, &FStatus);
   } catch (const std::exception& e) {
+    FStatus = fsFailed;
     FErrorMessage = QString::fromStdString(e.what());
   }
 }
 
 void TFitThread::Work() {
-  if (FPrepared) FResult = FitParameters(FInput, &OptControl());
+  if (!FPrepared) return;
+  FStatus = fsFailed;  // until the fit returns
+  FResult = FitParameters(FInput, &OptControl());
+  FStatus = FResult.Status;
 }
 
 void TFitThread::Apply() {

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -34,34 +35,57 @@ class TWorkerPool;
 // (times in s, temperature differences in K), the calculation method and the
 // heat-rate steps (none for a constant rate), with the lag table of the steps.
 //
-// With steps, a row's model value superposes the response to the first rate
-// and the responses to each later change of rate that started before the row
-// (a step counts when its time is below the row's time, both rounded to whole
-// milliseconds). Lags are compared in whole milliseconds, each distinct lag is
-// evaluated once per call at its millisecond value, and the terms are added in
-// step order as TemperatureResponseSteps does: on times that are whole
-// milliseconds the result agrees with it to rounding.
+// With steps, a row's model value superposes the response to the first rate at
+// the row's own time and the responses to each later change of rate that
+// started before the row (a step counts when its time is below the row's time,
+// both rounded to whole milliseconds), added in step order as
+// TemperatureResponseSteps does. The row's own response is taken at its exact
+// time; the lags between a row and a change are taken in whole milliseconds
+// (times that share an offset, such as times since a first fluid exchange
+// that is no whole millisecond, keep whole-millisecond lags), so the values
+// agree with TemperatureResponseSteps to rounding.
+//
+// Two ways to the same values, bit for bit: the lag table evaluates each
+// distinct lag once per call, which pays when rows and steps lie on a common
+// grid (N rows give about N lags instead of N²/2 pairs). When nearly every pair
+// has its own lag (timestamps with jitter and a step at every sample), or the
+// table would pass a memory cap, each pair is evaluated directly instead, in
+// parallel by rows and summed in step order.
 //
 // Not thread-safe: one evaluation at a time (it runs in parallel inside).
 class TFitEvaluator {
 public:
   // threads: threads for the model values (0 = ParallelThreadCount(), 1 = serial). The
   // threads are only started when the work per call is large enough to gain.
+  // Cancel, when given, is watched while the lag table is built (once it is set
+  // the building stops and every model value is NaN) and during each evaluation
+  // without the table, whose values are then NaN.
   TFitEvaluator(std::span<const double> Times, std::span<const double> DeltaT, TCalcMethod Method,
-                const TMtx* Steps, int threads = 0);
+                const TMtx* Steps, int threads = 0, const std::atomic<bool>* Cancel = nullptr);
   ~TFitEvaluator();
   TFitEvaluator(const TFitEvaluator&) = delete;
   TFitEvaluator& operator=(const TFitEvaluator&) = delete;
 
+  // Bytes the lag table may take; beyond it the pairs are evaluated directly.
+  static constexpr size_t LagTableMemoryCap = size_t(512) << 20;
+
   size_t Rows() const { return FTimes.size(); }
   TCalcMethod Method() const { return FMethod; }
   bool Stepped() const { return FStepped; }
-  // Model evaluations per call: one per row without steps, one per distinct
-  // lag with steps.
-  size_t KernelCount() const { return FStepped ? FLags.size() : FTimes.size(); }
+  // With steps: the distinct lags are looked up in a table (false: every pair
+  // is evaluated on its own).
+  bool UsesLagTable() const { return FStepped && !FDirect; }
+  // Distinct lags held in the table (0 without one).
+  size_t LagTableSize() const { return FLags.size(); }
+  // Model evaluations per call: one per row without steps; with steps one per
+  // distinct lag and one per row whose own time is not a lag of the table, or
+  // one per row and pair without the table.
+  size_t KernelCount() const;
   // Terms added per call with steps (responses to changes of rate).
   size_t PairCount() const { return FPairs; }
   int Threads() const;
+  // Cancel was set while the table was being built: every value is NaN.
+  bool Cancelled() const { return FCancelled; }
 
   // The model temperature differences at every row for the parameters (SI; q
   // is the constant rate and is not used with steps). The returned span stays
@@ -73,22 +97,36 @@ public:
 private:
   void Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out);
   void BuildLagTable(const TMtx& Steps);
+  // Decides from a sample of rows whether distinct lags will be about as many
+  // as pairs, or more than the memory cap allows.
+  bool LagTablePays() const;
+  // Collects the distinct lags; false when stopped (cancel or memory cap).
+  bool CollectLags();
+  bool IsCancelled() const { return FCancel && FCancel->load(std::memory_order_relaxed); }
+
+  static constexpr uint32_t OwnInTable = UINT32_MAX;
 
   TCalcMethod FMethod;
   TVec FTimes;
   TVec FDeltaT;
   TVec FModel;
   int FThreadsWanted;
+  const std::atomic<bool>* FCancel;
   std::unique_ptr<TWorkerPool> FPool;
 
   bool FStepped = false;
   bool FInvalid = false;       // non-finite times or no step rows: every model value is NaN
+  bool FCancelled = false;
+  bool FDirect = false;        // steps without the lag table
   double FFirstRate = 0;       // rate of the first step, as the model's rate factor takes it
   std::vector<int64_t> FChangeKeys;  // ms times of the steps whose rate changes after them
   TVec FChangeRates;           // the changes of rate there
   std::vector<int64_t> FRowKeys;     // ms times of the rows
   std::vector<uint32_t> FRowChanges; // changes that count for each row (a prefix of the above)
-  std::vector<uint32_t> FRowFirst;   // index of each row's own time in the lag table
+  std::vector<uint32_t> FRowFirst;   // where each row's lags start their search in the table
+  std::vector<uint32_t> FRowOwn;     // index into FOwnTimes, or OwnInTable
+  TVec FOwnTimes;              // exact own times of the rows that are no lag of the table
+  TVec FOwnKernel;             // model kernel at each of them
   std::vector<int64_t> FLagKeys;     // distinct lags in ms, ascending
   TVec FLags;                  // the same in s
   TVec FKernel;                // model kernel at each distinct lag
@@ -134,7 +172,29 @@ struct TParamFitInput {
   double FitTolerance = 1e-8;
 };
 
+// How a fit ended: whether it ran and, if not, why it was refused, so that the
+// window can say it (FitStatusText).
+enum TFitStatus : uint8_t {
+  fsConverged,     // ran and converged; the values are usable
+  fsNotConverged,  // ran; stopped at the iteration limit or without usable values
+  fsCancelled,     // the user cancelled it
+  fsBothLocked,    // refused: λ and ρc are both locked
+  fsTooFewRows,    // refused: too few rows with a time and a temperature difference
+  fsNoRadius,      // refused: the radius is missing or not above 0
+  fsNoLength,      // refused: the borehole length is missing or not above 0
+  fsNoRB,          // refused: the borehole resistance is undetermined
+  fsNoHeatInput,   // refused: no usable heat input (rate 0 or missing, no steps)
+  fsFailed,        // an error ended it (the thread's ErrorMessage says which)
+};
+inline constexpr int FitStatusMax = fsFailed;
+
+// The simplex ran (converged or not, or was cancelled while running).
+inline bool FitRan(TFitStatus s) { return s == fsConverged || s == fsNotConverged || s == fsCancelled; }
+// The message for the user, from the string table (current language).
+QString FitStatusText(TFitStatus s);
+
 struct TFitOutcome {
+  TFitStatus Status = fsTooFewRows;
   bool Ran = false;        // the inputs were usable and the simplex ran
   bool Converged = false;  // converged, not cancelled, and the values are usable
   TOptStopReason StopReason = OptResNotFound;
@@ -156,8 +216,9 @@ size_t KeepUsableRows(TVec& Times, TVec& DeltaT);
 // Refuses, without running the simplex: both parameters locked, fewer usable
 // rows than free parameters + 1, r not finite and > 0, H not finite and > 0, Rb
 // not finite, a constant rate that is 0 or not finite, steps with no row, a
-// non-finite value or no rate other than 0. A converged result with a non-finite or non-positive value
-// counts as not converged.
+// non-finite value or no rate other than 0; Status says which. A converged
+// result with a non-finite or non-positive value counts as not converged. A
+// cancel ends it with the stop reason OptResMaxIter.
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads = 0);
 
 // A bounded fit of ρc, λ and Rb to a series handed in from outside.
@@ -187,12 +248,15 @@ struct TExternalFitResult : TFitOutcome {
 // [0, bound]. Rows that are not usable are dropped first; refused as above when
 // fewer than 4 rows remain or r, H or the rate are not usable.
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads = 0);
+// Why FitExternal would refuse In whatever its rows (radius, length, rate);
+// fsConverged when those are usable.
+TFitStatus ExternalFitRefusal(const TExternalFitInput& In);
 
 // Runs an analysis's fit of λ and ρc in a worker thread (see TFitThreadBase).
 // The inputs are read from the analysis, its test and the settings when the
 // thread is created; a converged result is stored into the analysis. The
-// caller learns the outcome from Succeeded, or from the control's StopReason
-// and Cancel.
+// caller learns the outcome from Status (Succeeded), or from the control's
+// StopReason and Cancel.
 class TFitThread : public TFitThreadBase<TFitThread> {
 public:
   // Neither is owned; both must outlive the thread. The control's stop reason
@@ -202,6 +266,9 @@ public:
   TAnalysis& Analysis() const { return FAnalysis; }
   // The fit converged, was not cancelled, and its values are stored.
   bool Succeeded() const { return FSucceeded; }
+  // How it ended: converged, refused (and why), not converged, cancelled or
+  // ended by an error. Valid in OnTerminate.
+  TFitStatus Status() const { return OptControl().Cancel ? fsCancelled : FStatus; }
 
 protected:
   void Work() override;
@@ -213,4 +280,5 @@ private:
   TParamFitResult FResult;
   bool FPrepared = false;
   bool FSucceeded = false;
+  TFitStatus FStatus = fsFailed;
 };

@@ -426,7 +426,10 @@ void TAnalysis::RefreshMtx() {
       TVec times(TypeCurvePoints), values;
       for (int k = 0; k < TypeCurvePoints; ++k) times[k] = tau0 + k * (tau1 - tau0) / (TypeCurvePoints - 1);
       times[TypeCurvePoints - 1] = tau1;
-      CalculateTemperatures(times, values);
+      ModelTemperatures(times, values, true);
+      // Drawn on the scale of the measured differences, in the test's unit.
+      const double toKelvin = TemperatureDifferenceToKelvin(UnitTemperature());
+      for (double& v : values) v /= toKelvin;
       TMtx curve(TypeCurvePoints, 2);
       curve.SetCol(0, times);
       curve.SetCol(1, values);
@@ -436,6 +439,10 @@ void TAnalysis::RefreshMtx() {
 }
 
 bool TAnalysis::CalculateTemperatures(const TVec& Times, TVec& Temperatures) {
+  return ModelTemperatures(Times, Temperatures, false);
+}
+
+bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated) {
   if (Times.empty()) return false;
   const int n = static_cast<int>(Times.size());
   TVec tau(n);
@@ -464,6 +471,15 @@ bool TAnalysis::CalculateTemperatures(const TVec& Times, TVec& Temperatures) {
   // out; the constant line source is not.
   const bool costly = CalcMeth == cmZylinder || (variable && steps.Rows() > 8);
   const int grain = costly ? 16 : n;
+  // A curve over many steps of the cylinder source integrates once per point
+  // and step: its kernel is tabulated once over the lags the points can have
+  // (from a small fraction of the latest time up to it) instead.
+  if (Tabulated && variable && CalcMeth == cmZylinder && steps.Rows() > TabulateFromSteps) {
+    const double tMax = *std::max_element(tau.begin(), tau.end());
+    const TTabulatedKernel table(model, tMax * 1e-9, tMax);
+    table.ResponsesSteps(steps, tau, Temperatures);
+    return true;
+  }
   ParallelFor(n, grain, [&](int begin, int end) {
     for (int i = begin; i < end; ++i)
       Temperatures[i] = variable ? model.ResponseSteps(steps, tau[i]) : model.Response(q, tau[i]);
@@ -682,13 +698,15 @@ double TAnalysis::MeanPowerFromTemperatures() const {
   return sum / (E - S);
 }
 
-double TAnalysis::GetNormalQH() const {
+double TAnalysis::GetNormalQH() const { return NormalQHOfType(PowerType); }
+
+double TAnalysis::NormalQHOfType(TPowerType APowerType) const {
   try {
     TDWQ* T = DWQ();
     const TBorehole* b = TestBorehole();
     if (!T || !b || !T->HeatPower) return 0;
     double P = 0;
-    switch (PowerType) {
+    switch (APowerType) {
       case ptSingleValue:
       case ptDirectMean:
         P = Convert(T->HeatPower->AveragePower(), UnitPower(), ctWatt);
@@ -826,7 +844,8 @@ double TAnalysis::GetRB() const {
     const double L = Convert(b->CasingLength, ctMeter, UnitLMap());
     double Tin = NaN, Tout = NaN;
     if (!std::isnan(P) && !std::isnan(L) && GetTemperaturesRB(Tin, Tout)) {
-      const double dT = LogMeanTempDiff(Tin, Tout, T->Temperature->TempU);
+      // The difference in kelvin: Rb is in L·K/P whatever the temperature unit.
+      const double dT = LogMeanTempDiff(Tin, Tout, T->Temperature->TempU) * TemperatureDifferenceToKelvin(UnitTemperature());
       rb = dT * 2 * Pi * L / P;
     }
   } catch (const std::exception&) {

@@ -36,6 +36,7 @@ class TOptControl;
 struct TParamFitInput;
 struct TParamFitResult;
 struct TExternalFitInput;
+enum TFitStatus : uint8_t;
 
 enum TAnalysisType : uint8_t { atDocument, atRB, atParams, atDepthTemp, atDepthParams };
 enum TPowerType : uint8_t { ptSingleValue, ptDirectMean, ptDirectVar, ptTempMean, ptTempVar };
@@ -283,17 +284,22 @@ public:
   // exchange); false for empty Times. The points are computed in parallel and
   // equal a serial evaluation bit for bit.
   virtual bool CalculateTemperatures(const TVec& Times, TVec& Temperatures);
+  // Steps beyond which a drawn cylinder-source curve uses a tabulated kernel.
+  static constexpr int TabulateFromSteps = 64;
 
   // ---- parameter fit (AnalysisFit.cpp) ----
   // Fits λ and/or ρc (Rb fixed) to MtxDeltaT; true when the fit converged (and
   // was not cancelled), and then the new values are stored. OptControl (may be
   // null) gets the progress; its stop reason is reset first.
-  virtual bool FitData(TOptControl* OptControl);
+  // Status (may be null) gets how it ended: converged, refused and why, not
+  // converged or cancelled.
+  virtual bool FitData(TOptControl* OptControl, TFitStatus* Status = nullptr);
   // Fits ρc, λ and Rb within the bounds of the settings to TimeTemperatur
   // [time in s, temperature difference in K] with the heat-rate steps qhmtx, or
   // the constant heat input when it is null; true when converged, and then the
   // three are stored. FittingMinimum gets the objective's minimum.
-  virtual bool FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx);
+  virtual bool FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx,
+                               TFitStatus* Status = nullptr);
   // What FitExternalData hands to the fit besides the series: the method, the
   // steps (or the constant heat input), radius, length 1 m, bounds and settings.
   void PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const;
@@ -301,7 +307,7 @@ public:
   // from the analysis, its test and the settings (false when the fit is refused
   // at once: both parameters locked or fewer than two rows), and storing the
   // result of a converged fit.
-  bool PrepareFitData(TParamFitInput& In) const;
+  bool PrepareFitData(TParamFitInput& In, TFitStatus* Refusal = nullptr) const;
   void ApplyFitData(const TParamFitInput& In, const TParamFitResult& Result);
 
   // ---- borehole resistance ----
@@ -375,6 +381,12 @@ protected:
   TConvType UnitTemperature() const;
   // Mean power in W between heating start and end from flow and temperatures.
   double MeanPowerFromTemperatures() const;
+  // CalculateTemperatures; Tabulated: for drawing, a curve over many steps of
+  // the cylinder source may interpolate a tabulated kernel (within 1e-6
+  // relative of the exact sum).
+  bool ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated);
+  // GetNormalQH as the power type APowerType gives it.
+  double NormalQHOfType(TPowerType APowerType) const;
   // The flow in m³/s used for the power of a temperature row at test time t.
   double FlowForPower(double t, double Qm) const;
   void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }

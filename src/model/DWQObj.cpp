@@ -386,13 +386,17 @@ bool TDWQ::FillStatistics(QStandardItemModel& Table) {
     Prompts().MessageDlg(QStringLiteral("Not enough data points for statistics!"), mtError, mbOK);
     return false;
   }
-  const TMtx& measured = A->MtxDeltaT();
-  const int n = measured.Rows();
-  const TVec times = measured.Col(0);
+  const TMtx& measuredDeltaT = A->MtxDeltaT();
+  const int n = measuredDeltaT.Rows();
+  const TVec times = measuredDeltaT.Col(0);
+  // Measured and modelled differences in kelvin, whatever the test's unit.
+  TVec measured = measuredDeltaT.Col(1);
+  const double toKelvin = TemperatureDifferenceToKelvin(Unit_Temperature);
+  for (double& v : measured) v *= toKelvin;
   TVec model;
   A->CalculateTemperatures(times, model);
   TVec residuals(n);
-  for (int i = 0; i < n; ++i) residuals[i] = measured(i, 1) - model[i];
+  for (int i = 0; i < n; ++i) residuals[i] = measured[i] - model[i];
   const double mean = std::accumulate(residuals.begin(), residuals.end(), 0.0) / n;
   const double variance = Variance(residuals, true);
   double squares = 0;
@@ -409,7 +413,7 @@ bool TDWQ::FillStatistics(QStandardItemModel& Table) {
   for (int i = 0; i < n; ++i) {
     set(i + 1, 0, QString::number(i + 1));
     set(i + 1, 1, FloatToStrG(times[i]));
-    set(i + 1, 2, FloatToStrG(measured(i, 1)));
+    set(i + 1, 2, FloatToStrG(measured[i]));
     set(i + 1, 3, FloatToStrG(model[i]));
   }
   set(2, 5, QStringLiteral("Statistics of the fit"));

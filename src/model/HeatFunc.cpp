@@ -1,6 +1,7 @@
 #include "model/HeatFunc.h"
 
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -406,18 +407,26 @@ void TResponseModel::Responses(double q, std::span<const double> t, std::span<do
   for (size_t i = 0; i < n; ++i) out[i] = f * Kernel(t[i]);
 }
 
-double TResponseModel::ResponseSteps(const TMtx& ASteps, double t) const {
+namespace {
+
+// The superposition of steps with a model's response(q, t).
+template <class TResponder>
+double SumOfSteps(const TResponder& model, const TMtx& ASteps, double t) {
   const int rows = ASteps.Rows();
   if (rows < 1 || ASteps.Cols() < 2) return NaN;
-  double dT = Response(ASteps(0, 1), t);
+  double dT = model.Response(ASteps(0, 1), t);
   // Each passed step adds the response to its change of rate, started at its
   // time; after the last row its rate holds (no change).
   for (int j = 0; j + 1 < rows && ASteps(j, 0) < t; ++j) {
     const double dq = ASteps(j + 1, 1) - ASteps(j, 1);
-    if (dq != 0) dT += Response(dq, t - ASteps(j, 0));
+    if (dq != 0) dT += model.Response(dq, t - ASteps(j, 0));
   }
   return dT;
 }
+
+}  // namespace
+
+double TResponseModel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }
 
 double TemperatureResponse(TCalcMethod AMethod, double q, double rhoC, double RB, double lambda, double r,
                            double t, double H) {
@@ -427,4 +436,72 @@ double TemperatureResponse(TCalcMethod AMethod, double q, double rhoC, double RB
 double TemperatureResponseSteps(TCalcMethod AMethod, const TMtx& ASteps, double rhoC, double RB, double lambda,
                                 double r, double t, double H) {
   return TResponseModel(AMethod, rhoC, RB, lambda, r, H).ResponseSteps(ASteps, t);
+}
+
+// ---- Tabulated kernel ----
+
+namespace {
+constexpr int OctaveValues = TTabulatedKernel::PointsPerOctave + 3;
+constexpr int MantissaBits = 52;
+constexpr int CellBits = MantissaBits - std::countr_zero(unsigned(TTabulatedKernel::PointsPerOctave));
+static_assert(std::has_single_bit(unsigned(TTabulatedKernel::PointsPerOctave)));
+
+// Binary exponent of a positive normal double.
+int Octave(double t) { return static_cast<int>((std::bit_cast<uint64_t>(t) >> MantissaBits) & 0x7ff) - 1023; }
+}  // namespace
+
+TTabulatedKernel::TTabulatedKernel(const TResponseModel& Model, double tMin, double tMax) : FModel(Model) {
+  if (!(tMin >= std::numeric_limits<double>::min()) || !(tMax > tMin) || !std::isfinite(tMax)) return;
+  FTMin = tMin;
+  FTMax = tMax;
+  FFirstOctave = Octave(tMin);
+  FOctaves = Octave(tMax) - FFirstOctave + 1;
+  FValues.resize(static_cast<size_t>(FOctaves) * OctaveValues);
+  ParallelFor(static_cast<int>(FValues.size()), 32, [&](int b, int e) {
+    for (int n = b; n < e; ++n) {
+      const int octave = n / OctaveValues, i = n % OctaveValues;
+      const double t = std::ldexp(1 + (i - 1.0) / PointsPerOctave, FFirstOctave + octave);
+      FValues[n] = FModel.Kernel(t);
+    }
+  });
+}
+
+double TTabulatedKernel::Kernel(double t) const {
+  if (!(t >= FTMin && t <= FTMax) || FValues.empty()) return FModel.Kernel(t);
+  // The octave and, from the leading bits of the mantissa, the cell within it.
+  const uint64_t bits = std::bit_cast<uint64_t>(t);
+  const int octave = Octave(t) - FFirstOctave;
+  const int cell = static_cast<int>((bits >> CellBits) & (PointsPerOctave - 1));
+  const double x = 1 + static_cast<double>(bits & ((uint64_t(1) << CellBits) - 1)) * (1.0 / (uint64_t(1) << CellBits));
+  // Lagrange polynomial through the values cell ... cell + 3 (at x = 0 ... 3).
+  const double a = x - 1, b = x - 2, c = x - 3;
+  const double* v = FValues.data() + static_cast<size_t>(octave) * OctaveValues + cell;
+  return (-v[0] * a * b * c + 3 * v[1] * x * b * c - 3 * v[2] * x * a * c + v[3] * x * a * b) / 6;
+}
+
+double TTabulatedKernel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }
+
+void TTabulatedKernel::ResponsesSteps(const TMtx& ASteps, std::span<const double> t, std::span<double> out) const {
+  const int rows = ASteps.Rows();
+  const size_t n = std::min(t.size(), out.size());
+  if (rows < 1 || ASteps.Cols() < 2) {
+    std::fill(out.begin(), out.begin() + n, NaN);
+    return;
+  }
+  // The rate factors of the first rate and of each change, once for all times.
+  const double first = FModel.RateFactor(ASteps(0, 1));
+  std::vector<double> times(rows), factors(rows, 0.0);
+  for (int j = 0; j < rows; ++j) {
+    times[j] = ASteps(j, 0);
+    if (j + 1 < rows) factors[j] = FModel.RateFactor(ASteps(j + 1, 1) - ASteps(j, 1));
+  }
+  ParallelFor(static_cast<int>(n), 16, [&](int b, int e) {
+    for (int i = b; i < e; ++i) {
+      const double ti = t[i];
+      double dT = first * Kernel(ti);
+      for (int j = 0; j + 1 < rows && times[j] < ti; ++j)
+        if (factors[j] != 0) dT += factors[j] * Kernel(ti - times[j]);
+      out[i] = dT;
+    }
+  });
 }

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Calculation method; an analysis stores it as one byte.
 enum TCalcMethod : uint8_t { cmLineSource = 0, cmZylinder = 1 };
@@ -99,4 +100,41 @@ private:
   double FFourPiLambda;  // 4πλ
   double FErfScale;      // H/(2·√2·r)
   bool FValidRadius;
+};
+
+// The kernel of a cylinder-source model tabulated once on a fine grid and
+// interpolated by cubic polynomials through the four nearest grid points: for
+// drawing a model curve whose rate changes at thousands of steps, where each
+// point would otherwise integrate the cylinder source once per step. The grid
+// is uniform within each octave of t (64 points per octave, so that a point
+// is found from the bits of t without a logarithm) and covers [tMin, tMax];
+// the interpolation stays within about 1e-8 relative of the model's own
+// kernel there, and times outside are evaluated directly. Fits keep the exact
+// evaluation. (The line source's well function is a piecewise approximation
+// whose pieces meet with a kink, where interpolation loses digits; it is
+// cheap enough not to need a table.) Immutable once built, safe to share
+// between threads.
+class TTabulatedKernel {
+public:
+  // The grid is built in parallel.
+  TTabulatedKernel(const TResponseModel& Model, double tMin, double tMax);
+
+  const TResponseModel& Model() const { return FModel; }
+  size_t GridPoints() const { return FValues.size(); }
+  double Kernel(double t) const;
+  double Response(double q, double t) const { return FModel.RateFactor(q) * Kernel(t); }
+  // TResponseModel::ResponseSteps with the tabulated kernel.
+  double ResponseSteps(const TMtx& ASteps, double t) const;
+  // The same at many times (in parallel); out must be as long as t.
+  void ResponsesSteps(const TMtx& ASteps, std::span<const double> t, std::span<double> out) const;
+
+  static constexpr int PointsPerOctave = 64;
+
+private:
+  TResponseModel FModel;
+  int FFirstOctave = 0;  // binary exponent of the first octave
+  int FOctaves = 0;
+  double FTMin = 0, FTMax = 0;
+  // Per octave PointsPerOctave + 3 values, at 2^e·(1 + (i − 1)/PointsPerOctave).
+  std::vector<double> FValues;
 };

@@ -9,11 +9,42 @@ namespace {
 // German one; both are given here as a pair.
 const TStringEntry kModelStrings[] = {
     {0, "", ""},
+    {402, "File \"%s\" not found.", "Datei \"%s\" nicht gefunden."},
+    {403, "This graphic format is not supported.", "Dieses Grafikformat wird nicht unterstützt."},
     {996, "Water", "Wasser"},
     {997, "Propylene glycol 25 %", "Propylenglykol 25 %"},
     {998, "Propylene glycol 33 %", "Propylenglykol 33 %"},
     {999, "Ethylene glycol 25 %", "Ethylenglykol 25 %"},
     {1000, "Ethylene glycol 33 %", "Ethylenglykol 33 %"},
+    // How a fit ended (TFitStatus, from FitStatusTextId on).
+    {1201, "The fit converged.", "Die Anpassung ist konvergiert."},
+    {1202, "Automatic fit not successful - change the start parameters or raise the number of iterations.",
+     "Automatische Anpassung nicht erfolgreich - ändern Sie die Startparameter oder erhöhen Sie die Anzahl der "
+     "Iterationen."},
+    {1203, "The fit was cancelled.", "Die Anpassung wurde abgebrochen."},
+    {1204,
+     "Fit not possible - thermal conductivity and heat capacity are locked. Release at least one parameter for the "
+     "fit.",
+     "Anpassung nicht möglich - Wärmeleitfähigkeit und Wärmekapazität sind gesperrt. Geben Sie mindestens einen "
+     "Parameter zur Anpassung frei."},
+    {1205,
+     "Fit not possible - too few valid measurements in the time range (is the return temperature or the "
+     "undisturbed ground temperature missing?).",
+     "Anpassung nicht möglich - zu wenige gültige Messwerte im Zeitbereich (fehlt die Rücklauftemperatur oder die "
+     "ungestörte Untergrundtemperatur?)."},
+    {1206, "Fit not possible - the radius is missing or not greater than 0. Check the borehole data.",
+     "Anpassung nicht möglich - der Radius fehlt oder ist nicht größer als 0. Prüfen Sie die Bohrlochdaten."},
+    {1207, "Fit not possible - the borehole length is missing or not greater than 0. Check the borehole data.",
+     "Anpassung nicht möglich - die Sondenlänge fehlt oder ist nicht größer als 0. Prüfen Sie die Bohrlochdaten."},
+    {1208,
+     "Fit not possible - the borehole resistance Rb is undetermined. Choose an Rb time with measured values or "
+     "enter your own Rb.",
+     "Anpassung nicht möglich - der Bohrlochwiderstand Rb ist nicht bestimmt. Wählen Sie einen Rb-Zeitpunkt mit "
+     "Messwerten oder geben Sie einen eigenen Rb-Wert vor."},
+    {1209, "Fit not possible - no usable heating power. Check the power data and the power type of the analysis.",
+     "Anpassung nicht möglich - keine verwendbare Heizleistung. Prüfen Sie die Leistungsdaten und die Leistungsart "
+     "der Auswertung."},
+    {1210, "The fit was ended by an error.", "Die Anpassung wurde durch einen Fehler beendet."},
 };
 }  // namespace
 

@@ -2,6 +2,9 @@
 // Texts of the model, registered with the string table.
 void RegisterModelStrings();
 
+// First of the texts that say how a fit ended, one per TFitStatus in its order.
+inline constexpr int FitStatusTextId = 1201;
+
 #include <QString>
 
 // A text the program keeps in German and translates at run time (captions,

@@ -141,7 +141,8 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
       // tested here rather than caught, as a whole test may lie outside.
       if (Tm >= 0 && Tm <= 100)
         m(i, 5) = Convert(Q * VolumetricHeatCapacity(fluid, Tm) * (T1 - T2), ctWatt, unitP);
-      if (borehole) {
+      // Likewise the Reynolds number needs a viscosity the fluid's data cover.
+      if (borehole && ViscosityKnownAt(fluid, T2)) {
         try {
           m(i, 6) = ReynoldsNumber(fluid, T2, v, d);
         } catch (const EDwqError&) {

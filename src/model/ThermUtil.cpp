@@ -145,6 +145,11 @@ double KinematicViscosity(TFluid fluid, double T) {
 
 double ReynoldsNumber(TFluid fluid, double T, double v, double d) { return v * d / KinematicViscosity(fluid, T); }
 
+bool ViscosityKnownAt(TFluid fluid, double T) {
+  const double lowest = fluid == flWasser ? 0.0 : -10.0;
+  return T >= lowest && T <= 100;
+}
+
 double LogMeanTempDiff(double T1, double T2, double Tu) {
   if (std::isnan(T1) || std::isnan(T2) || std::isnan(Tu)) return NaN;
   // Ordered so that swapping T1 and T2 gives the very same bits.

@@ -38,6 +38,10 @@ double FluidHeatCapacity(TFluid fluid, double T);
 double VolumetricHeatCapacity(TFluid fluid, double T);  // 0 <= T <= 100 for every fluid
 double KinematicViscosity(TFluid fluid, double T);
 double ReynoldsNumber(TFluid fluid, double T, double v, double d);
+// T (°C) lies within the range the fluid's viscosity is known for: 0 to 100
+// for water, -10 to 100 for the mixtures (their tables). Outside it the
+// formulas give numbers without meaning (water at 850 °C: a negative viscosity).
+bool ViscosityKnownAt(TFluid fluid, double T);
 
 // (T1 - T2) / ln((T1 - Tu) / (T2 - Tu)). Equal differences give their common
 // value (the limit); differences of opposite sign or zero give NaN.

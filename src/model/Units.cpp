@@ -189,3 +189,9 @@ TConvType CallUnitFunction(const TUnitFunction& AFunction, TUnitQuantity AQuanti
   }
   throw EDwqError(QStringLiteral("No unit specified for %1").arg(QLatin1String(name)));
 }
+
+double TemperatureDifferenceToKelvin(TConvType AUnit) {
+  if (AUnit == ctCelsius || AUnit == ctKelvin) return 1;
+  // Over a span of 100 units the offsets of the scales cost no digits.
+  return (Convert(100, AUnit, ctCelsius) - Convert(0, AUnit, ctCelsius)) / 100;
+}

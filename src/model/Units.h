@@ -32,6 +32,11 @@ void InitUnits();
 // Unregisters the program's own families (shutdown).
 void FinalizeUnits();
 
+// Kelvin per unit of a temperature difference in AUnit (1 for Celsius and
+// Kelvin, 5/9 for Fahrenheit): measured and modelled temperatures are compared
+// as differences in kelvin whatever unit a test keeps them in.
+double TemperatureDifferenceToKelvin(TConvType AUnit);
+
 // Unit record: family description, then unit description, both stream strings.
 // The distance, time and temperature families and their usual units are always
 // written with their German texts.

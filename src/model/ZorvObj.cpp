@@ -539,12 +539,13 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
   if (FVariablePower) A.GetNormalQhMTX(steps, ptDirectVar);
   TExternalFitInput common;
   A.PrepareFitExternalData(FVariablePower ? &steps : nullptr, common);
+  FRefusal = ExternalFitRefusal(common);
   FMaxIterations = common.MaxIterations;
   FFitTolerance = common.FitTolerance;
   FLocationCount = static_cast<int>(Zorv.Location.size());
 
   // Rises are fitted in kelvin whatever unit the temperatures are kept in.
-  const double toKelvin = Convert(1, Zorv.Unit_Temperature, ctKelvin) - Convert(0, Zorv.Unit_Temperature, ctKelvin);
+  const double toKelvin = TemperatureDifferenceToKelvin(Zorv.Unit_Temperature);
   const double heatStart = Zorv.HeatStartTime();
   for (int i = 0; i < static_cast<int>(Zorv.Location.size()); ++i) {
     const double depth = Zorv.LocationToDepth(Zorv.Location[i]);
@@ -591,6 +592,17 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
     Control->IterationCount = std::max(Control->IterationCount, FLocationCount);
   }
   return true;
+}
+
+TFitStatus TZorvDepthFit::Status() const {
+  if (!FAnalysis) return fsFailed;
+  if (FRefusal != fsConverged) return FRefusal;
+  bool attempted = false;
+  for (const TDepth& d : FDepths) {
+    if (d.Attempted && d.Result.Converged) return fsConverged;
+    attempted = attempted || d.Attempted;
+  }
+  return attempted ? fsNotConverged : fsTooFewRows;
 }
 
 void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
@@ -641,6 +653,12 @@ TFitZORVThread::TFitZORVThread(TOptControl& AOptControl, TZorv& The_Zorv, QObjec
 }
 
 TFitZORVThread::~TFitZORVThread() = default;
+
+TFitStatus TFitZORVThread::Status() const {
+  if (OptControl().Cancel) return fsCancelled;
+  if (!FFit || !FCompleted) return fsFailed;
+  return FFit->Status();
+}
 
 void TFitZORVThread::Work() {
   if (FFit && FFit->Valid()) FCompleted = FFit->Run(&OptControl());

@@ -220,6 +220,10 @@ public:
   void Apply(const QString& ProtocolFileName = FitProtocolFileName());
 
   bool Valid() const { return FAnalysis != nullptr; }
+  // How the run went as a whole: refused for every depth (no radius, length or
+  // heat input) and why, converged at one depth at least, or at none (not
+  // converged, or too few rows at every depth).
+  TFitStatus Status() const;
   const std::vector<TDepth>& Depths() const { return FDepths; }
 
 private:
@@ -230,6 +234,7 @@ private:
   int FMaxIterations = 0;
   double FFitTolerance = 0;
   int FLocationCount = 0;
+  TFitStatus FRefusal = fsFailed;  // of the inputs every depth shares
   std::vector<TDepth> FDepths;
 };
 
@@ -247,6 +252,9 @@ public:
   TZorv& Zorv() const { return FZorv; }
   // Every depth was fitted, nothing cancelled, and the results are stored.
   bool Applied() const { return FApplied; }
+  // How it ended (TZorvDepthFit::Status, or cancelled, or ended by an error).
+  // Valid in OnTerminate.
+  TFitStatus Status() const;
 
 protected:
   void Work() override;

@@ -514,10 +514,12 @@ TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
   EXPECT_EQ(m.Caption(1), QStringLiteral("Time"));
   EXPECT_EQ(m.Caption(2), QStringLiteral("Flow"));
   EXPECT_EQ(m.Caption(3), QStringLiteral("4"));
-  const QString minute = ConvTypeToDescription(ctMinute);
-  EXPECT_EQ(Form->RBFlowTimeChange->text(), QStringLiteral("By change in time [%1]").arg(minute));
+  // Units are named in the interface language: the English twin here, the German name after the switch.
+  EXPECT_EQ(Form->RBFlowTimeChange->text(), QStringLiteral("By change in time [minutes]"));
   EXPECT_EQ(Form->RBFlowDataChange->text(),
-            QStringLiteral("By change in data [%1]").arg(ConvTypeToDescription(ctCubicMeterPerSecond)));
+            QStringLiteral("By change in data [%1]").arg(ConvTypeToDisplayText(ctCubicMeterPerSecond)));
+  EXPECT_EQ(Form->ComboFlowUnit->itemText(Form->ComboFlowUnit->findData(ctCubicMeterPerSecond)),
+            ConvTypeToDisplayText(ctCubicMeterPerSecond));
   Form->ComboFlowUnit->setCurrentIndex(Form->ComboFlowUnit->findData(ctLiterPerSecond));
   Form->ComboFlowUnitChange();
   EXPECT_EQ(Form->RBFlowDataChange->text(), QStringLiteral("By change in data [l/s]"));
@@ -538,6 +540,11 @@ TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
   EXPECT_EQ(Form->RBTempDataChange->text(), QStringLiteral("Nach Messwertdifferenz [K]"));
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("Logger-Daten importieren"));
   EXPECT_EQ(m.Caption(2), QStringLiteral("Durchfluss"));
+  Form->ShowPage(PFlow);
+  EXPECT_EQ(Form->RBFlowTimeChange->text(), QStringLiteral("Nach Zeitdifferenz [%1]").arg(ConvTypeToDescription(ctMinute)));
+  for (int i = 0; i < Form->ComboFlowUnit->count(); ++i)
+    EXPECT_EQ(Form->ComboFlowUnit->itemText(i),
+              ConvTypeToDescription(static_cast<TConvType>(Form->ComboFlowUnit->itemData(i).toInt())));
 }
 
 TEST_F(ImportWizard, RunsOnScreenWithMouseClicks) {

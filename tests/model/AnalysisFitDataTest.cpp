@@ -4,6 +4,8 @@
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "model/Settings.h"
+#include "platform/core/StringTable.h"
+#include "FakeModelUi.h"
 #include "FitTestUtil.h"
 #include "TrtTestUtil.h"
 
@@ -136,34 +138,49 @@ TEST_F(AnalysisFit, ALockedParameterStaysAsItWas) {
 }
 
 // A fit that cannot be made returns false, changes nothing, and does not leave
-// the success of an earlier fit in the control.
+// the success of an earlier fit in the control. Its status tells a refusal
+// (and why) from a fit that ran and did not converge.
 TEST_F(AnalysisFit, UnusableInputsChangeNothing) {
   struct TCase {
     const char* Name;
     std::function<void(TAnalysis&, TTrtFixture&)> Change;
+    TFitStatus Status;
   };
   const std::vector<TCase> cases = {
-      {"both locked", [](TAnalysis& a, TTrtFixture&) { a.LambdaLocked = a.RhoCPLocked = true; }},
+      {"both locked", [](TAnalysis& a, TTrtFixture&) { a.LambdaLocked = a.RhoCPLocked = true; }, fsBothLocked},
       {"no rows after the first fluid exchange",
        [](TAnalysis& a, TTrtFixture&) {
          a.RBTime = 1000;
          a.RefreshMtx();
-       }},
+       },
+       fsTooFewRows},
       {"NaN differences",
        [](TAnalysis& a, TTrtFixture& f) {
          f.Test->Temperature->TempU = NaN;
          f.Refresh();
          a.RefreshMtx();
-       }},
-      {"Rb NaN", [](TAnalysis& a, TTrtFixture&) { a.RBUser = NaN; }},
+       },
+       fsTooFewRows},
+      {"empty return temperature",
+       [](TAnalysis& a, TTrtFixture& f) {
+         for (int i = 0; i < f.Test->Temperature->Count(); ++i) {
+           auto* p = static_cast<THeatDatapoint*>(f.Test->Temperature->Point(i));
+           p->SetXYYR(p->X(), p->Y(), NaN);
+         }
+         f.Refresh();
+         a.RefreshMtx();
+       },
+       fsTooFewRows},
+      {"Rb NaN", [](TAnalysis& a, TTrtFixture&) { a.RBUser = NaN; }, fsNoRB},
       {"radius NaN",
        [](TAnalysis& a, TTrtFixture&) {
          a.RadiusType = rtUser;
          a.UserRadius = NaN;
-       }},
-      {"no power", [](TAnalysis&, TTrtFixture& f) { f.Test->HeatPower->ConstantRate = 0; }},
-      {"length 0", [](TAnalysis&, TTrtFixture& f) { f.Borehole->CasingLength = 0; }},
-      {"iteration limit reached", [](TAnalysis&, TTrtFixture&) { MaxIterations = 2; }},
+       },
+       fsNoRadius},
+      {"no power", [](TAnalysis&, TTrtFixture& f) { f.Test->HeatPower->ConstantRate = 0; }, fsNoHeatInput},
+      {"length 0", [](TAnalysis&, TTrtFixture& f) { f.Borehole->CasingLength = 0; }, fsNoLength},
+      {"iteration limit reached", [](TAnalysis&, TTrtFixture&) { MaxIterations = 2; }, fsNotConverged},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -174,9 +191,102 @@ TEST_F(AnalysisFit, UnusableInputsChangeNothing) {
     const TParams before = Params(*a);
     TOptControl control;
     control.StopReason = OptResConverged;
-    EXPECT_FALSE(a->FitData(&control));
+    TFitStatus status = fsConverged;
+    EXPECT_FALSE(a->FitData(&control, &status));
+    EXPECT_EQ(status, c.Status);
+    EXPECT_EQ(FitRan(status), c.Status == fsNotConverged);
     ExpectUnchanged(*a, before);
     EXPECT_NE(control.StopReason, OptResConverged);
+
+    // The thread passes the same status on.
+    TFitStatus threadStatus = fsConverged;
+    QPointer<TFitThread> thread = new TFitThread(control, *a);
+    thread->OnTerminate = [&](TFitThread& t) { threadStatus = t.Status(); };
+    thread->start();
+    ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+    EXPECT_EQ(threadStatus, c.Status);
+    ExpectUnchanged(*a, before);
+  }
+}
+
+// Every way a fit can end has its own message in both languages.
+TEST(FitStatus, EveryStatusHasItsMessage) {
+  const int old = Language();
+  for (int language : {LanguageEnglish, LanguageGerman}) {
+    SetLanguage(language);
+    QStringList texts;
+    for (int s = 0; s <= FitStatusMax; ++s) {
+      const QString text = FitStatusText(TFitStatus(s));
+      EXPECT_FALSE(text.isEmpty()) << s;
+      EXPECT_FALSE(texts.contains(text)) << s;
+      texts << text;
+    }
+    EXPECT_EQ(FitStatusText(fsNotConverged),
+              language == LanguageGerman
+                  ? QString::fromUtf8("Automatische Anpassung nicht erfolgreich - ändern Sie die Startparameter oder "
+                                      "erhöhen Sie die Anzahl der Iterationen.")
+                  : QStringLiteral("Automatic fit not successful - change the start parameters or raise the number "
+                                   "of iterations."));
+  }
+  SetLanguage(old);
+}
+
+// A test kept in °F or K holds the same measurement as in °C. Wherever the
+// model meets the measurement (Rb at the Rb time, the fit, the residuals of the
+// statistics) the differences count in kelvin, and the model curve is drawn on
+// the scale of the measured differences.
+TEST_F(AnalysisFit, TheTemperatureUnitChangesNoResult) {
+  struct TResult {
+    double RB = NaN, Lambda = NaN, RhoCP = NaN;
+    TMtx DeltaT, Curve;
+    QList<QStringList> Statistics;
+  };
+  for (bool steps : {false, true}) {
+    SCOPED_TRACE(steps ? "steps" : "constant");
+    TLocaleGuard locale(EnglishLocale());
+    auto run = [&](TConvType unit) {
+      SetDefaultPreferences();
+      F = std::make_unique<TTrtFixture>(ctHour);
+      TAnalysis* a = Make(cmLineSource, steps);
+      a->UseRBUser = false;  // Rb from the temperatures at the Rb time
+      F->Test->ConvertTemperature(unit);
+      a->RefreshMtx();
+      TResult r;
+      r.RB = a->GetNormalRB();
+      r.DeltaT = a->MtxDeltaT();
+      r.Curve = a->MtxTypeCurve();
+      EXPECT_TRUE(a->FitData(nullptr));
+      r.Lambda = a->GetNormalLambda();
+      r.RhoCP = a->GetNormalRhoCP();
+      a->RefreshMtx();
+      TFakeModelUi ui;
+      F->Test->ShowStatistics();
+      r.Statistics = ui.StatisticsRows;
+      return r;
+    };
+    const TResult c = run(ctCelsius);
+    ASSERT_GT(c.RB, 0.05);
+    ASSERT_TRUE(std::isfinite(c.Lambda));
+    for (auto [unit, scale] : {std::pair{ctFahrenheit, 1.8}, std::pair{ctKelvin, 1.0}}) {
+      SCOPED_TRACE(ConvTypeToDescription(unit).toStdString());
+      const TResult u = run(unit);
+      EXPECT_LT(Rel(u.RB, c.RB), 1e-9) << u.RB << " " << c.RB;
+      EXPECT_LT(Rel(u.Lambda, c.Lambda), 1e-5) << u.Lambda << " " << c.Lambda;
+      EXPECT_LT(Rel(u.RhoCP, c.RhoCP), 1e-5) << u.RhoCP << " " << c.RhoCP;
+      // Measurement and model in the test's unit of temperature differences.
+      ASSERT_EQ(u.DeltaT.Rows(), c.DeltaT.Rows());
+      for (int i = 0; i < c.DeltaT.Rows(); i += 37)
+        EXPECT_LT(Rel(u.DeltaT(i, 1), scale * c.DeltaT(i, 1)), 1e-9) << i;
+      ASSERT_EQ(u.Curve.Rows(), c.Curve.Rows());
+      for (int i = 0; i < c.Curve.Rows(); i += 499) EXPECT_LT(Rel(u.Curve(i, 1), scale * c.Curve(i, 1)), 1e-9) << i;
+      // The statistics show kelvin differences whatever the test's unit.
+      ASSERT_EQ(u.Statistics.size(), c.Statistics.size());
+      for (int row = 1; row < c.Statistics.size(); row += 29)
+        for (int col : {2, 3})
+          EXPECT_NEAR(u.Statistics[row][col].toDouble(), c.Statistics[row][col].toDouble(), 1e-4) << row;
+      for (int row = 3; row <= 6; ++row)
+        EXPECT_NEAR(u.Statistics[row][6].toDouble(), c.Statistics[row][6].toDouble(), 2e-4) << row;
+    }
   }
 }
 

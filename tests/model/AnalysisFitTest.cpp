@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <random>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -194,6 +196,73 @@ TEST(FitEvaluator, StepsOutOfOrderFollowTheDirectSum) {
   }
 }
 
+// Times counted from a theoretical first fluid exchange are no whole
+// milliseconds: rows and steps share an offset of a fraction of a millisecond
+// (the lags stay whole milliseconds). Each row's own response is taken at its
+// exact time, so the values still agree with the direct sum.
+TEST(FitEvaluator, TimesOffsetByAFractionOfAMillisecond) {
+  for (double offset : {0.0003217, -0.0004999, 0.1234567, 37.0002}) {
+    TVec times = SampleTimes(60, 12);
+    for (double& t : times) t -= offset;
+    const TMtx steps = RateSteps(times);
+    for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+      SCOPED_TRACE(testing::Message() << "offset " << offset << ", method " << int(m));
+      TFitEvaluator e(times, TVec(times.size(), 0.0), m, &steps, 1);
+      EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, times), 1e-9);
+      // Still one evaluation per distinct lag and one per row of its own.
+      EXPECT_LE(e.KernelCount(), 2 * times.size());
+    }
+  }
+}
+
+// Timestamps with sub-second jitter and a rate step at every sample give
+// nearly every pair a lag of its own. The pairs are then evaluated directly
+// instead of being collected into a table as large as themselves (rows²/2),
+// with the values that the table would give; a regular grid keeps its table.
+TEST(FitEvaluator, JitteredTimesWithAStepPerSampleSkipTheLagTable) {
+  std::mt19937 rng(12);
+  std::uniform_int_distribution<int> jitter(-400, 400);
+  TVec jittered;
+  int64_t ms = 0;
+  for (int k = 0; k < 400; ++k) {
+    ms += 60000 + jitter(rng);
+    jittered.push_back(static_cast<double>(ms) / 1000.0);
+  }
+  const TVec regular = SampleTimes(60, 400.0 / 60);
+  ASSERT_EQ(regular.size(), jittered.size());
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(int(m));
+    const TMtx steps = RateSteps(jittered);
+    const TVec zeros(jittered.size(), 0.0);
+    TFitEvaluator serial(jittered, zeros, m, &steps, 1);
+    EXPECT_FALSE(serial.UsesLagTable());
+    EXPECT_EQ(serial.LagTableSize(), 0u);
+    EXPECT_EQ(serial.KernelCount(), jittered.size() + serial.PairCount());
+    EXPECT_LE(MaxDifferenceToDirectSum(serial, m, steps, jittered), 1e-12);
+    const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    const TVec va(a.begin(), a.end());
+    TFitEvaluator parallel(jittered, zeros, m, &steps, 8);
+    const auto b = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    EXPECT_EQ(va, TVec(b.begin(), b.end()));
+
+    const TMtx regularSteps = RateSteps(regular);
+    TFitEvaluator grid(regular, zeros, m, &regularSteps, 1);
+    EXPECT_TRUE(grid.UsesLagTable());
+    EXPECT_LE(grid.LagTableSize(), regular.size());
+    EXPECT_LE(MaxDifferenceToDirectSum(grid, m, regularSteps, regular), 1e-13);
+  }
+}
+
+// Cancel stops the building of the lag table.
+TEST(FitEvaluator, CancelStopsBuildingTheLagTable) {
+  const TVec times = SampleTimes(60, 48);
+  const TMtx steps = RateSteps(times);
+  std::atomic<bool> cancel{true};
+  TFitEvaluator e(times, TVec(times.size(), 1.0), cmLineSource, &steps, 1, &cancel);
+  EXPECT_TRUE(e.Cancelled());
+  for (double v : e.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length)) EXPECT_TRUE(std::isnan(v));
+}
+
 // The threads only share the work; the values and the sum are bit-identical.
 TEST(FitEvaluator, ParallelEqualsSerial) {
   const TVec rows = JitteredTimes(700);
@@ -337,37 +406,41 @@ TEST(FitParameters, RefusesUnusableInputs) {
   struct TCase {
     const char* Name;
     std::function<void(TParamFitInput&)> Change;
+    TFitStatus Status;
   };
   const std::vector<TCase> cases = {
-      {"both locked", [](TParamFitInput& in) { in.LambdaLocked = in.RhoCPLocked = true; }},
-      {"no rows", [](TParamFitInput& in) { in.Times.clear(), in.DeltaT.clear(); }},
+      {"both locked", [](TParamFitInput& in) { in.LambdaLocked = in.RhoCPLocked = true; }, fsBothLocked},
+      {"no rows", [](TParamFitInput& in) { in.Times.clear(), in.DeltaT.clear(); }, fsTooFewRows},
       {"times not above 0, NaN differences",
        [](TParamFitInput& in) {
          for (size_t i = 0; i < in.Times.size(); ++i) {
            if (i % 2) in.Times[i] = -in.Times[i];
            else in.DeltaT[i] = NaN;
          }
-       }},
+       },
+       fsTooFewRows},
       {"two rows for two parameters",
-       [](TParamFitInput& in) { in.Times.resize(2), in.DeltaT.resize(2); }},
-      {"radius NaN", [](TParamFitInput& in) { in.r = NaN; }},
-      {"radius 0", [](TParamFitInput& in) { in.r = 0; }},
-      {"Rb NaN", [](TParamFitInput& in) { in.RB = NaN; }},
-      {"rate 0", [](TParamFitInput& in) { in.q = 0; }},
-      {"rate NaN", [](TParamFitInput& in) { in.q = NaN; }},
-      {"length 0", [](TParamFitInput& in) { in.H = 0; }},
-      {"length NaN", [](TParamFitInput& in) { in.H = NaN; }},
-      {"no steps", [](TParamFitInput& in) { in.HasSteps = true, in.Steps = TMtx(); }},
+       [](TParamFitInput& in) { in.Times.resize(2), in.DeltaT.resize(2); }, fsTooFewRows},
+      {"radius NaN", [](TParamFitInput& in) { in.r = NaN; }, fsNoRadius},
+      {"radius 0", [](TParamFitInput& in) { in.r = 0; }, fsNoRadius},
+      {"Rb NaN", [](TParamFitInput& in) { in.RB = NaN; }, fsNoRB},
+      {"rate 0", [](TParamFitInput& in) { in.q = 0; }, fsNoHeatInput},
+      {"rate NaN", [](TParamFitInput& in) { in.q = NaN; }, fsNoHeatInput},
+      {"length 0", [](TParamFitInput& in) { in.H = 0; }, fsNoLength},
+      {"length NaN", [](TParamFitInput& in) { in.H = NaN; }, fsNoLength},
+      {"no steps", [](TParamFitInput& in) { in.HasSteps = true, in.Steps = TMtx(); }, fsNoHeatInput},
       {"NaN step",
        [&](TParamFitInput& in) {
          in.HasSteps = true, in.Steps = steps;
          in.Steps(3, 1) = NaN;
-       }},
+       },
+       fsNoHeatInput},
       {"no heat in the steps",
        [&](TParamFitInput& in) {
          in.HasSteps = true, in.Steps = steps;
          for (int j = 0; j < in.Steps.Rows(); ++j) in.Steps(j, 1) = 0;
-       }},
+       },
+       fsNoHeatInput},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -378,6 +451,7 @@ TEST(FitParameters, RefusesUnusableInputs) {
     const TParamFitResult res = FitParameters(in, &control);
     EXPECT_FALSE(res.Ran);
     EXPECT_FALSE(res.Converged);
+    EXPECT_EQ(res.Status, c.Status);
     EXPECT_EQ(control.StopReason, OptResNotFound);
   }
   // One usable row more than free parameters is enough to run.
@@ -395,6 +469,20 @@ TEST(FitParameters, CancelledFitIsNotAccepted) {
   EXPECT_TRUE(res.Ran);
   EXPECT_EQ(res.Iterations, 1);
   EXPECT_FALSE(res.Converged);
+  EXPECT_EQ(control.StopReason, OptResMaxIter);
+}
+
+// A fit cancelled while its lag table is built has not run and reports the
+// cancel as the simplex does.
+TEST(FitParameters, CancelWhileTheLagTableIsBuilt) {
+  const TVec times = SampleTimes(60, 48);
+  const TMtx steps = RateSteps(times);
+  TOptControl control;
+  control.Cancel = true;
+  const TParamFitResult res = FitParameters(FitInput(cmLineSource, Synthetic(cmLineSource, times, &steps), &steps), &control);
+  EXPECT_FALSE(res.Ran);
+  EXPECT_FALSE(res.Converged);
+  EXPECT_EQ(res.Status, fsCancelled);
   EXPECT_EQ(control.StopReason, OptResMaxIter);
 }
 

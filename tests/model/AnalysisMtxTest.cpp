@@ -208,16 +208,23 @@ TEST(AnalysisMtx, HeatRateStepsFromTheMeasuredPower) {
   EXPECT_EQ(a.NumberPowerSteps(), 3);
 }
 
-// The points are computed in parallel; the results equal a serial run bit for bit.
-TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
-  TTrtFixture f(ctHour);
+// A cylinder-source analysis of the sand-box test's measured power, up to
+// timeEnd hours.
+TAnalysis* SandBoxCylinder(TTrtFixture& f, double timeEnd) {
   f.FillSandBox();
   TAnalysis* a = f.Test->CreateAnalysis(atParams, QStringLiteral("p"));
   a->CalcMeth = cmZylinder;
   a->PowerType = ptDirectVar;
   a->SetNormalRB(0.1);
   a->TimeRange = trBefore;
-  a->TimeEnd = 1;  // keeps the run short
+  a->TimeEnd = timeEnd;
+  return a;
+}
+
+// The points are computed in parallel; the results equal a serial run bit for bit.
+TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
+  TTrtFixture f(ctHour);
+  TAnalysis* a = SandBoxCylinder(f, 1);  // one hour keeps the run short
   SetParallelThreadLimit(1);
   a->RefreshMtx();
   const TMtx serial = a->MtxTypeCurve();
@@ -227,6 +234,24 @@ TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
   EXPECT_EQ(a->MtxTypeCurve(), serial);
   EXPECT_GT(a->NumberPowerSteps(), 100);
   for (double v : serial.Values()) ASSERT_TRUE(std::isfinite(v));
+}
+
+// A drawn cylinder-source curve over many power steps interpolates a kernel
+// tabulated once per refresh; it stays within 1e-6 of the exact evaluation,
+// which CalculateTemperatures (and every fit) keeps.
+TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSum) {
+  TTrtFixture f(ctHour);
+  TAnalysis* a = SandBoxCylinder(f, 4);
+  a->RefreshMtx();
+  const TMtx& curve = a->MtxTypeCurve();
+  ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
+  ASSERT_GT(a->NumberPowerSteps(), TAnalysis::TabulateFromSteps);
+  TVec exact;
+  ASSERT_TRUE(a->CalculateTemperatures(curve.Col(0), exact));
+  double worst = 0;
+  for (int i = 0; i < curve.Rows(); ++i) worst = std::max(worst, std::fabs(curve(i, 1) / exact[i] - 1));
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_GT(worst, 0);  // the interpolation was used
 }
 
 TEST(AnalysisAxes, AnAnalysisWithoutDataHasUnitRanges) {

@@ -255,6 +255,41 @@ TEST(ResponseModel, SameResultsFromSeveralThreads) {
   for (const auto& out : results) EXPECT_EQ(out, serial);
 }
 
+// The tabulated kernel that draws cylinder-source curves over many steps
+// stays within 1e-6 of the exact superposition (the drawing's budget), over
+// probes and grounds from a thin double-U pipe to a wide borehole, at times
+// from the first seconds to days and with rates that change at every minute.
+// (The line source's well function is a piecewise approximation whose pieces
+// meet with a kink; it is cheap enough to be evaluated directly.)
+TEST(TabulatedKernel, WithinOneMillionthOfTheDirectSum) {
+  struct TGround {
+    double RhoC, RB, Lambda, r, H;
+  } const grounds[] = {{2.18e6, 0.1, 3, 0.0262, 100}, {2.4e6, 0.6, 2.3, 0.0825, 208}, {1.2e6, 0.05, 0.8, 0.063, 18.3}};
+  TMtx steps(900, 2);
+  for (int j = 0; j < steps.Rows(); ++j) {
+    steps(j, 0) = 60.0 * (j + 1) + 0.25 * std::sin(j);
+    steps(j, 1) = j > 300 && j < 330 ? 5 : 50 + 4 * std::sin(j / 50.0) + 0.5 * std::sin(j * 0.7);
+  }
+  for (TCalcMethod m : {cmZylinder}) {
+    for (const TGround& g : grounds) {
+      SCOPED_TRACE(testing::Message() << "r " << g.r);
+      const TResponseModel model(m, g.RhoC, g.RB, g.Lambda, g.r, g.H);
+      const double tMax = 60.0 * 1000;
+      const TTabulatedKernel table(model, tMax * 1e-9, tMax);
+      double worstKernel = 0, worstSum = 0;
+      for (double t = 1e-3; t <= tMax; t *= 1.0137)
+        worstKernel = std::max(worstKernel, std::fabs(table.Kernel(t) / model.Kernel(t) - 1));
+      for (double t = 7.3; t <= tMax; t += 97.1)
+        worstSum = std::max(worstSum, std::fabs(table.ResponseSteps(steps, t) / model.ResponseSteps(steps, t) - 1));
+      EXPECT_LT(worstKernel, 1e-6);
+      EXPECT_LT(worstSum, 1e-6);
+      // Outside its range the kernel is the model's own.
+      EXPECT_EQ(table.Kernel(tMax * 2), model.Kernel(tMax * 2));
+      EXPECT_EQ(table.Kernel(tMax * 1e-10), model.Kernel(tMax * 1e-10));
+    }
+  }
+}
+
 // ---- Special functions ----
 
 TEST(SpecialFunctions, ScaledBesselWithinFourUlp) {

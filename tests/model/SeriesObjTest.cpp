@@ -306,6 +306,51 @@ TEST(TimeTemperature, ReynoldsNumberOfTheProbeTypes) {
   EXPECT_FALSE(std::isnan(noBorehole.MTX()(0, 5)));
 }
 
+// The viscosity is known only over the range of the fluid's data: water 0 to
+// 100 °C, the glycol mixtures -10 to 100 °C. Outside it (a logger's error
+// value, steam) the Reynolds number is missing, as the power is, instead of a
+// number from an extrapolated formula. The return temperature sets it, taken
+// in °C whatever the test's unit.
+TEST(TimeTemperature, ReynoldsNumberOnlyWithinTheFluidsRange) {
+  struct TCase {
+    TFluid Fluid;
+    TConvType Unit;
+    double Return;  // in Unit
+    bool Given;
+  };
+  const TCase cases[] = {
+      {flWasser, ctCelsius, 850, false},  {flWasser, ctCelsius, 100.5, false}, {flWasser, ctCelsius, -0.5, false},
+      {flWasser, ctCelsius, -999, false}, {flWasser, ctCelsius, 100, true},    {flWasser, ctCelsius, 0, true},
+      {flWasser, ctFahrenheit, 1562, false},  // 850 °C
+      {flWasser, ctFahrenheit, 68, true},     // 20 °C
+      {flWasser, ctKelvin, 200, false},       {flPE25, ctCelsius, -5, true},       {flPE25, ctCelsius, -10, true},
+      {flPE33, ctCelsius, -10.5, false},  {flEE25, ctCelsius, 101, false},     {flEE33, ctCelsius, 850, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fluid " << int(c.Fluid) << ", return " << c.Return << " in "
+                                    << ConvTypeToDescription(c.Unit).toStdString());
+    TWiring w;
+    w.Fluid = c.Fluid;
+    w.Temperature = c.Unit;
+    TTimeTemperature t;
+    w.Bind(t);
+    t.AddHeatDatapoint(0, c.Return + 5, c.Return);
+    TBorehole b = Probe(ttSingleU);
+    t.SetWell(&b);
+    TTimeDischarge q;
+    q.ConstantRate = 0.0003;
+    ASSERT_NO_THROW(t.RefreshMTX(nullptr, &q));
+    const double re = t.MTX()(0, 6);
+    if (!c.Given) {
+      EXPECT_TRUE(std::isnan(re)) << re;
+      continue;
+    }
+    const double ri = 0.016 - 0.0029;
+    const double returnC = Convert(c.Return, c.Unit, ctCelsius);
+    EXPECT_NEAR(re, 0.0003 / (std::numbers::pi * ri * ri) * 2 * ri / KinematicViscosity(c.Fluid, returnC), 1e-6);
+  }
+}
+
 TEST(TimeTemperature, FilterThinsTheThreeColumnsTogether) {
   TWiring w;
   TTimeTemperature t;

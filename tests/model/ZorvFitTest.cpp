@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,6 +115,52 @@ TEST_F(ZorvFit, ConstantPowerAndTheCylinderSource) {
   ASSERT_TRUE(Fit());
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 2);
   EXPECT_TRUE(std::isfinite(F.Test->ActivAnalysis->DepthParams(1, 0)));
+}
+
+// A test heated at a constant power is fitted with that power whatever power
+// type its analysis was left at (a measured type has no steps to offer here).
+TEST_F(ZorvFit, ConstantPowerWhateverThePowerTypeOfTheAnalysis) {
+  SingleEndedCable(300, 0, 2, 5);
+  for (TPowerType type : {ptDirectVar, ptTempVar, ptTempMean, ptDirectMean}) {
+    SCOPED_TRACE(int(type));
+    F.Test->ActivAnalysis->PowerType = type;
+    ASSERT_TRUE(Fit());
+    const TMtx& p = F.Test->ActivAnalysis->DepthParams;
+    ASSERT_EQ(p.Rows(), 2);
+    EXPECT_NEAR(p(1, 0), 2.0, 2e-3);
+    EXPECT_NEAR(p(1, 2), 2.5e6, 2.5e3);
+    EXPECT_EQ(F.Test->ActivAnalysis->PowerType, type);
+  }
+}
+
+// A run that cannot fit any depth says why, for all of them at once.
+TEST_F(ZorvFit, StatusSaysWhyNoDepthCouldBeFitted) {
+  SingleEndedCable(120, 0, 2, 5);
+  struct TCase {
+    const char* Name;
+    std::function<void(TZorvFixture&)> Change;
+    TFitStatus Status;
+  };
+  const std::vector<TCase> cases = {
+      {"fitted", [](TZorvFixture&) {}, fsConverged},
+      {"no constant power", [](TZorvFixture& f) { f.Test->HeatPower->ConstantRate = NaN; }, fsNoHeatInput},
+      {"power 0", [](TZorvFixture& f) { f.Test->HeatPower->ConstantRate = 0; }, fsNoHeatInput},
+      {"no temperatures after the start of heating",
+       [](TZorvFixture& f) {
+         f.Test->HeatPower->ConstantRate = 65;
+         f.Test->HeatPower->StartTime = 1e6;
+       },
+       fsTooFewRows},
+      {"no borehole", [](TZorvFixture& f) { f.Test->SetTestBorehole(nullptr); }, fsNoRadius},
+  };
+  // The cases change the test one after the other.
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Change(F);
+    TZorvDepthFit fit(*F.Test);
+    ASSERT_TRUE(fit.Run(nullptr));
+    EXPECT_EQ(fit.Status(), c.Status);
+  }
 }
 
 TEST_F(ZorvFit, LoopedCableGivesOneRowPerPositionInside) {

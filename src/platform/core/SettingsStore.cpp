@@ -69,6 +69,16 @@ QString ToGroupPath(QString path) {
 }  // namespace
 
 TSettingsIniFile::TSettingsIniFile(const QString& AKey, TScope AScope) : FReadOnly(AScope == LocalMachine) {
+  SetKey(AKey);
+  FSettings = FReadOnly ? OpenMachineSettings() : OpenUserSettings();
+}
+
+TSettingsIniFile::TSettingsIniFile(const QString& AKey, const QString& AFileName) : FReadOnly(true) {
+  SetKey(AKey);
+  FSettings = std::make_unique<QSettings>(AFileName, QSettings::IniFormat);
+}
+
+void TSettingsIniFile::SetKey(const QString& AKey) {
   const QString key = ToGroupPath(AKey);
   const QString root = ToGroupPath(SettingsKey);
   if (key.compare(root, Qt::CaseInsensitive) == 0)
@@ -77,7 +87,6 @@ TSettingsIniFile::TSettingsIniFile(const QString& AKey, TScope AScope) : FReadOn
     FGroup = key.mid(root.size() + 1);
   else
     throw EInvalidArgument(QStringLiteral("Der Schlüssel %1 liegt nicht unter %2").arg(AKey, SettingsKey));
-  FSettings = FReadOnly ? OpenMachineSettings() : OpenUserSettings();
 }
 
 TSettingsIniFile::~TSettingsIniFile() = default;

@@ -34,6 +34,9 @@ public:
   // AKey is SettingsKey or a key below it; other keys raise EInvalidArgument.
   // The local machine's file is read-only: writing to it raises EInvalidOp.
   explicit TSettingsIniFile(const QString& AKey = SettingsKey, TScope AScope = CurrentUser);
+  // The same key in another settings file laid out as the machine's (a file
+  // installed with the program), opened read-only.
+  TSettingsIniFile(const QString& AKey, const QString& AFileName);
   ~TSettingsIniFile();
   TSettingsIniFile(const TSettingsIniFile&) = delete;
   TSettingsIniFile& operator=(const TSettingsIniFile&) = delete;
@@ -64,6 +67,7 @@ public:
 private:
   QString Path(const QString& Section, const QString& Ident = QString()) const;
   void CheckWritable() const;
+  void SetKey(const QString& AKey);
 
   std::unique_ptr<QSettings> FSettings;
   QString FGroup;  // the key's place below SettingsKey, "/"-separated

@@ -1,0 +1,34 @@
+#pragma once
+// Downloads one file over HTTP(S) or FTP with libcurl. The file is written
+// under a temporary name beside the target and takes the target's name only
+// when the transfer has completed, so a failed, cancelled or truncated download
+// leaves no partial file under the final name and keeps an earlier copy.
+// Server errors (HTTP status 400 and above) are failures, not saved pages.
+// Safe to call from a worker thread; the progress callback runs there.
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+struct TDownloadOptions {
+  // Seconds to wait for a connection, and for any data while the transfer stalls.
+  long ConnectTimeout = 15;
+  long StallTimeout = 30;
+  // Called with the bytes received and the expected total (0 when unknown);
+  // returning false cancels the transfer.
+  std::function<bool(qint64 Done, qint64 Total)> Progress;
+  // FTP login; passed to libcurl as options, never inside the URL.
+  QString UserName;
+  QString Password;
+};
+
+struct TDownloadResult {
+  bool Ok = false;
+  bool Cancelled = false;
+  long HttpStatus = 0;  // 0 when no HTTP answer came
+  QString Error;        // what went wrong, for the user; empty on success
+};
+
+// Accepts http, https and ftp URLs only (also when redirected; an https
+// transfer is never redirected to plain http).
+TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const TDownloadOptions& Options = {});

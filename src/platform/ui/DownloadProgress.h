@@ -1,0 +1,9 @@
+#pragma once
+// Runs a download on a worker thread while the window stays responsive: with a
+// modal progress dialog that can cancel it, or quietly behind a busy cursor.
+#include "platform/core/Downloader.h"
+
+class QWidget;
+
+TDownloadResult RunDownload(QWidget* Parent, const QUrl& Url, const QString& TargetFile, bool ShowProgress,
+                            TDownloadOptions Options = {});
