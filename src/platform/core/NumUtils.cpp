@@ -199,7 +199,6 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
     }
   }
   const QString dec = loc.decimalPoint();
-  const QString grp = loc.groupSeparator();
 
   std::string intPart, fracPart;
   int exponent = 0;
@@ -234,6 +233,9 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
 
   QString number;
   if (thousands && !sci) {
+    // The group separator is asked for only when the mask groups: each locale
+    // query costs as much as formatting the number.
+    const QString grp = loc.groupSeparator();
     QString ip = QString::fromStdString(intPart);
     for (int i = ip.size() - 3; i > 0; i -= 3) ip.insert(i, grp);
     number = ip;
