@@ -1,6 +1,7 @@
 #include "dialogs/DialogsModelUi.h"
 
 #include "dialogs/AnalysisCommentDlg.h"
+#include "dialogs/DlgBoreholeManager.h"
 #include "dialogs/DlgCalculation.h"
 #include "dialogs/DlgFilter.h"
 #include "dialogs/DlgRBtime.h"
@@ -17,6 +18,7 @@ TDialogsModelUi::TDialogsModelUi(QWidget* AMainWindow) : FMainWindow(AMainWindow
 TDialogsModelUi::~TDialogsModelUi() {
   delete FDlgCalcMeth.data();
   delete FDlgExcludeData.data();
+  delete FBoreholeManager.data();
 }
 
 int TDialogsModelUi::Execute(QDialog& Dialog) { return Dialog.exec(); }
@@ -29,6 +31,15 @@ TDlgCalcMeth& TDialogsModelUi::DlgCalcMeth() {
 TDlgExcludeData& TDialogsModelUi::DlgExcludeData() {
   if (!FDlgExcludeData) FDlgExcludeData = new TDlgExcludeData(FMainWindow);
   return *FDlgExcludeData;
+}
+
+TBoreholeManager& TDialogsModelUi::BoreholeManager() {
+  if (!FBoreholeManager) FBoreholeManager = new TBoreholeManager(FMainWindow);
+  return *FBoreholeManager;
+}
+
+bool TDialogsModelUi::EditBoreholes(TProject& AProject) {
+  return EditProjectBoreholes(AProject, BoreholeManager(), [this](QDialog& d) { return Execute(d); });
 }
 
 template <class TDialog, class TData>

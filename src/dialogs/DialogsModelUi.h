@@ -12,6 +12,7 @@ class QDialog;
 class QWidget;
 class TDlgCalcMeth;
 class TDlgExcludeData;
+class TBoreholeManager;
 
 class TDialogsModelUi : public IModelUi {
 public:
@@ -29,6 +30,9 @@ public:
   bool EditRBTime(TRBTimeDialogData& Data) override;
   bool EditExcludeRules(TExcludeDialogData& Data) override;
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
+  // The borehole manager, kept from its first use on.
+  bool EditBoreholes(TProject& AProject) override;
+  TBoreholeManager& BoreholeManager();
   // The platform's save-file dialog.
   bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
                     QString& FileName) override;
@@ -52,4 +56,5 @@ private:
   QWidget* FMainWindow;
   QPointer<TDlgCalcMeth> FDlgCalcMeth;
   QPointer<TDlgExcludeData> FDlgExcludeData;
+  QPointer<TBoreholeManager> FBoreholeManager;
 };

@@ -25,21 +25,6 @@
 
 namespace {
 
-// A buffer that remembers where each primitive value was written.
-class TFieldRecorder : public QBuffer {
-public:
-  struct TField {
-    qint64 Pos, Size;
-  };
-  std::vector<TField> Fields;
-
-protected:
-  qint64 writeData(const char* data, qint64 len) override {
-    Fields.push_back({pos(), len});
-    return QBuffer::writeData(data, len);
-  }
-};
-
 enum class TOutcome { Loaded, Refused, Foreign };
 
 // Reads a record with load (which also writes again what it loaded, to show
