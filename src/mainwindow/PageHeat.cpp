@@ -102,6 +102,8 @@ void TPageHeat::UpdateHeatRateLabel() {
   const TBorehole* b = FTest->TestBorehole();
   if (b && std::isfinite(b->CasingLength) && b->CasingLength > 0) {
     const double len = Convert(b->CasingLength, ctMeter, FTest->Unit_LMap);
+    // The mean is taken over the series' matrix, which must follow the points.
+    FTest->HeatPower->RefreshMTX(nullptr, nullptr, false);
     const double rate = FTest->HeatPower->AveragePower() / len;
     // A power that cannot be worked out shows no number at all.
     LblHeatInjectionRate->setText(std::isfinite(rate) ? caption + QStringLiteral(": ") +
