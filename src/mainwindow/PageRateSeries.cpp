@@ -61,6 +61,7 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
   split->addWidget(side);
   split->addWidget(Chart);
   split->setStretchFactor(1, 1);
+  split->setSizes({330, 1000});
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(split);
@@ -154,7 +155,10 @@ void TPageRateSeries::FillGrid() {
   SetRateControls(constant);
   FillOwnControls();
   Grid->resizeColumnsToContents();
+  // An empty grid keeps usable columns.
   Grid->setColumnWidth(0, std::max(35, Grid->columnWidth(0)));
+  Grid->setColumnWidth(1, std::max(60, Grid->columnWidth(1)));
+  Grid->setColumnWidth(2, std::max(92, Grid->columnWidth(2)));
   SetAxisMaxima();
   Chart->BottomAxis()->SetCaption(timeHeader);
   Chart->LeftAxis()->SetCaption(ValueHeader());

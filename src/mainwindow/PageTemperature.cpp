@@ -92,6 +92,8 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   split->addWidget(side);
   split->addWidget(Chart);
   split->setStretchFactor(1, 1);
+  // Room for the seven columns of the inlet/return grid beside the chart.
+  split->setSizes({540, 860});
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   lay->addWidget(split);
