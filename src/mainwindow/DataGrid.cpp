@@ -1,9 +1,11 @@
 #include "mainwindow/DataGrid.h"
 
+#include "model/ModelStrings.h"
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "platform/core/NumUtils.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -171,8 +173,15 @@ void TDataGridModel::Refresh() {
   endResetModel();
 }
 
-TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), FModel(new TDataGridModel(this)) {
+TDataGrid::TDataGrid(QWidget* parent)
+    : QTableView(parent), ActClearAll(new QAction(this)), FModel(new TDataGridModel(this)) {
   setModel(FModel);
+  ActClearAll->setText(InterfaceText("Alle Löschen", "Clear all"));
+  addAction(ActClearAll);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(ActClearAll, &QAction::triggered, this, [this] {
+    if (OnClearAll) OnClearAll();
+  });
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

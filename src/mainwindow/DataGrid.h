@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTableView>
 
+class QAction;
+
 #include <functional>
 #include <vector>
 
@@ -87,6 +89,9 @@ public:
   void Paste();
   // The Delete key: clears the selected cells' texts.
   void DeleteSelected();
+  // The pop-up item "Alle Löschen": the page clears its series.
+  QAction* ActClearAll;
+  std::function<void()> OnClearAll;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;

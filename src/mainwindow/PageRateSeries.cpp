@@ -67,6 +67,7 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
   lay->addWidget(split);
 
   Grid->Model()->OnCellsChanged = [this](int t, int b) { CellsChanged(t, b); };
+  Grid->OnClearAll = [this] { ClearAll(); };
   Chart->TopAxis()->SetVisible(false);
   TVomkAxis* b = Chart->BottomAxis();
   b->SetShowCaption(true);

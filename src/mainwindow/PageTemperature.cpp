@@ -101,6 +101,7 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   GridTemperatures->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridTemperatures->horizontalHeader()->setResizeContentsPrecision(200);
   GridTemperatures->Model()->OnCellsChanged = [this](int t, int b) { GridTemperaturesCellsChanged(t, b); };
+  GridTemperatures->OnClearAll = [this] { ClearAll(); };
   GridTemperatures->Model()->OnCellColor = [this](int r, int c) -> QColor {
     if (!FTest || c > 2) return {};
     const double t = GridTemperatures->Model()->Value(r, 0);

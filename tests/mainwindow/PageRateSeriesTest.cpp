@@ -9,6 +9,7 @@
 #include "model/WellObj.h"
 #include "support/TestUtil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -101,6 +102,11 @@ TEST(PageDischarge, PasteOfABlockAndConstantRate) {
   EXPECT_EQ(f.Test.Flow->Count(), 150);
   page.RBtnAfter->click();
   EXPECT_EQ(f.Test.Flow->FlowMeterPosition, flAfterHeater);
+  // "Alle Löschen" empties the series and the grid.
+  page.Grid->ActClearAll->trigger();
+  EXPECT_EQ(f.Test.Flow->Count(), 0);
+  EXPECT_EQ(page.Grid->Model()->rowCount(), 100);
+  EXPECT_EQ(page.Grid->Model()->Text(0, 0), "");
 }
 
 TEST(PageHeat, HeatRateLabel) {
