@@ -340,7 +340,10 @@ void TPageTemperature::GridTemperaturesCellsChanged(int Top, int Bottom) {
   TDataGridModel& m = *GridTemperatures->Model();
   for (int r = Top; r <= Bottom; ++r) GridTemperaturesToList(r);
   if (s->Count() > 0) {
-    s->SortX();
+    // An edit that keeps the times in order (the usual case) needs no sorting.
+    bool sorted = true;
+    for (int i = 1; i < s->Count() && sorted; ++i) sorted = s->Point(i - 1)->X() <= s->Point(i)->X();
+    if (!sorted || std::isnan(s->Point(0)->X())) s->SortX();
     if (s->DeleteDuplicates()) {
       AddDuplicateWarning();
       std::unordered_set<const TDatapoint*> kept;
