@@ -6,10 +6,12 @@
 #include "dialogs/DlgFilter.h"
 #include "dialogs/DlgRBtime.h"
 #include "dialogs/ExcludeDataDlg.h"
+#include "dialogs/StatisticsReport.h"
 #include "dialogs/TimeRangeDlg.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QStandardItemModel>
 
 TDialogsModelUi::TDialogsModelUi(QWidget* AMainWindow) : FMainWindow(AMainWindow) {}
 
@@ -95,4 +97,11 @@ bool TDialogsModelUi::SaveFileName(const QString& Caption, const QString& Defaul
   if (Execute(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = dlg.selectedFiles().constFirst();
   return true;
+}
+
+void TDialogsModelUi::ShowStatistics(QStandardItemModel& Table) {
+  TFormStats& form = FormStats();
+  form.SetTable(&Table);
+  Execute(form);
+  form.SetTable(nullptr);
 }

@@ -36,6 +36,8 @@ public:
   // The platform's save-file dialog.
   bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
                     QString& FileName) override;
+  // The statistics window with the table, modal; the table is let go afterwards.
+  void ShowStatistics(QStandardItemModel& Table) override;
 
   // The two dialogs that live for the whole run (made on first use).
   TDlgCalcMeth& DlgCalcMeth();

@@ -4,6 +4,9 @@
 #include "dialogs/DeleteForm.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
+#include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageHeat.h"
+#include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -317,6 +320,12 @@ void TFormMain::BuildWorkArea() {
   FPageTest = new TPageTest(this);
   FPages[pgTest] = FPageTest;
   for (int i = pgTest + 1; i < pgCount; ++i) FPages[i] = new TPagePlaceholder(this);
+  delete FPages[pgDischarge];
+  FPages[pgDischarge] = new TPageDischarge(this);
+  delete FPages[pgHeat];
+  FPages[pgHeat] = new TPageHeat(this);
+  delete FPages[pgTemperature];
+  FPages[pgTemperature] = new TPageTemperature(this);
   {
     const QSignalBlocker b(FPageControl);
     for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());
