@@ -1,20 +1,24 @@
 #include "dialogs/DialogsModelUi.h"
 
 #include "dialogs/AnalysisCommentDlg.h"
+#include "dialogs/DlgBoreholeManager.h"
 #include "dialogs/DlgCalculation.h"
 #include "dialogs/DlgFilter.h"
 #include "dialogs/DlgRBtime.h"
 #include "dialogs/ExcludeDataDlg.h"
+#include "dialogs/StatisticsReport.h"
 #include "dialogs/TimeRangeDlg.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QStandardItemModel>
 
 TDialogsModelUi::TDialogsModelUi(QWidget* AMainWindow) : FMainWindow(AMainWindow) {}
 
 TDialogsModelUi::~TDialogsModelUi() {
   delete FDlgCalcMeth.data();
   delete FDlgExcludeData.data();
+  delete FBoreholeManager.data();
 }
 
 int TDialogsModelUi::Execute(QDialog& Dialog) { return Dialog.exec(); }
@@ -27,6 +31,15 @@ TDlgCalcMeth& TDialogsModelUi::DlgCalcMeth() {
 TDlgExcludeData& TDialogsModelUi::DlgExcludeData() {
   if (!FDlgExcludeData) FDlgExcludeData = new TDlgExcludeData(FMainWindow);
   return *FDlgExcludeData;
+}
+
+TBoreholeManager& TDialogsModelUi::BoreholeManager() {
+  if (!FBoreholeManager) FBoreholeManager = new TBoreholeManager(FMainWindow);
+  return *FBoreholeManager;
+}
+
+bool TDialogsModelUi::EditBoreholes(TProject& AProject) {
+  return EditProjectBoreholes(AProject, BoreholeManager(), [this](QDialog& d) { return Execute(d); });
 }
 
 template <class TDialog, class TData>
@@ -84,4 +97,11 @@ bool TDialogsModelUi::SaveFileName(const QString& Caption, const QString& Defaul
   if (Execute(dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = dlg.selectedFiles().constFirst();
   return true;
+}
+
+void TDialogsModelUi::ShowStatistics(QStandardItemModel& Table) {
+  TFormStats& form = FormStats();
+  form.SetTable(&Table);
+  Execute(form);
+  form.SetTable(nullptr);
 }

@@ -12,6 +12,7 @@ class QDialog;
 class QWidget;
 class TDlgCalcMeth;
 class TDlgExcludeData;
+class TBoreholeManager;
 
 class TDialogsModelUi : public IModelUi {
 public:
@@ -29,9 +30,14 @@ public:
   bool EditRBTime(TRBTimeDialogData& Data) override;
   bool EditExcludeRules(TExcludeDialogData& Data) override;
   bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
+  // The borehole manager, kept from its first use on.
+  bool EditBoreholes(TProject& AProject) override;
+  TBoreholeManager& BoreholeManager();
   // The platform's save-file dialog.
   bool SaveFileName(const QString& Caption, const QString& DefaultName, const QString& Filter,
                     QString& FileName) override;
+  // The statistics window with the table, modal; the table is let go afterwards.
+  void ShowStatistics(QStandardItemModel& Table) override;
 
   // The two dialogs that live for the whole run (made on first use).
   TDlgCalcMeth& DlgCalcMeth();
@@ -50,4 +56,5 @@ private:
   QWidget* FMainWindow;
   QPointer<TDlgCalcMeth> FDlgCalcMeth;
   QPointer<TDlgExcludeData> FDlgExcludeData;
+  QPointer<TBoreholeManager> FBoreholeManager;
 };

@@ -2,6 +2,7 @@
 
 #include "graphics/VomkChartTools.h"
 #include "graphics/rotatetext.h"
+#include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 
 #include <algorithm>
@@ -182,4 +183,105 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
     const int x = FLeftside ? X - FTickLen - widest - h - 30 : X + FTickLen + widest + 15;
     TextOutRotated(c, c->Font(), x, ym + w / 2, 90, FCaption);
   }
+}
+
+void TVomkAxis::WriteToStream(BinWriter& S) const {
+  S.WriteBool(FVisible);
+  S.WriteDouble(FMin);
+  S.WriteDouble(FMax);
+  S.WriteBool(FMinAuto);
+  S.WriteBool(FMaxAuto);
+  S.WriteInt32(FSegmentCount);
+  S.WriteInt32(FTickLen);
+  S.WriteBool(FShowLabels);
+  S.WriteBool(FLog);
+  S.WriteBool(FMinGrid);
+  S.WriteBool(FMainGrid);
+  S.WriteBool(FShowCaption);
+  S.WriteBool(FInvert);
+  S.WriteBool(FLabelsMinMaxOnly);
+  FFont.Store(S);
+  FCaptionFont.Store(S);
+  WriteStreamString(S, FCaption);
+  WriteStreamString(S, FLabelFormat);
+}
+
+void TVomkAxis::ReadFields(BinReader& S, bool Legacy) {
+  FVisible = S.ReadBool();
+  FMin = S.ReadDouble();
+  FMax = S.ReadDouble();
+  FMinAuto = S.ReadBool();
+  FMaxAuto = S.ReadBool();
+  FSegmentCount = S.ReadInt32();
+  FTickLen = S.ReadInt32();
+  FShowLabels = S.ReadBool();
+  FLog = S.ReadBool();
+  FMinGrid = S.ReadBool();
+  FMainGrid = S.ReadBool();
+  FShowCaption = S.ReadBool();
+  FInvert = S.ReadBool();
+  FLabelsMinMaxOnly = S.ReadBool();
+  if (Legacy) {
+    FFont.LoadShortString(S);
+    FCaptionFont.LoadShortString(S);
+    ReadStreamAnsiString(S, FCaption);
+    ReadStreamAnsiString(S, FLabelFormat);
+  } else {
+    FFont.Load(S);
+    FCaptionFont.Load(S);
+    ReadStreamString(S, FCaption);
+    ReadStreamString(S, FLabelFormat);
+  }
+}
+
+void TVomkAxis::SanitizeLoaded() {
+  // A count below 1 would divide by zero when the ticks are spread; a tick
+  // length beyond any page would overflow the tick and label positions.
+  if (FSegmentCount < 1) FSegmentCount = 5;  // the default of a new axis
+  FTickLen = std::clamp(FTickLen, -MaxCoord, MaxCoord);
+}
+
+void TVomkHorzAxis::WriteToStream(BinWriter& S) const {
+  TVomkAxis::WriteToStream(S);
+  S.WriteEnum(static_cast<int>(FLabelPos));
+}
+
+namespace {
+// Reads into a copy, so a damaged record changes nothing.
+template <class TAxis, class TRead>
+void LoadAxis(TAxis& Axis, TRead Read) {
+  TAxis t(Axis);
+  Read(t);
+  Axis = std::move(t);
+}
+}  // namespace
+
+void TVomkHorzAxis::LoadFromStream(BinReader& S) {
+  LoadAxis(*this, [&](TVomkHorzAxis& t) {
+    t.ReadFields(S, false);
+    t.FLabelPos = static_cast<THorzLabelPos>(S.ReadEnum(1));
+    t.SanitizeLoaded();
+  });
+}
+
+void TVomkHorzAxis::LoadLegacy(BinReader& S) {
+  LoadAxis(*this, [&](TVomkHorzAxis& t) {
+    t.ReadFields(S, true);
+    t.FLabelPos = static_cast<THorzLabelPos>(S.ReadEnum(1));
+    t.SanitizeLoaded();
+  });
+}
+
+void TVomkVertAxis::LoadFromStream(BinReader& S) {
+  LoadAxis(*this, [&](TVomkVertAxis& t) {
+    t.ReadFields(S, false);
+    t.SanitizeLoaded();
+  });
+}
+
+void TVomkVertAxis::LoadLegacy(BinReader& S) {
+  LoadAxis(*this, [&](TVomkVertAxis& t) {
+    t.ReadFields(S, true);
+    t.SanitizeLoaded();
+  });
 }

@@ -77,7 +77,21 @@ public:
   // vector or Length or Accuracy <= 0.
   virtual void RangeValues(TVec* TheValues, int Length, int Accuracy) const;
 
+  // The settings record: Visible, Min, Max, MinAuto, MaxAuto, SegmentCount,
+  // TickLen, ShowLabels, Log, MinGrid, MainGrid, ShowCaption, Invert,
+  // LabelsMinMaxOnly, Font, CaptionFont, Caption, LabelFormat; a horizontal
+  // axis appends LabelPos. Reading stores the fields as they are (no setters),
+  // except that a segment count below 1 becomes the default and the tick length
+  // is kept drawable; a damaged record leaves the axis as it was.
+  virtual void WriteToStream(BinWriter& S) const;
+  virtual void LoadFromStream(BinReader& S) = 0;
+  // The record of old chart files: legacy fonts and 8-bit strings.
+  virtual void LoadLegacy(BinReader& S) = 0;
+
 protected:
+  void ReadFields(BinReader& S, bool Legacy);
+  void SanitizeLoaded();
+
   // Shared start of Draw: false when nothing is to be drawn.
   bool BeginDraw(TCanvas* ACanvas, int Length) const;
   QString LabelText(double v) const;
@@ -108,6 +122,9 @@ public:
   THorzLabelPos LabelPos() const { return FLabelPos; }
   void SetLabelPos(THorzLabelPos v) { FLabelPos = v; }
   void Draw(TCanvas* ACanvas, int X, int Y, int Length, int Width, bool DrawLast) override;
+  void WriteToStream(BinWriter& S) const override;
+  void LoadFromStream(BinReader& S) override;
+  void LoadLegacy(BinReader& S) override;
 
 protected:
   THorzLabelPos FLabelPos = THorzLabelPos::lpUp;
@@ -121,6 +138,9 @@ public:
   const TOnGetDepthString& OnGetDepthString() const { return FOnGetDepthString; }
   void SetOnGetDepthString(TOnGetDepthString v) { FOnGetDepthString = std::move(v); }
   void Draw(TCanvas* ACanvas, int X, int Y, int Length, int Width, bool DrawLast) override;
+  // Leftside and OnGetDepthString are not stored and stay as they are.
+  void LoadFromStream(BinReader& S) override;
+  void LoadLegacy(BinReader& S) override;
 
 protected:
   bool FLeftside = true;

@@ -1,18 +1,35 @@
 #include "dialogs/DialogStrings.h"
 #include "dialogs/DialogsModelUi.h"
 #include "mainwindow/mainscreen.h"
+#include "model/ModelStrings.h"
 #include "model/ModelUi.h"
+#include "model/Settings.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SecretStore.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/ui/QtPrompts.h"
 
 #include <QApplication>
 
+namespace {
+// The window scale must be known before the application exists.
+void ApplyScalingSetting() {
+  try {
+    const int scaling = TSettingsIniFile().ReadInteger(QStringLiteral("Environment"), QStringLiteral("Scaling"), 100);
+    if (scaling != 100 && scaling >= 50 && scaling <= 400 && qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR"))
+      qputenv("QT_SCALE_FACTOR", QByteArray::number(scaling / 100.0));
+  } catch (const std::exception&) {
+    // An unreadable settings file leaves the scale as it is.
+  }
+}
+}  // namespace
+
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
+  ApplyScalingSetting();
+  QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
   RegisterStreamClasses();
   RegisterDialogStrings();
@@ -20,14 +37,19 @@ int main(int argc, char* argv[]) {
   InstallKeyringSecretStore();
   TQtPrompts prompts;
   SetPrompts(&prompts);
-  TFormMain w;
-  prompts.SetParent(&w);
-  // The model's editing dialogs, owned by the main window while shown.
-  TDialogsModelUi modelUi(&w);
-  SetModelUi(&modelUi);
-  w.show();
-  int rc = app.exec();
-  SetModelUi(nullptr);
+  int rc = 0;
+  {
+    TFormMain w;
+    prompts.SetParent(&w);
+    // The model's editing dialogs, owned by the main window while shown.
+    TDialogsModelUi modelUi(&w);
+    SetModelUi(&modelUi);
+    w.show();
+    w.RunStartArgs(ParseStartArgs(QCoreApplication::arguments()));
+    rc = app.exec();
+    SetModelUi(nullptr);
+    prompts.SetParent(nullptr);
+  }
   SetPrompts(nullptr);
   return rc;
 }

@@ -1,6 +1,905 @@
 #include "mainwindow/mainscreen.h"
 
-TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QStringLiteral("Quenlark DWQ"));
-  resize(1024, 720);
+#include "dialogs/ApplicationVersionHelper.h"
+#include "dialogs/DeleteForm.h"
+#include "mainwindow/HintPopup.h"
+#include "mainwindow/MainPage.h"
+#include "mainwindow/PageTest.h"
+#include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "model/StatusList.h"
+#include "platform/core/InstanceBus.h"
+#include "platform/core/Launcher.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const TStringEntry kMainStrings[] = {
+    {457, "It is time to save your work to a file. Do you want to do this now?",
+     "Es ist Zeit ihre Arbeit zu speichern. Möchten Sie dies nun tun?"},
+};
+
+void RegisterMainStrings() {
+  static const bool once = (RegisterStringTable(kMainStrings, std::size(kMainStrings)), true);
+  (void)once;
+}
+
+const QString kProgramTitle = QStringLiteral("Quenlark DWQ");
+const QString kProductPage = QStringLiteral("https://www.quenlark.example/dwq");
+constexpr int kWelcomeItemHeight = 44;
+constexpr int kFilenameRole = Qt::UserRole;
+
+QString NoName() { return InterfaceText("Unbenannt", "NoName"); }
+QString BaseName(const QString& f) { return QFileInfo(f).completeBaseName(); }
+
+// The hourglass for the length of a command, whatever happens.
+class TWaitCursor {
+public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+TStartArgs ParseStartArgs(const QStringList& AArguments) {
+  TStartArgs a;
+  if (AArguments.size() < 2) return a;
+  const QString first = AArguments.at(1);
+  if (first == QLatin1String("-Embedding") || first == QLatin1String("-Automation")) {
+    a.Kind = TStartArgs::Ignore;
+  } else if (first == QLatin1String("-New")) {
+    a.Kind = TStartArgs::New;
+  } else {
+    a.Kind = TStartArgs::OpenFile;
+    a.FileName = first;
+  }
+  return a;
+}
+
+// ================================================================ creation
+
+TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(parent), FServices(std::move(AServices)) {
+  RegisterMainStrings();
+  if (!FServices.Launcher) {
+    FOwnLauncher = std::make_unique<TProcessLauncher>();
+    FServices.Launcher = FOwnLauncher.get();
+  }
+  FBus = new TInstanceBus(FServices.BusFolder, this);
+  connect(FBus, &TInstanceBus::MessageReceived, this, [this](const QString& m) {
+    if (m == TInstanceBus::SettingsChanged) SettingsChangedReceived();
+    // "DWQFilesChanged" has no receiver.
+  });
+  ReadPreferences();
+  BuildActions();
+  BuildWelcomePanel();
+  BuildWorkArea();
+  auto* stack = new QWidget(this);
+  auto* layout = new QVBoxLayout(stack);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(FWelcomePanel);
+  layout->addWidget(FWorkArea);
+  setCentralWidget(stack);
+  StatusPanel3 = new QLabel(this);
+  statusBar()->addPermanentWidget(StatusPanel3);
+  connect(StatusPanel3, &QLabel::linkActivated, this, [this] { ShowStatusHints(); });
+  HintPopup = new THintPopup(this);
+
+  FFileInfolist.SetMaxFilesInList(20);
+  FFileInfolist.SetRegPath(SettingsKey + QStringLiteral("\\MRU"));
+  FExampleFileList.SetMaxFilesInList(20);
+  FExampleFileList.SetRegPath(SettingsKey + QStringLiteral("\\Examples"));
+  FillExamplesList();
+  FillRecentFilesList();
+  ExamplesList->setVisible(ShowExamples);
+  FLblExamples->setVisible(ShowExamples);
+
+  const TVersionInfo& v = ApplicationVersionInfo();
+  LblVersion->setText(v.Valid() ? QStringLiteral("V. ") + TVersionInfo::VersionToString(v.FileVersion()) : QString());
+
+  AutoSaveTimer = new QTimer(this);
+  AutoSaveTimer->setInterval(60000);
+  connect(AutoSaveTimer, &QTimer::timeout, this, [this] { AutoSaveTimerTimer(); });
+
+  FStatus = std::make_unique<TStatus>();
+  FStatus->OnChange = [this] { ShowStatusHints(); };
+
+  Retranslate();
+  resize(1100, 760);
+  FileCloseExecute();
+  ApplySettings();
+  if (FullScreen) setWindowState(Qt::WindowMaximized);
+  UpdateExamplesToggle();
+}
+
+TFormMain::~TFormMain() {
+  VertLineAnalysis = nullptr;
+  FProject.reset();
+}
+
+void TFormMain::BuildActions() {
+  const auto action = [this](QMenu* menu, const QKeySequence& key, QStyle::StandardPixmap icon,
+                             const std::function<void()>& run) {
+    auto* a = new QAction(this);
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (icon != QStyle::SP_CustomBase) a->setIcon(style()->standardIcon(icon));
+    connect(a, &QAction::triggered, this, [this, run] { Guarded(run); });
+    if (menu) menu->addAction(a);
+    return a;
+  };
+  MenuFile = menuBar()->addMenu(QString());
+  FileNew = action(MenuFile, QKeySequence(QStringLiteral("Ctrl+N")), QStyle::SP_FileIcon, [this] { FileNewExecute(); });
+  FileOpen = action(MenuFile, QKeySequence(QStringLiteral("Ctrl+O")), QStyle::SP_DialogOpenButton,
+                    [this] { FileOpenExecute(); });
+  FileClose = action(MenuFile, QKeySequence(QStringLiteral("Ctrl+W")), QStyle::SP_CustomBase,
+                     [this] { FileCloseExecute(); });
+  FileSave = action(MenuFile, QKeySequence(QStringLiteral("Ctrl+S")), QStyle::SP_DialogSaveButton,
+                    [this] { FileSaveExecute(); });
+  FileSaveAs = action(MenuFile, QKeySequence(), QStyle::SP_CustomBase, [this] { FileSaveAsExecute(); });
+  MenuFile->addSeparator();
+  FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
+
+  Edit1 = menuBar()->addMenu(QString());
+  MenuDeleteObject = Edit1->addMenu(QString());
+  DeleteTestObject = action(MenuDeleteObject, QKeySequence(), QStyle::SP_CustomBase, [this] {
+    TProject* p = Project();
+    if (!p) return;
+    TDeleteDlg dlg(this);
+    for (int i = 0; i < p->Count(); ++i) dlg.AddEntry(p->Test(i)->Name, p->Test(i));
+    if (dlg.exec() != QDialog::Accepted) return;
+    const auto chosen = dlg.SelectedObjects();
+    if (chosen.empty()) return;
+    for (void* t : chosen) {
+      p->DeleteTest(static_cast<TTest*>(t));
+      SetChanged();
+    }
+    p->ActiveTest = p->Test(0);
+    SetProjectControls();
+  });
+
+  Test1 = menuBar()->addMenu(QString());
+  CreatePumptest = action(Test1, QKeySequence(), QStyle::SP_CustomBase, [this] {
+    if (!Project()) return;
+    Project()->ActiveTest = Project()->CreateDWQ();
+    SetChanged();
+    SelectPage(pgTest);
+    SetProjectControls();
+    FPageTest->EditPTName->setFocus();
+  });
+  CreateZorv = action(Test1, QKeySequence(), QStyle::SP_CustomBase, [this] {
+    if (!Project()) return;
+    Project()->ActiveTest = Project()->CreateZorv();
+    SetChanged();
+    SelectPage(pgTest);
+    SetProjectControls();
+    FPageTest->EditPTName->setFocus();
+  });
+  Analysis1 = menuBar()->addMenu(QString());
+  Analysis1->menuAction()->setVisible(false);  // its commands come with the analysis page
+
+  MenuExtras = menuBar()->addMenu(QString());
+  MenuLanguage = MenuExtras->addMenu(QString());
+  LangGerman = action(MenuLanguage, QKeySequence(), QStyle::SP_CustomBase,
+                      [this] { SetInterfaceLanguage(LanguageGerman); });
+  LangEnglish = action(MenuLanguage, QKeySequence(), QStyle::SP_CustomBase,
+                       [this] { SetInterfaceLanguage(LanguageEnglish); });
+  LangGerman->setText(QStringLiteral("Deutsch"));
+  LangEnglish->setText(QStringLiteral("English"));
+
+  MainToolbar = addToolBar(QString());
+  MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
+  MainToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  MainToolbar->addAction(FileNew);
+  MainToolbar->addAction(FileOpen);
+  MainToolbar->addAction(FileSave);
+}
+
+void TFormMain::BuildWelcomePanel() {
+  FWelcomePanel = new QWidget(this);
+  auto* outer = new QHBoxLayout(FWelcomePanel);
+  auto* left = new QVBoxLayout;
+  FLblWelcomeTitle = new QLabel(kProgramTitle, FWelcomePanel);
+  QFont tf = FLblWelcomeTitle->font();
+  tf.setPointSizeF(tf.pointSizeF() * 2);
+  tf.setBold(true);
+  FLblWelcomeTitle->setFont(tf);
+  left->addWidget(FLblWelcomeTitle);
+  LblVersion = new QLabel(FWelcomePanel);
+  left->addWidget(LblVersion);
+  left->addSpacing(16);
+  FBtnNew = new QPushButton(FWelcomePanel);
+  FBtnOpen = new QPushButton(FWelcomePanel);
+  FBtnWeb = new QPushButton(FWelcomePanel);
+  for (QPushButton* b : {FBtnNew, FBtnOpen, FBtnWeb}) {
+    b->setMinimumHeight(40);
+    left->addWidget(b);
+  }
+  left->addStretch();
+  connect(FBtnNew, &QPushButton::clicked, this, [this] { Guarded([this] { FileNewExecute(); }); });
+  connect(FBtnOpen, &QPushButton::clicked, this, [this] { Guarded([this] { FileOpenExecute(); }); });
+  connect(FBtnWeb, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(QUrl(kProductPage)); });
+  outer->addLayout(left, 1);
+
+  auto* right = new QVBoxLayout;
+  FLblRecent = new QLabel(FWelcomePanel);
+  FLblExamples = new QLabel(FWelcomePanel);
+  for (QLabel* l : {FLblRecent, FLblExamples}) {
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+  }
+  RecentList = new QListWidget(FWelcomePanel);
+  ExamplesList = new QListWidget(FWelcomePanel);
+  LblExampleslist = new QLabel(FWelcomePanel);
+  LblExampleslist->setTextFormat(Qt::RichText);
+  connect(LblExampleslist, &QLabel::linkActivated, this, [this] { LblExampleslistClick(); });
+  for (QListWidget* l : {RecentList, ExamplesList}) {
+    l->viewport()->installEventFilter(this);  // the shortened paths follow the width
+    l->setWordWrap(true);
+    l->setTextElideMode(Qt::ElideMiddle);
+    connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+      const QString f = item->data(kFilenameRole).toString();
+      if (!f.isEmpty()) Guarded([this, f] { Open(f); });
+    });
+  }
+  right->addWidget(FLblRecent);
+  right->addWidget(RecentList, 3);
+  right->addWidget(FLblExamples);
+  right->addWidget(ExamplesList, 2);
+  right->addWidget(LblExampleslist);
+  outer->addLayout(right, 2);
+}
+
+void TFormMain::BuildWorkArea() {
+  FWorkArea = new QWidget(this);
+  auto* layout = new QVBoxLayout(FWorkArea);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FSplitter = new QSplitter(FWorkArea);
+  FNavigation = new QWidget(FSplitter);
+  auto* nav = new QVBoxLayout(FNavigation);
+  FLblTests = new QLabel(FNavigation);
+  FLblAnalyses = new QLabel(FNavigation);
+  ListBoxTests = new QListWidget(FNavigation);
+  LVAnalysis = new QTreeWidget(FNavigation);
+  LVAnalysis->setHeaderHidden(true);
+  nav->addWidget(FLblTests);
+  nav->addWidget(ListBoxTests, 1);
+  nav->addWidget(FLblAnalyses);
+  nav->addWidget(LVAnalysis, 2);
+  connect(ListBoxTests, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { Guarded([this, item] { ListBoxTestsClick(item); }); });
+  ListBoxTests->setContextMenuPolicy(Qt::CustomContextMenu);
+  FTestPopup = new QMenu(this);
+  FTestPopupDelete = FTestPopup->addAction(QString());
+  connect(ListBoxTests, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { FTestPopup->popup(ListBoxTests->viewport()->mapToGlobal(pos)); });
+  connect(FTestPopupDelete, &QAction::triggered, this, [this] {
+    Guarded([this] {
+      QListWidgetItem* item = ListBoxTests->currentItem();
+      if (!Project() || !item) return;
+      auto* t = reinterpret_cast<TTest*>(item->data(Qt::UserRole).value<quintptr>());
+      Project()->DeleteTest(t);
+      SetChanged();
+      Project()->ActiveTest = Project()->Test(0);
+      SetProjectControls();
+    });
+  });
+
+  FPageControl = new QTabWidget(FSplitter);
+  FPageTest = new TPageTest(this);
+  FPages[pgTest] = FPageTest;
+  for (int i = pgTest + 1; i < pgCount; ++i) FPages[i] = new TPagePlaceholder(this);
+  {
+    const QSignalBlocker b(FPageControl);
+    for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());
+    FPageControl->setTabVisible(pgSiteplan, false);
+    FPageControl->setCurrentIndex(pgTest);
+  }
+  FPageControl->tabBar()->installEventFilter(this);
+  connect(FPageControl, &QTabWidget::currentChanged, this, [this] { Guarded([this] { PageControlMainChange(); }); });
+  FSplitter->addWidget(FNavigation);
+  FSplitter->addWidget(FPageControl);
+  FSplitter->setStretchFactor(1, 1);
+  FSplitter->setSizes({200, 900});
+  layout->addWidget(FSplitter);
+}
+
+void TFormMain::SetPage(TMainPageIndex AIndex, TMainPage* APage) {
+  const QSignalBlocker b(FPageControl);
+  const int current = FPageControl->currentIndex();
+  const bool visible = FPageControl->isTabVisible(AIndex);
+  const QString caption = FPageControl->tabText(AIndex);
+  FPageControl->removeTab(AIndex);
+  delete FPages[AIndex];
+  FPages[AIndex] = APage;
+  FPageControl->insertTab(AIndex, APage, caption);
+  FPageControl->setTabVisible(AIndex, visible);
+  FPageControl->setCurrentIndex(current);
+}
+
+// ================================================================ texts
+
+void TFormMain::Retranslate() {
+  MenuFile->setTitle(InterfaceText("&Datei", "&File"));
+  FileNew->setText(InterfaceText("&Neu", "&New"));
+  FileOpen->setText(InterfaceText("Ö&ffnen...", "&Open..."));
+  FileClose->setText(InterfaceText("S&chließen", "&Close"));
+  FileSave->setText(InterfaceText("&Speichern", "&Save"));
+  FileSaveAs->setText(InterfaceText("Speichern &unter...", "Save &as..."));
+  FileExit->setText(InterfaceText("Beenden", "Exit"));
+  Edit1->setTitle(InterfaceText("&Bearbeiten", "&Edit"));
+  MenuDeleteObject->setTitle(InterfaceText("Objekt löschen", "Delete object"));
+  DeleteTestObject->setText(InterfaceText("Test...", "Test..."));
+  Test1->setTitle(InterfaceText("&Versuch", "&Test"));
+  CreatePumptest->setText(InterfaceText("Neuer DWQ", "New DWQ"));
+  CreateZorv->setText(InterfaceText("Neuer Zorv", "New Zorv"));
+  Analysis1->setTitle(InterfaceText("&Auswertung", "&Analysis"));
+  MenuExtras->setTitle(InterfaceText("E&xtras", "E&xtras"));
+  MenuLanguage->setTitle(InterfaceText("Sprache", "Language"));
+  MainToolbar->setWindowTitle(InterfaceText("Werkzeugleiste", "Tool bar"));
+  FTestPopupDelete->setText(InterfaceText("Löschen...", "Delete..."));
+  FBtnNew->setText(InterfaceText("Ein neues Projekt erstellen", "Create a new project"));
+  FBtnOpen->setText(InterfaceText("Ein anderes Projekt öffnen...", "Open another project..."));
+  FBtnWeb->setText(InterfaceText("Quenlark DWQ Website besuchen", "Visit the Quenlark DWQ website"));
+  FLblRecent->setText(InterfaceText("Zuletzt verwendete Dateien", "Recently used files"));
+  FLblExamples->setText(InterfaceText("Beispieldateien", "Example files"));
+  FLblTests->setText(InterfaceText("Versuche", "Tests"));
+  FLblAnalyses->setText(InterfaceText("Auswertungen", "Analyses"));
+  const QString captions[pgCount] = {
+      QStringLiteral("Thermal Response Test"),
+      InterfaceText("Durchfluss", "Flow"),
+      InterfaceText("Wärmeleistung", "Heating power"),
+      InterfaceText("Temperaturmessungen", "Temperatures"),
+      InterfaceText("Zorv Temperaturmessungen", "Zorv temperatures"),
+      InterfaceText("Auswertung", "Analysis"),
+      InterfaceText("Lageplan", "Site plan"),
+      InterfaceText("Ausdrucke", "Printouts"),
+  };
+  for (int i = 0; i < pgCount; ++i) FPageControl->setTabText(i, captions[i]);
+  if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
+  for (TMainPage* p : FPages) p->Retranslate();
+  UpdateExamplesToggle();
+  FillRecentFilesList();
+  FillExamplesList();
+  if (Project())
+    SetCaption(Filename.isEmpty() ? NoName() : BaseName(Filename));
+  else
+    setWindowTitle(kProgramTitle);
+  ShowStatusHints();
+}
+
+void TFormMain::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange && MenuFile) Retranslate();
+  QMainWindow::changeEvent(e);
+}
+
+void TFormMain::SetInterfaceLanguage(int AOffset) {
+  SwitchLanguage(AOffset);
+  TSettingsIniFile ini;
+  ini.WriteInteger(QStringLiteral("Environment"), QStringLiteral("Language"), AOffset);
+  ini.UpdateFile();
+}
+
+void TFormMain::SetCaption(const QString& AName) {
+  setWindowTitle(QStringLiteral("%1 - %2").arg(AName, kProgramTitle));
+}
+
+// ================================================================ faces
+
+void TFormMain::PostShowWorkArea() {
+  QMetaObject::invokeMethod(this, [this] { HandleHideMessage(); }, Qt::QueuedConnection);
+}
+
+void TFormMain::PostShowWelcome() {
+  QMetaObject::invokeMethod(this, [this] { HandleShowMessage(); }, Qt::QueuedConnection);
+}
+
+void TFormMain::HandleHideMessage() {
+  FWelcomePanel->hide();
+  FWorkArea->show();
+  MainToolbar->show();
+  statusBar()->show();
+  menuBar()->show();
+  FWelcome = false;
+  emit FaceChanged(false);
+}
+
+void TFormMain::HandleShowMessage() {
+  FWorkArea->hide();
+  MainToolbar->hide();
+  statusBar()->hide();
+  menuBar()->hide();
+  FWelcomePanel->show();
+  FWelcome = true;
+  UpdateExamplesToggle();
+  emit FaceChanged(true);
+}
+
+bool TFormMain::WelcomeShown() const { return FWelcome; }
+
+void TFormMain::UpdateExamplesToggle() {
+  if (!LblExampleslist) return;
+  const QString text = ExamplesList->isVisible() || (ShowExamples && !FWelcomePanel->isVisible())
+                           ? InterfaceText("Beispieldateien ausblenden", "Hide example files")
+                           : InterfaceText("Beispieldateien anzeigen", "Show example files");
+  LblExampleslist->setText(QStringLiteral("<a href=\"toggle\">%1</a>").arg(text.toHtmlEscaped()));
+}
+
+void TFormMain::LblExampleslistClick() {
+  ShowExamples = !ShowExamples;
+  ExamplesList->setVisible(ShowExamples);
+  FLblExamples->setVisible(ShowExamples);
+  UpdateExamplesToggle();
+  WriteShowExamples();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
+
+// ================================================================ pages
+
+int TFormMain::CurrentPage() const { return FPageControl->currentIndex(); }
+
+void TFormMain::SelectPage(TMainPageIndex AIndex) {
+  const QSignalBlocker b(FPageControl);
+  FPageControl->setCurrentIndex(AIndex);
+}
+
+void TFormMain::SetPageVisible(TMainPageIndex AIndex, bool AVisible) {
+  if (AIndex == pgSiteplan) return;  // never shown as a tab
+  const QSignalBlocker b(FPageControl);
+  FPageControl->setTabVisible(AIndex, AVisible);
+}
+
+bool TFormMain::PageVisible(TMainPageIndex AIndex) const { return FPageControl->isTabVisible(AIndex); }
+
+bool TFormMain::CanLeaveCurrentPage() {
+  if (!FWorkArea->isVisible() && FWelcome) return true;
+  const int i = CurrentPage();
+  return i < 0 || FPages[i]->CanLeave();
+}
+
+bool TFormMain::RequestPage(int AIndex) {
+  if (AIndex < 0 || AIndex == CurrentPage() || !FPageControl->isTabVisible(AIndex)) return false;
+  bool allowed = false;
+  Guarded([&] { allowed = CanLeaveCurrentPage(); });
+  if (!allowed) return false;
+  FPageControl->setCurrentIndex(AIndex);  // raises the page change
+  return true;
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
+    auto* re = static_cast<QResizeEvent*>(e);
+    if (re->size().width() != re->oldSize().width()) {
+      if (watched == RecentList->viewport()) FillWelcomeList(RecentList, FFileInfolist, true, true);
+      if (watched == ExamplesList->viewport()) FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+    }
+  }
+  if (watched == FPageControl->tabBar()) {
+    if (e->type() == QEvent::MouseButtonPress) {
+      auto* me = static_cast<QMouseEvent*>(e);
+      if (me->button() == Qt::LeftButton) {
+        RequestPage(FPageControl->tabBar()->tabAt(me->position().toPoint()));
+        return true;
+      }
+    } else if (e->type() == QEvent::Wheel) {
+      return true;
+    } else if (e->type() == QEvent::KeyPress) {
+      auto* ke = static_cast<QKeyEvent*>(e);
+      int step = ke->key() == Qt::Key_Right ? 1 : ke->key() == Qt::Key_Left ? -1 : 0;
+      if (step != 0) {
+        int i = CurrentPage() + step;
+        while (i >= 0 && i < pgCount && !FPageControl->isTabVisible(i)) i += step;
+        if (i >= 0 && i < pgCount) RequestPage(i);
+        return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void TFormMain::PageControlMainChange() {
+  SelectAnalysisItem();
+  UpdateCommandStates();
+  const int i = CurrentPage();
+  if (i >= 0) FPages[i]->PageShown();
+}
+
+// ================================================================ states and hints
+
+void TFormMain::UpdateCommandStates() {
+  const bool p = Project() != nullptr;
+  for (QAction* a : {FileSave, FileSaveAs, FileClose, CreatePumptest, CreateZorv, DeleteTestObject})
+    a->setEnabled(p);
+  for (QMenu* m : {Edit1, Test1, Analysis1}) m->setEnabled(p);
+}
+
+void TFormMain::ShowStatusHints() {
+  if (!StatusPanel3 || !FStatus) return;
+  if (Notification && FStatus->Count() > 0) {
+    StatusPanel3->setText(QStringLiteral("<a href=\"hints\">%1</a>")
+                              .arg(InterfaceText("Hinweise vorhanden", "Notes available").toHtmlEscaped()));
+    HintPopup->ShowLines(FStatus->Lines());
+  } else {
+    StatusPanel3->clear();
+    HintPopup->ShowLines({});
+  }
+}
+
+void TFormMain::SelectAnalysisItem() {
+  // The navigation list of analyses is filled by the analysis page.
+  LVAnalysis->clearSelection();
+}
+
+void TFormMain::ApplySettings() {
+  AutoSaveTimer->setInterval(60000);
+  if (AutoSave)
+    AutoSaveTimer->start();
+  else
+    AutoSaveTimer->stop();
+  ShowStatusHints();
+}
+
+bool TFormMain::Busy() const { return FFitRunning || QApplication::activeModalWidget() != nullptr; }
+
+void TFormMain::SetFitRunning(bool ARunning) {
+  FFitRunning = ARunning;
+  if (!ARunning) RetryWhenIdle();
+}
+
+void TFormMain::RetryWhenIdle() {
+  if (!FAutoSavePending && !FSettingsPending) return;
+  if (Busy()) {
+    QTimer::singleShot(1000, this, [this] { RetryWhenIdle(); });
+    return;
+  }
+  if (FSettingsPending) SettingsChangedReceived();
+  if (FAutoSavePending) {
+    FAutoSavePending = false;
+    AutoSaveTimerTimer();  // the tick that waited
+  }
+}
+
+void TFormMain::SettingsChangedReceived() {
+  if (Busy()) {
+    if (!FSettingsPending) {
+      FSettingsPending = true;
+      QTimer::singleShot(1000, this, [this] { RetryWhenIdle(); });
+    }
+    return;
+  }
+  FSettingsPending = false;
+  Guarded([this] {
+    const int language = Language();
+    ReadPreferences();
+    ApplySettings();
+    if (Language() != language) SwitchLanguage(Language());
+  });
+}
+
+// ================================================================ navigation and project controls
+
+void TFormMain::ListBoxTestsClick(QListWidgetItem* AItem) {
+  if (!Project() || !AItem) return;
+  auto* t = reinterpret_cast<TTest*>(AItem->data(Qt::UserRole).value<quintptr>());
+  if (Project()->IndexOf(t) < 0) return;
+  Project()->ActiveTest = t;
+  SelectPage(pgTest);
+  SetProjectControls();
+}
+
+void TFormMain::SetProjectControls() {
+  const QSignalBlocker b(ListBoxTests);
+  ListBoxTests->clear();
+  FPageTest->SetProjectFields();
+  TProject* p = Project();
+  if (!p) return;
+  for (int i = 0; i < p->Count(); ++i) {
+    auto* item = new QListWidgetItem(p->Test(i)->Name, ListBoxTests);
+    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p->Test(i))));
+    if (p->Test(i) == p->ActiveTest) ListBoxTests->setCurrentItem(item);
+  }
+  SetTestControls();
+}
+
+void TFormMain::SetTestControls() {
+  if (!Project() || !Project()->ActiveTest) return;
+  FPageTest->SetTestControls();
+  FPageControl->setTabText(pgTest, Project()->ActiveZorv() ? QStringLiteral("Zorv")
+                                                           : QStringLiteral("Thermal Response Test"));
+}
+
+// ================================================================ file commands
+
+void TFormMain::Guarded(const std::function<void()>& ACommand) {
+  try {
+    ACommand();
+  } catch (const std::bad_alloc&) {
+    Prompts().MessageDlg(InterfaceText("Nicht genügend Arbeitsspeicher.", "Out of memory."), mtError, mbOK);
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+  }
+}
+
+bool TFormMain::StartSecondInstance(const QStringList& AArguments) {
+  return FServices.Launcher->StartInstance(AArguments);
+}
+
+void TFormMain::RunStartArgs(const TStartArgs& AArgs) {
+  switch (AArgs.Kind) {
+    case TStartArgs::New:
+      Guarded([this] { ResetToNewProject(); });
+      break;
+    case TStartArgs::OpenFile:
+      Guarded([this, &AArgs] { Open(AArgs.FileName); });
+      break;
+    default:
+      break;
+  }
+}
+
+void TFormMain::FileNewExecute() {
+  if (Project())
+    StartSecondInstance({QStringLiteral("-New")});
+  else
+    ResetToNewProject();
+}
+
+void TFormMain::ResetToNewProject() {
+  VertLineAnalysis = nullptr;
+  FProject.reset();
+  FProject = std::make_unique<TProject>();
+  SelectPage(pgTest);
+  SetProjectControls();
+  IsChanged = false;
+  SetCaption(NoName());
+  Filename.clear();
+  fTimerDelay = 0;
+  PostShowWorkArea();
+  UpdateCommandStates();
+  SelectAnalysisItem();
+}
+
+void TFormMain::FileOpenExecute() {
+  QString f;
+  if (FServices.OpenFileName)
+    f = FServices.OpenFileName(this);
+  else
+    f = QFileDialog::getOpenFileName(this, QString(), WorkDir, QStringLiteral("Quenlark DWQ (*.DWQ *.dwq)"));
+  if (!f.isEmpty()) FileOpenAccept(f);
+}
+
+void TFormMain::FileOpenAccept(const QString& AFilename) {
+  if (Project())
+    StartSecondInstance(OpenFileArguments(AFilename));
+  else
+    Open(AFilename);
+}
+
+bool TFormMain::Open(const QString& AFilename) {
+  TWaitCursor wait;
+  std::unique_ptr<TProject> loaded;
+  try {
+    loaded = OpenProjectFile(AFilename);
+  } catch (const EFileHeaderRefused&) {
+    // The header check has shown its message already.
+  } catch (const std::bad_alloc&) {
+    Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" ist zu groß zum Öffnen.", "The file \"%1\" is too large.")
+                             .arg(AFilename),
+                         mtError, mbOK);
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" kann nicht geöffnet werden:\n%2",
+                                       "The file \"%1\" cannot be opened:\n%2")
+                             .arg(QDir::toNativeSeparators(AFilename), QString::fromUtf8(e.what())),
+                         mtError, mbOK);
+  }
+  if (!loaded) {
+    // A window that had no project shows a new one, as the command line expects.
+    if (!Project()) ResetToNewProject();
+    return false;
+  }
+  VertLineAnalysis = nullptr;
+  FProject = std::move(loaded);
+  if (FProject->Count() > 0) FProject->ActiveTest = FProject->Test(0);
+  Filename = QFileInfo(AFilename).absoluteFilePath();
+  AddToRecentFiles(Filename);
+  SetCaption(BaseName(Filename));
+  SelectPage(pgTest);
+  SetProjectControls();
+  IsChanged = false;
+  fTimerDelay = 0;
+  PostShowWorkArea();
+  UpdateCommandStates();
+  SelectAnalysisItem();
+  return true;
+}
+
+void TFormMain::FileCloseExecute() {
+  if (QuerySaveChanges()) {
+    VertLineAnalysis = nullptr;
+    FProject.reset();
+    IsChanged = false;
+    Filename.clear();
+    setWindowTitle(kProgramTitle);
+    HintPopup->hide();
+    PostShowWelcome();
+  }
+  UpdateCommandStates();
+}
+
+bool TFormMain::WriteProject(const QString& AFilename) {
+  TWaitCursor wait;
+  try {
+    SaveProjectFile(*Project(), AFilename, CreateBackup);
+    return true;
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" wurde nicht gespeichert:\n%2",
+                                       "The file \"%1\" was not saved:\n%2")
+                             .arg(QDir::toNativeSeparators(AFilename), QString::fromUtf8(e.what())),
+                         mtError, mbOK);
+    return false;
+  }
+}
+
+bool TFormMain::FileSaveExecute() {
+  if (!Project()) return true;
+  if (Filename.isEmpty()) return FileSaveAsExecute();
+  if (!WriteProject(Filename)) return false;
+  AddToRecentFiles(Filename);
+  IsChanged = false;
+  return true;
+}
+
+bool TFormMain::FileSaveAsExecute() {
+  if (!Project()) return true;
+  QString f;
+  const QString suggested = Filename.isEmpty() ? QDir(WorkDir).filePath(NoName() + QStringLiteral(".DWQ")) : Filename;
+  if (FServices.SaveFileName) {
+    f = FServices.SaveFileName(this, suggested);
+  } else {
+    QFileDialog dlg(this);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(QStringLiteral("Quenlark DWQ (*.DWQ)"));
+    dlg.setDefaultSuffix(QStringLiteral("DWQ"));
+    dlg.selectFile(suggested);
+    if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) f = dlg.selectedFiles().first();
+  }
+  if (f.isEmpty()) return false;
+  return FileSaveAsAccept(f);
+}
+
+bool TFormMain::FileSaveAsAccept(const QString& AFilename) {
+  const QString f = QFileInfo(AFilename).absoluteFilePath();
+  if (!WriteProject(f)) return false;
+  Filename = f;
+  SetCaption(BaseName(Filename));
+  AddToRecentFiles(Filename);
+  IsChanged = false;
+  return true;
+}
+
+bool TFormMain::QuerySaveChanges() {
+  if (!Project() || !IsChanged) return true;
+  const QString name = BaseName(Filename.isEmpty() ? NoName() : Filename);
+  int answer = mrCancel;
+  do {
+    answer = Prompts().MessageDlg(
+        InterfaceText("Änderungen speichern?", "Save changes?") + QStringLiteral("\n\n") +
+            InterfaceText("Die Datei \"%1\" wurde geändert.", "The file \"%1\" has been changed.").arg(name),
+        mtConfirmation, mbYes | mbNo | mbCancel);
+    if (answer == mrYes) Filename.isEmpty() ? FileSaveAsExecute() : FileSaveExecute();
+  } while (answer == mrYes && IsChanged);
+  return answer != mrCancel && answer != mrNone;
+}
+
+void TFormMain::closeEvent(QCloseEvent* e) {
+  bool may = true;
+  Guarded([&] { may = QuerySaveChanges(); });
+  if (!may) {
+    e->ignore();
+    return;
+  }
+  VertLineAnalysis = nullptr;
+  HintPopup->hide();
+  e->accept();
+}
+
+void TFormMain::AddToRecentFiles(const QString& AFilename) {
+  try {
+    FFileInfolist.CreateFromRegistry();
+    FFileInfolist.AddFile(AFilename, Project() ? Project()->Name : QString());
+    FFileInfolist.WriteToRegistry();
+  } catch (const std::exception& e) {
+    // The list is a convenience: a settings file that cannot be written must
+    // not make a save look failed.
+    qWarning("%s", e.what());
+  }
+  FillRecentFilesList();
+  FBus->Broadcast(TInstanceBus::FilesChanged);
+}
+
+void TFormMain::FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, bool ANewestFirst, bool AWithDate) {
+  AList->clear();
+  const QFontMetrics fm(AList->font());
+  const int width = std::max(100, AList->viewport()->width() - 30);
+  const int n = AEntries.Count();
+  for (int k = 0; k < n; ++k) {
+    TFileListInfo* e = AEntries.Items(ANewestFirst ? n - 1 - k : k);
+    QString caption = e->ProjectName().isEmpty() ? NoProjectNameText() : e->ProjectName();
+    if (AWithDate && e->DateModified().isValid())
+      caption += QStringLiteral(" (%1 %2)").arg(InterfaceText("Bearbeitet am", "Modified on"),
+                                                QLocale().toString(e->DateModified().date(), QLocale::ShortFormat));
+    const QString path = fm.elidedText(QDir::toNativeSeparators(e->Filename()), Qt::ElideMiddle, width);
+    auto* item = new QListWidgetItem(caption + QLatin1Char('\n') + path, AList);
+    item->setData(kFilenameRole, e->Filename());
+    item->setToolTip(QDir::toNativeSeparators(e->Filename()));
+    item->setSizeHint(QSize(width, kWelcomeItemHeight));
+  }
+}
+
+void TFormMain::FillRecentFilesList() {
+  try {
+    FFileInfolist.CreateFromRegistry();
+  } catch (const std::exception&) {
+    FFileInfolist.Clear();
+  }
+  FillWelcomeList(RecentList, FFileInfolist, true, true);
+}
+
+void TFormMain::FillExamplesList() {
+  try {
+    FExampleFileList.CreateFromRegistry();
+  } catch (const std::exception&) {
+    FExampleFileList.Clear();
+  }
+  FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+}
+
+void TFormMain::AutoSaveTimerTimer() {
+  if (!AutoSave || !Project()) return;
+  if (Busy()) {
+    // A save or its question inside a running fit or dialog would race it.
+    if (!FAutoSavePending) {
+      FAutoSavePending = true;
+      QTimer::singleShot(1000, this, [this] { RetryWhenIdle(); });
+    }
+    return;
+  }
+  ++fTimerDelay;
+  if (fTimerDelay < std::max(1, ::AutoSaveTimer)) return;
+  fTimerDelay = 0;
+  Guarded([this] {
+    if (!Filename.isEmpty())
+      FileSaveExecute();
+    else if (Prompts().MessageDlg(Msg(457), mtInformation, mbYes | mbNo) == mrYes)
+      FileSaveAsExecute();
+  });
 }

@@ -1,9 +1,207 @@
 #pragma once
-// The application frame.
+// The main window: start-up, the welcome panel and the work area with its
+// pages, command states, status hints, the file commands with autosave, and
+// the messages between running instances. Every slot catches what it raises
+// and shows the message: no exception crosses the event loop.
+#include "dialogs/MRUList.h"
+
 #include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class ILauncher;
+class TAnalysis;
+class THintPopup;
+class TInstanceBus;
+class TMainPage;
+class TPageTest;
+class TProject;
+class TStatus;
+class TTest;
+
+// What the command line asks for (first argument only, compared with case).
+struct TStartArgs {
+  enum TKind { Welcome, Ignore, New, OpenFile } Kind = Welcome;
+  QString FileName;
+};
+TStartArgs ParseStartArgs(const QStringList& AArguments);
+
+// The pages in tab order.
+enum TMainPageIndex {
+  pgTest,
+  pgDischarge,
+  pgHeat,
+  pgTemperature,
+  pgZorvTemperature,
+  pgAnalysis,
+  pgSiteplan,
+  pgReport,
+  pgCount
+};
+
+// Outside services of the window; tests replace them.
+struct TMainServices {
+  ILauncher* Launcher = nullptr;  // null: start the program itself
+  QString BusFolder;              // empty: the user's runtime folder
+  // File dialogs: the chosen file or an empty text. Empty functions show the
+  // platform's dialogs.
+  std::function<QString(QWidget*)> OpenFileName;
+  std::function<QString(QWidget*, const QString& ASuggested)> SaveFileName;
+};
 
 class TFormMain : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TFormMain(QWidget* parent = nullptr);
+  explicit TFormMain(QWidget* parent = nullptr, TMainServices AServices = {});
+  ~TFormMain() override;
+
+  // --- document
+  TProject* Project() const { return FProject.get(); }
+  bool IsChanged = false;
+  QString Filename;
+  // Marks the project changed (every user edit).
+  void SetChanged() { IsChanged = true; }
+  TAnalysis* VertLineAnalysis = nullptr;  // not owned
+
+  // --- start-up
+  void RunStartArgs(const TStartArgs& AArgs);
+
+  // --- faces and pages
+  bool WelcomeShown() const;
+  QTabWidget* PageControlMain() const { return FPageControl; }
+  TPageTest* PageTest() const { return FPageTest; }
+  TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
+  // Puts a page in place of the one at AIndex (the window owns it).
+  void SetPage(TMainPageIndex AIndex, TMainPage* APage);
+  int CurrentPage() const;
+  // Selects a page from code: no leave check, no page-change event.
+  void SelectPage(TMainPageIndex AIndex);
+  // What a click on a tab does: the leave rule first, then the change.
+  bool RequestPage(int AIndex);
+  // Leave rule of the current page.
+  bool CanLeaveCurrentPage();
+  void PageControlMainChange();
+  void SetPageVisible(TMainPageIndex AIndex, bool AVisible);
+  bool PageVisible(TMainPageIndex AIndex) const;
+
+  // --- commands (also reached from the menus and buttons)
+  void FileNewExecute();
+  void FileOpenExecute();
+  void FileOpenAccept(const QString& AFilename);
+  void FileCloseExecute();
+  // True when the project was written (or nothing needed writing).
+  bool FileSaveExecute();
+  bool FileSaveAsExecute();
+  bool FileSaveAsAccept(const QString& AFilename);
+  bool Open(const QString& AFilename);
+  void ResetToNewProject();
+  bool QuerySaveChanges();
+  void AddToRecentFiles(const QString& AFilename);
+  void FillRecentFilesList();
+  void FillExamplesList();
+  void UpdateExamplesToggle();
+  void LblExampleslistClick();
+  void AutoSaveTimerTimer();
+  void UpdateCommandStates();
+  void ShowStatusHints();
+  void SetProjectControls();
+  void SetTestControls();
+  void SelectAnalysisItem();
+  void ApplySettings();
+  void SetInterfaceLanguage(int AOffset);
+  // The settings broadcast of another instance.
+  void SettingsChangedReceived();
+
+  // While a fit or a modal dialog runs, autosave and received settings wait.
+  bool Busy() const;
+  void SetFitRunning(bool ARunning);
+
+  QListWidget* ListBoxTests = nullptr;
+  QTreeWidget* LVAnalysis = nullptr;
+  QListWidget* RecentList = nullptr;
+  QListWidget* ExamplesList = nullptr;
+  QLabel* LblExampleslist = nullptr;
+  QLabel* LblVersion = nullptr;
+  QLabel* StatusPanel3 = nullptr;
+  QTimer* AutoSaveTimer = nullptr;
+  THintPopup* HintPopup = nullptr;
+  TStatus* StatusList() const { return FStatus.get(); }
+  TInstanceBus* Bus() const { return FBus; }
+  TFileInfolist& FileInfolist() { return FFileInfolist; }
+  TExampleFilelist& ExampleFileList() { return FExampleFileList; }
+  int TimerDelay() const { return fTimerDelay; }
+
+  QAction *FileNew = nullptr, *FileOpen = nullptr, *FileClose = nullptr, *FileSave = nullptr,
+          *FileSaveAs = nullptr, *FileExit = nullptr, *CreatePumptest = nullptr, *CreateZorv = nullptr,
+          *DeleteTestObject = nullptr, *LangGerman = nullptr, *LangEnglish = nullptr;
+  QMenu *MenuFile = nullptr, *Edit1 = nullptr, *Test1 = nullptr, *Analysis1 = nullptr, *MenuExtras = nullptr,
+        *MenuLanguage = nullptr, *MenuDeleteObject = nullptr;
+  QToolBar* MainToolbar = nullptr;
+
+signals:
+  // The face changed (after the posted switch was handled).
+  void FaceChanged(bool AWelcome);
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  void BuildActions();
+  void BuildWelcomePanel();
+  void BuildWorkArea();
+  void Retranslate();
+  // Posted switches between the faces (work area, welcome panel).
+  void PostShowWorkArea();
+  void PostShowWelcome();
+  void HandleHideMessage();
+  void HandleShowMessage();
+  void SetCaption(const QString& AName);
+  bool StartSecondInstance(const QStringList& AArguments);
+  // Writes the project; false (and the message shown) when writing failed.
+  bool WriteProject(const QString& AFilename);
+  void ListBoxTestsClick(QListWidgetItem* AItem);
+  void FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, bool ANewestFirst, bool AWithDate);
+  // Runs a command, showing what it raises.
+  void Guarded(const std::function<void()>& ACommand);
+  void RetryWhenIdle();
+
+  TMainServices FServices;
+  std::unique_ptr<ILauncher> FOwnLauncher;
+  std::unique_ptr<TProject> FProject;
+  std::unique_ptr<TStatus> FStatus;
+  TFileInfolist FFileInfolist;
+  TExampleFilelist FExampleFileList;
+  int fTimerDelay = 0;
+  bool FFitRunning = false;
+  bool FAutoSavePending = false;
+  bool FSettingsPending = false;
+  bool FWelcome = true;
+  TInstanceBus* FBus = nullptr;
+  QWidget* FWelcomePanel = nullptr;
+  QWidget* FWorkArea = nullptr;
+  QSplitter* FSplitter = nullptr;
+  QWidget* FNavigation = nullptr;
+  QTabWidget* FPageControl = nullptr;
+  TMainPage* FPages[pgCount] = {};
+  TPageTest* FPageTest = nullptr;
+  QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
+  QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
+  QLabel* FLblWelcomeTitle = nullptr;
+  QMenu* FTestPopup = nullptr;
+  QAction* FTestPopupDelete = nullptr;
 };

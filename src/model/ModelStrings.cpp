@@ -9,6 +9,8 @@ namespace {
 // German one; both are given here as a pair.
 const TStringEntry kModelStrings[] = {
     {0, "", ""},
+    {402, "File \"%s\" not found.", "Datei \"%s\" nicht gefunden."},
+    {403, "This graphic format is not supported.", "Dieses Grafikformat wird nicht unterstützt."},
     {996, "Water", "Wasser"},
     {997, "Propylene glycol 25 %", "Propylenglykol 25 %"},
     {998, "Propylene glycol 33 %", "Propylenglykol 33 %"},

@@ -23,3 +23,5 @@ TExcludeDialogData::~TExcludeDialogData() = default;
 IModelUi& ModelUi() { return *gUi; }
 
 void SetModelUi(IModelUi* ui) { gUi = ui ? ui : &gHeadless; }
+
+bool IModelUi::EditBoreholes(TProject&) { return true; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QStandardItemModel;
+class TProject;
 class TExcludeRule;
 enum TTimeRange : uint8_t;
 enum TRadiusType : uint8_t;
@@ -101,6 +102,8 @@ public:
   virtual bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value);
   // Shows the statistics table of a test modally.
   virtual void ShowStatistics(QStandardItemModel& Table);
+  // The borehole manager of a project, shown modally; true.
+  virtual bool EditBoreholes(TProject& AProject);
 };
 
 // The installed user interface; never null (the headless default until one is set).

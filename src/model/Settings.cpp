@@ -150,14 +150,18 @@ const std::pair<const char*, TFieldRef> kFieldValues[] = {
 }  // namespace
 
 void TUserField::WriteToReg(TSettingsIniFile& R) const {
-  for (const auto& [suffix, ref] : kFieldValues)
-    std::visit([&](auto member) { Put(R, kUser, Name + QLatin1String(suffix), this->*member); }, ref);
+  for (const auto& entry : kFieldValues) {
+    const QString ident = Name + QLatin1String(entry.first);
+    std::visit([&](auto member) { Put(R, kUser, ident, this->*member); }, entry.second);
+  }
   Font.WriteToIniFile(&R, kUserFonts, Name);
 }
 
 void TUserField::ReadFromReg(const TSettingsIniFile& R) {
-  for (const auto& [suffix, ref] : kFieldValues)
-    std::visit([&](auto member) { Get(R, kUser, Name + QLatin1String(suffix), this->*member); }, ref);
+  for (const auto& entry : kFieldValues) {
+    const QString ident = Name + QLatin1String(entry.first);
+    std::visit([&](auto member) { Get(R, kUser, ident, this->*member); }, entry.second);
+  }
   Font.ReadFromIniFile(&R, kUserFonts, Name);
 }
 

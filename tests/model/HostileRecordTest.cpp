@@ -7,6 +7,8 @@
 #include "TrtTestUtil.h"
 #include "ZorvTestUtil.h"
 #include "model/AnalysisObj.h"
+#include "model/ColorShadedContourMap.h"
+#include "model/GraphicUtils.h"
 #include "model/DatalistObj.h"
 #include "model/SeriesObj.h"
 #include "model/StreamUtils.h"
@@ -23,36 +25,17 @@
 
 namespace {
 
-// A buffer that remembers where each primitive value was written.
-class TFieldRecorder : public QBuffer {
-public:
-  struct TField {
-    qint64 Pos, Size;
-  };
-  std::vector<TField> Fields;
-
-protected:
-  qint64 writeData(const char* data, qint64 len) override {
-    Fields.push_back({pos(), len});
-    return QBuffer::writeData(data, len);
-  }
-};
-
 enum class TOutcome { Loaded, Refused, Foreign };
 
-// Reads one object record; a record that loads is written again to show that
-// the loaded object is consistent.
-TOutcome TryLoad(const QByteArray& bytes, QString* why) {
+// Reads a record with load (which also writes again what it loaded, to show
+// that the loaded object is consistent).
+TOutcome TryLoadWith(const QByteArray& bytes, QString* why, const std::function<void(BinReader&)>& load) {
   try {
     QBuffer b;
     b.setData(bytes);
     b.open(QIODevice::ReadOnly);
     BinReader r(&b);
-    TVomkObjectList wells(true);
-    wells.Add(new TBorehole());
-    std::unique_ptr<TObject> o = ReadStreamObject(r);
-    if (auto* t = dynamic_cast<TTest*>(o.get())) t->InitWells(&wells);
-    StoreObject(o.get());
+    load(r);
     return TOutcome::Loaded;
   } catch (const EDwqError& e) {
     *why = QString::fromUtf8(e.what());
@@ -61,6 +44,17 @@ TOutcome TryLoad(const QByteArray& bytes, QString* why) {
     *why = QString::fromUtf8(e.what());
     return TOutcome::Foreign;
   }
+}
+
+// Reads one object record.
+TOutcome TryLoad(const QByteArray& bytes, QString* why) {
+  return TryLoadWith(bytes, why, [](BinReader& r) {
+    TVomkObjectList wells(true);
+    wells.Add(new TBorehole());
+    std::unique_ptr<TObject> o = ReadStreamObject(r);
+    if (auto* t = dynamic_cast<TTest*>(o.get())) t->InitWells(&wells);
+    StoreObject(o.get());
+  });
 }
 
 // An object and what must live as long as it (the well list of a test).
@@ -206,21 +200,20 @@ const TRecordCase Cases[] = {
 
 class HostileRecord : public ::testing::TestWithParam<TRecordCase> {};
 
-}  // namespace
-
-TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
-  TLoadedFileVersionGuard version(2, 0);
-  const TMade o = GetParam().Make();
+// Writes a record with write, then loads it whole, cut short at every byte and
+// with every value corrupted; returns how many corruptions were refused.
+int CheckDamagedRecords(const std::function<void(BinWriter&)>& write,
+                        const std::function<TOutcome(const QByteArray&, QString*)>& tryLoad) {
   TFieldRecorder rec;
   rec.open(QIODevice::WriteOnly);
   BinWriter w(&rec);
-  WriteStreamObject(o.Obj, w);
+  write(w);
   const QByteArray bytes = rec.data();
   QString why;
-  ASSERT_EQ(TryLoad(bytes, &why), TOutcome::Loaded) << why.toStdString();
+  EXPECT_EQ(tryLoad(bytes, &why), TOutcome::Loaded) << why.toStdString();
 
   for (qsizetype n = 0; n < bytes.size(); ++n)
-    ASSERT_EQ(TryLoad(bytes.left(n), &why), TOutcome::Refused) << "cut at " << n << " " << why.toStdString();
+    EXPECT_EQ(tryLoad(bytes.left(n), &why), TOutcome::Refused) << "cut at " << n << " " << why.toStdString();
 
   // Every four-byte value as an absurd and as a negative count, every byte as
   // an enumeration value no type has, every double as NaN or huge. A count must
@@ -242,17 +235,129 @@ TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
     for (const char* p : patterns) {
       QByteArray bad = bytes;
       std::memcpy(bad.data() + f.Pos, p, static_cast<size_t>(f.Size));
-      const TOutcome r = TryLoad(bad, &why);
-      ASSERT_NE(r, TOutcome::Foreign) << "at " << f.Pos << " " << why.toStdString();
+      const TOutcome r = tryLoad(bad, &why);
+      EXPECT_NE(r, TOutcome::Foreign) << "at " << f.Pos << " " << why.toStdString();
       if (textCount) {
         EXPECT_EQ(r, TOutcome::Refused) << "text count at " << f.Pos;
       }
       if (r == TOutcome::Refused) ++refused;
     }
   }
+  return refused;
+}
+
+}  // namespace
+
+TEST_P(HostileRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
+  TLoadedFileVersionGuard version(2, 0);
+  const TMade o = GetParam().Make();
+  const int refused = CheckDamagedRecords([&](BinWriter& w) { WriteStreamObject(o.Obj, w); }, TryLoad);
   // At least the class name's count is refused in every form.
   EXPECT_GE(refused, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPersistedClass, HostileRecord, ::testing::ValuesIn(Cases),
                          [](const ::testing::TestParamInfo<TRecordCase>& i) { return std::string(i.param.Name); });
+
+// Records that the project file holds without a class name: the contour map
+// and the site-map picture by its format code.
+namespace {
+
+struct TRawRecordCase {
+  const char* Name;
+  std::function<void(BinWriter&)> Write;
+  // Reads the record into a new object and writes that again.
+  std::function<void(BinReader&)> Load;
+};
+
+QImage RawSampleImage() {
+  QImage img(6, 4, QImage::Format_RGB32);
+  img.fill(QColor(10, 120, 200));
+  return img;
+}
+
+QByteArray RawEncoded(const char* format) {
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  RawSampleImage().save(&b, format);
+  return out;
+}
+
+template <class T>
+std::function<void(BinReader&)> ReadAndWrite() {
+  return [](BinReader& r) {
+    T t;
+    t.ReadData(r);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    BinWriter w(&out);
+    t.WriteData(w);
+  };
+}
+
+const TRawRecordCase RawCases[] = {
+    {"ContourMap",
+     [](BinWriter& w) {
+       TVomkColorShadedContourMap m;
+       m.ShowColors = true;
+       m.LegendPos = TLegendPos::lpTop;
+       m.X.resize(12);
+       m.Y.resize(7);
+       m.WriteData(w);
+     },
+     ReadAndWrite<TVomkColorShadedContourMap>()},
+    {"Jpeg",
+     [](BinWriter& w) {
+       TMyJPEG j;
+       j.LoadFromBytes(RawEncoded("JPEG"));
+       j.WriteData(w);
+     },
+     ReadAndWrite<TMyJPEG>()},
+    {"Metafile",
+     [](BinWriter& w) {
+       QByteArray emf(88, '\0');
+       emf[0] = 1;
+       emf[40] = ' ';
+       emf[41] = 'E';
+       emf[42] = 'M';
+       emf[43] = 'F';
+       TMyMetafile m(true);
+       m.LoadFromBytes(emf);
+       m.WriteData(w);
+     },
+     ReadAndWrite<TMyMetafile>()},
+    {"BitmapData",
+     [](BinWriter& w) {
+       TMyBitmap b;
+       b.SetImage(RawSampleImage());
+       b.WriteData(w);
+     },
+     ReadAndWrite<TMyBitmap>()},
+    {"BitmapStreamForm",
+     [](BinWriter& w) {
+       TMyBitmap b;
+       b.SetImage(RawSampleImage());
+       b.SaveToStream(w);
+     },
+     [](BinReader& r) {
+       TMyBitmap b;
+       b.LoadFromStream(r);
+       QBuffer out;
+       out.open(QIODevice::WriteOnly);
+       BinWriter w(&out);
+       b.SaveToStream(w);
+     }},
+};
+
+class HostileRawRecord : public ::testing::TestWithParam<TRawRecordCase> {};
+
+}  // namespace
+
+TEST_P(HostileRawRecord, TruncatedAndCorruptedRecordsAreCleanReadErrors) {
+  const TRawRecordCase& c = GetParam();
+  CheckDamagedRecords(c.Write, [&](const QByteArray& bytes, QString* why) { return TryLoadWith(bytes, why, c.Load); });
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectFileRecords, HostileRawRecord, ::testing::ValuesIn(RawCases),
+                         [](const ::testing::TestParamInfo<TRawRecordCase>& i) { return std::string(i.param.Name); });

@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 // The object record of o.
 inline QByteArray StoreObject(TObject* o) {
@@ -24,3 +25,18 @@ inline std::unique_ptr<TObject> LoadObject(const QByteArray& data) {
   EXPECT_TRUE(r.AtEnd());
   return o;
 }
+
+// A buffer that remembers where each primitive value was written.
+class TFieldRecorder : public QBuffer {
+public:
+  struct TField {
+    qint64 Pos, Size;
+  };
+  std::vector<TField> Fields;
+
+protected:
+  qint64 writeData(const char* data, qint64 len) override {
+    Fields.push_back({pos(), len});
+    return QBuffer::writeData(data, len);
+  }
+};

@@ -16,15 +16,6 @@
 
 namespace {
 
-class TLanguageGuard {
-public:
-  explicit TLanguageGuard(int offset) : FOld(Language()) { SetLanguage(offset); }
-  ~TLanguageGuard() { SetLanguage(FOld); }
-
-private:
-  int FOld;
-};
-
 TEST(Zorv, NewTestHasOneDepthTemperatureAnalysis) {
   TLanguageGuard g(LanguageGerman);
   TZorv z;

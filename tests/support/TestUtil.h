@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include "platform/core/BinStream.h"
+#include "platform/core/StringTable.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -18,6 +19,16 @@ public:
 
 private:
   QLocale FOld;
+};
+
+// Sets the interface language for the lifetime of the guard.
+class TLanguageGuard {
+public:
+  explicit TLanguageGuard(int offset) : FOld(Language()) { SetLanguage(offset); }
+  ~TLanguageGuard() { SetLanguage(FOld); }
+
+private:
+  int FOld;
 };
 
 inline QLocale GermanLocale() { return QLocale(QLocale::German, QLocale::Germany); }

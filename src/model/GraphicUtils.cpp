@@ -1,0 +1,345 @@
+#include "model/GraphicUtils.h"
+
+#include "model/ModelStrings.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QRectF>
+#include <QtEndian>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
+constexpr uint32_t kEmfSignature = 0x464D4520u;  // " EMF"
+constexpr int kBmpFileHeader = 14;
+constexpr int kBmpInfoHeader = 40;
+
+uint32_t U32(const QByteArray& b, qsizetype at) {
+  return qFromLittleEndian<uint32_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
+}
+int32_t I32(const QByteArray& b, qsizetype at) { return static_cast<int32_t>(U32(b, at)); }
+int16_t I16(const QByteArray& b, qsizetype at) {
+  return qFromLittleEndian<int16_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
+}
+uint16_t U16(const QByteArray& b, qsizetype at) {
+  return qFromLittleEndian<uint16_t>(reinterpret_cast<const uchar*>(b.constData()) + at);
+}
+
+bool IsEmf(const QByteArray& b) { return b.size() >= 44 && U32(b, 0) == 1 && U32(b, 40) == kEmfSignature; }
+bool IsPlaceableWmf(const QByteArray& b) { return b.size() >= 22 && U32(b, 0) == kPlaceableKey; }
+
+QString UnreadablePictureText(const QString& FileName) {
+  return InterfaceText("Die Bilddatei \"%1\" kann nicht gelesen werden.", "The picture file \"%1\" cannot be read.")
+      .replace(QLatin1String("%1"), FileName);
+}
+
+// A light frame with a cross and the kind's name where a picture cannot be shown.
+void DrawPlaceholder(QPainter& p, const QRectF& R, const QString& Text) {
+  p.save();
+  p.setPen(QPen(QColor(160, 160, 160), 0));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(R);
+  p.drawLine(R.topLeft(), R.bottomRight());
+  p.drawLine(R.topRight(), R.bottomLeft());
+  p.setPen(QColor(96, 96, 96));
+  p.drawText(R, Qt::AlignCenter, Text);
+  p.restore();
+}
+
+void DrawImage(QPainter& p, const QRectF& R, const QImage& img, const char* kind) {
+  if (img.isNull())
+    DrawPlaceholder(p, R, QLatin1String(kind));
+  else
+    p.drawImage(R, img);
+}
+
+// The bytes that a file-header size field announces, checked against what the
+// stream holds before anything is allocated.
+QByteArray ReadCounted(BinReader& S, qint64 n) {
+  if (n > MaxPictureBytes) throw EStreamError(QLatin1String(SReadError));
+  S.CheckCount(n, 1);
+  return S.ReadBytes(n);
+}
+
+}  // namespace
+
+QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
+  if (Bytes.isEmpty()) return {};
+  QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+  QBuffer buf;
+  buf.setData(Bytes);
+  buf.open(QIODevice::ReadOnly);
+  QImageReader reader(&buf, Format ? QByteArray(Format) : QByteArray());
+  reader.setAutoTransform(false);
+  const QSize sz = reader.size();
+  // The header's size alone must fit the limit before any pixel is allocated.
+  if (sz.isValid() && qint64(sz.width()) * sz.height() * 4 > (qint64(PictureAllocationLimitMB) << 20)) return {};
+  QImage img;
+  if (!reader.read(&img)) return {};
+  return img;
+}
+
+// ---- JPEG
+
+void TMyJPEG::LoadFromBytes(const QByteArray& Bytes) {
+  QImage img = DecodePicture(Bytes, "jpeg");
+  if (img.isNull()) throw EDwqError(QStringLiteral("JPEG error"));
+  FData = Bytes;
+  FImage = std::move(img);
+}
+
+void TMyJPEG::Draw(QPainter& ACanvas, const QRectF& R) const {
+  if (!Empty()) DrawImage(ACanvas, R, FImage, "JPEG");
+}
+
+void TMyJPEG::ReadData(BinReader& S) {
+  const int32_t n = S.ReadInt32();
+  QByteArray data = ReadCounted(S, n);
+  FImage = DecodePicture(data, "jpeg");
+  FData = std::move(data);
+}
+
+void TMyJPEG::WriteData(BinWriter& S) const {
+  S.WriteInt32(static_cast<int32_t>(FData.size()));
+  S.WriteBytes(FData);
+}
+
+// ---- Bitmap
+
+namespace {
+// A BMP of 0 × 0 pixels: file header and information header only.
+QByteArray EmptyBmp() {
+  QByteArray b(kBmpFileHeader + kBmpInfoHeader, '\0');
+  uchar* p = reinterpret_cast<uchar*>(b.data());
+  p[0] = 'B';
+  p[1] = 'M';
+  qToLittleEndian<uint32_t>(kBmpFileHeader + kBmpInfoHeader, p + 2);
+  qToLittleEndian<uint32_t>(kBmpFileHeader + kBmpInfoHeader, p + 10);
+  qToLittleEndian<uint32_t>(kBmpInfoHeader, p + 14);
+  qToLittleEndian<uint16_t>(1, p + 26);
+  qToLittleEndian<uint16_t>(24, p + 28);
+  return b;
+}
+
+// Width and height from the information header (0 when it has none).
+QSize BmpSize(const QByteArray& b) {
+  if (b.size() < kBmpFileHeader + 12) return {};
+  const uint32_t hs = U32(b, kBmpFileHeader);
+  if (hs == 12) return QSize(U16(b, 18), U16(b, 20));
+  if (hs < 16 || b.size() < kBmpFileHeader + 12) return {};
+  return QSize(I32(b, 18), std::abs(I32(b, 22)));
+}
+}  // namespace
+
+void TMyBitmap::TakeBmp(const QByteArray& Bytes, bool strict) {
+  if (Bytes.size() < kBmpFileHeader + 12 || Bytes[0] != 'B' || Bytes[1] != 'M')
+    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  const uint32_t hs = U32(Bytes, kBmpFileHeader);
+  if (hs < 12 || hs > uint32_t(Bytes.size() - kBmpFileHeader))
+    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  const QSize sz = BmpSize(Bytes);
+  QImage img;
+  if (sz.width() > 0 && sz.height() > 0) {
+    img = DecodePicture(Bytes, "bmp");
+    if (img.isNull() && strict) throw EDwqError(QStringLiteral("Bitmap image is not valid"));
+  }
+  FData = Bytes;
+  FImage = std::move(img);
+}
+
+void TMyBitmap::LoadFromBytes(const QByteArray& Bytes) {
+  if (Bytes.startsWith("BM")) {
+    TakeBmp(Bytes, true);
+    return;
+  }
+  // Other image files (PNG) become bitmaps.
+  QImage img = DecodePicture(Bytes, nullptr);
+  if (img.isNull()) throw EDwqError(QStringLiteral("Bitmap image is not valid"));
+  SetImage(img);
+}
+
+void TMyBitmap::Draw(QPainter& ACanvas, const QRectF& R) const {
+  if (FImage.isNull()) {
+    if (!FData.isEmpty() && BmpSize(FData).width() > 0) DrawPlaceholder(ACanvas, R, QStringLiteral("BMP"));
+    return;
+  }
+  ACanvas.drawImage(R, FImage);
+}
+
+void TMyBitmap::SetImage(const QImage& AImage) {
+  FImage = AImage;
+  FData.clear();
+}
+
+QByteArray TMyBitmap::BmpBytes() const {
+  if (!FData.isEmpty()) return FData;
+  if (FImage.isNull()) return EmptyBmp();
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  if (!FImage.save(&buf, "BMP")) throw EStreamError(QLatin1String(SWriteError));
+  return out;
+}
+
+void TMyBitmap::LoadFromStream(BinReader& S) {
+  QByteArray head = S.ReadBytes(kBmpFileHeader);
+  if (head[0] != 'B' || head[1] != 'M') throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  const uint32_t size = U32(head, 2);
+  if (size < uint32_t(kBmpFileHeader + 12)) throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  head += ReadCounted(S, qint64(size) - kBmpFileHeader);
+  TakeBmp(head, false);
+}
+
+void TMyBitmap::SaveToStream(BinWriter& S) const { S.WriteBytes(BmpBytes()); }
+
+void TMyBitmap::ReadData(BinReader& S) {
+  const int32_t n = S.ReadInt32();
+  QByteArray data = ReadCounted(S, n);
+  if (data.isEmpty()) {
+    FData.clear();
+    FImage = QImage();
+    return;
+  }
+  TakeBmp(data, false);
+}
+
+void TMyBitmap::WriteData(BinWriter& S) const {
+  const QByteArray b = Empty() ? QByteArray() : BmpBytes();
+  S.WriteInt32(static_cast<int32_t>(b.size()));
+  S.WriteBytes(b);
+}
+
+// ---- Metafile
+
+void TMyMetafile::TakeBytes(const QByteArray& Bytes) {
+  FData = Bytes;
+  FMMWidth = FMMHeight = 0;
+  Enhanced = IsEmf(Bytes);
+  if (Enhanced) {
+    // rclFrame in 0.01 mm.
+    FMMWidth = static_cast<int>(std::clamp<int64_t>(int64_t(I32(Bytes, 32)) - I32(Bytes, 24), 0, INT32_MAX));
+    FMMHeight = static_cast<int>(std::clamp<int64_t>(int64_t(I32(Bytes, 36)) - I32(Bytes, 28), 0, INT32_MAX));
+  } else if (IsPlaceableWmf(Bytes)) {
+    const int inch = U16(Bytes, 14);
+    if (inch > 0) {
+      FMMWidth = std::max(0, MulDiv(int(I16(Bytes, 10)) - I16(Bytes, 6), 2540, inch));
+      FMMHeight = std::max(0, MulDiv(int(I16(Bytes, 12)) - I16(Bytes, 8), 2540, inch));
+    }
+  }
+}
+
+int TMyMetafile::Width() const { return std::max(0, MulDiv(FMMWidth, 96, 2540)); }
+int TMyMetafile::Height() const { return std::max(0, MulDiv(FMMHeight, 96, 2540)); }
+
+void TMyMetafile::LoadFromBytes(const QByteArray& Bytes) {
+  if (!IsEmf(Bytes) && !IsPlaceableWmf(Bytes)) throw EDwqError(QStringLiteral("Invalid metafile"));
+  TakeBytes(Bytes);
+}
+
+void TMyMetafile::Draw(QPainter& ACanvas, const QRectF& R) const {
+  if (!Empty()) DrawPlaceholder(ACanvas, R, Enhanced ? QStringLiteral("EMF") : QStringLiteral("WMF"));
+}
+
+void TMyMetafile::ReadData(BinReader& S) {
+  const int32_t L = S.ReadInt32();
+  if (L <= 4) {
+    FData.clear();
+    FMMWidth = FMMHeight = 0;
+    return;
+  }
+  TakeBytes(ReadCounted(S, qint64(L) - 4));
+}
+
+void TMyMetafile::WriteData(BinWriter& S) const {
+  // An empty picture still writes its length (4), so that reading it back
+  // does not take the next field for the picture's length.
+  S.WriteInt32(static_cast<int32_t>(FData.size() + 4));
+  S.WriteBytes(FData);
+}
+
+// ---- Files
+
+std::unique_ptr<TGraphic> CreateGraphicOfType(int TypeCode) {
+  switch (TypeCode) {
+    case GraphicTypeJPEG: return std::make_unique<TMyJPEG>();
+    case GraphicTypeBitmap:
+    case GraphicTypeDXF: return std::make_unique<TMyBitmap>();
+    case GraphicTypeWMF: return std::make_unique<TMyMetafile>(false);
+    case GraphicTypeEMF: return std::make_unique<TMyMetafile>(true);
+    default: return nullptr;
+  }
+}
+
+int GraphicTypeOfFile(const QString& FileName) {
+  const QString ext = QFileInfo(FileName).suffix().toUpper();
+  if (ext == QLatin1String("JPG")) return GraphicTypeJPEG;
+  if (ext == QLatin1String("BMP") || ext == QLatin1String("PNG")) return GraphicTypeBitmap;
+  if (ext == QLatin1String("WMF")) return GraphicTypeWMF;
+  if (ext == QLatin1String("EMF")) return GraphicTypeEMF;
+  if (ext == QLatin1String("DXF")) return GraphicTypeDXF;
+  return -1;
+}
+
+void ImportDXF(const QString&, TGraphic*, double&, double&, double&, double&) {}
+
+std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_ptr<TGraphic>& Picture,
+                                          int& TypeCode, double& XMin, double& XMax, double& YMin, double& YMax,
+                                          QImage* Bitmap) {
+  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
+    Prompts().MessageDlg(Msg(402).replace(QLatin1String("%s"), FileName), mtError, mbOK);
+    Picture.reset();
+    return std::nullopt;
+  }
+  const int code = GraphicTypeOfFile(FileName);
+  std::unique_ptr<TGraphic> pic = CreateGraphicOfType(code);
+  if (!pic) {
+    Prompts().MessageDlg(Msg(403), mtError, mbOK);
+    return std::nullopt;
+  }
+  TypeCode = code;
+  QFile f(FileName);
+  QByteArray bytes;
+  if (!f.open(QIODevice::ReadOnly) || f.size() > MaxPictureBytes) {
+    Picture.reset();
+    return std::nullopt;
+  }
+  bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    Picture.reset();
+    return std::nullopt;
+  }
+  if (code == GraphicTypeDXF) {
+    ImportDXF(FileName, pic.get(), XMin, XMax, YMin, YMax);
+  } else {
+    try {
+      pic->LoadFromBytes(bytes);
+    } catch (const EDwqError&) {
+      Picture.reset();
+      Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
+      return std::nullopt;
+    }
+  }
+  if (Bitmap) {
+    *Bitmap = QImage(std::max(0, pic->Width()), std::max(0, pic->Height()), QImage::Format_RGB32);
+    if (!Bitmap->isNull()) {
+      Bitmap->fill(Qt::white);
+      QPainter p(Bitmap);
+      pic->Draw(p, QRectF(0, 0, pic->Width(), pic->Height()));
+    }
+  }
+  if (code != GraphicTypeDXF) {
+    XMin = 0;
+    YMin = 0;
+    XMax = pic->Width();
+    YMax = pic->Height();
+  }
+  Picture = std::move(pic);
+  return bytes;
+}

@@ -1,0 +1,434 @@
+#include "model/ProjectObj.h"
+
+#include "model/ModelUi.h"
+
+#include "model/AnalysisObj.h"
+#include "model/StreamUtils.h"
+#include "platform/core/DateUtils.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/SettingsStore.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <cmath>
+#include <new>
+
+namespace {
+// Defaults of the plan size and scale; a file that holds a size or scale below
+// 1 gets them back, so that no conversion of the plan divides by zero.
+constexpr int DefaultMapWidth = 100;
+constexpr int DefaultMapHeight = 100;
+constexpr int DefaultMapScale = 1000;
+
+// A bitmap picture is stored as a BMP file without a length of its own; its
+// file header (signature "BM", then the file size) tells where it ends.
+constexpr int BmpFileHeaderSize = 14;
+constexpr int BmpInfoHeaderSize = 40;
+
+// The BMP file of a bitmap without pixels: what an empty bitmap picture is
+// stored as, so that it reads back (an empty stream form could not be told
+// from the fields that follow it).
+QByteArray EmptyBmpFile() {
+  QByteArray b;
+  QBuffer buf(&b);
+  buf.open(QIODevice::WriteOnly);
+  BinWriter w(&buf);
+  w.WriteByte('B');
+  w.WriteByte('M');
+  w.WriteUInt32(BmpFileHeaderSize + BmpInfoHeaderSize);  // file size
+  w.WriteUInt32(0);                                        // reserved
+  w.WriteUInt32(BmpFileHeaderSize + BmpInfoHeaderSize);  // offset of the pixels
+  w.WriteUInt32(BmpInfoHeaderSize);
+  w.WriteInt32(0);   // width
+  w.WriteInt32(0);   // height
+  w.WriteUInt16(1);  // planes
+  w.WriteUInt16(24);
+  for (int i = 0; i < 6; ++i) w.WriteUInt32(0);
+  return b;
+}
+
+bool IsBitmapFormat(int code) { return code == 2 || code == 5; }
+}  // namespace
+
+// ---------------------------------------------------------------- creation
+
+TProject::TProject(QObject*)
+    : TVomkObjectListOf<TTest>(true),
+      ContourMap(std::make_unique<TVomkColorShadedContourMap>()),
+      PointerStyleList(std::make_unique<TPointerStyleList>()),
+      Wells(std::make_unique<TVomkObjectListOf<TWell>>(true)) {
+  MapFont.SetSize(10);
+  MapFont.SetBold(true);
+  if (!PointerStyleList->FillFromRegistry(SettingsKey)) PointerStyleList->WriteToRegistry(SettingsKey);
+  ActiveTest = CreateDWQ();
+  ContourDWQ = ActiveTest;
+  ContourAnalysis = ActiveTest->ActivAnalysis;
+}
+
+TProject::~TProject() {
+  ActiveTest = nullptr;
+  ContourDWQ = nullptr;
+  ContourAnalysis = nullptr;
+  // The tests refer to the wells; they go first.
+  Clear();
+  Wells.reset();
+}
+
+namespace {
+template <class T>
+T* SetUpTest(TProject& P, const char* prefix) {
+  auto t = std::make_unique<T>();
+  t->InitDatalists();
+  t->Name = QStringLiteral("%1 %2").arg(QLatin1String(prefix)).arg(P.Count() + 1);
+  t->Date = std::floor(NowOle()) + 0.25;
+  t->PerformedBy.clear();
+  t->SetWellList(P.Wells.get());
+  t->SetTestBorehole(P.CreateWell());
+  T* result = t.get();
+  P.Add(t.release());
+  return result;
+}
+}  // namespace
+
+TDWQ* TProject::CreateDWQ() { return SetUpTest<TDWQ>(*this, "DWQ"); }
+
+TZorv* TProject::CreateZorv() { return SetUpTest<TZorv>(*this, "Zorv"); }
+
+TBorehole* TProject::CreateWell() {
+  auto* b = new TBorehole();
+  Wells->Add(b);
+  b->Name = QStringLiteral("Sonde %1").arg(Wells->Count());
+  return b;
+}
+
+// ---------------------------------------------------------------- wells
+
+bool TProject::DeleteWell(TWell* AWell) {
+  for (int i = 0; i < Count(); ++i)
+    if (auto* t = dynamic_cast<TDWQ*>(Test(i)); t && t->TestBorehole() == AWell) t->SetTestBorehole(nullptr);
+  Wells->Remove(AWell);
+  return true;
+}
+
+bool TProject::WellIsUsed(TWell* AWell) {
+  for (int i = 0; i < Count(); ++i)
+    if (Test(i)->WellIsUsed(AWell)) return true;
+  return false;
+}
+
+double TProject::GetWellDistance(TWell* Well1, TWell* Well2) {
+  if (!Well1 || !Well2) return 0;
+  return std::hypot(Well1->X - Well2->X, Well1->Y - Well2->Y);
+}
+
+TPointerStyle* TProject::GetPointerStyle(TWell* AWell) {
+  const int i = Wells->IndexOf(AWell);
+  return i < 0 ? nullptr : GetPointerStyle(i);
+}
+
+TPointerStyle* TProject::GetPointerStyle(TDataDisplay ADataType) {
+  const int i = static_cast<int>(ADataType);
+  return i < PointerStyleList->Count() ? PointerStyleList->Item(i) : nullptr;
+}
+
+TPointerStyle* TProject::GetPointerStyle(int AIndex) {
+  if (AIndex < 0 || PointerStyleList->Count() == 0) return nullptr;
+  return PointerStyleList->Item(AIndex % PointerStyleList->Count());
+}
+
+namespace {
+void Scale(double& v, double f) { v *= f; }  // NaN stays NaN
+}  // namespace
+
+void TProject::ChangeLengthUnit(double Factor) {
+  for (int i = 0; i < Wells->Count(); ++i) {
+    TWell* w = Wells->Item(i);
+    if (!ActiveTest || !ActiveTest->WellIsUsed(w)) continue;
+    for (double* v : {&w->ScreenLength, &w->ScreenRadius, &w->CasingRadius, &w->BoringRadius, &w->BValue})
+      Scale(*v, Factor);
+    if (auto* b = dynamic_cast<TBorehole*>(w))
+      for (double* v : {&b->CasingThickness, &b->CoreTubeRadius, &b->CoreTubeWallThickness}) Scale(*v, Factor);
+  }
+}
+
+void TProject::ChangeLengthMapUnit(double Factor) {
+  for (int i = 0; i < Wells->Count(); ++i) {
+    TWell* w = Wells->Item(i);
+    if (!ActiveTest || !ActiveTest->WellIsUsed(w)) continue;
+    for (double* v : {&w->X, &w->Y, &w->Altitude, &w->BenchmarkAlt}) Scale(*v, Factor);
+    if (auto* b = dynamic_cast<TBorehole*>(w))
+      for (double* v : {&b->Depth, &b->CasingLength}) Scale(*v, Factor);
+  }
+}
+
+QString TProject::GetInfoTip() {
+  const QString crlf = QStringLiteral("\r\n");
+  return QStringLiteral("Auswertungen von Pumpversuchen und Slug-Tests") + crlf + QStringLiteral("Projekt: ") +
+         Name + crlf + QStringLiteral("Auftraggeber: ") + Client + crlf + QStringLiteral("Ort: ") + Location +
+         crlf + QStringLiteral("Anzahl der Versuche: ") + QString::number(Count());
+}
+
+// ---------------------------------------------------------------- site plan
+// The site plan's drawing, scaling, contour preparation, exports and borehole
+// manager are built with the site plan page; until then these keep their
+// places and change nothing.
+
+bool TProject::OpenMapImage(const QString&, int) { return true; }
+
+void TProject::ClearMapImage() {
+  if (MapImage) {
+    MapImage.reset();
+    MapBMP = QImage();
+  }
+  MapFileFormat = -1;
+}
+
+void TProject::AutoscaleMap() {}
+
+void TProject::GetMapCoordinates(QPoint APos, double& wx, double& wy) {
+  wx = MapWidth * (MapScale / 10000.0) * (APos.x() / static_cast<double>(MapWidth)) + MapXOrigin;
+  wy = MapHeight * (MapScale / 10000.0) * (APos.y() / static_cast<double>(MapHeight)) + MapYOrigin;
+}
+
+void TProject::DrawMap(QPainter*) {}
+void TProject::PrepareContourMap() {}
+bool TProject::ExportSHP(const QString&) { return false; }
+bool TProject::ExportContourSHP(const QString&) { return false; }
+bool TProject::DrawMapToBitmap(QImage* B) { return B != nullptr; }
+bool TProject::SaveMapAsPNG(const QString&) { return false; }
+bool TProject::EditBoreholes() { return ModelUi().EditBoreholes(*this); }
+
+// ---------------------------------------------------------------- removal
+
+void TProject::DeleteAnalysis(TAnalysis* AAnalysis) {
+  if (!AAnalysis) return;
+  TTest* t = AAnalysis->Test;
+  if (ContourAnalysis == AAnalysis) ContourAnalysis = nullptr;
+  if (!t || !t->AnalysisList()) return;
+  if (t->ActivAnalysis == AAnalysis) t->ActivAnalysis = nullptr;
+  t->AnalysisList()->Remove(AAnalysis);
+}
+
+void TProject::DeleteTest(TTest* ATest) {
+  if (IndexOf(ATest) < 0) return;
+  if (ContourDWQ == ATest) {
+    ContourDWQ = nullptr;
+    ContourAnalysis = nullptr;
+  }
+  if (ContourAnalysis && ContourAnalysis->Test == ATest) ContourAnalysis = nullptr;
+  if (ActiveTest == ATest) ActiveTest = nullptr;
+  Remove(ATest);
+  EnsureActiveTest();
+}
+
+void TProject::EnsureActiveTest() {
+  if (ActiveTest && IndexOf(ActiveTest) >= 0) return;
+  ActiveTest = Count() > 0 ? Test(0) : CreateDWQ();
+}
+
+void TProject::ClearForLoading() {
+  ActiveTest = nullptr;
+  ContourDWQ = nullptr;
+  ContourAnalysis = nullptr;
+  Clear();
+  Wells->Clear();
+}
+
+// ---------------------------------------------------------------- file
+
+void TProject::BindWells() {
+  for (int i = 0; i < Count(); ++i) Test(i)->SetWellList(Wells.get());
+}
+
+void TProject::WriteMapPicture(BinWriter& S) {
+  if (!MapImage || MapFileFormat < 1) return;
+  if (IsBitmapFormat(MapFileFormat)) {
+    // The bitmap's own stream form: the BMP file alone.
+    S.WriteBytes(MapImage->Bytes.isEmpty() ? EmptyBmpFile() : MapImage->Bytes);
+  } else {
+    MapImage->WriteData(S);
+  }
+}
+
+void TProject::ReadMapPicture(BinReader& S) {
+  MapImage.reset();
+  MapBMP = QImage();
+  if (MapFileFormat < 1) return;
+  std::unique_ptr<TGraphic> g = CreateGraphicOfType(MapFileFormat);
+  if (!g) return;
+  if (IsBitmapFormat(MapFileFormat)) {
+    // Older files hold nothing at all for an empty drawing-exchange picture;
+    // anything but a BMP file header means that empty form.
+    if (S.Device()->peek(2) == QByteArrayLiteral("BM")) {
+      QByteArray head = S.ReadBytes(BmpFileHeaderSize);
+      const uint32_t size = static_cast<uint8_t>(head[2]) | static_cast<uint8_t>(head[3]) << 8 |
+                            static_cast<uint8_t>(head[4]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(head[5])) << 24;
+      if (size < BmpFileHeaderSize) throw EStreamError(QString::fromLatin1(SReadError));
+      S.CheckCount(static_cast<qint64>(size) - BmpFileHeaderSize, 1);
+      head += S.ReadBytes(static_cast<qint64>(size) - BmpFileHeaderSize);
+      g->Bytes = head;
+    }
+  } else {
+    g->ReadData(S);
+  }
+  MapImage = std::move(g);
+  const QImage pic = MapImage->Image();
+  if (!pic.isNull()) {
+    MapBMP = QImage(pic.size(), QImage::Format_RGB32);
+    MapBMP.fill(Qt::white);
+    QPainter p(&MapBMP);
+    MapImage->Draw(p);
+  }
+}
+
+void TProject::WriteData(BinWriter& S) {
+  WriteFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor);
+  WriteStreamString(S, Name);
+  WriteStreamString(S, Client);
+  WriteStreamString(S, Location);
+  WriteStreamString(S, ProjectNo);
+  WriteStreamString(S, StrUser);
+  Wells->WriteData(S);
+  // The code always names the picture held.
+  const int format = MapImage ? MapFileFormat : -1;
+  S.WriteInt32(format);
+  S.WriteBool(MapShowImage);
+  S.WriteBool(MapDeleteBackground);
+  S.WriteBool(MapWidthAuto);
+  S.WriteBool(MapHeightAuto);
+  S.WriteDouble(MapYOrigin);
+  S.WriteDouble(MapXOrigin);
+  S.WriteInt32(MapWidth);
+  S.WriteInt32(MapSymbolSize);
+  S.WriteInt32(MapScale);
+  S.WriteInt32(MapHeight);
+  MapFont.Store(S);
+  if (format >= 1) WriteMapPicture(S);
+  S.WriteInt32(MapSymbolColor);
+  S.WriteDouble(MapImgXMin);
+  S.WriteDouble(MapImgXMax);
+  S.WriteDouble(MapImgYMin);
+  S.WriteDouble(MapImgYMax);
+  BindWells();
+  const int testIndex = ContourDWQ ? IndexOf(ContourDWQ) : -1;
+  const int analysisIndex =
+      testIndex >= 0 && ContourAnalysis && ContourDWQ->AnalysisList() ? ContourDWQ->AnalysisList()->IndexOf(ContourAnalysis)
+                                                                      : -1;
+  S.WriteInt32(testIndex);
+  S.WriteInt32(analysisIndex);
+  S.WriteInt32(-1);
+  S.WriteDouble(ContourTime);
+  if (!ContourMap) ContourMap = std::make_unique<TVomkColorShadedContourMap>();
+  ContourMap->WriteData(S);
+  TVomkObjectList::WriteData(S);
+}
+
+void TProject::ReadData(BinReader& S) {
+  if (!CheckFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor, LoadedFileMajor,
+                       LoadedFileMinor, true))
+    throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
+  ReadStreamString(S, Name);
+  ReadStreamString(S, Client);
+  ReadStreamString(S, Location);
+  ReadStreamString(S, ProjectNo);
+  ReadStreamString(S, StrUser);
+  Wells->ReadData(S);
+  MapFileFormat = S.ReadInt32();
+  MapShowImage = S.ReadBool();
+  MapDeleteBackground = S.ReadBool();
+  MapWidthAuto = S.ReadBool();
+  MapHeightAuto = S.ReadBool();
+  MapYOrigin = S.ReadDouble();
+  MapXOrigin = S.ReadDouble();
+  MapWidth = S.ReadInt32();
+  MapSymbolSize = S.ReadInt32();
+  MapScale = S.ReadInt32();
+  MapHeight = S.ReadInt32();
+  if (MapWidth < 1) MapWidth = DefaultMapWidth;
+  if (MapHeight < 1) MapHeight = DefaultMapHeight;
+  if (MapScale < 1) MapScale = DefaultMapScale;
+  MapFont.Load(S);
+  ReadMapPicture(S);
+  if (!MapImage) MapFileFormat = -1;
+  MapSymbolColor = S.ReadInt32();
+  MapImgXMin = S.ReadDouble();
+  MapImgXMax = S.ReadDouble();
+  MapImgYMin = S.ReadDouble();
+  MapImgYMax = S.ReadDouble();
+  ContourDWQ = nullptr;
+  ContourAnalysis = nullptr;
+  if (!ContourMap) ContourMap = std::make_unique<TVomkColorShadedContourMap>();
+  const int32_t testIndex = S.ReadInt32();
+  const int32_t analysisIndex = S.ReadInt32();
+  S.ReadInt32();  // reserved
+  ContourTime = S.ReadDouble();
+  ContourMap->ReadData(S);
+  TVomkObjectList::ReadData(S);
+  for (int i = 0; i < Count(); ++i) Test(i)->InitWells(Wells.get());
+  if (testIndex >= 0 && testIndex < Count()) {
+    ContourDWQ = Test(testIndex);
+    if (analysisIndex >= 0 && analysisIndex < ContourDWQ->AnalysisCount())
+      ContourAnalysis = ContourDWQ->Analysis(analysisIndex);
+  }
+  EnsureActiveTest();
+}
+
+// ---------------------------------------------------------------- files
+
+std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
+  try {
+    QFile f(FileName);
+    OpenFileForReading(f);
+    auto project = std::make_unique<TProject>();
+    project->ClearForLoading();
+    BinReader r(&f);
+    project->ReadData(r);
+    return project;
+  } catch (const EDwqError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw EStreamError(QStringLiteral("Nicht genügend Speicher, um \"%1\" zu lesen").arg(FileName));
+  } catch (const std::exception& e) {
+    throw EStreamError(QString::fromLocal8Bit(e.what()));
+  }
+}
+
+void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup) {
+  if (!ACreateBackup || !QFile::exists(FileName)) {
+    AProject.SaveToFile(FileName);  // through a temporary file
+    return;
+  }
+  // The new file is complete before anything is renamed; each rename that
+  // fails undoes the ones before it, so a failed save leaves the old file and
+  // the old backup as they were.
+  const QFileInfo info(FileName);
+  const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BAK"));
+  const QString fresh = FileName + QStringLiteral(".saving");
+  const QString oldBackup = backup + QStringLiteral(".previous");
+  const auto fail = [](const QString& name) {
+    return EStreamError(QStringLiteral("Cannot create file \"%1\".").arg(name));
+  };
+  QFile::remove(fresh);
+  AProject.SaveToFile(fresh);
+  QFile::remove(oldBackup);
+  const bool hadBackup = QFile::exists(backup);
+  if (hadBackup && !QFile::rename(backup, oldBackup)) {
+    QFile::remove(fresh);
+    throw fail(backup);
+  }
+  if (!QFile::rename(FileName, backup)) {
+    if (hadBackup) QFile::rename(oldBackup, backup);
+    QFile::remove(fresh);
+    throw fail(backup);
+  }
+  if (!QFile::rename(fresh, FileName)) {
+    QFile::rename(backup, FileName);
+    if (hadBackup) QFile::rename(oldBackup, backup);
+    QFile::remove(fresh);
+    throw fail(FileName);
+  }
+  if (hadBackup) QFile::remove(oldBackup);
+}

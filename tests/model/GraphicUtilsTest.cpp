@@ -1,0 +1,260 @@
+#include "model/GraphicUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+#include "support/TestUtil.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Encoded(const QImage& img, const char* format) {
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(img.save(&b, format));
+  return out;
+}
+
+QImage Sample(int w = 8, int h = 6) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(QColor(200, 40, 20));
+  return img;
+}
+
+// Runs f on a reader over bytes; returns how many bytes were left.
+template <class F>
+qint64 Read(const QByteArray& bytes, F&& f) {
+  QBuffer b;
+  b.setData(bytes);
+  b.open(QIODevice::ReadOnly);
+  BinReader r(&b);
+  f(r);
+  return b.size() - b.pos();
+}
+
+void PutU32(QByteArray& b, int at, uint32_t v) { qToLittleEndian<uint32_t>(v, reinterpret_cast<uchar*>(b.data()) + at); }
+
+// An enhanced metafile header only: frame 25.4 mm × 12.7 mm.
+QByteArray EmfBytes() {
+  QByteArray b(88, '\0');
+  PutU32(b, 0, 1);
+  PutU32(b, 4, 88);
+  PutU32(b, 32, 2540);
+  PutU32(b, 36, 1270);
+  PutU32(b, 40, 0x464D4520u);
+  return b;
+}
+
+// A placeable Windows metafile header and a few bytes: box 0..1440 × 0..720 at 1440 per inch.
+QByteArray WmfBytes() {
+  QByteArray b(22 + 18, '\x01');
+  PutU32(b, 0, 0x9AC6CDD7u);
+  qToLittleEndian<int16_t>(0, reinterpret_cast<uchar*>(b.data()) + 6);
+  qToLittleEndian<int16_t>(0, reinterpret_cast<uchar*>(b.data()) + 8);
+  qToLittleEndian<int16_t>(1440, reinterpret_cast<uchar*>(b.data()) + 10);
+  qToLittleEndian<int16_t>(720, reinterpret_cast<uchar*>(b.data()) + 12);
+  qToLittleEndian<uint16_t>(1440, reinterpret_cast<uchar*>(b.data()) + 14);
+  return b;
+}
+
+QByteArray Int32Bytes(int32_t v) { return WrittenBytes([&](BinWriter& w) { w.WriteInt32(v); }); }
+
+}  // namespace
+
+TEST(GraphicRecords, JpegKeepsItsFileBytes) {
+  TMyJPEG j;
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { j.WriteData(w); })), "00 00 00 00");
+  const QByteArray file = Encoded(Sample(), "JPEG");
+  j.LoadFromBytes(file);
+  EXPECT_EQ(j.Width(), 8);
+  EXPECT_EQ(j.Height(), 6);
+  const QByteArray rec = WrittenBytes([&](BinWriter& w) { j.WriteData(w); });
+  EXPECT_EQ(rec, Int32Bytes(file.size()) + file);
+  TMyJPEG back;
+  EXPECT_EQ(Read(rec + "tail", [&](BinReader& r) { back.ReadData(r); }), 4);
+  EXPECT_EQ(back.Data(), file);
+  EXPECT_EQ(back.Width(), 8);
+
+  // Bytes that do not decode are kept as they are and shown as a placeholder.
+  const QByteArray junk("\xFF\xD8 not really", 14);
+  TMyJPEG odd;
+  Read(Int32Bytes(junk.size()) + junk, [&](BinReader& r) { odd.ReadData(r); });
+  EXPECT_FALSE(odd.Empty());
+  EXPECT_TRUE(odd.Image().isNull());
+  EXPECT_EQ(WrittenBytes([&](BinWriter& w) { odd.WriteData(w); }), Int32Bytes(junk.size()) + junk);
+  EXPECT_THROW(TMyJPEG().LoadFromBytes(junk), EDwqError);
+}
+
+TEST(GraphicRecords, CountsBeyondTheBytesLeftAreReadErrors) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    std::function<void(BinReader&)> read;
+  } cases[] = {
+      {"jpeg too long", Int32Bytes(100) + "abc", [](BinReader& r) { TMyJPEG().ReadData(r); }},
+      {"jpeg negative", Int32Bytes(-5), [](BinReader& r) { TMyJPEG().ReadData(r); }},
+      {"metafile too long", Int32Bytes(0x7FFFFFFF) + "abcd", [](BinReader& r) { TMyMetafile().ReadData(r); }},
+      {"bitmap record too long", Int32Bytes(1 << 30), [](BinReader& r) { TMyBitmap().ReadData(r); }},
+      {"bitmap file size too large", QByteArray("BM\xFF\xFF\xFF\x7F", 6) + QByteArray(8, '\0') + "x",
+       [](BinReader& r) { TMyBitmap().LoadFromStream(r); }},
+      {"bitmap file size too small", QByteArray("BM\x10\0\0\0", 6) + QByteArray(40, '\0'),
+       [](BinReader& r) { TMyBitmap().LoadFromStream(r); }},
+      {"not a bitmap", QByteArray("XX\x40\0\0\0", 6) + QByteArray(60, '\0'),
+       [](BinReader& r) { TMyBitmap().LoadFromStream(r); }},
+  };
+  for (const auto& c : cases) EXPECT_THROW(Read(c.bytes, c.read), EStreamError) << c.name;
+}
+
+TEST(GraphicRecords, BitmapStreamFormIsTheBmpFileAndEndsWhereItsHeaderSays) {
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");
+  TMyBitmap b;
+  EXPECT_EQ(Read(bmp + "next", [&](BinReader& r) { b.LoadFromStream(r); }), 4);
+  EXPECT_EQ(b.Width(), 5);
+  EXPECT_EQ(b.Height(), 3);
+  EXPECT_EQ(b.Image().pixelColor(2, 1), QColor(200, 40, 20));
+  EXPECT_EQ(WrittenBytes([&](BinWriter& w) { b.SaveToStream(w); }), bmp);
+  EXPECT_EQ(WrittenBytes([&](BinWriter& w) { b.WriteData(w); }), Int32Bytes(bmp.size()) + bmp);
+
+  // An empty bitmap is written as headers of a 0 × 0 picture, so the field
+  // after it survives.
+  const QByteArray empty = WrittenBytes([&](BinWriter& w) { TMyBitmap().SaveToStream(w); });
+  ASSERT_EQ(empty.size(), 54);
+  TMyBitmap e;
+  EXPECT_EQ(Read(empty + "next", [&](BinReader& r) { e.LoadFromStream(r); }), 4);
+  EXPECT_EQ(e.Width(), 0);
+}
+
+TEST(GraphicRecords, BitmapWithAbsurdDimensionsIsNotDecoded) {
+  QByteArray bmp = Encoded(Sample(4, 4), "BMP");
+  PutU32(bmp, 18, 200000);
+  PutU32(bmp, 22, 200000);
+  TMyBitmap b;
+  Read(bmp, [&](BinReader& r) { b.LoadFromStream(r); });
+  EXPECT_TRUE(b.Image().isNull());
+  // Kept as read.
+  EXPECT_EQ(b.BmpBytes(), bmp);
+}
+
+TEST(GraphicRecords, MetafilesAreKeptByteForByte) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    bool enhanced;
+    int width, height;
+  } cases[] = {{"emf", EmfBytes(), true, 96, 48}, {"wmf", WmfBytes(), false, 96, 48}};
+  for (const auto& c : cases) {
+    const QByteArray rec = Int32Bytes(c.bytes.size() + 4) + c.bytes;
+    TMyMetafile m(!c.enhanced);
+    EXPECT_EQ(Read(rec + "next", [&](BinReader& r) { m.ReadData(r); }), 4) << c.name;
+    EXPECT_EQ(m.Enhanced, c.enhanced) << c.name;
+    EXPECT_EQ(m.Width(), c.width) << c.name;
+    EXPECT_EQ(m.Height(), c.height) << c.name;
+    EXPECT_EQ(WrittenBytes([&](BinWriter& w) { m.WriteData(w); }), rec) << c.name;
+  }
+  // L <= 4 is an empty picture; an empty picture writes L = 4 so that it reads back.
+  for (int L : {0, 4, -7}) {
+    TMyMetafile m;
+    EXPECT_EQ(Read(Int32Bytes(L) + "next", [&](BinReader& r) { m.ReadData(r); }), 4);
+    EXPECT_TRUE(m.Empty());
+  }
+  EXPECT_EQ(Hex(WrittenBytes([&](BinWriter& w) { TMyMetafile().WriteData(w); })), "04 00 00 00");
+  EXPECT_THROW(TMyMetafile().LoadFromBytes(QByteArray(30, 'x')), EDwqError);
+}
+
+TEST(GraphicFiles, TypeCodesAndPictureKinds) {
+  const struct {
+    int code;
+    bool made;
+  } cases[] = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, false}, {-1, false}};
+  for (const auto& c : cases) EXPECT_EQ(CreateGraphicOfType(c.code) != nullptr, c.made) << c.code;
+  EXPECT_NE(dynamic_cast<TMyJPEG*>(CreateGraphicOfType(1).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TMyBitmap*>(CreateGraphicOfType(5).get()), nullptr);
+  auto emf = CreateGraphicOfType(4);
+  EXPECT_TRUE(dynamic_cast<TMyMetafile*>(emf.get())->Enhanced);
+  EXPECT_FALSE(dynamic_cast<TMyMetafile*>(CreateGraphicOfType(3).get())->Enhanced);
+
+  const struct {
+    const char* name;
+    int code;
+  } names[] = {{"a.jpg", 1}, {"a.JPG", 1}, {"b.Bmp", 2}, {"b.png", 2}, {"c.wmf", 3},
+               {"d.EMF", 4}, {"e.dxf", 5}, {"f.jpeg", -1}, {"g", -1},    {"h.gif", -1}};
+  for (const auto& n : names) EXPECT_EQ(GraphicTypeOfFile(QLatin1String(n.name)), n.code) << n.name;
+}
+
+TEST(GraphicFiles, LoadingPictureFiles) {
+  TLanguageGuard english(LanguageEnglish);
+  QTemporaryDir dir;
+  auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+  };
+  const QString jpg = write("site.jpg", Encoded(Sample(8, 6), "JPEG"));
+  const QString png = write("site.png", Encoded(Sample(7, 5), "PNG"));
+  const QString bad = write("broken.JPG", QByteArray("nothing of a picture"));
+  const QString jpeg = write("site.jpeg", Encoded(Sample(8, 6), "JPEG"));
+  const QString emf = write("plan.emf", EmfBytes());
+
+  TPromptsGuard prompts;
+  std::unique_ptr<TGraphic> pic;
+  int code = -1;
+  double x0 = -9, x1 = -9, y0 = -9, y1 = -9;
+  QImage bmp;
+
+  auto bytes = LoadGraphicFile(jpg, pic, code, x0, x1, y0, y1, &bmp);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes->size(), QFile(jpg).size());
+  EXPECT_EQ(code, 1);
+  EXPECT_NE(dynamic_cast<TMyJPEG*>(pic.get()), nullptr);
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(x1, 8);
+  EXPECT_EQ(y0, 0);
+  EXPECT_EQ(y1, 6);
+  EXPECT_EQ(bmp.size(), QSize(8, 6));
+  EXPECT_TRUE(prompts.Rec.Entries.empty());
+
+  // PNG files become bitmaps.
+  ASSERT_TRUE(LoadGraphicFile(png, pic, code, x0, x1, y0, y1, nullptr).has_value());
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(x1, 7);
+  EXPECT_EQ(y1, 5);
+  const QByteArray pngAsBmp = WrittenBytes([&](BinWriter& w) { dynamic_cast<TMyBitmap*>(pic.get())->SaveToStream(w); });
+  EXPECT_TRUE(pngAsBmp.startsWith("BM"));
+
+  // An enhanced metafile is kept and drawn as a placeholder on white.
+  ASSERT_TRUE(LoadGraphicFile(emf, pic, code, x0, x1, y0, y1, &bmp).has_value());
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(x1, 96);
+  EXPECT_EQ(bmp.size(), QSize(96, 48));
+  EXPECT_EQ(bmp.pixelColor(20, 3), QColor(Qt::white));
+
+  // An unknown extension keeps the picture and its code.
+  TGraphic* before = pic.get();
+  EXPECT_FALSE(LoadGraphicFile(jpeg, pic, code, x0, x1, y0, y1, nullptr).has_value());
+  EXPECT_EQ(pic.get(), before);
+  EXPECT_EQ(code, 4);
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("This graphic format is not supported."));
+
+  // A file that is no picture: a message, and no picture.
+  prompts.Rec.Clear();
+  EXPECT_FALSE(LoadGraphicFile(bad, pic, code, x0, x1, y0, y1, nullptr).has_value());
+  EXPECT_EQ(pic, nullptr);
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("broken.JPG")));
+
+  // A missing file: message 402, no picture.
+  prompts.Rec.Clear();
+  pic = CreateGraphicOfType(1);
+  const QString missing = dir.filePath(QStringLiteral("gone.jpg"));
+  EXPECT_FALSE(LoadGraphicFile(missing, pic, code, x0, x1, y0, y1, nullptr).has_value());
+  EXPECT_EQ(pic, nullptr);
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("File \"%1\" not found.").arg(missing));
+}

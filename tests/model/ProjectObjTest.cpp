@@ -1,0 +1,485 @@
+// The project document and its file: defaults of a new project, the file's
+// field order, round trips, the golden file, references cleared on deletion,
+// atomic saving and damaged files.
+#include "ProjectTestUtil.h"
+#include "model/Settings.h"
+#include "model/StreamUtils.h"
+#include "platform/core/NumUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray FileBytes(const QString& name) {
+  QFile f(name);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+  return f.readAll();
+}
+
+void WriteFileBytes(const QString& name, const QByteArray& bytes) {
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Reads the project file's fields up to the tests in their order.
+struct TProjectHead {
+  QString Name, Client, Location, ProjectNo, StrUser;
+  int WellCount = 0;
+  int32_t MapFileFormat = 0;
+  int32_t MapWidth = 0, MapSymbolSize = 0, MapScale = 0, MapHeight = 0;
+  int32_t ContourTest = 0, ContourAnalysis = 0, Reserved = 0;
+  double ContourTime = 0;
+};
+
+TProjectHead ReadHead(const QByteArray& bytes) {
+  QBuffer b;
+  b.setData(bytes);
+  b.open(QIODevice::ReadOnly);
+  BinReader r(&b);
+  TProjectHead h;
+  TLoadedFileVersionGuard version(0, 0);
+  EXPECT_TRUE(CheckFileHeader(&r, ProjectFileSignature, 2, 0, LoadedFileMajor, LoadedFileMinor, false));
+  EXPECT_EQ(LoadedFileMajor, 2);
+  EXPECT_EQ(LoadedFileMinor, 0);
+  for (QString* s : {&h.Name, &h.Client, &h.Location, &h.ProjectNo, &h.StrUser}) ReadStreamString(r, *s);
+  TVomkObjectList wells(true);
+  wells.ReadData(r);
+  h.WellCount = wells.Count();
+  h.MapFileFormat = r.ReadInt32();
+  for (int i = 0; i < 4; ++i) r.ReadBool();
+  r.ReadDouble();
+  r.ReadDouble();
+  h.MapWidth = r.ReadInt32();
+  h.MapSymbolSize = r.ReadInt32();
+  h.MapScale = r.ReadInt32();
+  h.MapHeight = r.ReadInt32();
+  TStreamFont font;
+  font.Load(r);
+  EXPECT_EQ(font.Size(), 10);
+  EXPECT_TRUE(font.Bold());
+  if (h.MapFileFormat == 1) {
+    const int32_t n = r.ReadInt32();
+    r.ReadBytes(n);
+  }
+  r.ReadInt32();  // symbol colour
+  for (int i = 0; i < 4; ++i) r.ReadDouble();
+  h.ContourTest = r.ReadInt32();
+  h.ContourAnalysis = r.ReadInt32();
+  h.Reserved = r.ReadInt32();
+  h.ContourTime = r.ReadDouble();
+  return h;
+}
+
+class TUnregisteredWell : public TWell {
+  DWQ_CLASS(TUnregisteredWell)
+};
+
+}  // namespace
+
+TEST(ProjectObj, NewProjectHoldsOneTestWithItsBoreholeAndAnalysis) {
+  TProject p;
+  ASSERT_EQ(p.Count(), 1);
+  auto* t = dynamic_cast<TDWQ*>(p.Test(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Name, "DWQ 1");
+  EXPECT_EQ(p.ActiveTest, t);
+  EXPECT_EQ(p.ContourDWQ, t);
+  EXPECT_EQ(p.ContourAnalysis, t->Analysis(0));
+  ASSERT_EQ(p.Wells->Count(), 1);
+  EXPECT_EQ(p.Wells->Item(0)->Name, "Sonde 1");
+  EXPECT_EQ(t->TestBorehole(), p.Wells->Item(0));
+  EXPECT_DOUBLE_EQ(t->Date - std::floor(t->Date), 0.25);
+  EXPECT_EQ(p.MapFileFormat, -1);
+  EXPECT_EQ(p.MapFont.Size(), 10);
+  EXPECT_TRUE(p.MapFont.Bold());
+  EXPECT_EQ(p.PointerStyleList->Count(), 15);
+
+  auto* z = p.CreateZorv();
+  EXPECT_EQ(z->Name, "Zorv 2");
+  EXPECT_EQ(p.Wells->Item(1)->Name, "Sonde 2");
+  EXPECT_EQ(p.ActiveTest, t);  // creating a test does not change the active one
+  EXPECT_EQ(p.ActiveZorv(), nullptr);
+  p.ActiveTest = z;
+  EXPECT_EQ(p.ActiveZorv(), z);
+}
+
+TEST(ProjectObj, NewProjectFileHoldsTheDefaultFieldsInOrder) {
+  TProject p;
+  const TProjectHead h = ReadHead(ProjectBytes(p));
+  EXPECT_EQ(h.WellCount, 1);
+  EXPECT_EQ(h.MapFileFormat, -1);
+  EXPECT_EQ(h.MapWidth, 100);
+  EXPECT_EQ(h.MapSymbolSize, 15);
+  EXPECT_EQ(h.MapScale, 1000);
+  EXPECT_EQ(h.MapHeight, 100);
+  EXPECT_EQ(h.ContourTest, 0);
+  EXPECT_EQ(h.ContourAnalysis, 0);
+  EXPECT_EQ(h.Reserved, -1);
+  EXPECT_EQ(h.ContourTime, 10000);
+
+  auto copy = ProjectFromBytes(ProjectBytes(p));
+  ASSERT_EQ(copy->Count(), 1);
+  EXPECT_EQ(copy->Test(0)->Name, "DWQ 1");
+  EXPECT_EQ(copy->ContourDWQ, copy->Test(0));
+  EXPECT_EQ(copy->ContourAnalysis, copy->Test(0)->Analysis(0));
+  EXPECT_EQ(copy->ActiveTest, copy->Test(0));
+  EXPECT_EQ(copy->MapImage, nullptr);
+}
+
+TEST(ProjectObj, FullProjectRoundTripsByteIdentically) {
+  auto p = SampleProject();
+  const QByteArray first = ProjectBytes(*p);
+  const TProjectHead h = ReadHead(first);
+  EXPECT_EQ(h.MapFileFormat, 1);
+  EXPECT_EQ(h.ContourTest, 1);
+  EXPECT_EQ(h.ContourAnalysis, 2);
+
+  auto copy = ProjectFromBytes(first);
+  EXPECT_EQ(Hex(ProjectBytes(*copy)), Hex(first));
+
+  ASSERT_EQ(copy->Count(), 3);
+  EXPECT_EQ(copy->Name, "Feld Nord");
+  EXPECT_EQ(copy->Client, "Stadtwerke Überall");
+  EXPECT_EQ(copy->StrUser, "Notiz\r\nzweite Zeile");
+  EXPECT_NE(dynamic_cast<TZorv*>(copy->Test(2)), nullptr);
+  EXPECT_EQ(copy->ContourDWQ, copy->Test(1));
+  EXPECT_EQ(copy->ContourAnalysis, copy->Test(1)->Analysis(2));
+  EXPECT_EQ(copy->ContourTime, 48);
+  EXPECT_EQ(copy->MapWidth, 1700);
+  EXPECT_EQ(copy->MapScale, 2500);
+  EXPECT_EQ(copy->MapFileFormat, 1);
+  ASSERT_NE(copy->MapImage, nullptr);
+  EXPECT_EQ(copy->MapBMP.size(), QSize(16, 12));
+  EXPECT_GT(copy->MapBMP.pixelColor(15, 11).lightness(), 200);  // a JPEG is only nearly exact
+  EXPECT_GT(copy->MapBMP.pixelColor(4, 4).blue(), 200);
+  EXPECT_LT(copy->MapBMP.pixelColor(4, 4).red(), 60);
+  EXPECT_TRUE(copy->ContourMap->ShowColors);
+  EXPECT_EQ(copy->ContourMap->ZMin, -1.5);
+  // Every test is bound to the project's wells again.
+  for (int i = 0; i < 3; ++i) {
+    auto* t = static_cast<TDWQ*>(copy->Test(i));
+    EXPECT_EQ(t->TestBorehole(), copy->Wells->Item(i)) << i;
+    EXPECT_EQ(t->Temperature->Count(), i < 2 ? 60 : 20);
+  }
+  std::vector<TAnalysisType> types;
+  for (int i = 0; i < copy->Count(); ++i)
+    for (int k = 0; k < copy->Test(i)->AnalysisCount(); ++k) types.push_back(copy->Test(i)->Analysis(k)->AnalysisType);
+  for (TAnalysisType t : {atDocument, atRB, atParams, atDepthTemp, atDepthParams})
+    EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << int(t);
+}
+
+TEST(ProjectObj, PictureCodesRoundTripAndEmptyBitmapsReadBack) {
+  // A bitmap picture has no length of its own in the file; an empty one
+  // (the drawing-exchange kind is always empty) is written as a BMP header.
+  for (int code : {2, 5}) {
+    SCOPED_TRACE(code);
+    TProject p;
+    p.MapImage = CreateGraphicOfType(code);
+    p.MapFileFormat = code;
+    if (code == 2) {
+      QImage img(3, 2, QImage::Format_RGB32);
+      img.fill(Qt::red);
+      QBuffer b(&p.MapImage->Bytes);
+      b.open(QIODevice::WriteOnly);
+      img.save(&b, "BMP");
+    }
+    const QByteArray bytes = ProjectBytes(p);
+    auto copy = ProjectFromBytes(bytes);
+    EXPECT_EQ(copy->MapFileFormat, code);
+    ASSERT_NE(copy->MapImage, nullptr);
+    EXPECT_EQ(Hex(ProjectBytes(*copy)), Hex(bytes));
+    if (code == 2) {
+      EXPECT_EQ(copy->MapBMP.pixelColor(1, 1), QColor(Qt::red));
+    }
+  }
+}
+
+TEST(ProjectObj, LegacyEmptyDrawingPictureWithoutBytesLoads) {
+  // Older files store nothing for an empty drawing-exchange picture: the symbol
+  // colour follows the font directly.
+  TProject p;
+  p.MapSymbolColor = 0x00FF00;
+  QByteArray bytes = ProjectBytes(p);
+  const TProjectHead h = ReadHead(bytes);
+  ASSERT_EQ(h.MapFileFormat, -1);
+  // Patch the format code to 5: it sits right after the wells list.
+  TProject empty;
+  empty.ClearForLoading();
+  const QByteArray codeField = WrittenBytes([](BinWriter& w) { w.WriteInt32(-1); });
+  const int at = bytes.indexOf(codeField + QByteArray(1, '\1'));
+  ASSERT_GT(at, 0);
+  bytes.replace(at, 4, WrittenBytes([](BinWriter& w) { w.WriteInt32(5); }));
+  auto copy = ProjectFromBytes(bytes);
+  EXPECT_EQ(copy->MapFileFormat, 5);
+  EXPECT_EQ(copy->MapSymbolColor, 0x00FF00);
+}
+
+TEST(ProjectObj, GoldenFileKeepsLoading) {
+  auto p = OpenProjectFile(TestDataPath(QStringLiteral("golden_project.DWQ")));
+  ASSERT_EQ(p->Count(), 3);
+  EXPECT_EQ(p->Name, "Feld Nord");
+  EXPECT_EQ(p->ProjectNo, "P-2024-17");
+  EXPECT_EQ(p->Test(0)->Name, "DWQ 1");
+  EXPECT_EQ(p->Test(2)->Name, "Zorv 3");
+  EXPECT_EQ(p->Wells->Count(), 3);
+  EXPECT_EQ(p->Wells->Item(1)->X, 125.5);
+  EXPECT_EQ(p->ContourDWQ, p->Test(1));
+  EXPECT_EQ(p->ContourAnalysis, p->Test(1)->Analysis(2));
+  EXPECT_EQ(p->MapFileFormat, 1);
+  EXPECT_EQ(p->MapBMP.size(), QSize(16, 12));
+  auto* z = dynamic_cast<TZorv*>(p->Test(2));
+  ASSERT_NE(z, nullptr);
+  EXPECT_EQ(z->Temperatures.Rows(), 8);
+  EXPECT_EQ(static_cast<TDWQ*>(p->Test(0))->Temperature->Count(), 12);
+  // What this program writes today is still what the golden file holds.
+  EXPECT_EQ(Hex(ProjectBytes(*p)), Hex(FileBytes(TestDataPath(QStringLiteral("golden_project.DWQ")))));
+}
+
+// Run once by hand to write the golden file:
+//   test_model --gtest_also_run_disabled_tests --gtest_filter=*WriteGoldenProject*
+TEST(ProjectObj, DISABLED_WriteGoldenProject) {
+  auto p = SampleProject(12);
+  SaveProjectFile(*p, TestDataPath(QStringLiteral("golden_project.DWQ")), false);
+}
+
+TEST(ProjectObj, FileWithoutTestsLoadsWithAnActiveTest) {
+  TProject p;
+  p.ClearForLoading();
+  const QByteArray bytes = ProjectBytes(p);
+  auto copy = ProjectFromBytes(bytes);
+  ASSERT_EQ(copy->Count(), 1);
+  EXPECT_EQ(copy->ActiveTest, copy->Test(0));
+  EXPECT_EQ(copy->ContourDWQ, nullptr);
+  EXPECT_EQ(copy->ContourAnalysis, nullptr);
+  ProjectBytes(*copy);  // saving again is safe
+}
+
+TEST(ProjectObj, MapSizeOrScaleZeroFromFileGetsDefaults) {
+  TProject p;
+  p.MapWidth = 0;
+  p.MapHeight = 0;
+  p.MapScale = 0;
+  auto copy = ProjectFromBytes(ProjectBytes(p));
+  EXPECT_EQ(copy->MapWidth, 100);
+  EXPECT_EQ(copy->MapHeight, 100);
+  EXPECT_EQ(copy->MapScale, 1000);
+  double wx = NaN, wy = NaN;
+  copy->GetMapCoordinates(QPoint(50, 100), wx, wy);
+  EXPECT_DOUBLE_EQ(wx, 5);
+  EXPECT_DOUBLE_EQ(wy, 10);
+}
+
+TEST(ProjectObj, ContourIndicesOutOfRangeLeaveNoContourReference) {
+  struct TCase {
+    int32_t Test, Analysis;
+    bool HasTest, HasAnalysis;
+  };
+  for (const TCase& c : {TCase{0, -1, true, false}, TCase{0, 7, true, false}, TCase{3, 0, false, false},
+                         TCase{-1, 0, false, false}, TCase{0, 0, true, true}}) {
+    SCOPED_TRACE(testing::Message() << c.Test << " " << c.Analysis);
+    TProject p;
+    QByteArray bytes = ProjectBytes(p);
+    // The contour indices are followed by the reserved -1 and ContourTime 10000.
+    const QByteArray tail =
+        WrittenBytes([](BinWriter& w) {
+          w.WriteInt32(0);
+          w.WriteInt32(0);
+          w.WriteInt32(-1);
+          w.WriteDouble(10000);
+        });
+    const int at = bytes.indexOf(tail);
+    ASSERT_GT(at, 0);
+    bytes.replace(at, 8, WrittenBytes([&](BinWriter& w) {
+                    w.WriteInt32(c.Test);
+                    w.WriteInt32(c.Analysis);
+                  }));
+    auto copy = ProjectFromBytes(bytes);
+    EXPECT_EQ(copy->ContourDWQ != nullptr, c.HasTest);
+    EXPECT_EQ(copy->ContourAnalysis != nullptr, c.HasAnalysis);
+  }
+}
+
+TEST(ProjectObj, DeletingTestsAndAnalysesClearsEveryReference) {
+  auto p = SampleProject(20);
+  auto* t2 = p->Test(1);
+  TAnalysis* contour = p->ContourAnalysis;
+  t2->ActivAnalysis = contour;
+  p->DeleteAnalysis(contour);
+  EXPECT_EQ(p->ContourAnalysis, nullptr);
+  EXPECT_EQ(t2->ActivAnalysis, nullptr);
+  EXPECT_EQ(p->ContourDWQ, t2);
+  EXPECT_EQ(ReadHead(ProjectBytes(*p)).ContourAnalysis, -1);
+
+  p->ContourAnalysis = t2->Analysis(0);
+  p->DeleteTest(t2);  // the active and the contour test
+  EXPECT_EQ(p->Count(), 2);
+  EXPECT_EQ(p->ContourDWQ, nullptr);
+  EXPECT_EQ(p->ContourAnalysis, nullptr);
+  EXPECT_EQ(p->ActiveTest, p->Test(0));
+  const TProjectHead h = ReadHead(ProjectBytes(*p));
+  EXPECT_EQ(h.ContourTest, -1);
+  EXPECT_EQ(h.ContourAnalysis, -1);
+
+  // Removing every test leaves a new one behind.
+  p->DeleteTest(p->Test(0));
+  p->DeleteTest(p->Test(0));
+  ASSERT_EQ(p->Count(), 1);
+  EXPECT_EQ(p->ActiveTest, p->Test(0));
+  ProjectFromBytes(ProjectBytes(*p));
+}
+
+TEST(ProjectObj, WellsAndPointerStyles) {
+  TProject p;
+  auto* t1 = static_cast<TDWQ*>(p.Test(0));
+  auto* t2 = p.CreateDWQ();
+  TBorehole* shared = t1->TestBorehole();
+  t2->SetTestBorehole(shared);
+  EXPECT_TRUE(p.WellIsUsed(shared));
+  TWell* unused = p.Wells->Item(1);
+  EXPECT_FALSE(p.WellIsUsed(unused));
+  shared->X = 0;
+  shared->Y = 0;
+  unused->X = 3;
+  unused->Y = 4;
+  EXPECT_DOUBLE_EQ(p.GetWellDistance(shared, unused), 5);
+  EXPECT_EQ(p.GetWellDistance(nullptr, unused), 0);
+
+  EXPECT_TRUE(p.DeleteWell(shared));
+  EXPECT_EQ(t1->TestBorehole(), nullptr);
+  EXPECT_EQ(t2->TestBorehole(), nullptr);
+  EXPECT_EQ(p.Wells->Count(), 1);
+  ProjectFromBytes(ProjectBytes(p));  // saving without boreholes is safe
+
+  TBorehole outside;
+  EXPECT_EQ(p.GetPointerStyle(&outside), nullptr);
+  EXPECT_EQ(p.GetPointerStyle(-1), nullptr);
+  EXPECT_EQ(p.GetPointerStyle(15), p.PointerStyleList->Item(0));
+  EXPECT_EQ(p.GetPointerStyle(unused), p.PointerStyleList->Item(0));
+  EXPECT_EQ(p.GetPointerStyle(ddRef2), p.PointerStyleList->Item(7));
+  while (p.PointerStyleList->Count() > 3) p.PointerStyleList->Delete(3);
+  EXPECT_EQ(p.GetPointerStyle(ddRef2), nullptr);
+}
+
+TEST(ProjectObj, LengthUnitChangeScalesOnlyTheActiveTestsBoreholes) {
+  TProject p;
+  auto* t1 = static_cast<TDWQ*>(p.Test(0));
+  auto* t2 = p.CreateDWQ();
+  for (TDWQ* t : {t1, t2}) {
+    t->TestBorehole()->CasingRadius = 0.016;
+    t->TestBorehole()->CoreTubeRadius = NaN;
+    t->TestBorehole()->X = 12;
+    t->TestBorehole()->Depth = 100;
+  }
+  p.ActiveTest = t1;
+  // Millimetres to metres without conversion: a radius shown as 16 stays 16.
+  p.ChangeLengthUnit(1000);
+  p.ChangeLengthMapUnit(0.3048);
+  EXPECT_DOUBLE_EQ(t1->TestBorehole()->CasingRadius, 16);
+  EXPECT_TRUE(std::isnan(t1->TestBorehole()->CoreTubeRadius));
+  EXPECT_DOUBLE_EQ(t1->TestBorehole()->X, 12 * 0.3048);
+  EXPECT_DOUBLE_EQ(t1->TestBorehole()->Depth, 30.48);
+  EXPECT_DOUBLE_EQ(t2->TestBorehole()->CasingRadius, 0.016);
+  EXPECT_DOUBLE_EQ(t2->TestBorehole()->X, 12);
+}
+
+TEST(ProjectObj, InfoTip) {
+  TProject p;
+  p.Name = "N";
+  p.Client = "C";
+  p.Location = "L";
+  EXPECT_EQ(p.GetInfoTip(),
+            "Auswertungen von Pumpversuchen und Slug-Tests\r\nProjekt: N\r\nAuftraggeber: C\r\nOrt: L\r\n"
+            "Anzahl der Versuche: 1");
+}
+
+TEST(ProjectObj, SavingIsAtomicAndKeepsTheBackupOfThePreviousFile) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("site.DWQ");
+  const QString bak = dir.filePath("site.BAK");
+  auto p = SampleProject(10);
+  p->Name = "first";
+  SaveProjectFile(*p, name, true);
+  EXPECT_FALSE(QFile::exists(bak));  // nothing to move yet
+  const QByteArray first = FileBytes(name);
+  p->Name = "second";
+  SaveProjectFile(*p, name, true);
+  EXPECT_EQ(FileBytes(bak), first);
+  const QByteArray second = FileBytes(name);
+  EXPECT_EQ(OpenProjectFile(name)->Name, "second");
+
+  // A save that fails while writing leaves the file and its backup untouched.
+  p->Wells->Add(new TUnregisteredWell());  // the writer refuses a class it does not know
+  EXPECT_THROW(SaveProjectFile(*p, name, true), EDwqError);
+  EXPECT_EQ(FileBytes(name), second);
+  EXPECT_EQ(FileBytes(bak), first);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+  delete p->Wells->Extract(p->Wells->Items(p->Wells->Count() - 1));
+
+  // Without backups a failed save leaves the old file as well.
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  if (!QFileInfo(dir.path()).isWritable()) {
+    EXPECT_THROW(SaveProjectFile(*p, name, false), EDwqError);
+    EXPECT_THROW(SaveProjectFile(*p, name, true), EDwqError);
+    EXPECT_EQ(FileBytes(name), second);
+    EXPECT_EQ(FileBytes(bak), first);
+  }
+  QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(ProjectObj, FailedOpenReportsWhy) {
+  QTemporaryDir dir;
+  EXPECT_THROW(OpenProjectFile(dir.filePath("missing.DWQ")), EStreamError);
+  const QString other = dir.filePath("other.DWQ");
+  QByteArray bytes = ProjectBytes(*SampleProject(5));
+  bytes.replace(4, 8, "Fremdes ");  // within the signature text
+  WriteFileBytes(other, bytes);
+  EXPECT_THROW(OpenProjectFile(other), EFileHeaderRefused);
+  // A newer version is refused as well.
+  QByteArray newer = ProjectBytes(*SampleProject(5));
+  const QByteArray version = WrittenBytes([](BinWriter& w) {
+    w.WriteInt32(2);
+    w.WriteInt32(0);
+  });
+  const int at = newer.indexOf(version);
+  ASSERT_GT(at, 0);
+  newer.replace(at, 4, WrittenBytes([](BinWriter& w) { w.WriteInt32(3); }));
+  WriteFileBytes(other, newer);
+  EXPECT_THROW(OpenProjectFile(other), EFileHeaderRefused);
+}
+
+// Writes the seed corpus of the project reader's fuzz target; run by hand
+// after a change of the file format:
+//   test_model --gtest_also_run_disabled_tests --gtest_filter=*WriteFuzzSeeds*
+TEST(ProjectObj, DISABLED_WriteFuzzSeeds) {
+  const QString dir = QStringLiteral(DWQ_TEST_DATA_DIR "/../../fuzz/corpus/project_reader");
+  ASSERT_TRUE(QDir().mkpath(dir));
+  const auto save = [&](TProject& p, const char* name) {
+    for (int i = 0; i < p.Count(); ++i) p.Test(i)->Date = 45000.25 + i;
+    SaveProjectFile(p, QDir(dir).filePath(QLatin1String(name)), false);
+  };
+  {
+    TProject p;
+    save(p, "new_project.DWQ");
+  }
+  {
+    TProject p;
+    p.ClearForLoading();
+    save(p, "no_tests.DWQ");
+  }
+  save(*SampleProject(3), "three_tests.DWQ");
+  {
+    TProject p;
+    p.DeleteTest(p.Test(0));
+    auto* z = p.CreateZorv();
+    FillZorvCable(z, 3, 2);
+    z->CreateAnalysis(atDepthParams, QStringLiteral("Tiefe"));
+    p.DeleteTest(p.Test(0));
+    p.MapImage = CreateGraphicOfType(5);
+    p.MapFileFormat = 5;
+    save(p, "depth_profile_drawing.DWQ");
+  }
+}
