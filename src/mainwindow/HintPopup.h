@@ -8,6 +8,7 @@
 class QLabel;
 
 class THintPopup : public QFrame {
+  Q_OBJECT
 public:
   explicit THintPopup(QWidget* parent = nullptr);
   // Shows the lines (hides the popup when there are none).

@@ -204,11 +204,11 @@ TPageTest::TPageTest(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, paren
   grid->addWidget(GroupProject, 1, 0);
   grid->addWidget(GroupTest, 2, 0);
   grid->addWidget(GroupUnits, 3, 0);
-  grid->addWidget(GroupBorehole, 1, 1, 3, 1);
-  grid->addWidget(LoggerDropZone, 4, 0, 1, 2);
+  grid->addWidget(GroupBorehole, 1, 1, 2, 1);
+  grid->addWidget(LoggerDropZone, 3, 1);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(5, 1);
+  grid->setRowStretch(4, 1);
 
   // Write-back of the user's edits.
   const auto project = [this] { return FMain->Project(); };

@@ -66,6 +66,10 @@ public:
   QLabel* LoggerDropZone;
   QGroupBox *GroupProject, *GroupTest, *GroupUnits, *GroupBorehole;
   QLabel* LblPageCaption;
+  QLabel *LblProjectname, *LblProjectNo, *LblClient, *LblLocation, *LblStart, *LblPTName, *LblPerformed,
+      *LblTimeFrame, *LblTestUser, *LblLengthMap, *LblTime, *LblTrans, *LblLength, *LblPower, *LblFlow,
+      *LblBoreholeName, *LblRadius, *LblDepth, *LblCasingLength, *LblCasingDiameter, *LblCasingThickness,
+      *LblCoreDiameter, *LblCoreWall, *LblFluid, *LblTubeType;
 
 private:
   TTest* ActiveTest() const;
@@ -77,8 +81,4 @@ private:
   void OnBoreholeEdited(QLineEdit* AEdit, const std::function<void(TBorehole&, double)>& AWrite);
   double ReadNumber(const QLineEdit* AEdit) const;
 
-  QLabel *LblProjectname, *LblProjectNo, *LblClient, *LblLocation, *LblStart, *LblPTName, *LblPerformed,
-      *LblTimeFrame, *LblTestUser, *LblLengthMap, *LblTime, *LblTrans, *LblLength, *LblPower, *LblFlow,
-      *LblBoreholeName, *LblRadius, *LblDepth, *LblCasingLength, *LblCasingDiameter, *LblCasingThickness,
-      *LblCoreDiameter, *LblCoreWall, *LblFluid, *LblTubeType;
 };

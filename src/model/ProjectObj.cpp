@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <QRectF>
 #include <cmath>
 #include <new>
 
@@ -23,34 +24,6 @@ constexpr int DefaultMapWidth = 100;
 constexpr int DefaultMapHeight = 100;
 constexpr int DefaultMapScale = 1000;
 
-// A bitmap picture is stored as a BMP file without a length of its own; its
-// file header (signature "BM", then the file size) tells where it ends.
-constexpr int BmpFileHeaderSize = 14;
-constexpr int BmpInfoHeaderSize = 40;
-
-// The BMP file of a bitmap without pixels: what an empty bitmap picture is
-// stored as, so that it reads back (an empty stream form could not be told
-// from the fields that follow it).
-QByteArray EmptyBmpFile() {
-  QByteArray b;
-  QBuffer buf(&b);
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  w.WriteByte('B');
-  w.WriteByte('M');
-  w.WriteUInt32(BmpFileHeaderSize + BmpInfoHeaderSize);  // file size
-  w.WriteUInt32(0);                                        // reserved
-  w.WriteUInt32(BmpFileHeaderSize + BmpInfoHeaderSize);  // offset of the pixels
-  w.WriteUInt32(BmpInfoHeaderSize);
-  w.WriteInt32(0);   // width
-  w.WriteInt32(0);   // height
-  w.WriteUInt16(1);  // planes
-  w.WriteUInt16(24);
-  for (int i = 0; i < 6; ++i) w.WriteUInt32(0);
-  return b;
-}
-
-bool IsBitmapFormat(int code) { return code == 2 || code == 5; }
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -173,10 +146,22 @@ QString TProject::GetInfoTip() {
 
 // ---------------------------------------------------------------- site plan
 // The site plan's drawing, scaling, contour preparation, exports and borehole
-// manager are built with the site plan page; until then these keep their
+// manager are built with the site plan page; until then those keep their
 // places and change nothing.
 
-bool TProject::OpenMapImage(const QString&, int) { return true; }
+bool TProject::OpenMapImage(const QString& AFilename, int) {
+  int code = MapFileFormat;
+  QImage bmp;
+  if (LoadGraphicFile(AFilename, MapImage, code, MapImgXMin, MapImgXMax, MapImgYMin, MapImgYMax, &bmp)) {
+    MapFileFormat = code;
+    MapBMP = bmp;
+  } else if (!MapImage) {
+    // The loader dropped the picture: the code follows it.
+    MapFileFormat = -1;
+    MapBMP = QImage();
+  }
+  return true;
+}
 
 void TProject::ClearMapImage() {
   if (MapImage) {
@@ -245,12 +230,12 @@ void TProject::BindWells() {
 
 void TProject::WriteMapPicture(BinWriter& S) {
   if (!MapImage || MapFileFormat < 1) return;
-  if (IsBitmapFormat(MapFileFormat)) {
-    // The bitmap's own stream form: the BMP file alone.
-    S.WriteBytes(MapImage->Bytes.isEmpty() ? EmptyBmpFile() : MapImage->Bytes);
-  } else {
-    MapImage->WriteData(S);
-  }
+  if (auto* jpeg = dynamic_cast<TMyJPEG*>(MapImage.get()))
+    jpeg->WriteData(S);
+  else if (auto* meta = dynamic_cast<TMyMetafile*>(MapImage.get()))
+    meta->WriteData(S);
+  else if (auto* bmp = dynamic_cast<TMyBitmap*>(MapImage.get()))
+    bmp->SaveToStream(S);  // the bitmap's own stream form: the BMP file alone
 }
 
 void TProject::ReadMapPicture(BinReader& S) {
@@ -259,28 +244,22 @@ void TProject::ReadMapPicture(BinReader& S) {
   if (MapFileFormat < 1) return;
   std::unique_ptr<TGraphic> g = CreateGraphicOfType(MapFileFormat);
   if (!g) return;
-  if (IsBitmapFormat(MapFileFormat)) {
-    // Older files hold nothing at all for an empty drawing-exchange picture;
-    // anything but a BMP file header means that empty form.
-    if (S.Device()->peek(2) == QByteArrayLiteral("BM")) {
-      QByteArray head = S.ReadBytes(BmpFileHeaderSize);
-      const uint32_t size = static_cast<uint8_t>(head[2]) | static_cast<uint8_t>(head[3]) << 8 |
-                            static_cast<uint8_t>(head[4]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(head[5])) << 24;
-      if (size < BmpFileHeaderSize) throw EStreamError(QString::fromLatin1(SReadError));
-      S.CheckCount(static_cast<qint64>(size) - BmpFileHeaderSize, 1);
-      head += S.ReadBytes(static_cast<qint64>(size) - BmpFileHeaderSize);
-      g->Bytes = head;
-    }
-  } else {
-    g->ReadData(S);
+  if (auto* jpeg = dynamic_cast<TMyJPEG*>(g.get())) {
+    jpeg->ReadData(S);
+  } else if (auto* meta = dynamic_cast<TMyMetafile*>(g.get())) {
+    meta->ReadData(S);
+  } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
+    // Older files hold nothing at all for an empty bitmap (a drawing-exchange
+    // picture is always empty); anything but a BMP file header is that form.
+    if (S.Device() && S.Device()->peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
   }
   MapImage = std::move(g);
-  const QImage pic = MapImage->Image();
-  if (!pic.isNull()) {
-    MapBMP = QImage(pic.size(), QImage::Format_RGB32);
+  const int w = MapImage->Width(), h = MapImage->Height();
+  if (w > 0 && h > 0) {
+    MapBMP = QImage(w, h, QImage::Format_RGB32);
     MapBMP.fill(Qt::white);
     QPainter p(&MapBMP);
-    MapImage->Draw(p);
+    MapImage->Draw(p, QRectF(0, 0, w, h));
   }
 }
 

@@ -3,7 +3,10 @@
 // depth-profile tests), its boreholes, the marker styles of the charts and the
 // site-plan settings with picture and contour map. Its record is the project
 // file (".DWQ").
+#include "model/ColorShadedContourMap.h"
 #include "model/DWQObj.h"
+#include "model/GraphicUtils.h"
+#include "model/PointerStyles.h"
 #include "model/Streamft.h"
 #include "model/VomkObjectList.h"
 #include "model/WellObj.h"
@@ -16,8 +19,6 @@
 #include <functional>
 #include <memory>
 
-#include "model/ProjectMapRecords.h"
-
 class QObject;
 class QPainter;
 
@@ -29,7 +30,6 @@ public:
 
 // Marker styles by data kind, in the order of their ordinals.
 enum TDataDisplay : uint8_t { ddTIn, ddTOut, ddTDiff, ddFlow, ddPowerM, ddPowerC, ddRef1, ddRef2 };
-
 
 class TProject : public TVomkObjectListOf<TTest> {
 public:

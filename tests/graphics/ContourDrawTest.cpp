@@ -264,3 +264,22 @@ TEST(ContourMapDrawing, CellsOverlayAndLines) {
     EXPECT_EQ(c.Calls(TCanvasOp::Polyline).size(), 2u);  // two pieces of level 0.5
   }
 }
+
+TEST(ContourMapDrawing, RawSegmentsAndGridNodes) {
+  TVomkContourMap m;
+  m.X = {0, 100, 200};
+  m.Y = {0, 100};
+  m.Data = TMtx(2, 3);
+  m.Data(0, 1) = m.Data(1, 1) = 1;
+  m.Z = {0.5};
+  TRecordingCanvas c;
+  DrawContourSegments(&c, m);
+  const auto segs = m.ContourSegments();
+  EXPECT_EQ(c.Calls(TCanvasOp::Line).size(), segs[0].size());
+  c.Clear();
+  DrawContourGrid(&c, m);
+  const auto nodes = c.Calls(TCanvasOp::Ellipse);
+  ASSERT_EQ(nodes.size(), 6u);
+  EXPECT_EQ(nodes[5].Points[0], (TPoint{197, 97}));
+  EXPECT_EQ(nodes[5].Points[1], (TPoint{203, 103}));
+}

@@ -297,3 +297,39 @@ TEST(ContourRecord, GoldenBytesAndRoundTrip) {
   EXPECT_EQ(b.Y.size(), 9u);
   EXPECT_EQ(WrittenBytes([&](BinWriter& w) { b.WriteData(w); }), rec);
 }
+
+TEST(ContourRecord, GridCountsOutOfRangeAreReadErrors) {
+  const struct {
+    int32_t nx, ny;
+    bool ok;
+  } cases[] = {{0, 0, true}, {10000, 3, true}, {-1, 5, false}, {5, 10001, false}, {0x7FFFFFFF, 2, false}};
+  for (const auto& c : cases) {
+    const QByteArray bytes = WrittenBytes([&](BinWriter& w) {
+      w.WriteInt32(c.nx);
+      w.WriteInt32(c.ny);
+    });
+    QBuffer b;
+    b.setData(bytes);
+    b.open(QIODevice::ReadOnly);
+    BinReader r(&b);
+    TContourMap m;
+    if (c.ok) {
+      m.ReadData(r);
+      EXPECT_EQ(m.X.size(), size_t(c.nx));
+      EXPECT_EQ(m.Y.size(), size_t(c.ny));
+    } else {
+      EXPECT_THROW(m.ReadData(r), EStreamError) << c.nx << " " << c.ny;
+      EXPECT_EQ(m.X.size(), 100u);
+    }
+  }
+}
+
+TEST(BuildContours, LabelFactorReachesEveryLine) {
+  TVomkContourMap m;
+  SetGrid(m, {{0, 0, 0, 0, 0}, {0, 1, 0, 1, 0}, {0, 0, 0, 0, 0}}, {0.5});
+  m.BuildContours();
+  ASSERT_EQ(m.LineCount(), 2);
+  m.SetLabelFactor(1000);
+  EXPECT_EQ(m.LabelFactor(), 1000);
+  for (const auto& l : m.TheLines()) EXPECT_EQ(l->LabelFactor, 1000);
+}

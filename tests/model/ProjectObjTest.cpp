@@ -183,9 +183,7 @@ TEST(ProjectObj, PictureCodesRoundTripAndEmptyBitmapsReadBack) {
     if (code == 2) {
       QImage img(3, 2, QImage::Format_RGB32);
       img.fill(Qt::red);
-      QBuffer b(&p.MapImage->Bytes);
-      b.open(QIODevice::WriteOnly);
-      img.save(&b, "BMP");
+      static_cast<TMyBitmap*>(p.MapImage.get())->SetImage(img);
     }
     const QByteArray bytes = ProjectBytes(p);
     auto copy = ProjectFromBytes(bytes);

@@ -122,8 +122,8 @@ inline std::unique_ptr<TProject> SampleProject(int rows = 60) {
   }
   z->CreateAnalysis(atDepthTemp, QStringLiteral("Profil"));
   z->CreateAnalysis(atDepthParams, QStringLiteral("Tiefenparameter"));
-  p->MapImage = CreateGraphicOfType(1);
-  p->MapImage->Bytes = SampleJpeg();
+  p->MapImage = CreateGraphicOfType(GraphicTypeJPEG);
+  p->MapImage->LoadFromBytes(SampleJpeg());
   p->MapFileFormat = 1;
   p->MapImgXMax = 16;
   p->MapImgYMax = 12;

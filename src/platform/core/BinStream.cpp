@@ -70,7 +70,12 @@ void BinReader::ReadDoubles(double* dst, qint64 count) {
 
 qint64 BinReader::BytesLeft() const {
   if (!FDev || FDev->isSequential()) return -1;
-  return FDev->size() - FDev->pos();
+  // A device opened for reading only cannot grow while it is read: its size
+  // is asked once (for a file that is a system call, and records of many
+  // small items check their counts often).
+  if (FDev->openMode() & QIODevice::WriteOnly) return FDev->size() - FDev->pos();
+  if (FSize < 0) FSize = FDev->size();
+  return FSize - FDev->pos();
 }
 
 void BinReader::CheckCount(qint64 count, qint64 elemSize) const {

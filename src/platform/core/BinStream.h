@@ -38,6 +38,7 @@ public:
 
 private:
   QIODevice* FDev;
+  mutable qint64 FSize = -1;  // size of a read-only device, once known
 };
 
 class BinWriter {

@@ -1,0 +1,466 @@
+// The main window driven offscreen: start-up faces, the example project,
+// edits that mark the project changed and refreshes that do not, file
+// commands with their failures, tests created and deleted, page rules.
+#include "ExampleProject.h"
+#include "mainwindow/HintPopup.h"
+#include "mainwindow/PageTest.h"
+#include "mainwindow/mainscreen.h"
+#include "model/DWQObj.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "model/StatusList.h"
+#include "model/Units.h"
+#include "platform/core/InstanceBus.h"
+#include "platform/core/Launcher.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+#include "support/SettingsGuard.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QDialog>
+
+namespace {
+
+class TUnregisteredWell : public TWell {
+  DWQ_CLASS(TUnregisteredWell)
+};
+
+class TRecordingLauncher : public ILauncher {
+public:
+  bool StartInstance(const QStringList& Arguments) override {
+    Calls << Arguments;
+    return true;
+  }
+  QList<QStringList> Calls;
+};
+
+QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
+
+QByteArray FileBytes(const QString& f) {
+  QFile file(f);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A window with recording services; the file dialogs answer what the test set.
+class MainWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    SetDefaultPreferences();
+    SetLanguage(LanguageGerman);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TMainServices s;
+    s.Launcher = &Launcher;
+    s.BusFolder = Dir.filePath("bus");
+    s.OpenFileName = [this](QWidget*) { return NextOpenName; };
+    s.SaveFileName = [this](QWidget*, const QString&) { return NextSaveName; };
+    W = std::make_unique<TFormMain>(nullptr, s);
+  }
+  void TearDown() override {
+    W->IsChanged = false;
+    W.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  void Settle() { QCoreApplication::processEvents(); }
+  void OpenExample() {
+    ASSERT_TRUE(W->Open(ExampleFile()));
+    Settle();
+  }
+  TDWQ* Active() const { return dynamic_cast<TDWQ*>(W->Project()->ActiveTest); }
+  TBorehole* Borehole() const { return Active()->TestBorehole(); }
+  // The user types into an edit (replacing its text).
+  static void Type(QLineEdit* e, const QString& text) {
+    e->selectAll();
+    QTest::keyClicks(e, text.isEmpty() ? QString() : text);
+    if (text.isEmpty()) QTest::keyClick(e, Qt::Key_Delete);
+  }
+  // The user picks a combo item.
+  static void Pick(QComboBox* c, const QString& text) {
+    const int i = c->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+  }
+
+  TSettingsGuard Settings;
+  TPromptsGuard Prompt;
+  QTemporaryDir Dir;
+  TRecordingLauncher Launcher;
+  QString NextOpenName, NextSaveName;
+  std::unique_ptr<TFormMain> W;
+};
+
+}  // namespace
+
+TEST(StartArgs, OnlyTheFirstArgumentCountsAndSwitchesAreCaseSensitive) {
+  struct TCase {
+    QStringList Args;
+    TStartArgs::TKind Kind;
+    QString File;
+  } cases[] = {
+      {{"dwq"}, TStartArgs::Welcome, ""},
+      {{"dwq", "-Embedding"}, TStartArgs::Ignore, ""},
+      {{"dwq", "-Automation"}, TStartArgs::Ignore, ""},
+      {{"dwq", "-New", "x.DWQ"}, TStartArgs::New, ""},
+      {{"dwq", "-embedding"}, TStartArgs::OpenFile, "-embedding"},
+      {{"dwq", "a.DWQ", "-New"}, TStartArgs::OpenFile, "a.DWQ"},
+  };
+  for (const TCase& c : cases) {
+    const TStartArgs a = ParseStartArgs(c.Args);
+    EXPECT_EQ(a.Kind, c.Kind) << c.Args.join(' ').toStdString();
+    EXPECT_EQ(a.FileName, c.File);
+  }
+}
+
+TEST_F(MainWindow, StartsOnTheWelcomePanelWithTheExampleAndProjectCommandsOff) {
+  Settle();
+  EXPECT_TRUE(W->WelcomeShown());
+  EXPECT_EQ(W->windowTitle(), "Quenlark DWQ");
+  EXPECT_FALSE(W->FileSave->isEnabled());
+  EXPECT_FALSE(W->FileClose->isEnabled());
+  EXPECT_FALSE(W->CreatePumptest->isEnabled());
+  ASSERT_GE(W->ExamplesList->count(), 1);
+  EXPECT_TRUE(W->ExamplesList->item(0)->text().startsWith("Sandbox Beier"));
+  // A double click on the example opens it.
+  emit W->ExamplesList->itemDoubleClicked(W->ExamplesList->item(0));
+  Settle();
+  ASSERT_NE(W->Project(), nullptr);
+  EXPECT_FALSE(W->WelcomeShown());
+  EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
+  EXPECT_TRUE(W->FileSave->isEnabled());
+}
+
+TEST_F(MainWindow, StartWithNewShowsTheWorkAreaOnlyAfterThePostedSwitch) {
+  W->RunStartArgs(ParseStartArgs({"dwq", "-New"}));
+  EXPECT_TRUE(W->WelcomeShown());  // the switch is posted
+  Settle();
+  EXPECT_FALSE(W->WelcomeShown());
+  EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+  EXPECT_FALSE(W->IsChanged);
+  EXPECT_EQ(W->ListBoxTests->count(), 1);
+  EXPECT_EQ(W->ListBoxTests->item(0)->text(), "DWQ 1");
+}
+
+TEST_F(MainWindow, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
+  const QString bad = Dir.filePath("bad.DWQ");
+  {
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(FileBytes(ExampleFile()).left(5000));  // cut inside the records
+  }
+  // From the welcome panel (command line "-embedding" is a file name): a new project, and the reason.
+  W->RunStartArgs(ParseStartArgs({"dwq", "-embedding"}));
+  Settle();
+  ASSERT_NE(W->Project(), nullptr);
+  EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("-embedding"));
+  // With a project open, a damaged file leaves it as it was, and not in the recent list.
+  W->Project()->Name = "kept";
+  Prompt.Rec.Clear();
+  EXPECT_FALSE(W->Open(bad));
+  EXPECT_EQ(W->Project()->Name, "kept");
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
+  W->FileInfolist().CreateFromRegistry();
+  EXPECT_EQ(W->FileInfolist().Count(), 0);
+}
+
+TEST_F(MainWindow, ExampleProjectEditsSavesAndReopensAsEdited) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  EXPECT_EQ(page->EditBoreholeDepth->text(), "18,3");
+  EXPECT_EQ(page->EditBoreholeRadius->text(), "63");
+  EXPECT_EQ(page->LblPageCaption->text(), "Thermal Response Test");
+  // Switching pages and clicking the test is no change.
+  EXPECT_TRUE(W->RequestPage(pgDischarge));
+  EXPECT_EQ(W->CurrentPage(), pgDischarge);
+  EXPECT_TRUE(W->RequestPage(pgTest));
+  emit W->ListBoxTests->itemClicked(W->ListBoxTests->item(0));
+  EXPECT_FALSE(W->IsChanged);
+
+  Type(page->EditProjectname, "Sandkasten");
+  EXPECT_TRUE(W->IsChanged);
+  Type(page->EditCasingDiameter, "12,5");  // German decimal comma, mm
+  EXPECT_DOUBLE_EQ(Borehole()->CasingRadius, 0.00625);
+  const QString copy = Dir.filePath("copy.DWQ");
+  NextSaveName = copy;
+  EXPECT_TRUE(W->FileSaveAsExecute());
+  EXPECT_FALSE(W->IsChanged);
+  EXPECT_EQ(W->windowTitle(), "copy - Quenlark DWQ");
+  W->FileInfolist().CreateFromRegistry();
+  ASSERT_EQ(W->FileInfolist().Count(), 2);
+  EXPECT_EQ(W->FileInfolist().Items(1)->Filename(), copy);
+
+  W->FileCloseExecute();  // unchanged: no question
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+  Settle();
+  EXPECT_TRUE(W->WelcomeShown());
+  ASSERT_TRUE(W->Open(copy));
+  EXPECT_EQ(W->Project()->Name, "Sandkasten");
+  EXPECT_EQ(W->PageTest()->EditCasingDiameter->text(), "12,5");
+  EXPECT_EQ(Active()->Temperature->Count(), 2832);
+}
+
+TEST_F(MainWindow, ClearedNumberStoresMissingAndStaysEmpty) {
+  OpenExample();
+  Type(W->PageTest()->EditBoreholeRadius, "");
+  EXPECT_TRUE(IsNaN(Borehole()->BoringRadius));
+  Type(W->PageTest()->EditBoreholeRadius, "abc");
+  EXPECT_TRUE(IsNaN(Borehole()->BoringRadius));
+  W->SetProjectControls();
+  EXPECT_EQ(W->PageTest()->EditBoreholeRadius->text(), "");
+}
+
+TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  // A second test with its own borehole keeps its depth whatever the first does.
+  auto* other = W->Project()->CreateDWQ();
+  other->TestBorehole()->Depth = 50;
+  Type(page->EditBoreholeDepth, "100");
+  page->CBoxConvertUnits->setChecked(false);
+  Pick(page->ComboBoxLengthMap, "ft");
+  EXPECT_EQ(page->EditBoreholeDepth->text(), "100");
+  EXPECT_NEAR(Borehole()->Depth, 30.48, 1e-12);
+  EXPECT_DOUBLE_EQ(other->TestBorehole()->Depth, 50);
+  page->CBoxConvertUnits->setChecked(true);
+  Pick(page->ComboBoxLengthMap, "m");
+  EXPECT_EQ(page->EditBoreholeDepth->text(), "30,48");
+  Pick(page->ComboBoxLengthMap, "ft");
+  EXPECT_EQ(page->EditBoreholeDepth->text(), "100");
+  EXPECT_EQ(page->LblDepth->text(), "h [ft]");  // the unit follows
+  // Time with conversion changes the stored times.
+  const double last = Active()->Temperature->Point(2831)->X();
+  Pick(page->ComboBoxTime, "min");
+  EXPECT_NEAR(Active()->Temperature->Point(2831)->X(), last * 60, 1e-9);
+}
+
+TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
+  OpenExample();
+  CreateBackup = true;
+  const QString f = Dir.filePath("site.DWQ");
+  const QString bak = Dir.filePath("site.BAK");
+  ASSERT_TRUE(W->FileSaveAsAccept(f));
+  W->Project()->Name = "second";
+  ASSERT_TRUE(W->FileSaveExecute());
+  const QByteArray file = FileBytes(f), backup = FileBytes(bak);
+  ASSERT_FALSE(backup.isEmpty());
+  W->Project()->Wells->Add(new TUnregisteredWell());  // the writer refuses it
+  W->SetChanged();
+  Prompt.Rec.Clear();
+  EXPECT_FALSE(W->FileSaveExecute());
+  EXPECT_TRUE(W->IsChanged);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+  EXPECT_EQ(FileBytes(f), file);
+  EXPECT_EQ(FileBytes(bak), backup);
+  delete W->Project()->Wells->Extract(W->Project()->Wells->Items(W->Project()->Wells->Count() - 1));
+}
+
+TEST_F(MainWindow, SaveQuestionAsksAgainWhenSaveAsIsCancelled) {
+  W->ResetToNewProject();
+  W->SetChanged();
+  NextSaveName.clear();  // the save-as dialog is cancelled
+  int asked = 0;
+  struct TAnswers : IPrompts {
+    int* Asked;
+    int MessageDlg(const QString&, TMsgDlgType, TMsgDlgButtons, const QString&) override {
+      return ++*Asked < 3 ? mrYes : mrCancel;
+    }
+  } answers;
+  answers.Asked = &asked;
+  SetPrompts(&answers);
+  EXPECT_FALSE(W->QuerySaveChanges());
+  EXPECT_EQ(asked, 3);
+  SetPrompts(&Prompt.Rec);
+  Prompt.Rec.Answer = mrNo;
+  W->FileCloseExecute();
+  EXPECT_EQ(W->Project(), nullptr);
+}
+
+TEST_F(MainWindow, NewAndOpenWithAProjectStartAnotherInstanceByAbsolutePath) {
+  OpenExample();
+  W->FileNewExecute();
+  NextOpenName = Dir.filePath("-New");
+  W->FileOpenExecute();
+  ASSERT_EQ(Launcher.Calls.size(), 2);
+  EXPECT_EQ(Launcher.Calls[0], QStringList{"-New"});
+  EXPECT_EQ(Launcher.Calls[1], QStringList{QFileInfo(Dir.filePath("-New")).absoluteFilePath()});
+  EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
+}
+
+TEST_F(MainWindow, TestsAreCreatedAndDeletedAndTheLastDeletionMakesANewOne) {
+  OpenExample();
+  W->CreateZorv->trigger();
+  EXPECT_EQ(W->ListBoxTests->count(), 2);
+  EXPECT_NE(W->Project()->ActiveZorv(), nullptr);
+  EXPECT_TRUE(W->PageVisible(pgZorvTemperature));
+  EXPECT_FALSE(W->PageVisible(pgDischarge));
+  EXPECT_FALSE(W->PageVisible(pgTemperature));
+  EXPECT_TRUE(W->PageVisible(pgHeat));
+  EXPECT_FALSE(W->PageTest()->ComboFluid->isVisibleTo(W->PageTest()));
+  EXPECT_EQ(W->PageTest()->LblPageCaption->text(), "Zorv");
+  // The pop-up "Delete..." removes the selected test without a question.
+  W->ListBoxTests->setCurrentRow(1);
+  W->Project()->ContourDWQ = W->Project()->Test(1);
+  for (QAction* a : W->findChildren<QAction*>())
+    if (a->text() == "Löschen...") a->trigger();
+  EXPECT_EQ(W->Project()->Count(), 1);
+  EXPECT_EQ(W->Project()->ContourDWQ, nullptr);
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+  EXPECT_TRUE(W->IsChanged);
+  EXPECT_FALSE(W->PageVisible(pgZorvTemperature));
+  // Deleting the last test leaves a new thermal response test, and saving works.
+  W->ListBoxTests->setCurrentRow(0);
+  for (QAction* a : W->findChildren<QAction*>())
+    if (a->text() == "Löschen...") a->trigger();
+  ASSERT_EQ(W->Project()->Count(), 1);
+  EXPECT_EQ(W->ListBoxTests->count(), 1);
+  EXPECT_NE(W->Project()->ActiveTest, nullptr);
+  EXPECT_TRUE(W->FileSaveAsAccept(Dir.filePath("after.DWQ")));
+}
+
+TEST_F(MainWindow, TestPageCannotBeLeftWithoutABorehole) {
+  OpenExample();
+  Active()->SetTestBorehole(nullptr);
+  W->SetProjectControls();
+  EXPECT_EQ(W->PageTest()->EditBoreholeName->text(), "");
+  QTabBar* bar = W->PageControlMain()->tabBar();
+  W->show();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+  EXPECT_EQ(W->CurrentPage(), pgTest);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text, "Bitte wählen Sie zuerst eine Sonde für den Versuch aus!");
+  Active()->SetTestBorehole(dynamic_cast<TBorehole*>(W->Project()->Wells->Item(0)));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+  EXPECT_EQ(W->CurrentPage(), pgHeat);
+  EXPECT_FALSE(W->IsChanged);
+}
+
+TEST_F(MainWindow, StatusLinesShareOnePopupAndNotificationOffShowsNothing) {
+  OpenExample();
+  Notification = true;
+  for (const char* s : {"[Fehler] a", "[Hinweis] b", "[Hinweis] c"}) W->StatusList()->Add(s);
+  EXPECT_EQ(W->HintPopup->Lines().size(), 3);
+  EXPECT_EQ(W->findChildren<THintPopup*>().size(), 1);
+  EXPECT_TRUE(W->StatusPanel3->text().contains("Hinweise vorhanden"));
+  Notification = false;
+  W->StatusList()->Add("d");
+  EXPECT_TRUE(W->StatusPanel3->text().isEmpty());
+  EXPECT_TRUE(W->HintPopup->Lines().isEmpty());
+}
+
+TEST_F(MainWindow, AutosaveCountsTicksClampsZeroAndWaitsForModalWork) {
+  OpenExample();
+  AutoSave = true;
+  ::AutoSaveTimer = 3;
+  const QString f = Dir.filePath("auto.DWQ");
+  ASSERT_TRUE(W->FileSaveAsAccept(f));
+  QFile::remove(f);
+  W->AutoSaveTimerTimer();
+  W->AutoSaveTimerTimer();
+  EXPECT_FALSE(QFile::exists(f));
+  W->AutoSaveTimerTimer();
+  EXPECT_TRUE(QFile::exists(f));  // unchanged projects are saved too
+  // An interval of 0 saves on every tick instead of never.
+  ::AutoSaveTimer = 0;
+  QFile::remove(f);
+  W->AutoSaveTimerTimer();
+  EXPECT_TRUE(QFile::exists(f));
+  // While a fit runs the tick waits, and runs once the fit is over.
+  QFile::remove(f);
+  W->SetFitRunning(true);
+  W->AutoSaveTimerTimer();
+  EXPECT_FALSE(QFile::exists(f));
+  W->SetFitRunning(false);
+  EXPECT_TRUE(QFile::exists(f));
+  // Without a file name the tick asks (string 457) instead of saving.
+  W->Filename.clear();
+  Prompt.Rec.Answer = mrNo;
+  W->AutoSaveTimerTimer();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text, "Es ist Zeit ihre Arbeit zu speichern. Möchten Sie dies nun tun?");
+  AutoSave = false;
+  ::AutoSaveTimer = 10;
+}
+
+TEST_F(MainWindow, LanguageSwitchRetranslatesTheWindow) {
+  OpenExample();
+  W->SetInterfaceLanguage(LanguageEnglish);
+  Settle();  // the application posts the change to its windows
+  EXPECT_EQ(W->MenuFile->title(), "&File");
+  EXPECT_EQ(W->PageControlMain()->tabText(pgDischarge), "Flow");
+  EXPECT_EQ(W->PageTest()->CBoxConvertUnits->text(), "Convert");
+  EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
+  W->SetInterfaceLanguage(LanguageGerman);
+  Settle();
+  EXPECT_EQ(W->MenuFile->title(), "&Datei");
+  EXPECT_EQ(TSettingsIniFile().ReadInteger("Environment", "Language", -1), LanguageGerman);
+}
+
+TEST_F(MainWindow, ExampleProjectIsTheOneTheToolBuilds) {
+  auto built = BuildSandboxExampleProject(QStringLiteral(DWQ_TEST_DATA_DIR "/sandbox_beier_2011.txt"));
+  const QString f = Dir.filePath("built.DWQ");
+  SaveProjectFile(*built, f, false);
+  EXPECT_EQ(FileBytes(f), FileBytes(ExampleFile()));
+  auto* t = dynamic_cast<TDWQ*>(built->Test(0));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Temperature->Count(), 2832);
+  EXPECT_EQ(t->StrTime(), "h");
+  EXPECT_NEAR(t->HeatPower->Point(1)->Y(), 0.487057148 * 1056, 1e-9);
+}
+
+TEST_F(MainWindow, BoreholeDetailsAreShownInTheMapUnitAndWrittenBackOnOK) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  Pick(page->ComboBoxLengthMap, "cm");  // with conversion
+  Borehole()->X = 12.5;
+  // The dialog is modal: the user's part runs once it shows.
+  QTimer::singleShot(0, [] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto edits = dlg->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 5);
+    EXPECT_EQ(edits[0]->text(), "1250");  // X in cm
+    edits[1]->setText("250");
+    edits[4]->setText("Bentonit");
+    dlg->accept();
+  });
+  page->BtnBoreholeDetailsClick();
+  EXPECT_DOUBLE_EQ(Borehole()->Y, 2.5);
+  EXPECT_EQ(Borehole()->FillMaterial, "Bentonit");
+  EXPECT_TRUE(W->IsChanged);
+}
+
+TEST_F(MainWindow, ReceivedSettingsWaitForARunningFit) {
+  OpenExample();
+  TInstanceBus other(Dir.filePath("bus"));
+  {
+    TSettingsIniFile ini;
+    ini.WriteBool("Environment", "Notification", false);
+    ini.UpdateFile();
+  }
+  Notification = true;
+  W->SetFitRunning(true);
+  ASSERT_EQ(other.Broadcast(TInstanceBus::SettingsChanged), 1);
+  QTest::qWait(300);
+  EXPECT_TRUE(Notification);  // not re-read while the fit runs
+  W->SetFitRunning(false);
+  EXPECT_FALSE(Notification);
+  EXPECT_FALSE(W->IsChanged);
+}
