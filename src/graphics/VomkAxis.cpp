@@ -235,9 +235,11 @@ void TVomkAxis::ReadFields(BinReader& S, bool Legacy) {
 }
 
 void TVomkAxis::SanitizeLoaded() {
-  // A count below 1 would divide by zero when the ticks are spread; a tick
-  // length beyond any page would overflow the tick and label positions.
+  // A count below 1 would divide by zero when the ticks are spread, one in the
+  // millions would keep drawing for minutes; a tick length beyond any page
+  // would overflow the tick and label positions.
   if (FSegmentCount < 1) FSegmentCount = 5;  // the default of a new axis
+  FSegmentCount = std::min(FSegmentCount, MaxSegmentCount);
   FTickLen = std::clamp(FTickLen, -MaxCoord, MaxCoord);
 }
 

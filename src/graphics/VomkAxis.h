@@ -21,6 +21,9 @@ using TOnGetDepthString = std::function<QString(const QString& Mask, double Dept
 
 class TVomkAxis {
 public:
+  // The most segments a loaded record keeps (a tick every 0.1 mm on a metre).
+  static constexpr int MaxSegmentCount = 10000;
+
   TVomkAxis();
   virtual ~TVomkAxis() = default;
 
@@ -81,8 +84,9 @@ public:
   // TickLen, ShowLabels, Log, MinGrid, MainGrid, ShowCaption, Invert,
   // LabelsMinMaxOnly, Font, CaptionFont, Caption, LabelFormat; a horizontal
   // axis appends LabelPos. Reading stores the fields as they are (no setters),
-  // except that a segment count below 1 becomes the default and the tick length
-  // is kept drawable; a damaged record leaves the axis as it was.
+  // except that a segment count below 1 becomes the default, one above
+  // MaxSegmentCount that maximum, and the tick length is kept drawable; a
+  // damaged record leaves the axis as it was.
   virtual void WriteToStream(BinWriter& S) const;
   virtual void LoadFromStream(BinReader& S) = 0;
   // The record of old chart files: legacy fonts and 8-bit strings.
