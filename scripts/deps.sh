@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 tzdata locales
   clang-14 libclang-rt-14-dev
   python3
+  poppler-utils
 )
 
 missing=()

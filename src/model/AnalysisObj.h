@@ -19,6 +19,7 @@
 #include "model/Streamft.h"
 #include "model/Units.h"
 #include "model/VomkObjectList.h"
+#include "platform/core/Canvas.h"
 #include "platform/core/Colors.h"
 #include "platform/core/Matrix.h"
 
@@ -335,6 +336,33 @@ public:
   virtual bool EditRules(bool& Changed);
   // Drops the rows of a [time in s since heating start, ...] matrix inside a rule.
   virtual void ApplyRules(TMtx* AMtx) const;
+
+  // ---- texts around the chart and on the report page (AnalysisTexts.cpp) ----
+  // The result block ("Berechnungsergebnis") with its upper left corner at
+  // (Left, Top) in the canvas's units and font; returns the height to reserve:
+  // 200 (Rb), 230 (parameters, per-depth parameters) or 0 (nothing drawn).
+  // Missing values print as empty text.
+  virtual int DrawTable(TCanvas* ACanvas, int Top, int Left, int Width);
+  // The comment word-wrapped in CommentFont, plain text; its height plus 40.
+  virtual int DrawComment(TCanvas* ACanvas, int Top, int Left, int Width);
+  // " [unit]" for the axis captions; empty when unit labels are off or the
+  // analysis has no test (top and left also when Dimless).
+  virtual QString TopAxisUnitText() const;
+  virtual QString LeftAxisUnitText() const;
+  virtual QString QAxisUnitText() const;
+  virtual QString PowerAxisUnitText() const;
+  virtual QString RhoCPUnitTest() const;
+  virtual QString DefaultLeftAxisCaption() const;
+  virtual QString DefaultTopAxisCaption() const;
+  virtual QString ChartXAxisName() const;
+  virtual QString ChartYAxisName() const;
+  virtual QString AnalysisLineText() const;
+  virtual QString MethodDescription() const;
+  virtual bool HasModels() const { return true; }
+  virtual bool HasDerivation() const { return false; }
+  virtual bool HasDataExclude() const { return true; }
+  virtual bool HasTimeRange() const { return true; }
+  virtual bool HasDefaultLeftAxisCaption() const { return true; }
 
   // The record. DepthParams are written in the units of the test file
   // (λ P/(L·K), depth L, ρc and Rb in SI) and read as stored; the owning test

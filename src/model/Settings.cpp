@@ -185,6 +185,18 @@ void TUserField::Draw(QPainter* ACanvas, const QString& AText, const TStreamFont
   if (!DefaultFont) TheDefaultFont.SetCanvasFont(ACanvas);
 }
 
+void TUserField::Draw(TCanvas* ACanvas, const QString& AText, const TStreamFont& TheDefaultFont, int xPos,
+                      int yPos) const {
+  if (!ACanvas || !Visible) return;
+  if (!DefaultFont) Font.SetCanvasFont(ACanvas);
+  if (!DefaultPos) {
+    xPos = X * 10;
+    yPos = Y * 10;
+  }
+  ACanvas->TextOut(xPos, yPos, AText);
+  if (!DefaultFont) TheDefaultFont.SetCanvasFont(ACanvas);
+}
+
 QRect TUserField::TextRect(QPainter* ACanvas, const QString& AText, const TStreamFont& TheDefaultFont) const {
   const QFont f = UsedFont(TheDefaultFont).CanvasFont();
   const QFontMetricsF fm = ACanvas ? QFontMetricsF(f, ACanvas->device()) : QFontMetricsF(f);

@@ -106,6 +106,8 @@ public:
   // yPos), or at the field's own position, in the field's own font unless
   // DefaultFont; TheDefaultFont is selected again afterwards.
   void Draw(QPainter* ACanvas, const QString& AText, const TStreamFont& TheDefaultFont, int xPos, int yPos) const;
+  // The same on a canvas in 0.1 mm logical units (report pages).
+  void Draw(TCanvas* ACanvas, const QString& AText, const TStreamFont& TheDefaultFont, int xPos, int yPos) const;
   // A blue dashed frame round Caption + ": " + AText at the field's own
   // position, for a visible, selected field that has one; pen and font stay.
   void DrawSelected(QPainter* ACanvas, const QString& AText, const TStreamFont& TheDefaultFont) const;

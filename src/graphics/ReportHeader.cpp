@@ -1,0 +1,308 @@
+#include "graphics/ReportHeader.h"
+
+#include "graphics/GraphicsStrings.h"
+#include "model/ModelStrings.h"
+#include "model/Settings.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/StringTable.h"
+
+#include <cmath>
+
+namespace {
+const QString kXy = QStringLiteral("Xy");
+
+QString Joined(const QString& label, const QString& value) { return label + QStringLiteral(": ") + value; }
+
+// The string-table text with its "%s" placeholders filled in order.
+QString FormatS(QString pattern, const QStringList& args) {
+  qsizetype from = 0;
+  for (const QString& a : args) {
+    const qsizetype p = pattern.indexOf(QStringLiteral("%s"), from);
+    if (p < 0) break;
+    pattern.replace(p, 2, a);
+    from = p + a.size();
+  }
+  return pattern;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- TAbstractHeader
+
+TAbstractHeader::TAbstractHeader() { RegisterGraphicsStrings(); }
+
+int TAbstractHeader::Draw(TCanvas*) { return 0; }
+
+void TAbstractHeader::SelectFontForRows(TCanvas* ACanvas, int n) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  ty = ((Height / n) - ACanvas->TextHeight(kXy)) / 2;
+}
+
+void TAbstractHeader::SetLinePen(TCanvas* ACanvas) {
+  ACanvas->SetPenStyle(TPenStyle::psSolid);
+  ACanvas->SetPenColor(clBlack);
+  ACanvas->SetPenWidth(2);
+}
+
+void TAbstractHeader::HLine(TCanvas* ACanvas, int x1, int x2, int y) {
+  ACanvas->MoveTo(x1, y);
+  ACanvas->LineTo(x2, y);
+}
+
+void TAbstractHeader::VLine(TCanvas* ACanvas, int x, int y1, int y2) {
+  ACanvas->MoveTo(x, y1);
+  ACanvas->LineTo(x, y2);
+}
+
+int TAbstractHeader::VisibleCount(const TUserFieldText* fields, int count) {
+  int v = 0;
+  for (int i = 0; i < count; ++i)
+    if (fields[i].Field && fields[i].Field->Visible) ++v;
+  return v;
+}
+
+int TAbstractHeader::DrawUserFieldRow(TCanvas* ACanvas, const TUserFieldText* fields, int count, int y1, int y2) {
+  const int v = VisibleCount(fields, count);
+  if (v == 0) return 0;
+  int xs[3] = {ColX0(), ColX0(), ColX0()};
+  if (v == 2) xs[1] = Left + Width / 2;
+  if (v == 3) {
+    xs[1] = ColX1();
+    xs[2] = ColX2();
+  }
+  int k = 0;
+  for (int i = 0; i < count; ++i) {
+    const TUserField* f = fields[i].Field;
+    if (!f || !f->Visible) continue;
+    f->Draw(ACanvas, f->Caption + QStringLiteral(": ") + fields[i].Text, DefaultFont, xs[k], y1 + ty);
+    ++k;
+  }
+  if (v == 2) VLine(ACanvas, Left + Width / 2, y1, y2);
+  if (v == 3) {
+    VLine(ACanvas, ColX1() - tx, y1, y2);
+    VLine(ACanvas, ColX2() - tx, y1, y2);
+  }
+  return v;
+}
+
+TRect FitRectKeepAspect(const TRect& Target, const TRect& Source) {
+  const TRect empty{0, 0, 0, 0};
+  if (Source.Width() == 0 || Source.Height() == 0 || Target.Width() == 0 || Target.Height() == 0) return empty;
+  const double a = double(Source.Height()) / Source.Width();
+  const double b = double(Target.Height()) / Target.Width();
+  if (a == b) return Target;
+  if (a < b) {
+    const int h = RoundCoord(a * Target.Width());
+    const int c = RoundCoord((Target.Height() - h) / 2.0);
+    return {Target.Left, Target.Top + c, Target.Left + Target.Width(), Target.Top + c + h};
+  }
+  const int w = RoundCoord(Target.Height() / a);
+  const int c = RoundCoord((Target.Width() - w) / 2.0);
+  return {Target.Left + c, Target.Top, Target.Left + c + w, Target.Top + Target.Height()};
+}
+
+// ---------------------------------------------------------------- TPageHeader
+
+TPageHeader::TPageHeader() {
+  TitleFont.SetBold(true);
+  CompanyName = {QStringLiteral("Quenlark GmbH"), QStringLiteral("Musterweg 1, 12345 Musterstadt"),
+                 QStringLiteral("Deutschland"), QStringLiteral("www.quenlark.example")};
+  LoadLabels();
+}
+
+void TPageHeader::LoadLabels() {
+  LblProject = InterfaceText("Projekt:", "Project:");
+  LblProjectNo = InterfaceText("Nummer:", "Number:");
+  LblClient = InterfaceText("Auftraggeber:", "Client:");
+}
+
+void TPageHeader::SetLogoFilename(const QString& Value) {
+  FLogoFilename = Value;
+  Logo = QImage();
+  if (Value.isEmpty()) return;
+  QImage img;
+  if (img.load(Value)) Logo = img;
+}
+
+int TPageHeader::Draw(TCanvas* ACanvas) {
+  ACanvas->SetBrushColor(clWhite);
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  LoadLabels();
+  if (Layout == hlTavron) DrawTitleBlock(ACanvas);
+  return Height;
+}
+
+void TPageHeader::DrawTitleBlock(TCanvas* ACanvas) {
+  const int r = Height / 4;
+  const int mid = Left + Width / 2;
+  const int right = Left + Width;
+  const int bottom = Top + Height;
+
+  ACanvas->SetPenStyle(TPenStyle::psSolid);
+  ACanvas->SetPenColor(clBlack);
+  ACanvas->SetPenWidth(4);
+  ACanvas->Rectangle(Left, Top, right, bottom);
+  ACanvas->SetPenWidth(2);
+  VLine(ACanvas, mid, Top, bottom);
+  HLine(ACanvas, mid, right, Top + r);
+  HLine(ACanvas, mid, right, Top + Height / 2);
+  HLine(ACanvas, mid, right, bottom - r);
+
+  TitleFont.SetCanvasFont(ACanvas);
+  int s = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
+  ACanvas->TextOut(mid + tx, Top + s, Title);
+
+  DefaultFont.SetCanvasFont(ACanvas);
+  s = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
+  const int w = std::max({ACanvas->TextWidth(LblProject), ACanvas->TextWidth(LblProjectNo),
+                          ACanvas->TextWidth(LblClient)});
+  QString e = Enclosure;
+  if (!PageText.isEmpty()) e += QLatin1Char(' ') + PageText;
+  if (!e.isEmpty()) ACanvas->TextOut(right - tx - ACanvas->TextWidth(e), Top + s, e);
+
+  const QString* labels[3] = {&LblProject, &LblProjectNo, &LblClient};
+  const QString* values[3] = {&Project, &ProjectNo, &Client};
+  for (int k = 1; k <= 3; ++k) {
+    ACanvas->TextOut(mid + tx, Top + k * r + s, *labels[k - 1]);
+    ACanvas->TextOut(mid + tx + w + 10, Top + k * r + s, *values[k - 1]);
+  }
+
+  int p = 0;
+  s = 0;
+  if (UseLogo && !Logo.isNull()) {
+    p = Height;
+    const TRect target = SmallLogo ? TRect{Left + 2, Top + 2, Left + Height - 3, Top + Height - 3}
+                                   : TRect{Left + 2, Top + 2, mid - 3, Top + Height - 3};
+    ACanvas->DrawImage(FitRectKeepAspect(target, {0, 0, Logo.width(), Logo.height()}), Logo);
+  }
+  if (!UseLogo || SmallLogo) {
+    for (const QString& line : CompanyName) {
+      CompanyFont.SetCanvasFont(ACanvas);
+      ACanvas->TextOut(Left + tx + p, Top + ty + s, line);
+      s += ACanvas->TextHeight(line);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- TDataHeader
+
+TDataHeader::TDataHeader() { DefaultFont.SetSize(9); }
+
+int TDataHeader::Draw(TCanvas* ACanvas) {
+  const TUserFieldText fields[3] = {
+      {TestField, UserStrTest}, {WaterlevelField, UserStrWaterlevel}, {DischargeField, UserStrDischarge}};
+  const int v = VisibleCount(fields, 3);
+  const int n = v > 0 ? 5 : 4;
+  const int last = n - 1;
+  SelectFontForRows(ACanvas, n);
+  SetLinePen(ACanvas);
+
+  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
+  text(0, ColX0(), Joined(InterfaceText("Ort", "Location"), Location));
+  text(0, ColX1(), Joined(InterfaceText("DWQ", "TRT"), Testname));
+  text(0, ColX2(), Joined(InterfaceText("Durchgeführt an", "Performed at"), PumpwellName));
+  text(1, ColX0(), Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
+  text(1, ColX2(), Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
+  text(2, ColX0(), StaticWaterlevel);
+  text(2, ColX2(), Joined(InterfaceText("Versuchsbeginn", "Test start"), Date));
+  if (v > 0) DrawUserFieldRow(ACanvas, fields, 3, RowY(3, n), RowY(4, n));
+  text(last, ColX0(), HeatPeriod);
+  text(last, ColX1(), HearPower);
+  text(last, ColX2(), Discharge);
+
+  for (int k = 1; k < n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));
+  HLine(ACanvas, Left, Left + Width, Top + Height);
+  VLine(ACanvas, ColX1() - tx, Top, RowY(1, n));
+  VLine(ACanvas, ColX1() - tx, RowY(last, n), Top + Height);
+  VLine(ACanvas, ColX2() - tx, Top, Top + Height);
+  return Height;
+}
+
+// ---------------------------------------------------------------- TAnalysisHeader
+
+TAnalysisHeader::TAnalysisHeader() { DefaultFont.SetSize(10); }
+
+int TAnalysisHeader::Draw(TCanvas* ACanvas) {
+  const TUserFieldText fields[3] = {
+      {TestField, UserStrTest}, {AnalysisField, UserStrAnalysis}, {DischargeField, UserStrDischarge}};
+  const int v = VisibleCount(fields, 3);
+  const int n = v > 0 ? 6 : 5;
+  SelectFontForRows(ACanvas, n);
+  SetLinePen(ACanvas);
+
+  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
+  text(0, ColX0(), Joined(InterfaceText("Ort", "Location"), Location));
+  text(0, ColX1(), Testname);
+  text(0, ColX2(), PumpwellName);
+  text(1, ColX0(), Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
+  text(1, ColX2(), Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
+  if (!Discharge.isEmpty()) text(2, ColX0(), Discharge);
+  if (!Fluid.isEmpty()) text(2, ColX2(), InterfaceText("Fluid: ", "Fluid: ") + Fluid);
+  text(3, ColX0(), InterfaceText("Beginn: ", "Start: ") + Date);
+  text(3, ColX1(), InterfaceText("Heizperiode: ", "Heating period: ") + Thickness);
+  text(3, ColX2(), PowerAverage);
+  text(4, ColX0(), AnalysisName);
+  text(4, ColX1(), InterfaceText("Ausgewertet von: ", "Analysed by: ") + AnalysisCreatedBy);
+  text(4, ColX2(), InterfaceText("Ausgewertet am: ", "Analysed on: ") + AnalysisDate);
+  if (v > 0) DrawUserFieldRow(ACanvas, fields, 3, RowY(5, n), RowY(6, n));
+
+  for (int k = 1; k <= n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));
+  VLine(ACanvas, ColX1() - tx, Top, RowY(1, n));
+  VLine(ACanvas, ColX1() - tx, RowY(3, n), RowY(5, n));
+  VLine(ACanvas, ColX2() - tx, Top, RowY(5, n));
+  return Height;
+}
+
+// ---------------------------------------------------------------- TAnalysisSumHeader
+
+int TAnalysisSumHeader::Draw(TCanvas* ACanvas) {
+  const bool testVisible = TestField && TestField->Visible;
+  const bool dischargeVisible = DischargeField && DischargeField->Visible;
+  const int n = (testVisible || dischargeVisible) ? 4 : 3;
+  SelectFontForRows(ACanvas, n);
+  SetLinePen(ACanvas);
+
+  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
+  text(0, ColX0(), Msg(221) + QLatin1Char(' ') + Location);
+  text(0, ColX1(), Testname);
+  text(0, ColX2(), PumpwellName);
+  text(1, ColX0(), Msg(224) + QLatin1Char(' ') + PerformedBy);
+  text(1, ColX2(), Msg(225) + QLatin1Char(' ') + Date);
+  text(2, ColX0(), Thickness.isEmpty() ? Msg(241) + QLatin1Char(':')
+                                       : Msg(241) + QStringLiteral(": ") + Thickness + QLatin1Char(' ') + LengthStr);
+  if (!Discharge.isEmpty()) text(2, ColX1(), Discharge);
+  if (n == 4) {
+    const int y = RowY(3, n) + ty;
+    if (testVisible) TestField->Draw(ACanvas, TestField->Caption + QStringLiteral(": ") + UserStrTest, DefaultFont,
+                                     ColX0(), y);
+    if (dischargeVisible)
+      DischargeField->Draw(ACanvas, DischargeField->Caption + QStringLiteral(": ") + UserStrDischarge, DefaultFont,
+                           testVisible ? ColX1() : ColX0(), y);
+  }
+
+  for (int k = 1; k <= n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));
+  VLine(ACanvas, ColX1() - tx, Top, RowY(1, n));
+  if (!Discharge.isEmpty()) VLine(ACanvas, ColX1() - tx, RowY(2, n), RowY(3, n));
+  if (testVisible && dischargeVisible) VLine(ACanvas, ColX1() - tx, RowY(3, n), RowY(4, n));
+  VLine(ACanvas, ColX2() - tx, Top, RowY(2, n));
+  return Height;
+}
+
+// ---------------------------------------------------------------- TMapHeader
+
+TMapHeader::TMapHeader() { DefaultFont.SetSize(10); }
+
+int TMapHeader::Draw(TCanvas* ACanvas) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  ty = (50 - ACanvas->TextHeight(kXy)) / 2;
+  SetLinePen(ACanvas);
+  ACanvas->TextOut(ColX0(), Top + ty, InterfaceText("Ort", "Location") + QStringLiteral(" :") + Location);
+  if (!DrawLocationOnly) {
+    ACanvas->TextOut(ColX1(), Top + ty, Msg(408) + Scale);
+    ACanvas->TextOut(ColX2(), Top + ty, FormatS(Msg(466), {LengthMapStr, X1, Y1}));
+    VLine(ACanvas, ColX1() - tx, Top, Top + Height);
+    VLine(ACanvas, ColX2() - tx, Top, Top + Height);
+  }
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  ACanvas->Rectangle(Left, Top, Left + Width, Top + Height);
+  return Height;
+}

@@ -1,0 +1,354 @@
+#include "graphics/ReportTables.h"
+
+#include "graphics/VomkChartTools.h"
+#include "model/CanvasText.h"
+#include "model/Settings.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
+#include "platform/core/StringTable.h"
+
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const QString kXy = QStringLiteral("Xy");
+
+void SolidPen(TCanvas* c) {
+  c->SetPenStyle(TPenStyle::psSolid);
+  c->SetPenColor(clBlack);
+  c->SetPenWidth(2);
+}
+
+void Line(TCanvas* c, int x1, int y1, int x2, int y2) {
+  c->MoveTo(x1, y1);
+  c->LineTo(x2, y2);
+}
+
+// Divisors of the column layouts: never zero or negative.
+int AtLeastOne(int v) { return v < 1 ? 1 : v; }
+}  // namespace
+
+// ---------------------------------------------------------------- TDataTable
+
+TDataTable::TDataTable() { DefaultFont.SetSize(8); }
+
+int TDataTable::GetRowHeight(TCanvas* ACanvas) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  ty = (40 - ACanvas->TextHeight(QStringLiteral("X"))) / 2;
+  return 40;
+}
+
+int TDataTable::GetRows(TCanvas* ACanvas) {
+  const int rh = GetRowHeight(ACanvas);
+  const double rows = std::trunc(double(Height - (rh + ACanvas->TextHeight(kXy))) / rh);
+  // A page too low for one row still takes one, so that the page count is finite.
+  return rows < 1 ? 1 : static_cast<int>(std::min(rows, 1.0e6));
+}
+
+int TDataTable::Draw(TCanvas* ACanvas) {
+  if (Header.isEmpty()) return 0;
+  const int c = static_cast<int>(Header.size());
+  const int rh = GetRowHeight(ACanvas);
+  const int rows = GetRows(ACanvas);
+  const int hh = rh + 30;
+  const int nw = ACanvas->TextWidth(QStringLiteral("99999")) + 2 * tx;
+  const int columns = AtLeastOne(DataColumns);
+  SolidPen(ACanvas);
+
+  const int count = RangeEnd - RangeStart + 1;
+  if (count <= 0) return 0;
+  const int n = std::min((count + rows - 1) / rows, columns);
+  const int b = std::min((Width - nw * columns) / (c * columns), 300);
+  const int f = nw + c * b;
+  const int mtxRows = DataMtx ? DataMtx->Rows() : 0;
+  const int mtxCols = DataMtx ? DataMtx->Cols() : 0;
+
+  // The texts of the page are made first, in parallel (each row's texts by one
+  // call, so the result does not depend on the threads); drawing stays serial.
+  // A value is split at its decimal separator, which lies on the column's centre.
+  struct TCellText {
+    QString Whole, Fraction;
+  };
+  const int first = RangeStart;
+  const int shown = std::min(count, n * rows);
+  std::vector<TCellText> cells(static_cast<size_t>(shown) * c);
+  std::vector<QString> numbers(static_cast<size_t>(shown));
+  const QLocale locale;
+  ParallelFor(shown, 64, [&](int begin, int end) {
+    const QLocale loc = locale;
+    const QString point = loc.decimalPoint();
+    const QString mask0 = QStringLiteral("0.####");
+    const QString mask = QStringLiteral("0.00##");
+    for (int t = begin; t < end; ++t) {
+      const int u = first + t;
+      numbers[t] = QString::number(u + 1);
+      if (u < 0 || u >= mtxRows) continue;
+      for (int i = 0; i < c && i < mtxCols; ++i) {
+        const double v = (*DataMtx)(u, i);
+        if (std::isnan(v)) continue;
+        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, loc);
+        TCellText& cell = cells[static_cast<size_t>(t) * c + i];
+        const qsizetype p = text.indexOf(point);
+        if (p < 0) {
+          cell.Whole = text;
+        } else {
+          cell.Whole = text.left(p);
+          cell.Fraction = text.mid(p);
+        }
+      }
+    }
+  });
+
+  for (int k = 0; k < n; ++k) {
+    const int x = Left + k * f;
+    Line(ACanvas, x + nw, Top, x + nw, Top + hh);
+    for (int i = 0; i < c; ++i) {
+      TRect r{x + nw + i * b, Top + ty, x + nw + (i + 1) * b, Top + hh - ty};
+      DrawTextBox(ACanvas, Header[i], r, dtCenter | dtWordBreak);
+      Line(ACanvas, x + nw + (i + 1) * b, Top, x + nw + (i + 1) * b, Top + hh);
+    }
+    Line(ACanvas, x, Top, x + f, Top);
+    Line(ACanvas, x, Top + hh, x + f, Top + hh);
+
+    for (int t = 0; t < rows; ++t) {
+      const int row = k * rows + t;
+      const int u = RangeStart + row;
+      if (u > RangeEnd) break;
+      const int y = Top + hh + t * rh;
+      TextOutAligned(ACanvas, numbers[row], x + nw - tx, y + ty, taRightJustify);
+      Line(ACanvas, x + nw, y, x + nw, y + rh);
+      for (int i = 0; i < c; ++i) {
+        const int cx = x + nw + i * b;
+        const TCellText& cell = cells[static_cast<size_t>(row) * c + i];
+        if (!cell.Whole.isEmpty()) TextOutAligned(ACanvas, cell.Whole, cx + b / 2, y + ty, taRightJustify);
+        if (!cell.Fraction.isEmpty()) ACanvas->TextOut(cx + b / 2, y + ty, cell.Fraction);
+        Line(ACanvas, cx + b, y, cx + b, y + rh);
+      }
+      Line(ACanvas, x, y + rh, x + f, y + rh);
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- TResultsTable
+
+TResultsTable::TResultsTable() { DefaultFont.SetSize(10); }
+
+int TResultsTable::GetRowHeight(TCanvas* ACanvas) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  return ACanvas->TextHeight(kXy) + 2 * ty;
+}
+
+int TResultsTable::Draw(TCanvas* ACanvas) {
+  const int rh = GetRowHeight(ACanvas);
+  // Without caption lines there are no caption rows; the value columns keep
+  // their full width.
+  const int hr = std::max(HeaderRows, 0);
+  const int C = hr > 0 ? static_cast<int>(Header.size()) / hr : 0;
+  ACanvas->SetBrushColor(clWhite);
+  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+  ACanvas->TextOut(Left + tx, Top + ty, MethodDescription);
+
+  int a = 300;
+  if (AutosizeColWidth) a = std::clamp((Width - 400) / AtLeastOne(C - 1), 100, 300);
+  auto colWidth = [&](int j) { return j == 0 ? 400 : a; };
+  auto colLeft = [&](int j) { return Left + tx + (j >= 1 ? 400 : 0) + a * (j >= 2 ? j - 1 : 0); };
+
+  std::vector<int> rowH(hr > 0 && C > 0 ? hr : 0, rh);
+  for (int j = 0; j < C; ++j)
+    for (int k = 0; k < int(rowH.size()); ++k) {
+      TRect r{0, 0, colWidth(j) - 2 * tx, 10 * rh};
+      const int h = DrawTextBox(ACanvas, Header[j * hr + k], r, dtWordBreak | dtCalcRect);
+      if (h > rowH[k]) rowH[k] = h + 2 * ty;
+    }
+  int H = 0;
+  for (int h : rowH) H += h;
+
+  for (int j = 0; j < C; ++j) {
+    int top = Top + ty + rh;
+    for (int k = 0; k < int(rowH.size()); ++k) {
+      TRect r{colLeft(j), top, colLeft(j) + colWidth(j) - 2 * tx, top + 3 * rh};
+      DrawTextBox(ACanvas, Header[j * hr + k], r, dtWordBreak);
+      top += rowH[k];
+    }
+  }
+
+  const int s = ty + rh + H;
+  const int labels = static_cast<int>(Data.size());
+  for (int i = 0; i < labels; ++i) ACanvas->TextOut(Left + tx, Top + s + i * rh + ty, Data[i]);
+
+  const int mrows = DataMtx ? DataMtx->Rows() : 0;
+  const int mcols = DataMtx ? DataMtx->Cols() : 0;
+  for (int j = 0; j < mrows; ++j) {
+    const int y = Top + s + j * rh + ty;
+    for (int k = 0; k < mcols; ++k) {
+      const int x = Left + tx + 400 + a * k;
+      const double v = (*DataMtx)(j, k);
+      if (LastColIsDistance && k == mcols - 1) {
+        const bool average = LastRowIsAverage && j == mrows - 1;
+        if (v > 0 && !average) ACanvas->TextOut(x, y, FormatFloat(QStringLiteral("0.0#"), v));
+      } else {
+        TextOutScientific(ACanvas, x, y, v);
+      }
+    }
+  }
+
+  const int T = H + (labels + 1) * rh + ty;
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  const TPoint frame[5] = {{Left, Top}, {Left + Width - 1, Top}, {Left + Width - 1, Top + T}, {Left, Top + T},
+                           {Left, Top}};
+  ACanvas->Polyline(frame, 5);
+  Line(ACanvas, Left, Top + rh, Left + Width, Top + rh);
+  Line(ACanvas, Left, Top + s, Left + Width, Top + s);
+  for (int i = 0; i + 1 < labels; ++i) Line(ACanvas, Left, Top + s + (i + 1) * rh, Left + Width, Top + s + (i + 1) * rh);
+  Line(ACanvas, Left + 400, Top + rh, Left + 400, Top + T);
+  for (int m = 1; m <= mcols; ++m) Line(ACanvas, Left + 400 + a * m, Top + rh, Left + 400 + a * m, Top + T);
+  return T;
+}
+
+// ---------------------------------------------------------------- TWellsTable
+
+TWellsTable::TWellsTable() { DefaultFont.SetSize(10); }
+
+int TWellsTable::GetRowHeight(TCanvas* ACanvas) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  ty = (40 - ACanvas->TextHeight(kXy)) / 2;
+  return 40;
+}
+
+int TWellsTable::Draw(TCanvas* ACanvas) {
+  if (ColStrings.empty()) return 0;
+  const int rh = GetRowHeight(ACanvas);
+  const int n = static_cast<int>(ColStrings.size()) - 1;
+  ACanvas->SetBrushColor(clWhite);
+  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+  SolidPen(ACanvas);
+  const int a = FirstColNumbers ? (Width - 420) / AtLeastOne(n - 1) : (Width - 350) / AtLeastOne(n);
+  const int entries0 = static_cast<int>(ColStrings[0].size());
+  Height = rh * (std::min(entries0 - 1, RangeEnd + 1) - RangeStart);
+
+  auto drawColumn = [&](const QStringList& col, int x) {
+    const int last = std::min(static_cast<int>(col.size()) - 2, RangeEnd);
+    for (int r = std::max(RangeStart, 0); r <= last; ++r)
+      ACanvas->TextOut(x, Top + ty + (r - RangeStart) * rh, col[r]);
+  };
+  drawColumn(ColStrings[0], Left + tx);
+  for (int r = std::max(RangeStart, 0) + 1; r <= std::min(entries0 - 2, RangeEnd); ++r)
+    Line(ACanvas, Left, Top + (r - RangeStart) * rh, Left + Width, Top + (r - RangeStart) * rh);
+
+  int x = Left + tx + (FirstColNumbers ? 70 : 350);
+  for (int m = 1; m <= n; ++m) {
+    Line(ACanvas, x - tx, Top, x - tx, Top + Height);
+    drawColumn(ColStrings[m], x);
+    x += (FirstColNumbers && m == 1) ? 350 : a;
+  }
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  ACanvas->Rectangle(Left, Top, Left + Width, Top + Height);
+  return rh * HeaderRows;
+}
+
+// ---------------------------------------------------------------- TAnalysisSumTable
+
+int TAnalysisSumTable::GetRowHeight(TCanvas* ACanvas) {
+  DefaultFont.SetCanvasFont(ACanvas);
+  ty = (55 - ACanvas->TextHeight(kXy)) / 2;
+  return 55;
+}
+
+int TAnalysisSumTable::Draw(TCanvas* ACanvas) {
+  if (ColStrings.empty()) return 0;
+  const int rh = GetRowHeight(ACanvas);
+  ACanvas->SetBrushColor(clWhite);
+  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+
+  // Drawing works on copies: the caller's matrix and ranges stay as they are.
+  TMtx mtx = DataMtx ? *DataMtx : TMtx();
+  int rangeStart = RangeStart;
+  int rangeEnd = RangeEnd;
+  const int cols = static_cast<int>(ColStrings.size());
+  const int vc = std::clamp(mtx.Cols(), 0, cols);
+  const int tc = cols - vc;
+
+  int a = ACanvas->TextWidth(QStringLiteral("0.00 \u00D7 10-3"));
+  for (int i = tc; i < cols; ++i)
+    if (!ColStrings[i].isEmpty()) a = std::max(a, ACanvas->TextWidth(ColStrings[i][0]));
+  a += 2 * tx;
+  int e = 0;
+  if (DateCol >= 0 && DateCol < cols) {
+    const QString date = QLocale().toString(QDate(2004, 12, 31), QLocale::ShortFormat);
+    const int capW = ColStrings[DateCol].isEmpty() ? 0 : ACanvas->TextWidth(ColStrings[DateCol][0]);
+    e = std::max(capW, ACanvas->TextWidth(date)) + 2 * tx;
+  }
+  const int g = (Width - a * vc - (FirstColNumbers ? 70 : 0) - e) /
+                AtLeastOne(tc - (DateCol >= 0 ? 1 : 0) - (FirstColNumbers ? 1 : 0));
+
+  const int mrows = mtx.Rows();
+  bool averaged = false;
+  if (AnalysesAverage && mrows >= 2 && rangeStart <= mrows && mrows < rangeEnd) {
+    mtx.Resize(mrows + 1, mtx.Cols());
+    for (int c = 0; c < mtx.Cols(); ++c) {
+      double sum = 0;
+      int k = 0;
+      for (int r = 0; r < mrows; ++r)
+        if (mtx(r, c) > 0) {
+          sum += mtx(r, c);
+          ++k;
+        }
+      mtx(mrows, c) = k > 0 ? sum / k : 0;
+    }
+    averaged = true;
+  }
+
+  const int entries0 = static_cast<int>(ColStrings[0].size());
+  Height = rh * (std::min(entries0, rangeEnd + 1) - rangeStart);
+  SolidPen(ACanvas);
+
+  auto drawColumn = [&](const QStringList& col, int x) {
+    const int last = std::min(static_cast<int>(col.size()) - 1, rangeEnd);
+    for (int r = std::max(rangeStart, 0); r <= last; ++r)
+      ACanvas->TextOut(x, Top + ty + (r - rangeStart) * rh, col[r]);
+  };
+  int x = Left + tx;
+  drawColumn(ColStrings[0], x);
+  for (int r = std::max(rangeStart, 0) + 1; r <= std::min(entries0 - 1, rangeEnd); ++r)
+    Line(ACanvas, Left, Top + (r - rangeStart) * rh, Left + Width, Top + (r - rangeStart) * rh);
+  x += FirstColNumbers ? tx + 70 : (DateCol != 0 ? tx + g : tx + e);
+  for (int i = 1; i < tc; ++i) {
+    Line(ACanvas, x - tx, Top, x - tx, Top + Height);
+    drawColumn(ColStrings[i], x);
+    x += i == DateCol ? e : g;
+  }
+  const int x0 = x;
+  for (int i = tc; i < cols; ++i) {
+    Line(ACanvas, x - tx, Top, x - tx, Top + Height);
+    drawColumn(ColStrings[i], x);
+    x += a;
+  }
+
+  // The value rows lie one below the string rows (row 0 holds the captions).
+  const bool fromTop = rangeStart == 0;
+  if (rangeStart > 0)
+    --rangeStart;
+  else
+    --rangeEnd;
+  const int lastRow = std::min(mtx.Rows() - 1, rangeEnd);
+  for (int i = 0; i < vc; ++i)
+    for (int j = std::max(rangeStart, 0); j <= lastRow; ++j) {
+      const double v = mtx(j, i);
+      const int w = (j - rangeStart) + (fromTop ? 1 : 0);
+      if (v > 0) TextOutScientific(ACanvas, x0 + a * i, Top + ty + rh * w, v);
+    }
+
+  if (averaged && lastRow >= std::max(rangeStart, 0)) {
+    const int w = (lastRow - rangeStart) + (fromTop ? 1 : 0);
+    const int yRow = Top + rh * w;
+    Line(ACanvas, Left, yRow + rh, Left + Width, yRow + rh);
+    for (int i = 0; i < vc; ++i) Line(ACanvas, x0 + a * i - tx, yRow + rh, x0 + a * i - tx, Top);
+    TextOutAligned(ACanvas, Msg(644), x0 - 2 * tx, yRow + ty, taRightJustify);
+  }
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
+  ACanvas->Rectangle(Left, Top, Left + Width, Top + Height);
+  return rh * HeaderRows;
+}
