@@ -17,7 +17,6 @@
 
 namespace {
 
-enum class TOutcome { Loaded, Refused, Foreign };
 
 TOutcome TryOpen(const QByteArray& bytes, QString* why = nullptr) {
   try {

@@ -1,6 +1,7 @@
 #pragma once
 // Writing and reading records in memory for the record tests.
 #include "model/StreamClasses.h"
+#include "support/DamagedRecords.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
@@ -25,18 +26,3 @@ inline std::unique_ptr<TObject> LoadObject(const QByteArray& data) {
   EXPECT_TRUE(r.AtEnd());
   return o;
 }
-
-// A buffer that remembers where each primitive value was written.
-class TFieldRecorder : public QBuffer {
-public:
-  struct TField {
-    qint64 Pos, Size;
-  };
-  std::vector<TField> Fields;
-
-protected:
-  qint64 writeData(const char* data, qint64 len) override {
-    Fields.push_back({pos(), len});
-    return QBuffer::writeData(data, len);
-  }
-};
