@@ -4,6 +4,7 @@
 #include "dialogs/DeleteForm.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
+#include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTest.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -316,7 +317,9 @@ void TFormMain::BuildWorkArea() {
   FPageControl = new QTabWidget(FSplitter);
   FPageTest = new TPageTest(this);
   FPages[pgTest] = FPageTest;
-  for (int i = pgTest + 1; i < pgCount; ++i) FPages[i] = new TPagePlaceholder(this);
+  for (int i = pgTest + 1; i < pgCount; ++i)
+    FPages[i] = i == pgAnalysis ? static_cast<TMainPage*>(FPageAnalysis = new TPageAnalysis(this))
+                                : new TPagePlaceholder(this);
   {
     const QSignalBlocker b(FPageControl);
     for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());
