@@ -113,6 +113,9 @@ void TPageAnalysis::BuildUi() {
   left->addLayout(fields);
   Chart = new TVomkChartTriple(this);
   Chart->setMinimumSize(400, 300);
+  // A new layout follows the page's size.
+  Chart->SetChartWidthAuto(true);
+  Chart->SetChartHeightAuto(true);
   left->addWidget(Chart, 1);
   outer->addLayout(left, 1);
 
@@ -268,7 +271,7 @@ void TPageAnalysis::Retranslate() {
   BtnFit->setText(InterfaceText("Auswerten", "Evaluate"));
   for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) {
     b->setToolTip(InterfaceText("Parameter sperren", "Lock parameter"));
-    b->setText(QStringLiteral("🔒"));
+    b->setText(InterfaceText("Sperren", "Lock"));
   }
   LblRhoCP->setText(InterfaceText("Vol. Wärmekapazität [MJ / m³ K]", "Vol. heat capacity [MJ / m³ K]"));
   AnalysisCreateDoc->setText(InterfaceText("Dokumentation erstellen", "Create documentation"));
@@ -448,6 +451,7 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
   Chart->VertLine()->SetVisible(t == atRB);
   if (t == atRB && std::isfinite(A->RBTime)) Chart->VertLine()->SetXValue(A->RBTime);
   AutoScaleAnalysisAxes(A);
+  if (Chart->ChartWidthAuto() || Chart->ChartHeightAuto()) Chart->AutoSize();
   Chart->Invalidate();
 }
 

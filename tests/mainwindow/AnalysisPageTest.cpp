@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -225,4 +227,26 @@ TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
   P->RBLineMoved(1.5);
   EXPECT_EQ(a->RBTime, 1.5);
   EXPECT_EQ(P->EditRBTime->text(), "1,5");
+}
+
+// Every analysis type of the example drawn on the page; with DWQ_SCREENSHOT_DIR
+// set the pictures are kept there for looking at.
+TEST_F(AnalysisPage, EachTypeDrawsWithoutChangingTheAnalysis) {
+  const QString dir = qEnvironmentVariable("DWQ_SCREENSHOT_DIR");
+  W->resize(1280, 800);
+  W->show();
+  TAnalysis* params = NewParams();
+  P->BtnFit->click();
+  for (QAction* c : {P->AnalysisCreateDoc, P->AnalysisCreateRB}) c->trigger();
+  TTest* t = W->Project()->ActiveTest;
+  for (int i = 0; i < t->AnalysisCount(); ++i) {
+    TAnalysis* a = t->Analysis(i);
+    P->SelectAnalysis(a);
+    const double lambda = a->Lambda, rb = a->RBTime;
+    const QPixmap shot = W->grab();
+    EXPECT_EQ(a->Lambda, lambda);
+    EXPECT_EQ(a->RBTime, rb);
+    if (!dir.isEmpty()) shot.save(QStringLiteral("%1/analysis-%2-%3.png").arg(dir).arg(i).arg(int(a->AnalysisType)));
+  }
+  EXPECT_NE(params, nullptr);
 }
