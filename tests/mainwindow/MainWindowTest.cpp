@@ -31,6 +31,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSettings>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QDialog>
 
@@ -62,6 +65,13 @@ protected:
   void SetUp() override {
     SetDefaultPreferences();
     SetLanguage(LanguageGerman);
+    {
+      // The machine's list of example projects names the shipped example.
+      QDir().mkpath(QFileInfo(MachineSettingsFile()).path());
+      QSettings machine(MachineSettingsFile(), QSettings::IniFormat);
+      machine.setValue("Examples/File00/Filename", ExampleFile());
+      machine.setValue("Examples/File00/Projectname", "Sandbox Beier, Smith, Spitler 2011");
+    }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     TMainServices s;
     s.Launcher = &Launcher;
