@@ -536,13 +536,14 @@ void TVomkChart::DrawData(TCanvas* ACanvas, const TMtx* Mtx, int XCol, int YCol,
   }
   ACanvas->SetPenWidth(1);
   if (DrawPoints && MarkerSize > 0) {
-    // A marker exactly on the previous one would change no pixel.
-    TPoint last{MaxCoord, MaxCoord};
-    for (int j = StartRow; j <= EndRow; ++j) {
-      if (!at(j, P) || P == last) continue;
-      DrawMarker(ACanvas, P.X, P.Y, MarkerSize, MarkerColor, Shape);
-      last = P;
-    }
+    // One figure copied to every valid row on raster canvases.
+    for (int j = StartRow; j <= EndRow; ++j)
+      if (at(j, P)) pts.push_back(P);
+    const int reach = Shape == msLineOnly ? 20 + MarkerSize : MarkerSize + 3;
+    ACanvas->DrawRepeated(pts, reach, [&](TCanvas* c, int x, int y) {
+      DrawMarker(c, x, y, MarkerSize, MarkerColor, Shape);
+    });
+    pts.clear();
   }
 }
 

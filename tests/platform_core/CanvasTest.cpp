@@ -230,3 +230,40 @@ TEST(Canvas, RecordingCanvasLogsCallsWithFixedMetrics) {
   EXPECT_EQ(c.Calls(TCanvasOp::Text)[0].Clip, (TRect{50, 0, 100, 80}));
   EXPECT_EQ(c.Calls(TCanvasOp::PopClip).size(), 2u);
 }
+
+TEST(Canvas, RepeatedFiguresAreCopiesOfOneDrawing) {
+  // A filled square and a circle drawn at three points each, once directly and
+  // once copied; the copies sit within a pixel of the direct drawing, keep the
+  // clip, and leave the state the figure set.
+  auto figure = [](TCanvas* c, int x, int y) {
+    c->SetPenColor(clBlack);
+    c->SetBrushColor(clRed);
+    c->Rectangle(x - 20, y - 20, x + 20, y + 20);
+    c->SetBrushColor(clBlue);
+    c->Ellipse(x - 10, y - 10, x + 10, y + 10);
+  };
+  const std::vector<TPoint> pts{{200, 200}, {600, 200}, {1000, 2000}, {600, 200}};
+  QImage direct = WhiteImage(300, 300), copied = WhiteImage(300, 300);
+  for (QImage* img : {&direct, &copied}) {
+    QPainter p(img);
+    TQPainterCanvas c(&p);
+    c.SetMapping(PageMapping());
+    c.PushClip({0, 0, 1000, 500});
+    if (img == &direct)
+      for (const TPoint& q : pts) figure(&c, q.X, q.Y);
+    else
+      c.DrawRepeated(pts, 22, figure);
+    c.PopClip();
+    EXPECT_EQ(c.BrushColor(), clBlue);
+  }
+  EXPECT_EQ(QColor(copied.pixel(76, 76)), QColor(Qt::blue));   // the middle of (200, 200)
+  EXPECT_EQ(QColor(copied.pixel(70, 70)), QColor(Qt::red));
+  EXPECT_EQ(QColor(copied.pixel(227, 76)), QColor(Qt::blue));
+  EXPECT_EQ(QColor(copied.pixel(60, 60)), QColor(Qt::white));
+  EXPECT_EQ(Ink(copied).adjusted(-1, -1, 1, 1).contains(Ink(direct)), true);
+  EXPECT_LE(std::abs(Ink(copied).width() - Ink(direct).width()), 1);
+  // The recording canvas records the figure at every point.
+  TRecordingCanvas r;
+  r.DrawRepeated(pts, 22, figure);
+  EXPECT_EQ(r.Calls(TCanvasOp::Rectangle).size(), 4u);
+}

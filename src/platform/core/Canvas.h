@@ -23,6 +23,8 @@
 class QImage;
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 struct TPoint {
   int X = 0;
@@ -140,11 +142,33 @@ public:
   // An image stretched onto the rectangle.
   virtual void DrawImage(const TRect& r, const QImage& image) = 0;
 
+  // A figure drawn by Figure(canvas, x, y) around (x, y), within Reach logical
+  // units of it, at each of the points; the drawing state afterwards is what
+  // Figure leaves. This draws it at every point. A raster canvas instead draws
+  // it once and copies its pixels to each point rounded to whole device
+  // pixels, leaving out a copy on a pixel that one of the copies just before
+  // it covered: thousands of markers of a long series cost little more than
+  // the few hundred pixels they can fill.
+  using TFigure = std::function<void(TCanvas* ACanvas, int x, int y)>;
+  virtual void DrawRepeated(std::span<const TPoint> Points, int /*Reach*/, const TFigure& Figure) {
+    for (const TPoint& p : Points) Figure(this, p.X, p.Y);
+  }
+
   virtual void PushClip(const TRect& logical) = 0;
   virtual void PopClip() = 0;
 
 protected:
   virtual void DrawLine(TPoint a, TPoint b) = 0;
+  // Pen, brush, font and pen position of another canvas.
+  void CopyState(const TCanvas& c) {
+    FPenColor = c.FPenColor;
+    FPenWidth = c.FPenWidth;
+    FPenStyle = c.FPenStyle;
+    FBrushColor = c.FBrushColor;
+    FBrushStyle = c.FBrushStyle;
+    FFont = c.FFont;
+    FPenPos = c.FPenPos;
+  }
 
   TColor FPenColor = clBlack;
   int FPenWidth = 1;

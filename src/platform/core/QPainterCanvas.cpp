@@ -218,6 +218,51 @@ void TQPainterCanvas::DrawImage(const TRect& r, const QImage& image) {
   FPainter->drawImage(QRectF(r.Left, r.Top, r.Width(), r.Height()), image);
 }
 
+void TQPainterCanvas::DrawRepeated(std::span<const TPoint> Points, int Reach, const TFigure& Figure) {
+  const QPaintDevice* dev = FPainter->device();
+  const int type = dev ? dev->devType() : 0;
+  const bool raster = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+  // Vector devices (printers, SVG) keep every figure as drawn; so does a
+  // mapping that turns or scales the painter's own base.
+  const double sx = std::fabs(FFull.m11()), sy = std::fabs(FFull.m22());
+  const int rx = RoundCoord(std::ceil(std::max(0, Reach) * sx)) + 2, ry = RoundCoord(std::ceil(std::max(0, Reach) * sy)) + 2;
+  if (!raster || Points.empty() || FBase.type() > QTransform::TxTranslate || FFull.type() > QTransform::TxScale ||
+      rx > 200 || ry > 200) {
+    TCanvas::DrawRepeated(Points, Reach, Figure);
+    return;
+  }
+  const qreal dpr = dev->devicePixelRatioF();
+  QImage stamp(QSize(2 * rx + 1, 2 * ry + 1) * dpr, QImage::Format_ARGB32_Premultiplied);
+  stamp.setDevicePixelRatio(dpr);
+  stamp.fill(Qt::transparent);
+  {
+    QPainter sp(&stamp);
+    TQPainterCanvas sc(&sp, FMetrics);
+    // The figure's (0, 0) on the stamp's middle pixel, at the canvas's scale;
+    // the stamp's pixels are its device.
+    sc.FFull = QTransform(FFull.m11(), 0, 0, FFull.m22(), rx, ry);
+    sp.setWorldTransform(sc.FFull);
+    sc.CopyState(*this);
+    Figure(&sc, 0, 0);
+    CopyState(sc);
+  }
+  FPainter->setWorldTransform(QTransform());
+  // The pixels of the last copies, to leave out those that would land on them again.
+  constexpr int Ring = 16;
+  QPoint recent[Ring];
+  int count = 0;
+  for (const TPoint& p : Points) {
+    const QPointF d = FFull.map(QPointF(p.X, p.Y));
+    const QPoint px(RoundCoord(d.x()), RoundCoord(d.y()));
+    bool seen = false;
+    for (int i = 0; i < std::min(count, Ring) && !seen; ++i) seen = recent[i] == px;
+    if (seen) continue;
+    recent[count++ % Ring] = px;
+    FPainter->drawImage(QPoint(px.x() - rx, px.y() - ry), stamp);
+  }
+  FPainter->setWorldTransform(FFull);
+}
+
 void TQPainterCanvas::PushClip(const TRect& logical) {
   FClipStack.push_back(FMapping);
   FPainter->save();

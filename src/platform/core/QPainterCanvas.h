@@ -36,6 +36,7 @@ public:
   int TextWidth(const QString& text) override;
   int TextHeight(const QString& text) override;
   void DrawImage(const TRect& r, const QImage& image) override;
+  void DrawRepeated(std::span<const TPoint> Points, int Reach, const TFigure& Figure) override;
   void PushClip(const TRect& logical) override;
   void PopClip() override;
 
