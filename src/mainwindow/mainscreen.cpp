@@ -5,6 +5,9 @@
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
+#include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageHeat.h"
+#include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -317,9 +320,15 @@ void TFormMain::BuildWorkArea() {
   FPageControl = new QTabWidget(FSplitter);
   FPageTest = new TPageTest(this);
   FPages[pgTest] = FPageTest;
-  for (int i = pgTest + 1; i < pgCount; ++i)
-    FPages[i] = i == pgAnalysis ? static_cast<TMainPage*>(FPageAnalysis = new TPageAnalysis(this))
-                                : new TPagePlaceholder(this);
+  for (int i = pgTest + 1; i < pgCount; ++i) FPages[i] = new TPagePlaceholder(this);
+  delete FPages[pgDischarge];
+  FPages[pgDischarge] = new TPageDischarge(this);
+  delete FPages[pgHeat];
+  FPages[pgHeat] = new TPageHeat(this);
+  delete FPages[pgTemperature];
+  FPages[pgTemperature] = new TPageTemperature(this);
+  delete FPages[pgAnalysis];
+  FPages[pgAnalysis] = FPageAnalysis = new TPageAnalysis(this);
   {
     const QSignalBlocker b(FPageControl);
     for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());

@@ -1,0 +1,218 @@
+#include "mainwindow/DataGrid.h"
+
+#include "model/TestObj.h"
+#include "model/Units.h"
+#include "platform/core/NumUtils.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
+
+TDataGridModel::TDataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TDataGridModel::Setup(const std::vector<TGridColumn>& AColumns, int ARows) {
+  beginResetModel();
+  FColumns = AColumns;
+  FRows = std::max(ARows, 0);
+  FValues.assign(size_t(FRows) * FColumns.size(), NaN);
+  FPoints.assign(size_t(FRows), nullptr);
+  FTyped.clear();
+  endResetModel();
+}
+
+void TDataGridModel::SetHeader(int c, const QString& AText) {
+  FColumns[size_t(c)].Header = AText;
+  emit headerDataChanged(Qt::Horizontal, c + 1, c + 1);
+}
+
+int TDataGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows; }
+
+int TDataGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(FColumns.size()) + 1;
+}
+
+QString TDataGridModel::Text(int r, int c) const {
+  const auto it = FTyped.constFind(Key(r, c));
+  if (it != FTyped.constEnd()) return *it;
+  const double v = Value(r, c);
+  if (!std::isfinite(v)) return QString();
+  const QString& mask = FColumns[size_t(c)].Mask;
+  return mask.isEmpty() ? FloatToStrG(v) : FormatFloat(mask, v);
+}
+
+QVariant TDataGridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const int r = index.row(), c = index.column() - 1;
+  if (c < 0) {
+    if (role == Qt::DisplayRole) return QString::number(r + 1);
+    return {};
+  }
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return Text(r, c);
+    case Qt::ToolTipRole:
+      return FColumns[size_t(c)].Hint.isEmpty() ? QVariant() : QVariant(FColumns[size_t(c)].Hint);
+    case Qt::ForegroundRole:
+      if (OnCellColor) {
+        const QColor col = OnCellColor(r, c);
+        if (col.isValid()) return col;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (!FColumns[size_t(c)].Editable) return QApplication::palette().window();
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant TDataGridModel::headerData(int section, Qt::Orientation o, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (o == Qt::Vertical) return QString::number(section + 1);
+  if (section == 0) return QString();
+  if (section - 1 < int(FColumns.size())) return FColumns[size_t(section - 1)].Header;
+  return {};
+}
+
+Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const int c = index.column() - 1;
+  if (c >= 0 && FColumns[size_t(c)].Editable) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+void TDataGridModel::SetValue(int r, int c, double v) {
+  FValues[size_t(r) * FColumns.size() + size_t(c)] = v;
+  if (!FTyped.isEmpty()) FTyped.remove(Key(r, c));
+}
+
+void TDataGridModel::SetText(int r, int c, const QString& AText) {
+  double v;
+  const QString t = AText.trimmed();
+  if (!t.isEmpty() && TryStrToFloat(t, v) && std::isfinite(v)) {
+    SetValue(r, c, v);
+  } else {
+    FValues[size_t(r) * FColumns.size() + size_t(c)] = NaN;
+    if (t.isEmpty())
+      FTyped.remove(Key(r, c));
+    else
+      FTyped.insert(Key(r, c), AText);
+  }
+}
+
+bool TDataGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) return false;
+  // A cell left as it was keeps its exact value.
+  if (value.toString() == Text(index.row(), index.column() - 1)) return false;
+  SetText(index.row(), index.column() - 1, value.toString());
+  emit dataChanged(index, index);
+  ReportChanged(index.row(), index.row());
+  return true;
+}
+
+void TDataGridModel::EnsureRows(int n) {
+  if (n <= FRows) return;
+  beginInsertRows({}, FRows, n - 1);
+  FValues.resize(size_t(n) * FColumns.size(), NaN);
+  FPoints.resize(size_t(n), nullptr);
+  FRows = n;
+  endInsertRows();
+}
+
+void TDataGridModel::ForgetPoints(const std::function<bool(TDatapoint*)>& Gone) {
+  for (TDatapoint*& p : FPoints)
+    if (p && Gone(p)) p = nullptr;
+}
+
+void TDataGridModel::PasteText(const QString& AText, int r, int c) {
+  if (r < 0 || c < 0 || FColumns.empty()) return;
+  QStringList lines = AText.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+  if (lines.isEmpty()) return;
+  EnsureRows(r + int(lines.size()));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QString line = lines[i];
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QStringList cells = line.split(QLatin1Char('\t'));
+    for (qsizetype j = 0; j < cells.size() && c + j < DataColumns(); ++j)
+      if (FColumns[size_t(c + j)].Editable) SetText(r + int(i), c + int(j), cells[j]);
+  }
+  const int bottom = r + int(lines.size()) - 1;
+  emit dataChanged(index(r, 0), index(bottom, DataColumns()));
+  ReportChanged(r, bottom);
+}
+
+void TDataGridModel::ClearCells(const QModelIndexList& Cells) {
+  int top = FRows, bottom = -1;
+  for (const QModelIndex& i : Cells) {
+    const int c = i.column() - 1;
+    if (c < 0 || !FColumns[size_t(c)].Editable) continue;
+    SetText(i.row(), c, QString());
+    top = std::min(top, i.row());
+    bottom = std::max(bottom, i.row());
+  }
+  if (bottom < 0) return;
+  emit dataChanged(index(top, 0), index(bottom, DataColumns()));
+  ReportChanged(top, bottom);
+}
+
+void TDataGridModel::ReportChanged(int Top, int Bottom) {
+  if (OnCellsChanged && !signalsBlocked()) OnCellsChanged(Top, Bottom);
+}
+
+void TDataGridModel::Refresh() {
+  beginResetModel();
+  endResetModel();
+}
+
+TDataGrid::TDataGrid(QWidget* parent) : QTableView(parent), FModel(new TDataGridModel(this)) {
+  setModel(FModel);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                  QAbstractItemView::EditKeyPressed);
+  setTabKeyNavigation(true);
+  setColumnWidth(0, 35);
+}
+
+void TDataGrid::Paste() {
+  const QModelIndex cur = currentIndex();
+  const int r = cur.isValid() ? cur.row() : 0;
+  const int c = cur.isValid() ? std::max(cur.column() - 1, 0) : 0;
+  FModel->PasteText(QApplication::clipboard()->text(), r, c);
+}
+
+void TDataGrid::DeleteSelected() { FModel->ClearCells(selectionModel()->selectedIndexes()); }
+
+void TDataGrid::keyPressEvent(QKeyEvent* e) {
+  if (state() != QAbstractItemView::EditingState) {
+    if (e->matches(QKeySequence::Paste)) {
+      Paste();
+      return;
+    }
+    if (e->key() == Qt::Key_Delete && e->modifiers() == Qt::NoModifier) {
+      DeleteSelected();
+      return;
+    }
+    // Enter advances to the next cell.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+      const QModelIndex cur = currentIndex();
+      if (cur.isValid() && cur.row() + 1 < model()->rowCount()) setCurrentIndex(cur.sibling(cur.row() + 1, cur.column()));
+      return;
+    }
+  }
+  QTableView::keyPressEvent(e);
+}
+
+QString GridTimeMask(const TTest* ATest) {
+  return ATest && ATest->Unit_T == ctSecond ? QStringLiteral("0") : QStringLiteral("0.#####");
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The editable measurement grids of the flow, heating-power and temperature
+// pages: a table model that keeps every cell's exact value, so that only cells
+// the user typed into are ever parsed, and a view with paste and delete. Row 0
+// of the pages' grids is the model's header; model row r is grid row r + 1.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QTableView>
+
+#include <functional>
+#include <vector>
+
+class TDatapoint;
+
+struct TGridColumn {
+  QString Header;
+  QString Mask;           // "" = the general float format
+  bool Editable = true;
+  QString Hint;
+};
+
+class TDataGridModel : public QAbstractTableModel {
+public:
+  explicit TDataGridModel(QObject* parent = nullptr);
+
+  // Columns after the row-number column; rows := Rows (all values missing).
+  void Setup(const std::vector<TGridColumn>& AColumns, int ARows);
+  int DataColumns() const { return int(FColumns.size()); }
+  const TGridColumn& Column(int c) const { return FColumns[size_t(c)]; }
+  void SetHeader(int c, const QString& AText);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  // The row number column, then the data columns.
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // Exact value of data column c (0-based) in row r; NaN when missing or typed
+  // text that is no number.
+  double Value(int r, int c) const { return FValues[size_t(r) * FColumns.size() + size_t(c)]; }
+  // Sets a value without reporting a change (filling from the series).
+  void SetValue(int r, int c, double v);
+  // The text shown in a cell: typed text as typed, else the value formatted.
+  QString Text(int r, int c) const;
+  // What the user typed: a number is kept exactly, other text stays as text
+  // and counts as missing; NaN and infinity are never taken from text.
+  void SetText(int r, int c, const QString& AText);
+  TDatapoint* Point(int r) const { return FPoints[size_t(r)]; }
+  void SetPoint(int r, TDatapoint* p) { FPoints[size_t(r)] = p; }
+  // Rows grow (never shrink) to hold n.
+  void EnsureRows(int n);
+  // Clears the points of all rows that refer to one of Gone.
+  void ForgetPoints(const std::function<bool(TDatapoint*)>& Gone);
+
+  // Cells the user changed: rows Top..Bottom (model rows); not sent while filling.
+  std::function<void(int Top, int Bottom)> OnCellsChanged;
+  // Colour of a cell's text (invalid colour: default).
+  std::function<QColor(int Row, int Col)> OnCellColor;
+  // A paste of TAB/line-delimited text at (r, c); rows grow, columns do not.
+  void PasteText(const QString& AText, int r, int c);
+  // Clears the texts of the cells and reports the rows as changed.
+  void ClearCells(const QModelIndexList& Cells);
+  // Re-reports rows Top..Bottom as changed (the delete command).
+  void ReportChanged(int Top, int Bottom);
+  // Repaints everything after the series was changed elsewhere.
+  void Refresh();
+
+private:
+  std::vector<TGridColumn> FColumns;
+  std::vector<double> FValues;
+  std::vector<TDatapoint*> FPoints;
+  QHash<qint64, QString> FTyped;  // cells holding text that is no number
+  int FRows = 0;
+  qint64 Key(int r, int c) const { return qint64(r) * 64 + c; }
+};
+
+class TDataGrid : public QTableView {
+public:
+  explicit TDataGrid(QWidget* parent = nullptr);
+  TDataGridModel* Model() const { return FModel; }
+  // Clipboard text into the grid at the current cell.
+  void Paste();
+  // The Delete key: clears the selected cells' texts.
+  void DeleteSelected();
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+private:
+  TDataGridModel* FModel;
+};
+
+// Number formats of the test's units.
+QString GridTimeMask(const class TTest* ATest);

@@ -1,0 +1,119 @@
+#include "mainwindow/PageHeat.h"
+
+#include "graphics/VomkAxis.h"
+#include "graphics/VomkChart.h"
+#include "mainwindow/DataGrid.h"
+#include "model/DWQObj.h"
+#include "model/ModelStrings.h"
+#include "model/SeriesObj.h"
+#include "model/StatusList.h"
+#include "model/Units.h"
+#include "model/WellObj.h"
+#include "platform/core/NumUtils.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <cmath>
+
+namespace {
+
+double ReadNumber(const QString& t) {
+  double v;
+  return TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
+}
+
+QString ShowNumber(double v) { return std::isfinite(v) ? FloatToStrG(v) : QString(); }
+
+}  // namespace
+
+TPageHeat::TPageHeat(TFormMain* AMain, QWidget* parent)
+    : TPageRateSeries(AMain, parent),
+      EditHeatStart(new QLineEdit(PanelSettings)),
+      EditHeatEnd(new QLineEdit(PanelSettings)),
+      LblHeatStart(new QLabel(PanelSettings)),
+      LblHeatEnd(new QLabel(PanelSettings)),
+      LblHeatInjectionRate(new QLabel(PanelSettings)) {
+  setObjectName(QStringLiteral("TabSheetHeat"));
+  auto* times = new QWidget(PanelSettings);
+  auto* g = new QGridLayout(times);
+  g->setContentsMargins(0, 0, 0, 0);
+  g->addWidget(LblHeatStart, 0, 0);
+  g->addWidget(EditHeatStart, 0, 1);
+  g->addWidget(LblHeatEnd, 1, 0);
+  g->addWidget(EditHeatEnd, 1, 1);
+  PanelSettings->layout()->addWidget(times);
+  PanelSettings->layout()->addWidget(LblHeatInjectionRate);
+  connect(EditHeatStart, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (!FTest) return;
+    FTest->HeatPower->StartTime = ReadNumber(t);
+    Changed();
+  });
+  connect(EditHeatEnd, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (!FTest) return;
+    FTest->HeatPower->EndTime = ReadNumber(t);
+    Changed();
+  });
+  Retranslate();
+}
+
+void TPageHeat::Retranslate() {
+  RBConstant->setText(InterfaceText("Konstante Leistung", "Constant power"));
+  RBVariable->setText(InterfaceText("Variable Leistung", "Variable power"));
+  const QString hint = InterfaceText("Zeit seit Versuchsbeginn", "Time since the start of the test");
+  EditHeatStart->setToolTip(hint);
+  EditHeatEnd->setToolTip(hint);
+  EditHeatStart->setPlaceholderText(InterfaceText("(erforderlich)", "(required)"));
+  EditHeatEnd->setPlaceholderText(EditHeatStart->placeholderText());
+  if (FTest) FillGrid();
+  else PanelSettings->setTitle(InterfaceText("Heizleistung", "Heating power"));
+}
+
+TFilteredDatalist* TPageHeat::Series() const { return FTest ? FTest->HeatPower.get() : nullptr; }
+bool& TPageHeat::ConstantOf() const { return FTest->HeatPower->Constant; }
+double& TPageHeat::RateOf() const { return FTest->HeatPower->ConstantRate; }
+
+QString TPageHeat::ValueHeader() const {
+  return InterfaceText("Leistung", "Power") + QStringLiteral(" [") + FTest->StrPower() + ']';
+}
+
+void TPageHeat::FillOwnControls() {
+  const QString unit = QStringLiteral(" [") + FTest->StrTime() + ']';
+  PanelSettings->setTitle(InterfaceText("Heizleistung", "Heating power") + QStringLiteral(" [") + FTest->StrPower() +
+                          ']');
+  LblHeatStart->setText(InterfaceText("Einschaltzeitpunkt", "Heater on") + unit);
+  LblHeatEnd->setText(InterfaceText("Auschaltzeitpunkt", "Heater off") + unit);
+  EditHeatStart->setText(ShowNumber(FTest->HeatPower->StartTime));
+  EditHeatEnd->setText(ShowNumber(FTest->HeatPower->EndTime));
+  Chart->LeftAxis()->SetCaption(PanelSettings->title());
+  UpdateHeatRateLabel();
+}
+
+void TPageHeat::UpdateHeatRateLabel() {
+  const QString caption = InterfaceText("Längenbezogene Leistung", "Power per length");
+  if (!FTest) {
+    LblHeatInjectionRate->setText(caption);
+    return;
+  }
+  const TBorehole* b = FTest->TestBorehole();
+  if (b && std::isfinite(b->CasingLength) && b->CasingLength > 0) {
+    const double len = Convert(b->CasingLength, ctMeter, FTest->Unit_LMap);
+    // The mean is taken over the series' matrix, which must follow the points.
+    FTest->HeatPower->RefreshMTX(nullptr, nullptr, false);
+    const double rate = FTest->HeatPower->AveragePower() / len;
+    // A power that cannot be worked out shows no number at all.
+    LblHeatInjectionRate->setText(std::isfinite(rate) ? caption + QStringLiteral(": ") +
+                                                            FloatToStrG(rate, 4, QLocale()) + ' ' + FTest->StrPower() +
+                                                            '/' + FTest->StrLengthMap()
+                                                      : caption);
+    return;
+  }
+  LblHeatInjectionRate->setText(caption);
+  if (StatusList)
+    StatusList->Add(b ? QStringLiteral("[Fehler] Die Sondenlänge ist nicht angegeben")
+                      : QStringLiteral("[Fehler] Es wurde keine Bohrung ausgewählt"));
+}

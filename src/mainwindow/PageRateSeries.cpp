@@ -1,0 +1,222 @@
+#include "mainwindow/PageRateSeries.h"
+
+#include "graphics/VomkAxis.h"
+#include "graphics/VomkChart.h"
+#include "graphics/VomkChartTools.h"
+#include "mainwindow/DataGrid.h"
+#include "mainwindow/mainscreen.h"
+#include "model/DWQObj.h"
+#include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
+#include "model/SeriesObj.h"
+#include "platform/core/Colors.h"
+#include "platform/core/NumUtils.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <unordered_set>
+
+namespace {
+
+constexpr double kAxisSteps[] = {1, 2, 3, 5, 7};
+
+class TFlagGuard {
+public:
+  explicit TFlagGuard(bool& f) : F(f), Old(f) { F = true; }
+  ~TFlagGuard() { F = Old; }
+
+private:
+  bool& F;
+  bool Old;
+};
+
+}  // namespace
+
+TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
+    : TMainPage(AMain, parent),
+      PanelSettings(new QGroupBox(this)),
+      RBConstant(new QRadioButton(PanelSettings)),
+      RBVariable(new QRadioButton(PanelSettings)),
+      EditRate(new QLineEdit(PanelSettings)),
+      Grid(new TDataGrid(this)),
+      Chart(new TVomkChart(this)) {
+  auto* side = new QWidget(this);
+  auto* sideLay = new QVBoxLayout(side);
+  sideLay->setContentsMargins(4, 4, 4, 4);
+  auto* panelLay = new QVBoxLayout(PanelSettings);
+  auto* rateRow = new QHBoxLayout();
+  rateRow->addWidget(RBConstant);
+  rateRow->addWidget(EditRate, 1);
+  panelLay->addLayout(rateRow);
+  panelLay->addWidget(RBVariable);
+  sideLay->addWidget(PanelSettings);
+  sideLay->addWidget(Grid, 1);
+  auto* split = new QSplitter(this);
+  split->addWidget(side);
+  split->addWidget(Chart);
+  split->setStretchFactor(1, 1);
+  split->setSizes({330, 1000});
+  auto* lay = new QHBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  lay->addWidget(split);
+
+  Grid->Model()->OnCellsChanged = [this](int t, int b) { CellsChanged(t, b); };
+  Chart->TopAxis()->SetVisible(false);
+  TVomkAxis* b = Chart->BottomAxis();
+  b->SetShowCaption(true);
+  b->SetLabelFormat(QStringLiteral("0.####"));
+  b->CaptionFont().SetSize(9);
+  b->Font().SetSize(8);
+  TVomkAxis* l = Chart->LeftAxis();
+  l->SetInvert(true);
+  l->SetShowCaption(true);
+  l->SetLabelFormat(QStringLiteral("0.#####"));
+  l->CaptionFont().SetSize(9);
+  l->Font().SetSize(8);
+  Chart->SetMarginLeft(200);
+  Chart->SetMarginBottom(200);
+  Chart->SetChartWidthAuto(true);
+  Chart->SetChartHeightAuto(true);
+  Chart->SetAfterDrawChart([this](QObject*, TCanvas* c) { DrawChart(c); });
+
+  connect(RBConstant, &QRadioButton::clicked, this, [this] { RateKindClick(); });
+  connect(RBVariable, &QRadioButton::clicked, this, [this] { RateKindClick(); });
+  connect(EditRate, &QLineEdit::textEdited, this, [this](const QString& t) {
+    if (!FTest) return;
+    double v;
+    RateOf() = TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
+    RateChanged();
+    Changed();
+  });
+}
+
+void TPageRateSeries::SetTest(TDWQ* ATest) {
+  FTest = ATest;
+  if (FTest) FillGrid();
+}
+
+void TPageRateSeries::PageShown() {
+  if (FMain && FMain->Project()) {
+    StatusList = FMain->StatusList();
+    OnChanged = [this] { FMain->SetChanged(); };
+    SetTest(dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest));
+  }
+}
+
+void TPageRateSeries::Changed() {
+  if (OnChanged) OnChanged();
+}
+
+void TPageRateSeries::SetRateControls(bool AConstant) {
+  EditRate->setEnabled(AConstant);
+  EditRate->setPlaceholderText(AConstant ? InterfaceText("erforderlich", "required") : QString());
+  Grid->setEnabled(!AConstant);
+}
+
+void TPageRateSeries::RateKindClick() {
+  if (!FTest) return;
+  const bool constant = RBConstant->isChecked();
+  SetRateControls(constant);
+  ConstantOf() = constant;
+  RateChanged();
+  Changed();
+}
+
+void TPageRateSeries::SetAxisMaxima() {
+  TFilteredDatalist* s = Series();
+  if (!s || s->Count() == 0) return;
+  Chart->BottomAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->Point(s->Count() - 1)->X()));
+  Chart->LeftAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->MaxY()));
+}
+
+void TPageRateSeries::FillGrid() {
+  TFilteredDatalist* s = Series();
+  if (!s) return;
+  TFlagGuard filling(FFilling);
+  TDataGridModel& m = *Grid->Model();
+  const QString timeHeader = InterfaceText("Zeit", "Time") + QStringLiteral(" [") + FTest->StrTime() + ']';
+  m.Setup({{timeHeader, GridTimeMask(FTest), true, QString()}, {ValueHeader(), QString(), true, QString()}},
+          s->Count() + 100);
+  for (int i = 0; i < s->Count(); ++i) {
+    m.SetValue(i, 0, s->Point(i)->X());
+    m.SetValue(i, 1, s->Point(i)->Y());
+    m.SetPoint(i, s->Point(i));
+  }
+  const bool constant = ConstantOf();
+  RBConstant->setChecked(constant);
+  RBVariable->setChecked(!constant);
+  EditRate->setText(constant && std::isfinite(RateOf()) ? FloatToStrG(RateOf()) : QString());
+  SetRateControls(constant);
+  FillOwnControls();
+  Grid->resizeColumnsToContents();
+  // An empty grid keeps usable columns.
+  Grid->setColumnWidth(0, std::max(35, Grid->columnWidth(0)));
+  Grid->setColumnWidth(1, std::max(60, Grid->columnWidth(1)));
+  Grid->setColumnWidth(2, std::max(92, Grid->columnWidth(2)));
+  SetAxisMaxima();
+  Chart->BottomAxis()->SetCaption(timeHeader);
+  Chart->LeftAxis()->SetCaption(ValueHeader());
+  Chart->Invalidate();
+}
+
+void TPageRateSeries::GridToList(int r) {
+  TFilteredDatalist* s = Series();
+  if (!s || r < 0) return;
+  TDataGridModel& m = *Grid->Model();
+  const double t = m.Value(r, 0), v = m.Value(r, 1);
+  TDatapoint* p = m.Point(r);
+  if (std::isfinite(t) && std::isfinite(v)) {
+    if (p)
+      p->SetXY(t, v);
+    else
+      m.SetPoint(r, s->AddDatapoint(t, v));
+  } else if (p) {
+    // The point goes; the row keeps its texts.
+    s->Remove(p);
+    m.SetPoint(r, nullptr);
+  }
+}
+
+void TPageRateSeries::CellsChanged(int Top, int Bottom) {
+  if (FFilling) return;
+  TFilteredDatalist* s = Series();
+  if (!s) return;
+  TDataGridModel& m = *Grid->Model();
+  for (int r = Top; r <= Bottom; ++r) GridToList(r);
+  // Sorted and cleared of duplicate times once for the whole change.
+  s->SortX();
+  if (s->DeleteDuplicates()) {
+    std::unordered_set<const TDatapoint*> kept;
+    kept.reserve(size_t(s->Count()));
+    for (int i = 0; i < s->Count(); ++i) kept.insert(s->Point(i));
+    m.ForgetPoints([&](TDatapoint* p) { return !kept.count(p); });
+  }
+  SetAxisMaxima();
+  RateChanged();
+  Changed();
+  Chart->Invalidate();
+}
+
+void TPageRateSeries::ClearAll() {
+  if (!Series()) return;
+  Series()->Clear();
+  Changed();
+  FillGrid();
+}
+
+void TPageRateSeries::DrawChart(TCanvas* ACanvas) {
+  TFilteredDatalist* s = Series();
+  if (!s) return;
+  // The series as measured: no corrections, no flow list, no absolute values.
+  s->RefreshMTX(nullptr, nullptr, false);
+  const TMtx& M = s->MTX();
+  if (M.Rows() == 0) return;
+  Chart->DrawData(ACanvas, &M, 0, 1, 0, M.Rows() - 1, Chart->BottomAxis(), Chart->LeftAxis(), true, dlHistogram, 2,
+                  msCircle, 5, clRed, clBlack, false, clBlack, false);
+}

@@ -1,0 +1,82 @@
+// The flow, heating-power and temperature pages inside the main window with
+// the example project.
+#include "graphics/VomkChart.h"
+#include "mainwindow/DataGrid.h"
+#include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageHeat.h"
+#include "mainwindow/PageTemperature.h"
+#include "mainwindow/mainscreen.h"
+#include "model/DWQObj.h"
+#include "model/ProjectObj.h"
+#include "model/SeriesObj.h"
+#include "model/Settings.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+#include "support/SettingsGuard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MeasurementPages : public testing::Test {
+protected:
+  void SetUp() override {
+    SetDefaultPreferences();
+    SetLanguage(LanguageGerman);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TMainServices s;
+    s.BusFolder = Dir.filePath("bus");
+    W = std::make_unique<TFormMain>(nullptr, s);
+    W->resize(1400, 900);
+    ASSERT_TRUE(W->Open(QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ")));
+    QCoreApplication::processEvents();
+  }
+  void TearDown() override {
+    W->IsChanged = false;
+    W.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  TDWQ* Active() const { return dynamic_cast<TDWQ*>(W->Project()->ActiveTest); }
+
+  TSettingsGuard Settings;
+  TPromptsGuard Prompt;
+  QTemporaryDir Dir;
+  std::unique_ptr<TFormMain> W;
+};
+
+TEST_F(MeasurementPages, ShowTheExampleProjectWithoutChangingIt) {
+  ASSERT_TRUE(W->RequestPage(pgTemperature));
+  auto* temp = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
+  ASSERT_NE(temp, nullptr);
+  EXPECT_EQ(temp->Test(), Active());
+  EXPECT_EQ(temp->GridTemperatures->Model()->rowCount(), Active()->Temperature->MTX().Rows() + 100);
+  EXPECT_EQ(temp->GridTemperatures->Model()->Point(0), Active()->Temperature->Point(0));
+  EXPECT_FALSE(temp->GridTemperatures->Model()->Text(10, 5).isEmpty());  // power from the flow
+
+  ASSERT_TRUE(W->RequestPage(pgHeat));
+  auto* heat = dynamic_cast<TPageHeat*>(W->Page(pgHeat));
+  ASSERT_NE(heat, nullptr);
+  EXPECT_EQ(heat->Grid->Model()->rowCount(), Active()->HeatPower->Count() + 100);
+  EXPECT_TRUE(heat->LblHeatInjectionRate->text().startsWith("Längenbezogene Leistung"));
+  EXPECT_FALSE(heat->LblHeatInjectionRate->text().contains("nan", Qt::CaseInsensitive));
+
+  ASSERT_TRUE(W->RequestPage(pgDischarge));
+  auto* flow = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  ASSERT_NE(flow, nullptr);
+  EXPECT_EQ(flow->Test(), Active());
+  EXPECT_FALSE(W->IsChanged);
+
+  // A user edit marks the project changed.
+  ASSERT_TRUE(W->RequestPage(pgHeat));
+  TDataGridModel& m = *heat->Grid->Model();
+  m.setData(m.index(0, 2), "500", Qt::EditRole);
+  EXPECT_TRUE(W->IsChanged);
+  EXPECT_DOUBLE_EQ(Active()->HeatPower->Point(0)->Y(), 500);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The flow and heating-power pages bound to a test without the main window.
+#include "mainwindow/DataGrid.h"
+#include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageHeat.h"
+#include "model/DWQObj.h"
+#include "model/SeriesObj.h"
+#include "model/StatusList.h"
+#include "model/Units.h"
+#include "model/WellObj.h"
+#include "support/TestUtil.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRateFixture {
+  TVomkObjectList Wells{true};
+  TDWQ Test;
+  TStatus Status;
+  int Changes = 0;
+  TBorehole* Borehole = nullptr;
+
+  explicit TRateFixture(TConvType time = ctSecond, bool withBorehole = true) {
+    Test.Unit_T = time;
+    Test.Unit_LMap = ctMeter;
+    Test.Unit_L = ctMillimeter;
+    Test.Unit_Dis = ctCubicMeterPerSecond;
+    Test.Unit_Power = ctWatt;
+    Test.Unit_Temperature = ctCelsius;
+    Test.InitDatalists();
+    Test.SetWellList(&Wells);
+    if (withBorehole) {
+      Borehole = new TBorehole();
+      Borehole->CasingLength = 100;
+      Wells.Add(Borehole);
+      Test.SetTestBorehole(Borehole);
+    }
+  }
+  template <class TPage>
+  void Bind(TPage& p) {
+    p.StatusList = &Status;
+    p.OnChanged = [this] { ++Changes; };
+    p.SetTest(&Test);
+  }
+};
+
+TEST(PageDischarge, EditsKeepExactTimesAndRemoveOnlyWhatChanged) {
+  for (const QLocale& loc : {GermanLocale(), EnglishLocale()}) {
+    TLocaleGuard guard(loc);
+    TRateFixture f;
+    f.Test.Flow->AddDatapoint(0, 0.0003);
+    f.Test.Flow->AddDatapoint(90.4, 0.00031);
+    f.Test.Flow->AddDatapoint(180, 0.00032);
+    TPageDischarge page(nullptr);
+    f.Bind(page);
+    TDataGridModel& m = *page.Grid->Model();
+    EXPECT_EQ(m.Text(1, 0), "90");  // seconds are shown whole
+    EXPECT_EQ(m.rowCount(), 103);
+    EXPECT_EQ(f.Changes, 0);
+    // Editing one value re-reads nothing else: 90.4 s stays 90.4 s.
+    m.setData(m.index(2, 2), loc.toString(0.0004), Qt::EditRole);
+    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(2)->Y(), 0.0004);
+    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1)->X(), 90.4);
+    // Typing a time that another row has leaves one point for it.
+    m.setData(m.index(3, 1), "180", Qt::EditRole);
+    m.setData(m.index(3, 2), loc.toString(0.5), Qt::EditRole);
+    EXPECT_EQ(f.Test.Flow->Count(), 3);
+    // Clearing a time removes its point and keeps the value text.
+    m.ClearCells({m.index(0, 1)});
+    EXPECT_EQ(f.Test.Flow->Count(), 2);
+    EXPECT_EQ(m.Text(0, 1), loc.toString(0.0003));
+    EXPECT_GT(f.Changes, 0);
+  }
+}
+
+TEST(PageDischarge, PasteOfABlockAndConstantRate) {
+  TRateFixture f(ctHour);
+  f.Test.Flow->Constant = false;
+  TPageDischarge page(nullptr);
+  f.Bind(page);
+  EXPECT_TRUE(page.Grid->isEnabled());
+  EXPECT_FALSE(page.EditRate->isEnabled());
+  QString block;
+  for (int i = 0; i < 150; ++i) block += QStringLiteral("%1\t%2\n").arg(1.234567 + i).arg(0.0003);
+  QApplication::clipboard()->setText(block);
+  page.Grid->setCurrentIndex(page.Grid->Model()->index(0, 1));
+  page.Grid->Paste();
+  EXPECT_EQ(f.Test.Flow->Count(), 150);
+  EXPECT_EQ(page.Grid->Model()->Text(0, 0), "1.23457");
+  EXPECT_GE(page.Grid->Model()->rowCount(), 150);
+  page.RBConstant->click();
+  EXPECT_TRUE(f.Test.Flow->Constant);
+  EXPECT_TRUE(page.EditRate->isEnabled());
+  EXPECT_FALSE(page.Grid->isEnabled());
+  EXPECT_EQ(page.EditRate->placeholderText(), "erforderlich");
+  EXPECT_EQ(f.Test.Flow->Count(), 150);
+  page.RBtnAfter->click();
+  EXPECT_EQ(f.Test.Flow->FlowMeterPosition, flAfterHeater);
+}
+
+TEST(PageHeat, HeatRateLabel) {
+  {
+    TRateFixture f;
+    f.Test.HeatPower->Constant = true;
+    f.Test.HeatPower->ConstantRate = 5000;
+    TPageHeat page(nullptr);
+    f.Bind(page);
+    EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung: 50 W/m");
+    // A constant power that does not read shows no number.
+    page.EditRate->setText("x");
+    emit page.EditRate->textEdited("x");
+    EXPECT_TRUE(std::isnan(f.Test.HeatPower->ConstantRate));
+    EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung");
+  }
+  {
+    TRateFixture f(ctSecond, false);
+    TPageHeat page(nullptr);
+    f.Bind(page);
+    page.UpdateHeatRateLabel();
+    page.UpdateHeatRateLabel();
+    EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung");
+    ASSERT_EQ(f.Status.Count(), 1);
+    EXPECT_EQ(f.Status.Strings(0), "[Fehler] Es wurde keine Bohrung ausgewählt");
+  }
+}
+
+TEST(PageHeat, StartAndEndRefuseNonNumbers) {
+  TRateFixture f;
+  f.Test.HeatPower->StartTime = NaN;
+  TPageHeat page(nullptr);
+  f.Bind(page);
+  EXPECT_EQ(page.EditHeatStart->text(), "");
+  for (const char* bad : {"inf", "nan", "1e999"}) {
+    emit page.EditHeatEnd->textEdited(bad);
+    EXPECT_TRUE(std::isnan(f.Test.HeatPower->EndTime)) << bad;
+  }
+  emit page.EditHeatEnd->textEdited("3600");
+  EXPECT_DOUBLE_EQ(f.Test.HeatPower->EndTime, 3600);
+}
+
+}  // namespace
