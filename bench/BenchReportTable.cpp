@@ -53,6 +53,6 @@ void BM_DataTableAllPages(benchmark::State& state) {
   state.counters["pages"] = pages;
   state.counters["nproc"] = QThread::idealThreadCount();
 }
-BENCHMARK(BM_DataTableAllPages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataTableAllPages)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -4,13 +4,13 @@
 #include "model/CanvasText.h"
 #include "model/Settings.h"
 #include "platform/core/NumUtils.h"
-#include "platform/core/Parallel.h"
 #include "platform/core/StringTable.h"
 
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 const QString kXy = QStringLiteral("Xy");
@@ -65,41 +65,11 @@ int TDataTable::Draw(TCanvas* ACanvas) {
   const int mtxRows = DataMtx ? DataMtx->Rows() : 0;
   const int mtxCols = DataMtx ? DataMtx->Cols() : 0;
 
-  // The texts of the page are made first, in parallel (each row's texts by one
-  // call, so the result does not depend on the threads); drawing stays serial.
-  // A value is split at its decimal separator, which lies on the column's centre.
-  struct TCellText {
-    QString Whole, Fraction;
-  };
-  const int first = RangeStart;
-  const int shown = std::min(count, n * rows);
-  std::vector<TCellText> cells(static_cast<size_t>(shown) * c);
-  std::vector<QString> numbers(static_cast<size_t>(shown));
+  // One locale for the page: its decimal separator lies on each column's centre.
   const QLocale locale;
-  ParallelFor(shown, 64, [&](int begin, int end) {
-    const QLocale loc = locale;
-    const QString point = loc.decimalPoint();
-    const QString mask0 = QStringLiteral("0.####");
-    const QString mask = QStringLiteral("0.00##");
-    for (int t = begin; t < end; ++t) {
-      const int u = first + t;
-      numbers[t] = QString::number(u + 1);
-      if (u < 0 || u >= mtxRows) continue;
-      for (int i = 0; i < c && i < mtxCols; ++i) {
-        const double v = (*DataMtx)(u, i);
-        if (std::isnan(v)) continue;
-        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, loc);
-        TCellText& cell = cells[static_cast<size_t>(t) * c + i];
-        const qsizetype p = text.indexOf(point);
-        if (p < 0) {
-          cell.Whole = text;
-        } else {
-          cell.Whole = text.left(p);
-          cell.Fraction = text.mid(p);
-        }
-      }
-    }
-  });
+  const QString point = locale.decimalPoint();
+  const QString mask0 = QStringLiteral("0.####");
+  const QString mask = QStringLiteral("0.00##");
 
   for (int k = 0; k < n; ++k) {
     const int x = Left + k * f;
@@ -112,21 +82,36 @@ int TDataTable::Draw(TCanvas* ACanvas) {
     Line(ACanvas, x, Top, x + f, Top);
     Line(ACanvas, x, Top + hh, x + f, Top + hh);
 
+    int drawn = 0;
     for (int t = 0; t < rows; ++t) {
       const int row = k * rows + t;
       const int u = RangeStart + row;
       if (u > RangeEnd) break;
       const int y = Top + hh + t * rh;
-      TextOutAligned(ACanvas, numbers[row], x + nw - tx, y + ty, taRightJustify);
-      Line(ACanvas, x + nw, y, x + nw, y + rh);
+      TextOutAligned(ACanvas, QString::number(u + 1), x + nw - tx, y + ty, taRightJustify);
       for (int i = 0; i < c; ++i) {
-        const int cx = x + nw + i * b;
-        const TCellText& cell = cells[static_cast<size_t>(row) * c + i];
-        if (!cell.Whole.isEmpty()) TextOutAligned(ACanvas, cell.Whole, cx + b / 2, y + ty, taRightJustify);
-        if (!cell.Fraction.isEmpty()) ACanvas->TextOut(cx + b / 2, y + ty, cell.Fraction);
-        Line(ACanvas, cx + b, y, cx + b, y + rh);
+        if (u < 0 || u >= mtxRows || i >= mtxCols) continue;
+        const double v = (*DataMtx)(u, i);
+        if (std::isnan(v)) continue;
+        const int cx = x + nw + i * b + b / 2;
+        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, locale);
+        const qsizetype p = text.indexOf(point);
+        if (p < 0) {
+          TextOutAligned(ACanvas, text, cx, y + ty, taRightJustify);
+        } else {
+          TextOutAligned(ACanvas, text.left(p), cx, y + ty, taRightJustify);
+          ACanvas->TextOut(cx, y + ty, text.mid(p));
+        }
       }
       Line(ACanvas, x, y + rh, x + f, y + rh);
+      ++drawn;
+    }
+    // The column lines of all rows at once: the same strokes as one per row,
+    // with a fraction of the drawing calls.
+    const int bottom = Top + hh + drawn * rh;
+    if (drawn > 0) {
+      Line(ACanvas, x + nw, Top + hh, x + nw, bottom);
+      for (int i = 0; i < c; ++i) Line(ACanvas, x + nw + (i + 1) * b, Top + hh, x + nw + (i + 1) * b, bottom);
     }
   }
   return 0;

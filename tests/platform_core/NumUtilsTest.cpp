@@ -78,6 +78,16 @@ TEST(FloatToStrG, FifteenDigitsGeneral) {
   EXPECT_EQ(FloatToStrG(NaN, en), "");
 }
 
+TEST(FloatToStrG, SeventeenDigitsReadBackExactly) {
+  // 17 significant digits identify every double; none may be lost.
+  const QLocale en = EnglishLocale();
+  for (double v : {0.1, 1.0 / 3, 2.0 / 3 * 1000, 123456.78901234567, 9.8765432109876543e-7, 1.7976931348623157e308,
+                   4.9406564584124654e-324, 5000.000000000001}) {
+    const QString text = FloatToStrG(v, 17, en);
+    EXPECT_EQ(text.toDouble(), v) << text.toStdString();
+  }
+}
+
 TEST(TryStrToFloat, LocaleAwareAndStrict) {
   struct {
     const char* text;

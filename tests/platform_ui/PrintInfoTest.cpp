@@ -118,3 +118,18 @@ TEST(PrintInfo, PdfPrinterIsAnA4Sheet) {
   EXPECT_EQ(info.PaperSizeVert(), 2970);
   EXPECT_EQ(info.PaperMargin(), (TRect{0, 0, 0, 0}));
 }
+
+TEST(PrintInfo, NoPrinterPrintsToPdf) {
+  QTemporaryDir dir;
+  TFakePrinters printers;
+  QPrinter printer(QPrinter::HighResolution);
+  printers.Installed = true;
+  EXPECT_FALSE(UsePdfWithoutPrinter(printer, printers, dir.filePath("r.pdf")));
+  printers.Installed = false;
+  ASSERT_TRUE(UsePdfWithoutPrinter(printer, printers, dir.filePath("r.pdf")));
+  EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+  EXPECT_EQ(printer.outputFileName(), dir.filePath("r.pdf"));
+  TPrintInfo info(nullptr, MakeQPrinterCapsSource(&printer));
+  EXPECT_EQ(info.PaperSizeHorz(), 2100);
+  EXPECT_EQ(info.PaperSizeVert(), 2970);
+}

@@ -3,6 +3,7 @@
 #include "platform/core/CoreStrings.h"
 #include "platform/core/Errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -44,7 +45,7 @@ namespace {
 
 // Decimal digits of |v| with 15 significant digits: v = 0.d1d2...d15 * 10^exp10.
 struct TDecimal {
-  char digits[16] = {};  // '0'..'9', no terminator needed beyond 15
+  char digits[18] = {};  // '0'..'9', up to 17 significant digits
   int ndigits = 0;       // significant digits after stripping trailing zeros
   int exp10 = 0;         // position of the decimal point relative to digits[0]
   bool negative = false;
@@ -55,21 +56,22 @@ TDecimal ToDecimal(double v, int precision = 15) {
   TDecimal d;
   d.negative = std::signbit(v) && v != 0;
   double a = std::fabs(v);
-  if (a == 0) return d;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.*e", precision - 1, a);
+  if (a == 0 || !std::isfinite(a)) return d;
+  // Exactly rounded like "%.*e", without the locale and allocation of printf:
+  // the number formatting of large tables spends most of its time here.
+  char buf[64];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1);
   // buf: d.dddddddddddddde[+-]xx
-  std::string s(buf);
-  size_t e = s.find('e');
-  int ex = std::atoi(s.c_str() + e + 1);
-  std::string mant;
-  for (size_t i = 0; i < e; ++i)
-    if (s[i] != '.') mant.push_back(s[i]);
-  while (!mant.empty() && mant.back() == '0') mant.pop_back();
-  d.ndigits = static_cast<int>(mant.size());
-  std::memcpy(d.digits, mant.data(), mant.size());
+  const char* e = std::find(buf, r.ptr, 'e');
+  int ex = 0;
+  if (e + 1 < r.ptr) std::from_chars(e + 1 + (e[1] == '+'), r.ptr, ex);
+  int n = 0;
+  for (const char* p = buf; p < e && n < 18; ++p)
+    if (*p != '.') d.digits[n++] = *p;
+  while (n > 0 && d.digits[n - 1] == '0') --n;
+  d.ndigits = n;
   d.exp10 = ex + 1;
-  d.zero = mant.empty();
+  d.zero = n == 0;
   return d;
 }
 
@@ -197,7 +199,6 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
     }
   }
   const QString dec = loc.decimalPoint();
-  const QString grp = loc.groupSeparator();
 
   std::string intPart, fracPart;
   int exponent = 0;
@@ -232,6 +233,9 @@ QString FormatSection(const QString& sec, double a, bool withMinus, const QLocal
 
   QString number;
   if (thousands && !sci) {
+    // The group separator is asked for only when the mask groups: each locale
+    // query costs as much as formatting the number.
+    const QString grp = loc.groupSeparator();
     QString ip = QString::fromStdString(intPart);
     for (int i = ip.size() - 3; i > 0; i -= 3) ip.insert(i, grp);
     number = ip;

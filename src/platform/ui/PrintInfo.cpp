@@ -3,6 +3,7 @@
 #include "platform/core/NumUtils.h"
 
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
@@ -53,6 +54,19 @@ int Tenths(int pixels, int dpi) { return RoundCoord(double(pixels) / dpi * 254);
 
 std::unique_ptr<IPrinterCapsSource> MakeQPrinterCapsSource(QPrinter* Printer) {
   return std::make_unique<TQPrinterCapsSource>(Printer);
+}
+
+bool UsePdfWithoutPrinter(QPrinter& Printer, IPrinterCapsSource& Source, const QString& PdfFileName) {
+  bool installed = false;
+  try {
+    installed = Source.HasPrinter();
+  } catch (...) {
+  }
+  if (installed) return false;
+  Printer.setOutputFormat(QPrinter::PdfFormat);
+  Printer.setOutputFileName(PdfFileName);
+  Printer.setPageSize(QPageSize(QPageSize::A4));
+  return true;
 }
 
 TPrintInfo::TPrintInfo(QObject* AOwner, std::unique_ptr<IPrinterCapsSource> Source)

@@ -46,6 +46,10 @@ public:
 // Reads the given printer, or (null) a printer set to the system's default.
 std::unique_ptr<IPrinterCapsSource> MakeQPrinterCapsSource(QPrinter* Printer = nullptr);
 
+// Without any installed printer (as Source reports) the report goes into the
+// PDF file PdfFileName on an A4 sheet; true when Printer was switched to PDF.
+bool UsePdfWithoutPrinter(QPrinter& Printer, IPrinterCapsSource& Source, const QString& PdfFileName);
+
 class TPrintInfo : public QObject {
   Q_OBJECT
 public:
