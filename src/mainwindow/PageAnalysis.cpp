@@ -247,7 +247,7 @@ void TPageAnalysis::BuildUi() {
 void TPageAnalysis::BuildActions() {
   auto make = [this](auto slot) {
     auto* a = new QAction(this);
-    connect(a, &QAction::triggered, this, [this, slot] { Guarded([this, slot] { slot(); }); });
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded([slot] { slot(); }); });
     FMain->Analysis1->addAction(a);
     return a;
   };
