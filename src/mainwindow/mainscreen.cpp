@@ -4,6 +4,7 @@
 #include "dialogs/DeleteForm.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
+#include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageHeat.h"
 #include "mainwindow/PageTemperature.h"
@@ -326,6 +327,8 @@ void TFormMain::BuildWorkArea() {
   FPages[pgHeat] = new TPageHeat(this);
   delete FPages[pgTemperature];
   FPages[pgTemperature] = new TPageTemperature(this);
+  delete FPages[pgAnalysis];
+  FPages[pgAnalysis] = FPageAnalysis = new TPageAnalysis(this);
   {
     const QSignalBlocker b(FPageControl);
     for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());

@@ -26,6 +26,7 @@ class TAnalysis;
 class THintPopup;
 class TInstanceBus;
 class TMainPage;
+class TPageAnalysis;
 class TPageTest;
 class TProject;
 class TStatus;
@@ -82,6 +83,7 @@ public:
   bool WelcomeShown() const;
   QTabWidget* PageControlMain() const { return FPageControl; }
   TPageTest* PageTest() const { return FPageTest; }
+  TPageAnalysis* PageAnalysis() const { return FPageAnalysis; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -199,6 +201,7 @@ private:
   QTabWidget* FPageControl = nullptr;
   TMainPage* FPages[pgCount] = {};
   TPageTest* FPageTest = nullptr;
+  TPageAnalysis* FPageAnalysis = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;

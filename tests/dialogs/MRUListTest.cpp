@@ -195,7 +195,22 @@ TEST_F(RecentFiles, ExamplesComeFromTheMachineAndAreNeverWritten) {
 TEST_F(RecentFiles, ExamplesFromTheFileInstalledBesideTheProgram) {
   const QString e = MakeFile("installed.DWQ");
   const QString installed = QDir(QCoreApplication::applicationDirPath()).filePath("examples.ini");
-  ASSERT_FALSE(QFile::exists(installed));
+  // The build installs the real list beside the test programs: set it aside
+  // for this test and put it back afterwards.
+  const QString aside = installed + ".aside";
+  QFile::remove(aside);
+  const bool hadList = QFile::exists(installed);
+  if (hadList) ASSERT_TRUE(QFile::rename(installed, aside));
+  struct TRestore {
+    QString From, To;
+    bool Had;
+    ~TRestore() {
+      if (Had) {
+        QFile::remove(To);
+        QFile::rename(From, To);
+      }
+    }
+  } restore{aside, installed, hadList};
   {
     QSettings file(installed, QSettings::IniFormat);
     file.setValue("Examples/File00/Filename", e);

@@ -1,0 +1,828 @@
+#include "mainwindow/PageAnalysis.h"
+
+#include "dialogs/FitDataProgress.h"
+#include "graphics/VomkChart.h"
+#include "graphics/VomkChartTools.h"
+#include "mainwindow/mainscreen.h"
+#include "model/AnalysisFit.h"
+#include "model/DWQObj.h"
+#include "model/ModelStrings.h"
+#include "model/Units.h"
+#include "platform/core/ConvUtils.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "model/StatusList.h"
+#include "model/WellObj.h"
+#include "model/ZorvObj.h"
+#include "platform/core/BinStream.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const double AxisSteps[] = {1, 2, 3, 5, 7};
+
+// Round to the nearest integer, halves to even.
+int RoundEven(double v) { return std::isfinite(v) ? static_cast<int>(std::nearbyint(v)) : 0; }
+
+QString Fmt(const char* mask, double v) {
+  return std::isfinite(v) ? FormatFloat(QString::fromLatin1(mask), v) : QString();
+}
+
+TAnalysis* ItemAnalysis(QTreeWidgetItem* AItem) {
+  return AItem ? reinterpret_cast<TAnalysis*>(AItem->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+}
+
+}  // namespace
+
+double NiceFloor(double x) {
+  if (!std::isfinite(x) || x == 0) return 0;
+  const double mag = std::pow(10.0, std::floor(std::log10(std::fabs(x))));
+  static const double up[] = {1, 2, 5, 10};
+  if (x > 0) {
+    double best = mag;
+    for (double f : up)
+      if (f * mag <= x * (1 + 1e-12)) best = f * mag;
+    return best;
+  }
+  // Below zero: the smallest 1-2-5 magnitude that reaches at least |x|.
+  for (double f : up)
+    if (f * mag >= -x * (1 - 1e-12)) return -f * mag;
+  return -10 * mag;
+}
+
+TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
+    : TMainPage(AMain, parent), FOptControl(std::make_unique<TOptControl>()) {
+  BuildUi();
+  BuildActions();
+  Retranslate();
+}
+
+TPageAnalysis::~TPageAnalysis() {
+  // A fit still running ends before the page goes: its termination reads the page.
+  if (FFitting) {
+    FOptControl->Cancel = true;
+    FFitting->OnTerminate = nullptr;
+    FFitting->wait();
+  }
+}
+
+void TPageAnalysis::Guarded(const std::function<void()>& ACommand) {
+  try {
+    ACommand();
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(QString::fromStdString(e.what()), mtError, mbOK, QString());
+  }
+}
+
+void TPageAnalysis::BuildUi() {
+  auto* outer = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  auto* fields = new QFormLayout;
+  EditAnaName = new QLineEdit(this);
+  EditAnaEvalBy = new QLineEdit(this);
+  EditAnaEnc = new QLineEdit(this);
+  EditAnaUser = new QLineEdit(this);
+  FLblName = new QLabel(this);
+  FLblEvalBy = new QLabel(this);
+  FLblEnc = new QLabel(this);
+  FLblUser = new QLabel(this);
+  fields->addRow(FLblName, EditAnaName);
+  fields->addRow(FLblEvalBy, EditAnaEvalBy);
+  fields->addRow(FLblEnc, EditAnaEnc);
+  fields->addRow(FLblUser, EditAnaUser);
+  left->addLayout(fields);
+  Chart = new TVomkChartTriple(this);
+  Chart->setMinimumSize(400, 300);
+  // A new layout follows the page's size.
+  Chart->SetChartWidthAuto(true);
+  Chart->SetChartHeightAuto(true);
+  left->addWidget(Chart, 1);
+  outer->addLayout(left, 1);
+
+  Panes = new QStackedWidget(this);
+  Panes->setFixedWidth(260);
+  PanelEmpty = new QWidget(Panes);
+  PanelParamResults = new QWidget(Panes);
+  PanelRBResults = new QWidget(Panes);
+  Panes->addWidget(PanelEmpty);
+  Panes->addWidget(PanelParamResults);
+  Panes->addWidget(PanelRBResults);
+  outer->addWidget(Panes);
+
+  {  // parameters
+    auto* l = new QVBoxLayout(PanelParamResults);
+    LblSourceType = new QLabel(PanelParamResults);
+    LblQh = new QLabel(PanelParamResults);
+    LblBoreRadius = new QLabel(PanelParamResults);
+    LblRBValue = new QLabel(PanelParamResults);
+    LblLambda = new QLabel(PanelParamResults);
+    LblRhoCP = new QLabel(PanelParamResults);
+    for (QLabel* lb : {LblSourceType, LblRBValue}) lb->setTextFormat(Qt::RichText);
+    LblSourceType->setWordWrap(true);
+    EditLambda = new QLineEdit(PanelParamResults);
+    EditRhoCP = new QLineEdit(PanelParamResults);
+    TrackBarLambda = new QSlider(Qt::Horizontal, PanelParamResults);
+    TrackBarRhoCP = new QSlider(Qt::Horizontal, PanelParamResults);
+    BtnLockLambda = new QToolButton(PanelParamResults);
+    BtnLockRhoCP = new QToolButton(PanelParamResults);
+    for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) b->setCheckable(true);
+    BtnFit = new QPushButton(PanelParamResults);
+    l->addWidget(LblSourceType);
+    l->addWidget(LblQh);
+    l->addWidget(LblBoreRadius);
+    l->addWidget(LblRBValue);
+    l->addWidget(LblLambda);
+    auto* rl = new QHBoxLayout;
+    rl->addWidget(EditLambda);
+    rl->addWidget(BtnLockLambda);
+    l->addLayout(rl);
+    l->addWidget(TrackBarLambda);
+    l->addWidget(LblRhoCP);
+    auto* rr = new QHBoxLayout;
+    rr->addWidget(EditRhoCP);
+    rr->addWidget(BtnLockRhoCP);
+    l->addLayout(rr);
+    l->addWidget(TrackBarRhoCP);
+    l->addWidget(BtnFit);
+    l->addStretch(1);
+  }
+  {  // Rb
+    auto* l = new QVBoxLayout(PanelRBResults);
+    LblRBTimeTheo = new QLabel(PanelRBResults);
+    LblSondenVol = new QLabel(PanelRBResults);
+    LblDeviceVol = new QLabel(PanelRBResults);
+    LblRBTime = new QLabel(PanelRBResults);
+    EditRBTime = new QLineEdit(PanelRBResults);
+    LblRB = new QLabel(PanelRBResults);
+    LblRBPower = new QLabel(PanelRBResults);
+    for (QWidget* w : std::initializer_list<QWidget*>{LblRBTimeTheo, LblSondenVol, LblDeviceVol, LblRBTime, EditRBTime,
+                                                      LblRB, LblRBPower})
+      l->addWidget(w);
+    l->addStretch(1);
+  }
+
+  auto edit = [this](QLineEdit* e, auto apply) {
+    connect(e, &QLineEdit::textEdited, this, [this, apply] {
+      Guarded([this, apply] {
+        TAnalysis* a = ActiveAnalysis();
+        if (!a || FFilling) return;
+        apply(a);
+        FMain->SetChanged();
+      });
+    });
+  };
+  edit(EditAnaName, [this](TAnalysis* a) {
+    a->Name = EditAnaName->text();
+    if (QTreeWidgetItem* it = FMain->LVAnalysis->currentItem(); it && ItemAnalysis(it) == a) it->setText(0, a->Name);
+  });
+  edit(EditAnaEvalBy, [this](TAnalysis* a) { a->MadeBy = EditAnaEvalBy->text(); });
+  edit(EditAnaEnc, [this](TAnalysis* a) { a->Enclosure = EditAnaEnc->text(); });
+  edit(EditAnaUser, [this](TAnalysis* a) { a->StrUser = EditAnaUser->text(); });
+  connect(EditLambda, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditLambdaChange(); }); });
+  connect(EditRhoCP, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRhoCPChange(); }); });
+  connect(EditRBTime, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRBTimeChange(); }); });
+  connect(TrackBarLambda, &QSlider::valueChanged, this,
+          [this](int v) { Guarded([this, v] { TrackBarLambdaChange(v); }); });
+  connect(TrackBarRhoCP, &QSlider::valueChanged, this,
+          [this](int v) { Guarded([this, v] { TrackBarRhoCPChange(v); }); });
+  connect(BtnLockLambda, &QToolButton::toggled, this, [this](bool down) {
+    if (TAnalysis* a = ActiveAnalysis(); a && !FFilling) {
+      a->LambdaLocked = down;
+      FMain->SetChanged();
+    }
+  });
+  connect(BtnLockRhoCP, &QToolButton::toggled, this, [this](bool down) {
+    if (TAnalysis* a = ActiveAnalysis(); a && !FFilling) {
+      a->RhoCPLocked = down;
+      FMain->SetChanged();
+    }
+  });
+  connect(LblSourceType, &QLabel::linkActivated, this, [this](const QString& link) {
+    if (link == QLatin1String("change")) Guarded([this] { ToggleSourceType(); });
+  });
+  connect(LblRBValue, &QLabel::linkActivated, this, [this](const QString& link) {
+    Guarded([this, link] {
+      TAnalysis* a = ActiveAnalysis();
+      if (link == QLatin1String("change") && a && a->RBTimeDlg()) {
+        SetAnalysisControls(a);
+        FMain->SetChanged();
+      }
+    });
+  });
+  connect(BtnFit, &QPushButton::clicked, this, [this] { Guarded([this] { AnalysisFitDataExecute(); }); });
+
+  Chart->SetAfterDrawChart([this](QObject*, TCanvas* c) {
+    DrawAnalysisWarnings();
+    DrawAnalysisSeries(ActiveAnalysis(), c);
+  });
+  Chart->VertLine()->SetOnGetYMax([this] { return GetRBLineMax(); });
+  Chart->VertLine()->SetOnGetYMin([this] { return GetRBLineMin(); });
+  connect(Chart->PaintBox(), &TVomkPaintBox::MouseMove, this, [this](Qt::KeyboardModifiers, int, int) {
+    if (Chart->VertLine()->Dragging()) Guarded([this] { RBLineMoved(Chart->VertLine()->XValue()); });
+  });
+  connect(FMain->LVAnalysis, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* it) { Guarded([this, it] { AnalysisItemClicked(it); }); });
+}
+
+void TPageAnalysis::BuildActions() {
+  auto make = [this](auto slot) {
+    auto* a = new QAction(this);
+    connect(a, &QAction::triggered, this, [this, slot] { Guarded([slot] { slot(); }); });
+    FMain->Analysis1->addAction(a);
+    return a;
+  };
+  AnalysisCreateDoc = make([this] { CreateAnalysisOfType(atDocument, InterfaceText("Dokumentation", "Documentation")); });
+  AnalysisCreateRB = make([this] { CreateAnalysisOfType(atRB, InterfaceText("RB Bestimmung", "RB determination")); });
+  AnalysisCreateParam = make([this] { CreateAnalysisOfType(atParams, InterfaceText("Untergrundparameter", "Ground parameters")); });
+  AnalysisCreateDepthTemp = make([this] { CreateAnalysisOfType(atDepthTemp, InterfaceText("Tiefe-Temperatur", "Depth-temperature")); });
+  AnalysisCreateDepthParams =
+      make([this] { CreateAnalysisOfType(atDepthParams, InterfaceText("Tiefe-Wärmeleitfähigkeit", "Depth-thermal conductivity")); });
+  FMain->Analysis1->addSeparator();
+  AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
+  AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
+  FMain->Analysis1->menuAction()->setVisible(true);
+}
+
+void TPageAnalysis::Retranslate() {
+  FLblName->setText(InterfaceText("Bezeichnung", "Name"));
+  FLblEvalBy->setText(InterfaceText("Bearbeiter", "Processed by"));
+  FLblEnc->setText(InterfaceText("Anlage", "Enclosure"));
+  FLblUser->setText(InterfaceText("Benutzerfeld", "User field"));
+  BtnFit->setText(InterfaceText("Auswerten", "Evaluate"));
+  for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) {
+    b->setToolTip(InterfaceText("Parameter sperren", "Lock parameter"));
+    b->setText(InterfaceText("Sperren", "Lock"));
+  }
+  LblRhoCP->setText(InterfaceText("Vol. Wärmekapazität [MJ / m³ K]", "Vol. heat capacity [MJ / m³ K]"));
+  AnalysisCreateDoc->setText(InterfaceText("Dokumentation erstellen", "Create documentation"));
+  AnalysisCreateRB->setText(InterfaceText("Bestimmung von RB", "Determination of RB"));
+  AnalysisCreateParam->setText(InterfaceText("Thermische Parameter bestimmen", "Determine thermal parameters"));
+  AnalysisCreateDepthTemp->setText(InterfaceText("Tiefe-Temperatur-Darstellung", "Depth-temperature plot"));
+  AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
+  AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
+  AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
+  if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
+}
+
+TAnalysis* TPageAnalysis::ActiveAnalysis() const {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest) return nullptr;
+  return p->ActiveTest->ActivAnalysis;
+}
+
+void TPageAnalysis::PageShown() {
+  SetAnalysisList();
+  SetGUIAnalysis();
+}
+
+TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QString& AName) {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest) return nullptr;
+  TAnalysis* a = nullptr;
+  if (auto* z = dynamic_cast<TZorv*>(p->ActiveTest))
+    a = z->CreateAnalysis(AType, AName);
+  else if (auto* d = dynamic_cast<TDWQ*>(p->ActiveTest))
+    a = d->CreateAnalysis(AType, AName);
+  if (!a) return nullptr;
+  if (FMain->CurrentPage() != pgAnalysis) FMain->SelectPage(pgAnalysis);
+  SetAnalysisList();
+  SetGUIAnalysis();
+  EditAnaName->setFocus();
+  FMain->SetChanged();
+  // The chart's current layout (the previous one with this type's defaults)
+  // becomes the new analysis's own.
+  QBuffer buf;
+  buf.open(QIODevice::WriteOnly);
+  BinWriter w(&buf);
+  Chart->WriteToStream(w);
+  a->ChartStream = buf.data();
+  return a;
+}
+
+void TPageAnalysis::SetAnalysisList() {
+  QTreeWidget* lv = FMain->LVAnalysis;
+  const QSignalBlocker b(lv);
+  lv->clear();
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest) return;
+  TTest* t = p->ActiveTest;
+  for (int i = 0; i < t->AnalysisCount(); ++i) {
+    TAnalysis* a = t->Analysis(i);
+    auto* it = new QTreeWidgetItem(lv, {a->Name});
+    it->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(a)));
+    if (a == t->ActivAnalysis) lv->setCurrentItem(it);
+  }
+}
+
+void TPageAnalysis::SelectAnalysis(TAnalysis* A) {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest || !A || p->ActiveTest->AnalysisList()->IndexOf(A) < 0) return;
+  p->ActiveTest->ActivAnalysis = A;
+  if (FMain->CurrentPage() != pgAnalysis) FMain->SelectPage(pgAnalysis);
+  SetAnalysisList();
+  SetGUIAnalysis();
+}
+
+void TPageAnalysis::AnalysisItemClicked(QTreeWidgetItem* AItem) {
+  if (TAnalysis* a = ItemAnalysis(AItem)) SelectAnalysis(a);
+}
+
+void TPageAnalysis::SetGUIAnalysis() {
+  if (FMain->StatusList()) FMain->StatusList()->Clear();
+  TAnalysis* a = ActiveAnalysis();
+  {
+    const QSignalBlocker b1(EditAnaName), b2(EditAnaEvalBy), b3(EditAnaEnc), b4(EditAnaUser);
+    EditAnaName->setText(a ? a->Name : QString());
+    EditAnaEvalBy->setText(a ? a->MadeBy : QString());
+    EditAnaEnc->setText(a ? a->Enclosure : QString());
+    EditAnaUser->setText(a ? a->StrUser : QString());
+  }
+  for (QLineEdit* e : {EditAnaName, EditAnaEvalBy, EditAnaEnc, EditAnaUser}) e->setEnabled(a != nullptr);
+  if (a) SetAnalysisControls(a);
+  else {
+    Panes->setCurrentWidget(PanelEmpty);
+    FMain->VertLineAnalysis = nullptr;
+    Chart->Invalidate();
+  }
+  UpdateAnalysisActions();
+  FMain->ShowStatusHints();
+}
+
+void TPageAnalysis::UpdateAnalysisActions() {
+  TAnalysis* a = ActiveAnalysis();
+  const bool fit = a && a->AnalysisType != atDocument && !FitRunning();
+  AnalysisFitData->setEnabled(fit);
+  BtnFit->setEnabled(fit);
+  AnalysisDelete->setEnabled(a && !FitRunning());
+  const bool dwq = FMain->Project() && dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest);
+  const bool zorv = FMain->Project() && dynamic_cast<TZorv*>(FMain->Project()->ActiveTest);
+  for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
+  for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
+}
+
+void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
+  if (!A) return;
+  FFilling = true;
+  struct TDone {
+    bool& F;
+    ~TDone() { F = false; }
+  } done{FFilling};
+  FMain->VertLineAnalysis = A;
+  A->RefreshMtx();
+  const TAnalysisType t = A->AnalysisType;
+  bool loaded = false;
+  if (!A->ChartStream.isEmpty()) {
+    QBuffer buf;
+    buf.setData(A->ChartStream);
+    buf.open(QIODevice::ReadOnly);
+    BinReader r(&buf);
+    try {
+      Chart->LoadFromStream(r);
+      loaded = true;
+    } catch (const EDwqError&) {
+      // A damaged layout: the defaults below stand in for it.
+    }
+  }
+  if (!loaded) {
+    TVomkHorzAxis* top = Chart->TopAxis();
+    top->SetLog(t == atParams);
+    top->SetMin(A->MinTime());
+    top->SetMax(A->MaxTime());
+    top->SetMinAuto(true);
+    top->SetMaxAuto(true);
+    TVomkVertAxis* left = Chart->LeftAxis();
+    left->SetMax(A->MaxTemperature());
+    left->SetMaxAuto(true);
+    left->SetMin(NiceFloor(A->MinTemperature(false)));
+    left->SetMinAuto(true);
+    left->SetLabelFormat(QStringLiteral("0.00"));
+    Chart->PowerAxis()->SetMax(A->MaxPower());
+    Chart->PowerAxis()->SetMin(A->MinPower());
+    Chart->QAxis()->SetMax(A->MaxFlow());
+    Chart->QAxis()->SetMin(A->MinFlow());
+    for (TVomkAxis* ax : std::initializer_list<TVomkAxis*>{Chart->PowerAxis(), Chart->QAxis()}) {
+      ax->SetMinAuto(true);
+      ax->SetMaxAuto(true);
+    }
+    if (t == atDepthParams) A->QAxisText = InterfaceText("Vol. Wärmekapazität", "Vol. heat capacity");
+    left->SetInvert(t <= atParams);
+  }
+  Chart->LeftAxis()->SetCaption(A->LeftAxisText + A->LeftAxisUnitText());
+  Chart->TopAxis()->SetCaption(A->TopAxisText + A->TopAxisUnitText());
+  Chart->QAxis()->SetCaption(A->QAxisText + A->QAxisUnitText());
+  Chart->PowerAxis()->SetCaption(A->PowerAxisText + A->PowerAxisUnitText());
+  if (t == atDepthParams) Chart->BottomAxis()->SetCaption(A->QAxisText + A->RhoCPUnitTest());
+  Chart->BottomAxis()->SetVisible(t == atDepthParams && A->ShowTempDiff);
+  Chart->TopAxis()->SetVisible(t == atDepthParams ? (A->ShowTempIn || A->ShowTempOut) : true);
+
+  Chart->SetQDiagram(t == atDocument && A->ShowFlow);
+  const bool power = t == atDocument && (A->ShowPowerMeasured || A->ShowPowerCalc);
+  Chart->SetPowerDiagram(power);
+  if (t == atDocument) {
+    Chart->PowerAxis()->SetShowCaption(true);
+    Chart->TopAxis()->SetLog(false);
+    Chart->SetSplitRatio(0.5);
+    Chart->SetPowerRatio(0.25);
+  }
+  if (t != atParams) Chart->LeftAxis()->SetLog(false);
+  Panes->setCurrentWidget(t == atParams ? PanelParamResults : t == atRB ? PanelRBResults : PanelEmpty);
+  if (t == atParams) SetParamPane(A);
+  if (t == atRB) SetRBPane(A);
+  Chart->VertLine()->SetVisible(t == atRB);
+  if (t == atRB && std::isfinite(A->RBTime)) Chart->VertLine()->SetXValue(A->RBTime);
+  AutoScaleAnalysisAxes(A);
+  if (Chart->ChartWidthAuto() || Chart->ChartHeightAuto()) Chart->AutoSize();
+  Chart->Invalidate();
+}
+
+void TPageAnalysis::SetSliderRanges() {
+  const QSignalBlocker b1(TrackBarLambda), b2(TrackBarRhoCP);
+  TrackBarLambda->setRange(RoundEven(10 * LambdaMin), std::max(RoundEven(10 * LambdaMin), RoundEven(10 * LambdaMax)));
+  TrackBarRhoCP->setRange(RoundEven(RhoCPMin / 1e5), std::max(RoundEven(RhoCPMin / 1e5), RoundEven(RhoCPMax / 1e5)));
+}
+
+void TPageAnalysis::SetParamPane(TAnalysis* A) {
+  TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
+  const QString power = d ? d->StrPower() : QString();
+  const QString lmap = A->Test ? A->Test->StrLengthMap() : QString();
+  const QString len = A->Test ? A->Test->StrLength() : QString();
+  if (A->CalcMeth == cmLineSource) {
+    LblSourceType->setText(InterfaceText("<B>Linienquelle wird verwendet</B><BR><A href=\"change\">zur Zylinderquelle wechseln</A>", "<B>Line source is used</B><BR><A href=\"change\">switch to cylinder source</A>"));
+  } else {
+    double ratio = NaN;
+    if (d && d->TestBorehole()) ratio = d->TestBorehole()->CasingLength / 2 / A->Radius();
+    LblSourceType->setText(InterfaceText("<B>Zylinderquelle wird verwendet</B>", "<B>Cylinder source is used</B>") + " (L/D=" + Fmt("0.#", ratio) + ")" +
+                           InterfaceText("<BR><A href=\"change\">zur Linienquelle wechseln</A>", "<BR><A href=\"change\">switch to line source</A>"));
+  }
+  double r = A->Radius();
+  if (A->Test) r = Convert(r, ctMeter, A->Test->Unit_L);
+  LblBoreRadius->setText(QStringLiteral("r = %1 %2").arg(Fmt("0.##", r), len));
+  LblRBValue->setText(QStringLiteral("RB = %1 %2 K / %3   <A href=\"change\">%4</A>")
+                          .arg(Fmt("0.##", A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
+  if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
+    LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
+  else
+    LblQh->setText(QStringLiteral("Qh = %1 %2/%3").arg(Fmt("0.##", A->GetNormalQH()), power, lmap));
+  LblLambda->setText(InterfaceText("Wärmeleitfähigkeit", "Thermal conductivity") + " [" + power + " / " + lmap + " K]");
+  SetSliderRanges();
+  const QSignalBlocker b1(EditLambda), b2(EditRhoCP), b3(TrackBarLambda), b4(TrackBarRhoCP), b5(BtnLockLambda),
+      b6(BtnLockRhoCP);
+  EditLambda->setText(Fmt("0.000", A->Lambda));
+  TrackBarLambda->setValue(RoundEven(10 * A->GetNormalLambda()));
+  EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
+  TrackBarRhoCP->setValue(RoundEven(A->GetNormalRhoCP() / 1e5));
+  BtnLockLambda->setChecked(A->LambdaLocked);
+  BtnLockRhoCP->setChecked(A->RhoCPLocked);
+}
+
+void TPageAnalysis::SetRBPane(TAnalysis* A) {
+  TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
+  const QString time = A->Test ? A->Test->StrTime() : QString();
+  LblRBTimeTheo->setText(InterfaceText("Theoretische Dauer: ", "Theoretical duration: ") + Fmt("0.00", A->GetTheoRBTime()) + " [" + time + "]");
+  const double vol = d && d->TestBorehole() ? d->TestBorehole()->GetVol() : NaN;
+  LblSondenVol->setText(InterfaceText("Sondenvolumen: ", "Probe volume: ") + Fmt("0.000", vol) + " m³");
+  LblDeviceVol->setText(InterfaceText("Gerätevolumen: ", "Device volume: ") + Fmt("0.000", d ? d->DeviceVol : NaN) +
+                        " m³");
+  LblRBTime->setText(InterfaceText("Wasserwechsel nach ", "Fluid exchange after ") + " [" + time + "]");
+  {
+    const QSignalBlocker b(EditRBTime);
+    EditRBTime->setText(std::isfinite(A->RBTime) ? Fmt("0.00", A->RBTime) : QString());
+  }
+  SetRBLabels(A);
+}
+
+void TPageAnalysis::SetRBLabels(TAnalysis* A) {
+  TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
+  LblRB->setText("RB = " + Fmt("0.##", A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
+                 (d ? d->StrPower() : QString()));
+  LblRBPower->setText(A->GetRBPowerStr());
+}
+
+// ---------------------------------------------------------------- λ, ρc, Rb edits
+
+void TPageAnalysis::ParamsChanged() {
+  TAnalysis* a = ActiveAnalysis();
+  a->RefreshMtx();
+  Chart->Invalidate();
+  FMain->SetChanged();
+}
+
+void TPageAnalysis::EditLambdaChange() {
+  TAnalysis* a = ActiveAnalysis();
+  double v = 0;
+  if (!a || FFilling || !TryStrToFloat(EditLambda->text().trimmed(), v)) return;
+  if (!(v > 0) || !std::isfinite(v)) {
+    FMain->StatusList()->Add(InterfaceText("Die Wärmeleitfähigkeit muss größer als 0 sein.",
+                                           "The thermal conductivity must be greater than 0."));
+    FMain->ShowStatusHints();
+    return;
+  }
+  a->Lambda = v;
+  {
+    const QSignalBlocker b(TrackBarLambda);
+    TrackBarLambda->setValue(RoundEven(10 * a->GetNormalLambda()));
+  }
+  ParamsChanged();
+}
+
+void TPageAnalysis::EditRhoCPChange() {
+  TAnalysis* a = ActiveAnalysis();
+  double v = 0;
+  if (!a || FFilling || !TryStrToFloat(EditRhoCP->text().trimmed(), v)) return;
+  if (!(v > 0) || !std::isfinite(v)) {
+    FMain->StatusList()->Add(InterfaceText("Die Wärmekapazität muss größer als 0 sein.",
+                                           "The heat capacity must be greater than 0."));
+    FMain->ShowStatusHints();
+    return;
+  }
+  a->SetNormalRhoCP(v * 1e6);
+  {
+    const QSignalBlocker b(TrackBarRhoCP);
+    TrackBarRhoCP->setValue(RoundEven(a->GetNormalRhoCP() / 1e5));
+  }
+  ParamsChanged();
+}
+
+void TPageAnalysis::TrackBarLambdaChange(int APosition) {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FFilling || APosition <= 0) return;
+  a->SetNormalLambda(APosition / 10.0);
+  {
+    const QSignalBlocker b(EditLambda);
+    EditLambda->setText(Fmt("0.000", a->Lambda));
+  }
+  ParamsChanged();
+}
+
+void TPageAnalysis::TrackBarRhoCPChange(int APosition) {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FFilling || APosition <= 0) return;
+  a->SetNormalRhoCP(APosition * 1e5);
+  {
+    const QSignalBlocker b(EditRhoCP);
+    EditRhoCP->setText(Fmt("0.##", a->GetNormalRhoCP() / 1e6));
+  }
+  ParamsChanged();
+}
+
+void TPageAnalysis::EditRBTimeChange() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FFilling) return;
+  double v = 0;
+  a->RBTime = TryStrToFloat(EditRBTime->text().trimmed(), v) ? v : NaN;
+  if (std::isfinite(a->RBTime) && a->RBTime > 0) {
+    Chart->VertLine()->SetXValue(a->RBTime);
+  } else {
+    FMain->StatusList()->Add(InterfaceText("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!", "[ERROR] The time until the fluid exchange must be a number >0!"));
+    FMain->ShowStatusHints();
+  }
+  try {
+    a->RefreshMtx();
+    SetRBLabels(a);
+  } catch (const EDwqError&) {
+    // The stored time stays; the labels show what could be computed.
+  }
+  Chart->Invalidate();
+  FMain->SetChanged();
+}
+
+void TPageAnalysis::RBLineMoved(double ATime) {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || a->AnalysisType != atRB) return;
+  a->RBTime = ATime;
+  {
+    const QSignalBlocker b(EditRBTime);
+    EditRBTime->setText(Fmt("0.###", ATime));
+  }
+  SetRBLabels(a);
+  FMain->SetChanged();
+  // The series do not depend on the line: repaint from the cached layer.
+  Chart->InvalidateVertLine();
+}
+
+// ---------------------------------------------------------------- source type, deletion
+
+bool TPageAnalysis::ConfirmCylinderSource() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a) return false;
+  if (a->CalcMeth == cmZylinder || (a->PowerType != ptDirectVar && a->PowerType != ptTempVar)) return true;
+  return Prompts().MessageDlg(InterfaceText("Zur Zylinderquelle wechseln?", "Switch to the cylinder source?") + "\n\n" +
+                                  InterfaceText("Die Auswertung erfolgt gegenwärtig mit variabler Leistung. Die Berechnung kann sehr "
+                                                "lange dauern.",
+                                                "The analysis currently uses a variable power. The calculation can "
+                                                "take very long."),
+                              mtConfirmation, mbYes | mbNo, QStringLiteral("Quenlark DWQ")) == mrYes;
+}
+
+void TPageAnalysis::ToggleSourceType() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FitRunning() || !ConfirmCylinderSource()) return;
+  a->CalcMeth = a->CalcMeth == cmLineSource ? cmZylinder : cmLineSource;
+  SetAnalysisControls(a);
+  FMain->SetChanged();
+}
+
+void TPageAnalysis::AnalysisDeleteExecute() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a) return;
+  if (FitRunning()) return;  // the worker's result belongs to this analysis
+  if (Prompts().MessageDlg(InterfaceText("Die Auswertung <%s> wirklich löschen?", "Really delete the analysis <%s>?").replace("%s", a->Name), mtConfirmation,
+                           mbYes | mbNo, QString()) != mrYes)
+    return;
+  TTest* t = FMain->Project()->ActiveTest;
+  FMain->SetChanged();
+  const int i = t->AnalysisList()->IndexOf(a);
+  t->ActivAnalysis = nullptr;
+  if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
+  t->AnalysisList()->Remove(a);
+  if (t->AnalysisCount() > 0) {
+    t->ActivAnalysis = t->Analysis(std::min(std::max(i, 0), t->AnalysisCount() - 1));
+    SetAnalysisList();
+    SetGUIAnalysis();
+  } else {
+    CreateAnalysisOfType(dynamic_cast<TZorv*>(t) ? atDepthTemp : atDocument,
+                         dynamic_cast<TZorv*>(t) ? InterfaceText("Tiefe-Temperatur", "Depth-temperature") : InterfaceText("Dokumentation", "Documentation"));
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void TPageAnalysis::DrawAnalysisWarnings() {
+  TAnalysis* a = ActiveAnalysis();
+  TStatus* s = FMain->StatusList();
+  if (!a || !s) return;
+  const int before = s->Count();
+  if (a->AnalysisType == atParams) {
+    if (!std::isfinite(a->Radius())) s->Add(InterfaceText("Fehler: Der Radius wurde nicht angegeben", "Error: The radius was not given"));
+    if (!std::isfinite(a->GetNormalQH())) s->Add(InterfaceText("Fehler: Die Leistung wurde nicht angegeben", "Error: The power was not given"));
+    if (!std::isfinite(a->GetRB())) s->Add(InterfaceText("Fehler: RB wurde nicht angegeben", "Error: RB was not given"));
+  } else if (a->AnalysisType == atRB) {
+    TDWQ* d = dynamic_cast<TDWQ*>(a->Test);
+    if (!d || !d->TestBorehole() || !std::isfinite(d->TestBorehole()->GetVol()))
+      s->Add(InterfaceText("Fehler: Überprüfen Sie die Angaben zur Sondengeometrie", "Error: Check the probe geometry"));
+  }
+  if (s->Count() != before) FMain->ShowStatusHints();
+}
+
+void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
+  if (!A || !ACanvas) return;
+  TProject* p = FMain->Project();
+  if (!p) return;
+  const int lw = std::max(1, A->LineWidth);
+  // Styles are the project's shared objects: copies carry this analysis's size,
+  // and a short or empty style list draws with a plain default.
+  std::vector<std::unique_ptr<TPointerStyle>> styles;
+  auto style = [&](TPointerStyle* base, int size, TMarkerShape* shape = nullptr) {
+    auto s = std::make_unique<TPointerStyle>();
+    if (base) s->Assign(base);
+    s->Size = size;
+    if (shape) s->Style = *shape;
+    styles.push_back(std::move(s));
+    return styles.back().get();
+  };
+  auto byKind = [&](TDataDisplay k) {
+    TPointerStyle* base = nullptr;
+    try {
+      base = p->GetPointerStyle(k);
+    } catch (const EDwqError&) {
+    }
+    return style(base, A->MarkerSize);
+  };
+  std::vector<TLegendItem> legend;
+  auto series = [&](const TMtx& m, const QString& text, TPointerStyle* s, TVomkVertAxis* y, TDataLineStyle ls,
+                    bool points, bool fill = false) {
+    if (m.Rows() > 0)
+      Chart->DrawData(ACanvas, &m, 0, 1, 0, m.Rows() - 1, Chart->TopAxis(), y, points, ls, lw, s->Style, s->Size,
+                      s->Color, s->Color, fill, A->FillQColor, false);
+    legend.push_back({text, s});
+  };
+  TMarkerShape lineOnly = msLineOnly;
+  switch (A->AnalysisType) {
+    case atDocument:
+      if (A->ShowTempIn) series(A->MtxTIn(), InterfaceText("T (Vorlauf)", "T (inlet)"), byKind(ddTIn), Chart->LeftAxis(), dlLine, true);
+      if (A->ShowTempOut) series(A->MtxTOut(), InterfaceText("T (Rücklauf)", "T (return)"), byKind(ddTOut), Chart->LeftAxis(), dlLine, true);
+      if (A->ShowTempDiff)
+        series(A->MtxTDiff(), InterfaceText("ΔT (linear)", "ΔT (linear)"), byKind(ddTDiff), Chart->LeftAxis(), dlLine, true);
+      if (A->ShowFlow && Chart->QDiagram())
+        series(A->MtxFlow(), InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, true, A->FillQ);
+      if (A->ShowPowerMeasured && Chart->PowerDiagram())
+        series(A->MtxPower(), InterfaceText("Leistung gemessen", "Power measured"), byKind(ddPowerM), Chart->PowerAxis(), dlLine, true);
+      if (A->ShowPowerCalc && Chart->PowerDiagram())
+        series(A->MtxPowerCalc(), InterfaceText("Leistung berechnet", "Power calculated"), byKind(ddPowerC), Chart->PowerAxis(), dlLine, true);
+      if (A->ShowRef1) series(A->MtxRef1(), InterfaceText("Referenz", "Reference"), byKind(ddRef1), Chart->LeftAxis(), dlLine, true);
+      Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
+      break;
+    case atRB:
+      series(A->MtxTInRB(), InterfaceText("T (Vorlauf)", "T (inlet)"), byKind(ddTIn), Chart->LeftAxis(), dlLine, true);
+      series(A->MtxTOutRB(), InterfaceText("T (Rücklauf)", "T (return)"), byKind(ddTOut), Chart->LeftAxis(), dlLine, true);
+      Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
+      break;
+    case atParams: {
+      TPointerStyle* diff = byKind(ddTDiff);
+      if (A->ViewData) series(A->MtxDeltaT(), InterfaceText("ΔT Messung", "ΔT measured"), diff, Chart->LeftAxis(), dlNone, true);
+      if (A->ViewTypecurve)
+        series(A->MtxTypeCurve(), InterfaceText("ΔT berechnet", "ΔT calculated"), style(diff, A->LineWidth, &lineOnly), Chart->LeftAxis(), dlLine,
+               false);
+      Chart->DrawLegend(ACanvas, legend, false, A->LineWidth);
+      break;
+    }
+    default:
+      Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
+      break;
+  }
+}
+
+void TPageAnalysis::AutoScaleAnalysisAxes(TAnalysis* A) {
+  if (!A) return;
+  TVomkHorzAxis* top = Chart->TopAxis();
+  if (top->MinAuto()) top->SetMin(top->Log() ? LowerDecade(A->MinTime()) : 0);
+  if (top->MaxAuto()) top->SetMax(top->Log() ? UpperDecade(A->MaxTime()) : RoundUpToSteps(AxisSteps, A->MaxTime()));
+  TVomkVertAxis* left = Chart->LeftAxis();
+  const double tmin = A->MinTemperature(false);
+  if (left->MinAuto()) left->SetMin(left->Log() ? LowerDecade(tmin) : NiceFloor(tmin));
+  if (left->MaxAuto())
+    left->SetMax(left->Log() ? UpperDecade(A->MaxTemperature()) : RoundUpToSteps(AxisSteps, A->MaxTemperature()));
+  if (Chart->PowerDiagram()) {
+    if (Chart->PowerAxis()->MaxAuto()) Chart->PowerAxis()->SetMax(RoundUpToSteps(AxisSteps, A->MaxPower()));
+    if (Chart->PowerAxis()->MinAuto()) Chart->PowerAxis()->SetMin(A->MinPower());
+  }
+  if (Chart->BottomAxis()->Visible() && A->AnalysisType == atDepthParams) {
+    if (Chart->BottomAxis()->MaxAuto()) Chart->BottomAxis()->SetMax(RoundUpToSteps(AxisSteps, A->MaxRhoCP()));
+    if (Chart->BottomAxis()->MinAuto()) Chart->BottomAxis()->SetMin(0);
+  }
+}
+
+double TPageAnalysis::GetRBLineMax() const {
+  double tin = 0, tout = 0;
+  if (!FMain->VertLineAnalysis || !FMain->VertLineAnalysis->GetTemperaturesRB(tin, tout)) return 0;
+  return tin;
+}
+
+double TPageAnalysis::GetRBLineMin() const {
+  double tin = 0, tout = 0;
+  if (!FMain->VertLineAnalysis || !FMain->VertLineAnalysis->GetTemperaturesRB(tin, tout)) return 0;
+  return tout;
+}
+
+// ---------------------------------------------------------------- fit
+
+void TPageAnalysis::AnalysisFitDataExecute() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FitRunning() || a->AnalysisType == atDocument) return;
+  if (a->LambdaLocked && a->RhoCPLocked) {
+    Prompts().MessageDlg(FitStatusText(fsBothLocked), mtError, mbOK, QString());
+    return;
+  }
+  FOptControl->Cancel = false;
+  FOptControl->IterationCount = 0;
+  // The thread prepares its snapshot of the analysis here and resets the stop reason.
+  auto* thread = new TFitThread(*FOptControl, *a);
+  FFitting = thread;
+  FFitAnalysis = a;
+  FMain->SetFitRunning(true);
+  UpdateAnalysisActions();
+  thread->OnTerminate = [this](TFitThread& th) {
+    const TFitStatus st = th.Status();
+    const QString err = th.ErrorMessage();
+    FLastFitStatus = st;
+    FFitting = nullptr;
+    FFitAnalysis = nullptr;
+    FMain->SetFitRunning(false);
+    FormFitData().FitFinished();
+    UpdateAnalysisActions();
+    if (st == fsCancelled) return;
+    if (st == fsConverged) {
+      if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
+      FMain->SetChanged();
+    } else if (st == fsNotConverged) {
+      Prompts().MessageDlg(FitStatusText(fsNotConverged), mtInformation, mbOK, QString());
+    } else {
+      QString text = FitStatusText(st);
+      if (st == fsFailed && !err.isEmpty()) text += "\n" + err;
+      Prompts().MessageDlg(text, mtError, mbOK, QString());
+    }
+  };
+  FormFitData().StartFit(FOptControl.get(), MaxIterations, InterfaceText("Iteration %d", "Iteration %d"));
+  thread->start();
+  FormFitData().exec();
+}

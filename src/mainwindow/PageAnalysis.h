@@ -1,0 +1,113 @@
+#pragma once
+// The analysis page: the active analysis's fields, its chart with the series
+// drawn after the frame, and per type a results pane (parameters with the λ and
+// ρc edits, sliders and locks; Rb time and volumes). It owns the analysis part
+// of the navigation list and the analysis commands, and runs fits in a worker
+// thread behind the progress window.
+//
+// Filling the controls from the model never writes back; every user edit
+// writes at once and marks the project changed. While a fit runs the chart
+// draws nothing of the analysis that the worker was started for (the worker
+// fits a snapshot; its result is stored only after the worker ended).
+#include "mainwindow/MainPage.h"
+#include "model/AnalysisObj.h"
+
+#include <QPointer>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+class QTreeWidgetItem;
+class QToolButton;
+class TCanvas;
+class TFitThread;
+class TOptControl;
+class TVomkChartTriple;
+
+// The largest value of the series 1, 2, 5 × 10^k that is not above x (0 for 0
+// and for a value that is no number), so an automatic minimum never cuts off
+// data.
+double NiceFloor(double x);
+
+class TPageAnalysis : public TMainPage {
+public:
+  explicit TPageAnalysis(TFormMain* AMain, QWidget* parent = nullptr);
+  ~TPageAnalysis() override;
+
+  void PageShown() override;
+  void Retranslate() override;
+
+  TAnalysis* ActiveAnalysis() const;
+  TAnalysis* CreateAnalysisOfType(TAnalysisType AType, const QString& AName);
+  void SetGUIAnalysis();
+  void SetAnalysisControls(TAnalysis* A);
+  void SetAnalysisList();
+  void SelectAnalysis(TAnalysis* A);
+  // Deletes the active analysis after the confirmation; refused while a fit runs.
+  void AnalysisDeleteExecute();
+  bool ConfirmCylinderSource();
+  void ToggleSourceType();
+  void UpdateAnalysisActions();
+
+  // Series and legend of A on ACanvas in the chart's logical coordinates.
+  void DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas);
+  void DrawAnalysisWarnings();
+  void AutoScaleAnalysisAxes(TAnalysis* A);
+  double GetRBLineMax() const;
+  double GetRBLineMin() const;
+
+  // Fit of the active analysis: worker thread, progress window, outcome.
+  void AnalysisFitDataExecute();
+  bool FitRunning() const { return FFitting != nullptr; }
+  // How the last fit ended (for the window's users and tests).
+  int LastFitStatus() const { return FLastFitStatus; }
+  TOptControl& OptControl() { return *FOptControl; }
+
+  // The λ and ρc edits as typed by the user.
+  void EditLambdaChange();
+  void EditRhoCPChange();
+  void TrackBarLambdaChange(int APosition);
+  void TrackBarRhoCPChange(int APosition);
+  void EditRBTimeChange();
+  // A move of the Rb line to ATime (the drag of the vertical line).
+  void RBLineMoved(double ATime);
+  // Slider ranges from the settings; never edits the analysis.
+  void SetSliderRanges();
+
+  TVomkChartTriple* Chart = nullptr;
+  QLineEdit *EditAnaName = nullptr, *EditAnaEvalBy = nullptr, *EditAnaEnc = nullptr, *EditAnaUser = nullptr;
+  QStackedWidget* Panes = nullptr;
+  QWidget *PanelParamResults = nullptr, *PanelRBResults = nullptr, *PanelEmpty = nullptr;
+  QLabel *LblSourceType = nullptr, *LblQh = nullptr, *LblBoreRadius = nullptr, *LblRBValue = nullptr,
+         *LblLambda = nullptr, *LblRhoCP = nullptr, *LblRBTimeTheo = nullptr, *LblSondenVol = nullptr,
+         *LblDeviceVol = nullptr, *LblRB = nullptr, *LblRBPower = nullptr, *LblRBTime = nullptr;
+  QLineEdit *EditLambda = nullptr, *EditRhoCP = nullptr, *EditRBTime = nullptr;
+  QSlider *TrackBarLambda = nullptr, *TrackBarRhoCP = nullptr;
+  QToolButton *BtnLockLambda = nullptr, *BtnLockRhoCP = nullptr;
+  QPushButton* BtnFit = nullptr;
+  QAction *AnalysisCreateDoc = nullptr, *AnalysisCreateRB = nullptr, *AnalysisCreateParam = nullptr,
+          *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr,
+          *AnalysisDelete = nullptr;
+
+private:
+  void BuildUi();
+  void BuildActions();
+  void SetParamPane(TAnalysis* A);
+  void SetRBPane(TAnalysis* A);
+  void SetRBLabels(TAnalysis* A);
+  void ParamsChanged();
+  void AnalysisItemClicked(QTreeWidgetItem* AItem);
+  void Guarded(const std::function<void()>& ACommand);
+
+  std::unique_ptr<TOptControl> FOptControl;
+  QPointer<TFitThread> FFitting;
+  TAnalysis* FFitAnalysis = nullptr;  // the analysis a running fit was started for
+  int FLastFitStatus = -1;
+  bool FFilling = false;
+  QLabel* FLblName = nullptr;
+  QLabel *FLblEvalBy = nullptr, *FLblEnc = nullptr, *FLblUser = nullptr;
+};
