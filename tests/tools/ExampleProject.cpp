@@ -38,13 +38,17 @@ std::unique_ptr<TProject> BuildSandboxExampleProject(const QString& ADataFile) {
   b->BoringRadius = 0.063;
   b->TubeType = ttSingleU;
   b->FillMaterial = QStringLiteral("Bentonite grout");
-  for (double* v : {&b->CasingRadius, &b->CasingThickness, &b->CoreTubeRadius, &b->CoreTubeWallThickness}) *v = NaN;
+  // The sand box's U-tube: HDPE pipe of 33.4 mm outer diameter and 3.0 mm wall.
+  b->CasingRadius = 0.0167;
+  b->CasingThickness = 0.003;
+  for (double* v : {&b->CoreTubeRadius, &b->CoreTubeWallThickness}) *v = NaN;
 
   test->Temperature->TempU = 22.1;
   test->Flow->Constant = true;
   test->Flow->ConstantRate = 0.197;  // about 0.197 kg/s of water
   QTextStream in(&f);
-  int line = 0;
+  int line = 0, rows = 0;
+  double firstTime = NaN, lastTime = NaN;
   while (!in.atEnd()) {
     const QString s = in.readLine();
     if (++line <= 2 || s.trimmed().isEmpty()) continue;
@@ -55,7 +59,14 @@ std::unique_ptr<TProject> BuildSandboxExampleProject(const QString& ADataFile) {
     if (!ok) throw EDwqError(QStringLiteral("Line %1 of \"%2\" does not read.").arg(line).arg(ADataFile));
     test->Temperature->AddHeatDatapoint(v[0], v[1], v[2]);
     test->HeatPower->AddDatapoint(v[0], v[3] * 1056.0);
+    if (rows++ == 0) firstTime = v[0];
+    lastTime = v[0];
   }
+  // The heater ran over the whole record: measured power from the first to the last sample.
+  if (rows < 2) throw EDwqError(QStringLiteral("\"%1\" holds too few rows.").arg(ADataFile));
+  test->HeatPower->Constant = false;
+  test->HeatPower->StartTime = firstTime;
+  test->HeatPower->EndTime = lastTime;
   // Hours read better than seconds over two days.
   test->ConvertTime(ctHour);
   return project;
