@@ -454,7 +454,8 @@ void TDWQ::Read(BinReader& S) {
   HeatPower->RefreshMTX();
   Flow->ReadData(S);
   Flow->RefreshMTX();
-  RefreshTemperatureMtxAfterLoad();
+  // The temperature matrix needs the borehole, which is known only once the
+  // project's wells are attached: InitWells computes it.
   Ref1->ReadData(S);
   Ref1->RefreshMTX();
   Ref2->ReadData(S);

@@ -14,12 +14,12 @@ std::vector<TMyObjItem>& Registry() {
   return r;
 }
 
-int CompareNames(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive); }
+int CompareNames(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive); }
 
-std::vector<TMyObjItem>::iterator Lower(const QString& name) {
+std::vector<TMyObjItem>::iterator Lower(QStringView name) {
   auto& r = Registry();
   return std::lower_bound(r.begin(), r.end(), name,
-                          [](const TMyObjItem& e, const QString& k) { return CompareNames(e.ClassName, k) < 0; });
+                          [](const TMyObjItem& e, QStringView k) { return CompareNames(e.ClassName, k) < 0; });
 }
 }  // namespace
 
@@ -29,7 +29,7 @@ void StreamRegistryDetail::Add(TMyObjItem item) {
   Registry().insert(it, std::move(item));
 }
 
-const TMyObjItem* FindStreamClass(const QString& ClassName) {
+const TMyObjItem* FindStreamClass(QStringView ClassName) {
   auto it = Lower(ClassName);
   if (it != Registry().end() && CompareNames(it->ClassName, ClassName) == 0) return &*it;
   return nullptr;
@@ -71,9 +71,24 @@ std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
   } level;
   if (depth > MaxObjectNesting)
     throw EStreamError(QStringLiteral("Die Objekte der Datei sind zu tief verschachtelt"));
-  QString name = ReadStreamString(S);
+  // A data list holds one record per sample: short class names are read into
+  // a buffer on the stack rather than into a string of their own.
+  const int32_t n = S.ReadInt32();
+  S.CheckCount(n, 2);
+  constexpr int32_t ShortName = 64;
+  char16_t buf[ShortName];
+  QString longName;
+  QStringView name;
+  if (n <= ShortName) {
+    S.ReadRaw(buf, qint64(n) * 2);
+    name = QStringView(buf, n);
+  } else {
+    longName.resize(n);
+    S.ReadRaw(longName.data(), qint64(n) * 2);
+    name = longName;
+  }
   const TMyObjItem* e = FindStreamClass(name);
-  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
+  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name.toString()));
   return std::unique_ptr<TObject>(e->CreateAndLoad(S));
 }
 

@@ -89,7 +89,8 @@ void RegisterStreamClass(const QString& LoaderName, const QString& StorerName) {
 }
 
 // The entry of a class name (case-insensitive), or null.
-const TMyObjItem* FindStreamClass(const QString& ClassName);
+const TMyObjItem* FindStreamClass(QStringView ClassName);
+inline const TMyObjItem* FindStreamClass(const QString& ClassName) { return FindStreamClass(QStringView(ClassName)); }
 // Writes one object record (class name, then the class's own record).
 void WriteStreamObject(TObject* Obj, BinWriter& S);
 // Reads one object record; the caller owns the new object. More than
