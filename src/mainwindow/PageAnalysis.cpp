@@ -671,17 +671,43 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   TAnalysis* a = ActiveAnalysis();
   TStatus* s = FMain->StatusList();
   if (!a || !s) return;
-  const int before = s->Count();
+  struct TWarning {
+    const char* German;
+    const char* English;
+  };
+  static constexpr TWarning kRadius{"Fehler: Der Radius wurde nicht angegeben", "Error: The radius was not given"};
+  static constexpr TWarning kPower{"Fehler: Die Leistung wurde nicht angegeben", "Error: The power was not given"};
+  static constexpr TWarning kRB{"Fehler: RB wurde nicht angegeben", "Error: RB was not given"};
+  static constexpr TWarning kGeometry{"Fehler: Überprüfen Sie die Angaben zur Sondengeometrie",
+                                      "Error: Check the probe geometry"};
+  QStringList wanted;
+  auto warn = [&](const TWarning& w) { wanted << InterfaceText(w.German, w.English); };
   if (a->AnalysisType == atParams) {
-    if (!std::isfinite(a->Radius())) s->Add(InterfaceText("Fehler: Der Radius wurde nicht angegeben", "Error: The radius was not given"));
-    if (!std::isfinite(a->GetNormalQH())) s->Add(InterfaceText("Fehler: Die Leistung wurde nicht angegeben", "Error: The power was not given"));
-    if (!std::isfinite(a->GetRB())) s->Add(InterfaceText("Fehler: RB wurde nicht angegeben", "Error: RB was not given"));
+    if (!std::isfinite(a->Radius())) warn(kRadius);
+    if (!std::isfinite(a->GetNormalQH())) warn(kPower);
+    if (!std::isfinite(a->GetRB())) warn(kRB);
   } else if (a->AnalysisType == atRB) {
     TDWQ* d = dynamic_cast<TDWQ*>(a->Test);
-    if (!d || !d->TestBorehole() || !std::isfinite(d->TestBorehole()->GetVol()))
-      s->Add(InterfaceText("Fehler: Überprüfen Sie die Angaben zur Sondengeometrie", "Error: Check the probe geometry"));
+    if (!d || !d->TestBorehole() || !std::isfinite(d->TestBorehole()->GetVol())) warn(kGeometry);
   }
-  if (s->Count() != before) FMain->ShowStatusHints();
+  // The warnings follow the analysis as it is drawn now: one whose cause is gone (or that was written in the
+  // other language) leaves the list; other lines stay.
+  auto isWarning = [](const QString& line) {
+    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kGeometry})
+      if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
+    return false;
+  };
+  QStringList next;
+  for (const QString& line : s->Lines())
+    if (!isWarning(line)) next << line;
+  next << wanted;
+  QStringList sortedNext = next, sortedNow = s->Lines();
+  sortedNext.sort();
+  sortedNow.sort();
+  if (sortedNext == sortedNow) return;
+  s->Clear();
+  for (const QString& line : next) s->Add(line);
+  FMain->ShowStatusHints();
 }
 
 void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {

@@ -250,3 +250,25 @@ TEST_F(AnalysisPage, EachTypeDrawsWithoutChangingTheAnalysis) {
   }
   EXPECT_NE(params, nullptr);
 }
+
+// A warning of the chart leaves the hint list once its cause is gone, and other
+// lines stay.
+TEST_F(AnalysisPage, ChartWarningsFollowTheAnalysisAsItIsDrawn) {
+  W->resize(1280, 800);
+  W->show();
+  P->AnalysisCreateParam->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_EQ(a->AnalysisType, atParams);
+  a->UseRBUser = false;
+  a->RBTime = NaN;
+  W->StatusList()->Add(QStringLiteral("Ein anderer Hinweis"));
+  P->Chart->Invalidate();
+  W->grab();
+  EXPECT_EQ(W->StatusList()->Lines().filter("RB wurde nicht angegeben").size(), 1);
+  a->UseRBUser = true;
+  a->RBUser = 0.1;
+  P->Chart->Invalidate();
+  W->grab();
+  EXPECT_TRUE(W->StatusList()->Lines().filter("RB wurde nicht angegeben").isEmpty());
+  EXPECT_EQ(W->StatusList()->Lines().filter("Ein anderer Hinweis").size(), 1);
+}
