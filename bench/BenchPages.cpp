@@ -8,6 +8,7 @@
 #include "model/SeriesObj.h"
 #include "model/Units.h"
 #include "model/WellObj.h"
+#include "support/BoreholeTest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,23 +24,7 @@ struct TBenchTest {
   TVomkObjectList Wells{true};
   TDWQ Test;
   explicit TBenchTest(int n) {
-    auto* b = new TBorehole();
-    b->CasingRadius = 0.016;
-    b->CasingThickness = 0.0029;
-    b->CasingLength = 100;
-    b->TubeType = ttSingleU;
-    Wells.Add(b);
-    Test.Unit_T = ctSecond;
-    Test.Unit_LMap = ctMeter;
-    Test.Unit_L = ctMillimeter;
-    Test.Unit_Dis = ctCubicMeterPerSecond;
-    Test.Unit_Power = ctWatt;
-    Test.Unit_Temperature = ctCelsius;
-    Test.InitDatalists();
-    Test.SetWellList(&Wells);
-    Test.SetTestBorehole(b);
-    Test.Flow->Constant = true;
-    Test.Flow->ConstantRate = 0.0003;
+    InitBoreholeTest(Test, Wells);
     Test.Temperature->TempU = 10;
     Test.Temperature->Reserve(n);
     for (int i = 0; i < n; ++i) {

@@ -1,9 +1,20 @@
 #include "mainwindow/MainPage.h"
 
+#include "mainwindow/mainscreen.h"
+#include "model/DWQObj.h"
 #include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+void TTestPage::PageShown() {
+  if (FMain && FMain->Project()) {
+    StatusList = FMain->StatusList();
+    OnChanged = [this] { FMain->SetChanged(); };
+    SetTest(dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest));
+  }
+}
 
 TPagePlaceholder::TPagePlaceholder(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, parent) {
   auto* layout = new QVBoxLayout(this);

@@ -4,7 +4,11 @@
 // it becomes current. Pages that are not built yet stand as placeholders.
 #include <QWidget>
 
+#include <functional>
+
+class TDWQ;
 class TFormMain;
+class TStatus;
 
 class TMainPage : public QWidget {
 public:
@@ -18,6 +22,28 @@ public:
 
 protected:
   TFormMain* FMain;
+};
+
+// A page that shows one test of the project. On showing it takes the main
+// window's status list, change mark and active test; tests of a page set
+// their own.
+class TTestPage : public TMainPage {
+public:
+  using TMainPage::TMainPage;
+  // The test shown (not owned).
+  virtual void SetTest(TDWQ* ATest) = 0;
+  TDWQ* Test() const { return FTest; }
+  // Where warnings go, and what marks the project changed.
+  TStatus* StatusList = nullptr;
+  std::function<void()> OnChanged;
+
+  void PageShown() override;
+
+protected:
+  void Changed() {
+    if (OnChanged) OnChanged();
+  }
+  TDWQ* FTest = nullptr;
 };
 
 // A page whose content comes with a later version: its tab is present and it

@@ -39,7 +39,7 @@ private:
 }  // namespace
 
 TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
-    : TMainPage(AMain, parent),
+    : TTestPage(AMain, parent),
       PanelSettings(new QGroupBox(this)),
       RBConstant(new QRadioButton(PanelSettings)),
       RBVariable(new QRadioButton(PanelSettings)),
@@ -100,18 +100,6 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
 void TPageRateSeries::SetTest(TDWQ* ATest) {
   FTest = ATest;
   if (FTest) FillGrid();
-}
-
-void TPageRateSeries::PageShown() {
-  if (FMain && FMain->Project()) {
-    StatusList = FMain->StatusList();
-    OnChanged = [this] { FMain->SetChanged(); };
-    SetTest(dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest));
-  }
-}
-
-void TPageRateSeries::Changed() {
-  if (OnChanged) OnChanged();
 }
 
 void TPageRateSeries::SetRateControls(bool AConstant) {

@@ -3,8 +3,6 @@
 // grid beside a step chart, constant or variable.
 #include "mainwindow/MainPage.h"
 
-#include <functional>
-
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
@@ -15,15 +13,11 @@ class TFilteredDatalist;
 class TStatus;
 class TVomkChart;
 
-class TPageRateSeries : public TMainPage {
+class TPageRateSeries : public TTestPage {
 public:
   TPageRateSeries(TFormMain* AMain, QWidget* parent);
 
-  // The test shown (not owned); the main window sets the active one on showing.
-  void SetTest(TDWQ* ATest);
-  TDWQ* Test() const { return FTest; }
-  TStatus* StatusList = nullptr;
-  std::function<void()> OnChanged;
+  void SetTest(TDWQ* ATest) override;
 
   QGroupBox* PanelSettings;
   QRadioButton* RBConstant;
@@ -43,7 +37,6 @@ public:
   // "Alle Löschen".
   void ClearAll();
 
-  void PageShown() override;
 
 protected:
   virtual TFilteredDatalist* Series() const = 0;
@@ -53,10 +46,8 @@ protected:
   virtual QString ValueHeader() const = 0;
   virtual void FillOwnControls() {}
   virtual void RateChanged() {}
-  void Changed();
   void SetRateControls(bool AConstant);
   void SetAxisMaxima();
   void DrawChart(TCanvas* ACanvas);
-  TDWQ* FTest = nullptr;
   bool FFilling = false;
 };

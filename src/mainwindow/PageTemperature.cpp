@@ -52,7 +52,7 @@ QString WithUnit(const QString& Text, const QString& Unit) { return Text + QStri
 }  // namespace
 
 TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
-    : TMainPage(AMain, parent),
+    : TTestPage(AMain, parent),
       GridTemperatures(new TDataGrid(this)),
       Chart(new TVomkChart(this)),
       EditStaticWL(new QLineEdit(this)),
@@ -175,18 +175,6 @@ void TPageTemperature::Retranslate() {
 void TPageTemperature::SetTest(TDWQ* ATest) {
   FTest = ATest;
   if (FTest) InitTemperaturePage();
-}
-
-void TPageTemperature::PageShown() {
-  if (FMain && FMain->Project()) {
-    StatusList = FMain->StatusList();
-    OnChanged = [this] { FMain->SetChanged(); };
-    SetTest(dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest));
-  }
-}
-
-void TPageTemperature::Changed() {
-  if (OnChanged) OnChanged();
 }
 
 bool TPageTemperature::ShowsInletReturn() const { return RBStdTemp->isChecked(); }

@@ -3,8 +3,6 @@
 // quantities, or a reference series, as a grid beside a chart.
 #include "mainwindow/MainPage.h"
 
-#include <functional>
-
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -15,17 +13,11 @@ class TStatus;
 class TTimeSingleTemperature;
 class TVomkChart;
 
-class TPageTemperature : public TMainPage {
+class TPageTemperature : public TTestPage {
 public:
   explicit TPageTemperature(TFormMain* AMain, QWidget* parent = nullptr);
 
-  // The test shown (not owned); the main window sets the active one on showing.
-  void SetTest(TDWQ* ATest);
-  TDWQ* Test() const { return FTest; }
-  // Where duplicate warnings go, and what marks the project changed (tests set
-  // their own; with a main window these are its own).
-  TStatus* StatusList = nullptr;
-  std::function<void()> OnChanged;
+  void SetTest(TDWQ* ATest) override;
 
   TDataGrid* GridTemperatures;
   TVomkChart* Chart;
@@ -54,14 +46,11 @@ public:
   void EditStaticWLChange();
   void FilterClick(bool ADown);
 
-  void PageShown() override;
   void Retranslate() override;
 
 private:
-  void Changed();
   void SetAxisMaxima();
   void DrawChart(class TCanvas* ACanvas);
   void AddDuplicateWarning();
-  TDWQ* FTest = nullptr;
   bool FFilling = false;
 };

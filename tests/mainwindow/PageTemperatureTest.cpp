@@ -8,6 +8,7 @@
 #include "model/StatusList.h"
 #include "model/WellObj.h"
 #include "model/Units.h"
+#include "support/BoreholeTest.h"
 #include "support/TestUtil.h"
 
 #include <QApplication>
@@ -40,23 +41,7 @@ struct TPageFixture {
   TPageTemperature Page{nullptr};
 
   explicit TPageFixture(TConvType time = ctSecond) {
-    auto* b = new TBorehole();
-    b->CasingRadius = 0.016;
-    b->CasingThickness = 0.0029;
-    b->CasingLength = 100;
-    b->TubeType = ttSingleU;
-    Wells.Add(b);
-    Test.Unit_T = time;
-    Test.Unit_LMap = ctMeter;
-    Test.Unit_L = ctMillimeter;
-    Test.Unit_Dis = ctCubicMeterPerSecond;
-    Test.Unit_Power = ctWatt;
-    Test.Unit_Temperature = ctCelsius;
-    Test.InitDatalists();
-    Test.SetWellList(&Wells);
-    Test.SetTestBorehole(b);
-    Test.Flow->Constant = true;
-    Test.Flow->ConstantRate = 0.0003;
+    InitBoreholeTest(Test, Wells, time);
     Page.StatusList = &Status;
     Page.OnChanged = [this] { ++Changes; };
   }
