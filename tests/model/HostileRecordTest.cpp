@@ -6,7 +6,7 @@
 #include "RecordTestUtil.h"
 #include "support/DamagedRecords.h"
 #include "TrtTestUtil.h"
-#include "ZorvTestUtil.h"
+#include "support/ZorvTestUtil.h"
 #include "model/AnalysisObj.h"
 #include "model/ColorShadedContourMap.h"
 #include "model/GraphicUtils.h"

@@ -3,7 +3,7 @@
 #include "platform/core/Parallel.h"
 #include "support/TestUtil.h"
 #include "FitTestUtil.h"
-#include "ZorvTestUtil.h"
+#include "support/ZorvTestUtil.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "platform/core/StringTable.h"
 #include "RecordTestUtil.h"
 #include "support/TestUtil.h"
-#include "ZorvTestUtil.h"
+#include "support/ZorvTestUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
