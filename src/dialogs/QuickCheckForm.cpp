@@ -11,6 +11,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <QSignalBlocker>
+
+#include <algorithm>
 #include <cmath>
 
 TQuickCheck::TQuickCheck(QWidget* parent)
@@ -62,7 +65,7 @@ TQuickCheck::TQuickCheck(QWidget* parent)
   DepthBar->setValue(int(DepthStart * DepthScale));
   // Every move, while dragging and when done, repaints the chart.
   connect(DepthBar, &QSlider::valueChanged, this, [this] { DepthMoved(); });
-  connect(DepthBar, &QSlider::sliderReleased, this, [this] { SetDepth(SnapDepth(Depth())); });
+  connect(DepthBar, &QSlider::sliderReleased, this, [this] { SetDepth(SnapDepth(Depth(), FMin, FStep)); });
   resize(600, 500);
   RetranslateUi();
 }
@@ -73,9 +76,25 @@ void TQuickCheck::SetDepth(double v) { DepthBar->setValue(int(std::lround(v * De
 
 QString TQuickCheck::DepthHint() const { return QString::asprintf("%.1f", Depth()); }
 
-double TQuickCheck::SnapDepth(double v) {
-  const double mark = DepthMin + std::round((v - DepthMin) / DepthStep) * DepthStep;
+double TQuickCheck::SnapDepth(double v) { return SnapDepth(v, DepthMin, DepthStep); }
+
+double TQuickCheck::SnapDepth(double v, double AMin, double AStep) {
+  if (!(AStep > 0)) return v;
+  const double mark = AMin + std::round((v - AMin) / AStep) * AStep;
   return std::abs(v - mark) <= SnapMargin ? mark : v;
+}
+
+void TQuickCheck::SetDepthRange(double AMin, double AMax, double AStep) {
+  if (!(AMax > AMin) || !std::isfinite(AMin) || !std::isfinite(AMax)) return;
+  FMin = AMin;
+  FStep = AStep > 0 ? AStep : (AMax - AMin) / 10;
+  const int step = std::max(1, int(std::lround(FStep * DepthScale)));
+  const QSignalBlocker b(DepthBar);
+  DepthBar->setRange(int(std::lround(AMin * DepthScale)), int(std::lround(AMax * DepthScale)));
+  DepthBar->setSingleStep(step);
+  DepthBar->setPageStep(step);
+  DepthBar->setTickInterval(step);
+  DepthBar->setToolTip(DepthHint());
 }
 
 void TQuickCheck::DepthMoved() {

@@ -23,10 +23,16 @@ public:
   // The depth text of the slider's tool tip ("%.1f").
   QString DepthHint() const;
 
+  // The slider's range and step (depths, the top at AMax); positions keep
+  // snapping to the step marks from AMin.
+  void SetDepthRange(double AMin, double AMax, double AStep);
+  double DepthStepNow() const { return FStep; }
+
   static constexpr int DepthScale = 10;
   static constexpr double DepthMin = -350, DepthMax = 50, DepthStep = 25, DepthStart = -50, SnapMargin = 10;
   // A depth within the snap margin of a step mark goes to the mark.
   static double SnapDepth(double v);
+  static double SnapDepth(double v, double AMin, double AStep);
 
 protected:
   void changeEvent(QEvent* e) override;
@@ -34,6 +40,7 @@ protected:
 private:
   void RetranslateUi();
   void DepthMoved();
+  double FMin = DepthMin, FStep = DepthStep;
 };
 
 // The program's quick-check window, made on first use.

@@ -74,6 +74,7 @@ TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
     : TMainPage(AMain, parent), FOptControl(std::make_unique<TOptControl>()) {
   BuildUi();
   BuildActions();
+  BuildDepthUi();
   Retranslate();
 }
 
@@ -83,6 +84,11 @@ TPageAnalysis::~TPageAnalysis() {
     FOptControl->Cancel = true;
     FFitting->OnTerminate = nullptr;
     FFitting->wait();
+  }
+  if (FFittingZorv) {
+    FOptControl->Cancel = true;
+    FFittingZorv->OnTerminate = nullptr;
+    FFittingZorv->wait();
   }
 }
 
@@ -116,6 +122,8 @@ void TPageAnalysis::BuildUi() {
   // A new layout follows the page's size.
   Chart->SetChartWidthAuto(true);
   Chart->SetChartHeightAuto(true);
+  // Room for the left axis's caption beside labels such as "100,00".
+  Chart->SetMarginLeft(200);
   left->addWidget(Chart, 1);
   outer->addLayout(left, 1);
 
@@ -281,6 +289,7 @@ void TPageAnalysis::Retranslate() {
   AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
+  RetranslateDepth();
   if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
 }
 
@@ -365,12 +374,13 @@ void TPageAnalysis::SetGUIAnalysis() {
     Chart->Invalidate();
   }
   UpdateAnalysisActions();
+  if (a && a->AnalysisType == atDepthTemp) FillDatasetList(a);
   FMain->ShowStatusHints();
 }
 
 void TPageAnalysis::UpdateAnalysisActions() {
   TAnalysis* a = ActiveAnalysis();
-  const bool fit = a && a->AnalysisType != atDocument && !FitRunning();
+  const bool fit = a && a->AnalysisType != atDocument && a->AnalysisType != atDepthTemp && !FitRunning();
   AnalysisFitData->setEnabled(fit);
   BtnFit->setEnabled(fit);
   AnalysisDelete->setEnabled(a && !FitRunning());
@@ -445,7 +455,7 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
     Chart->SetPowerRatio(0.25);
   }
   if (t != atParams) Chart->LeftAxis()->SetLog(false);
-  Panes->setCurrentWidget(t == atParams ? PanelParamResults : t == atRB ? PanelRBResults : PanelEmpty);
+  Panes->setCurrentWidget(PaneOfType(t));
   if (t == atParams) SetParamPane(A);
   if (t == atRB) SetRBPane(A);
   Chart->VertLine()->SetVisible(t == atRB);
@@ -772,8 +782,9 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
       Chart->DrawLegend(ACanvas, legend, false, A->LineWidth);
       break;
     }
-    default:
-      Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
+    case atDepthTemp:
+    case atDepthParams:
+      DrawDepthSeries(A, ACanvas);
       break;
   }
 }
@@ -814,7 +825,9 @@ double TPageAnalysis::GetRBLineMin() const {
 
 void TPageAnalysis::AnalysisFitDataExecute() {
   TAnalysis* a = ActiveAnalysis();
-  if (!a || FitRunning() || a->AnalysisType == atDocument) return;
+  if (!a || FitRunning() || a->AnalysisType == atDocument || a->AnalysisType == atDepthTemp) return;
+  // A depth-parameter analysis is fitted depth by depth.
+  if (a->AnalysisType == atDepthParams) return AnalysisFitZorvExecute();
   if (a->LambdaLocked && a->RhoCPLocked) {
     Prompts().MessageDlg(FitStatusText(fsBothLocked), mtError, mbOK, QString());
     return;

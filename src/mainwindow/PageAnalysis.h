@@ -18,6 +18,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
@@ -25,6 +26,7 @@ class QTreeWidgetItem;
 class QToolButton;
 class TCanvas;
 class TFitThread;
+class TFitZORVThread;
 class TOptControl;
 class TVomkChartTriple;
 
@@ -62,7 +64,7 @@ public:
 
   // Fit of the active analysis: worker thread, progress window, outcome.
   void AnalysisFitDataExecute();
-  bool FitRunning() const { return FFitting != nullptr; }
+  bool FitRunning() const { return FFitting != nullptr || FFittingZorv != nullptr; }
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
@@ -77,6 +79,29 @@ public:
   void RBLineMoved(double ATime);
   // Slider ranges from the settings; never edits the analysis.
   void SetSliderRanges();
+
+  // Depth-profile analyses (PageAnalysisDepth.cpp): the dataset list of a
+  // depth-temperature analysis, the per-depth fit with its protocol, the quick
+  // check and the exclusion periods of a depth-parameter analysis.
+  void AnalysisAddDatasetExecute();
+  // Deletes every selected dataset, from the last to the first.
+  void AnalysisDeleteDatasetExecute();
+  // One entry per dataset of A: "<description> <time unit>".
+  void FillDatasetList(TAnalysis* A);
+  // The per-depth fit of the active depth-profile test in the worker thread.
+  void AnalysisFitZorvExecute();
+  void ShowFitProtocol();
+  void BtnQuickcheckClick();
+  // Draws the measured and model temperature rise at the quick check's depth.
+  void UpdateQuickCheckDepth(TCanvas* ACanvas);
+  void BtnExcludeClick();
+  // How the last per-depth fit ended.
+  int LastFitZorvStatus() const { return FLastFitZorvStatus; }
+
+  QWidget *PanelDataDepthTemp = nullptr, *ToolbarAnalysisZORV = nullptr;
+  QListWidget* ListBoxDataDepthTemp = nullptr;
+  QAction *AnalysisAddDataset = nullptr, *AnalysisDeleteDataset = nullptr, *AnalysisFitZorv = nullptr,
+          *AnalysisQuickcheck = nullptr, *AnalysisExcludePeriods = nullptr;
 
   TVomkChartTriple* Chart = nullptr;
   QLineEdit *EditAnaName = nullptr, *EditAnaEvalBy = nullptr, *EditAnaEnc = nullptr, *EditAnaUser = nullptr;
@@ -102,9 +127,17 @@ private:
   void ParamsChanged();
   void AnalysisItemClicked(QTreeWidgetItem* AItem);
   void Guarded(const std::function<void()>& ACommand);
+  void BuildDepthUi();
+  void RetranslateDepth();
+  // The results pane of an analysis type.
+  QWidget* PaneOfType(TAnalysisType AType) const;
+  // Series and legend of a depth-temperature or depth-parameter analysis.
+  void DrawDepthSeries(TAnalysis* A, TCanvas* ACanvas);
 
   std::unique_ptr<TOptControl> FOptControl;
   QPointer<TFitThread> FFitting;
+  QPointer<TFitZORVThread> FFittingZorv;
+  int FLastFitZorvStatus = -1;
   TAnalysis* FFitAnalysis = nullptr;  // the analysis a running fit was started for
   int FLastFitStatus = -1;
   bool FFilling = false;

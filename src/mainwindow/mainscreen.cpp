@@ -755,6 +755,8 @@ bool TFormMain::Open(const QString& AFilename) {
 }
 
 void TFormMain::FileCloseExecute() {
+  // A running fit stores its result into the project when it ends.
+  if (FFitRunning) return;
   if (QuerySaveChanges()) {
     VertLineAnalysis = nullptr;
     FProject.reset();
@@ -833,6 +835,10 @@ bool TFormMain::QuerySaveChanges() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* e) {
+  if (FFitRunning) {
+    e->ignore();
+    return;
+  }
   bool may = true;
   Guarded([&] { may = QuerySaveChanges(); });
   if (!may) {
