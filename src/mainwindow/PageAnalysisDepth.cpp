@@ -403,7 +403,9 @@ void TPageAnalysis::UpdateQuickCheckDepth(TCanvas* ACanvas) {
     return;
   }
   const double lambda = a->DepthParams(r, 0), rhoc = a->DepthParams(r, 2), rb = a->DepthParams(r, 3);
-  q.Label2->setText(QString::asprintf("λ: %.3g [W/m/K]  ρCp: %.3g [MJ/m³/K]  RB: %.3g [m K/W]", lambda, rhoc / 1e6, rb));
+  const QLocale loc;
+  q.Label2->setText(QStringLiteral("λ: %1 [W/m/K]  ρCp: %2 [MJ/m³/K]  RB: %3 [m K/W]")
+                        .arg(loc.toString(lambda, 'g', 3), loc.toString(rhoc / 1e6, 'g', 3), loc.toString(rb, 'g', 3)));
   TVec model;
   if (seconds.empty() || !z->GetTheorecialDeltaTemperatures(seconds, &model, rhoc, lambda, rb)) return;
   TMtx curve(static_cast<int>(model.size()), 2);

@@ -364,7 +364,7 @@ TEST_F(AnalysisDepthPage, QuickCheckSliderFollowsTheDepthAndTheTimeAxisTheRecord
   EXPECT_TRUE(QuickCheck().Label2->text().isEmpty());
   FitFromPage();
   QuickCheck().grab();
-  EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2.")) << QuickCheck().Label2->text().toStdString() << " " << P->LastFitZorvStatus() << " " << Params->DepthParams.Rows() << " " << (P->ActiveAnalysis() == Params);
+  EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2,")) << QuickCheck().Label2->text().toStdString();
 }
 
 // The pages as a user sees them, in both languages; with DWQ_SCREENSHOT_DIR
