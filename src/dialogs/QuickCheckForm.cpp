@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPointer>
 #include <QSlider>
 #include <QToolTip>
@@ -63,6 +64,12 @@ TQuickCheck::TQuickCheck(QWidget* parent)
   DepthBar->setTickInterval(int(DepthStep * DepthScale));
   DepthBar->setTickPosition(QSlider::TicksLeft);
   DepthBar->setValue(int(DepthStart * DepthScale));
+  {
+    // The groove below the handle looks like the rest: a depth is no progress.
+    QPalette pal = DepthBar->palette();
+    pal.setColor(QPalette::Highlight, pal.color(QPalette::Window).darker(115));
+    DepthBar->setPalette(pal);
+  }
   // Every move, while dragging and when done, repaints the chart.
   connect(DepthBar, &QSlider::valueChanged, this, [this] { DepthMoved(); });
   connect(DepthBar, &QSlider::sliderReleased, this, [this] { SetDepth(SnapDepth(Depth(), FMin, FStep)); });

@@ -827,7 +827,10 @@ void TPageAnalysis::AnalysisFitDataExecute() {
   TAnalysis* a = ActiveAnalysis();
   if (!a || FitRunning() || a->AnalysisType == atDocument || a->AnalysisType == atDepthTemp) return;
   // A depth-parameter analysis is fitted depth by depth.
-  if (a->AnalysisType == atDepthParams) return AnalysisFitZorvExecute();
+  if (a->AnalysisType == atDepthParams) {
+    AnalysisFitZorvExecute();
+    return;
+  }
   if (a->LambdaLocked && a->RhoCPLocked) {
     Prompts().MessageDlg(FitStatusText(fsBothLocked), mtError, mbOK, QString());
     return;

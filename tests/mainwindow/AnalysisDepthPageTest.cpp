@@ -97,9 +97,10 @@ protected:
     return out;
   }
 
-  // Runs the per-depth fit from the page; the protocol window that follows is
-  // closed after its rows were counted (-1: it did not come up).
-  int FitFromPage() {
+  // Runs the per-depth fit from the page (its tool bar, or the given command);
+  // the protocol window that follows is closed after its rows were counted
+  // (-1: it did not come up).
+  int FitFromPage(QAction* command = nullptr) {
     int rows = -1;
     QTimer watch;
     watch.setInterval(5);
@@ -110,7 +111,7 @@ protected:
       }
     });
     watch.start();
-    P->AnalysisFitZorv->trigger();  // returns when the progress window closed
+    (command ? command : P->AnalysisFitZorv)->trigger();  // returns when the progress window closed
     return rows;
   }
 
@@ -129,6 +130,7 @@ protected:
 TEST_F(AnalysisDepthPage, EachMappedDatasetDrawsItsProfileInItsColourAndUnmappedOnesNothing) {
   Show(Profiles);
   EXPECT_EQ(P->Panes->currentWidget(), P->PanelDataDepthTemp);
+  EXPECT_FALSE(P->AnalysisFitData->isEnabled());  // profiles have nothing to fit
   EXPECT_FALSE(P->Chart->LeftAxis()->Invert());  // depth grows downward
   ASSERT_EQ(P->ListBoxDataDepthTemp->count(), 5);
   EXPECT_EQ(P->ListBoxDataDepthTemp->item(2)->text(), "t = 3 h");
@@ -280,7 +282,9 @@ TEST_F(AnalysisDepthPage, ACancelledPerDepthFitChangesNothingAndBlocksDeletionAn
 TEST_F(AnalysisDepthPage, AFitThatCannotFitAnyDepthSaysWhyAndStillShowsItsProtocol) {
   Show(Params);
   Z->TestBorehole()->BoringRadius = NaN;
-  const int protocolRows = FitFromPage();
+  // The menu's "Auswerten" fits a depth-parameter analysis depth by depth.
+  ASSERT_TRUE(P->AnalysisFitData->isEnabled());
+  const int protocolRows = FitFromPage(P->AnalysisFitData);
   EXPECT_EQ(P->LastFitZorvStatus(), fsNoRadius);
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Prompt.Rec.Entries[0].Text, FitStatusText(fsNoRadius));
