@@ -434,7 +434,11 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
       ax->SetMinAuto(true);
       ax->SetMaxAuto(true);
     }
-    if (t == atDepthParams) A->QAxisText = InterfaceText("Vol. Wärmekapazität", "Vol. heat capacity");
+    if (t == atDepthParams) {
+      A->QAxisText = InterfaceText("Vol. Wärmekapazität", "Vol. heat capacity");
+      // The ρc axis below the plot leaves a legend at the bottom room beneath it.
+      Chart->SetMarginBottom(std::max(Chart->MarginBottom(), 200));
+    }
     left->SetInvert(t <= atParams);
   }
   Chart->LeftAxis()->SetCaption(A->LeftAxisText + A->LeftAxisUnitText());

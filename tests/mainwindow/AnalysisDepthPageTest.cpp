@@ -46,11 +46,18 @@ protected:
     SetDefaultPreferences();
     SetLanguage(LanguageGerman);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    const QString file = Dir.filePath("depth.DWQ");
-    SaveProjectFile(*BuildDepthProfileProject(), file, false);
     TMainServices s;
     s.BusFolder = Dir.filePath("bus");
     W = std::make_unique<TFormMain>(nullptr, s);
+    OpenFixture();
+    W->resize(1280, 800);
+    W->show();
+  }
+  // The fixture project, made in the interface language, saved and opened.
+  void OpenFixture() {
+    const QString file = Dir.filePath("depth.DWQ");
+    SaveProjectFile(*BuildDepthProfileProject(), file, false);
+    W->IsChanged = false;
     ASSERT_TRUE(W->Open(file));
     QCoreApplication::processEvents();
     P = W->PageAnalysis();
@@ -61,8 +68,6 @@ protected:
     Params = Z->Analysis(1);
     ASSERT_EQ(Profiles->AnalysisType, atDepthTemp);
     ASSERT_EQ(Params->AnalysisType, atDepthParams);
-    W->resize(1280, 800);
-    W->show();
   }
   void TearDown() override {
     FormFitReport().hide();
@@ -371,31 +376,34 @@ TEST_F(AnalysisDepthPage, QuickCheckSliderFollowsTheDepthAndTheTimeAxisTheRecord
   EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2,")) << QuickCheck().Label2->text().toStdString();
 }
 
-// The pages as a user sees them, in both languages; with DWQ_SCREENSHOT_DIR
+// The pages as a user of either language sees them; with DWQ_SCREENSHOT_DIR
 // set the pictures are kept there for looking at.
 TEST_F(AnalysisDepthPage, BothKindsDrawInBothLanguagesWithoutChangingTheAnalyses) {
   const QString dir = qEnvironmentVariable("DWQ_SCREENSHOT_DIR");
-  Show(Params);
-  FitFromPage();
-  const TMtx fitted = Params->DepthParams;
   for (int language : {LanguageGerman, LanguageEnglish}) {
     W->SetInterfaceLanguage(language);
     QCoreApplication::processEvents();  // the windows retranslate
+    OpenFixture();
+    Show(Params);
+    FitFromPage();
+    const TMtx fitted = Params->DepthParams;
+    const QString lang = language == LanguageGerman ? "de" : "en";
     for (TAnalysis* a : {Profiles, Params}) {
       P->SelectAnalysis(a);
       P->Chart->SetLegendVisible(true);
       W->grab();
       const QPixmap shot = W->grab();
-      const QString name = QStringLiteral("depth-%1-%2.png").arg(int(a->AnalysisType)).arg(language ? "de" : "en");
-      if (!dir.isEmpty()) shot.save(dir + "/" + name);
+      if (!dir.isEmpty()) shot.save(QStringLiteral("%1/depth-%2-%3.png").arg(dir).arg(int(a->AnalysisType)).arg(lang));
     }
     P->BtnQuickcheckClick();
     QuickCheck().SetDepth(-40);
     QuickCheck().grab();  // the labels take their texts while the chart draws
     QCoreApplication::processEvents();
     const QPixmap qc = QuickCheck().grab();
-    if (!dir.isEmpty()) qc.save(dir + QStringLiteral("/quickcheck-%1.png").arg(language ? "de" : "en"));
+    if (!dir.isEmpty()) qc.save(QStringLiteral("%1/quickcheck-%2.png").arg(dir, lang));
+    EXPECT_EQ(Params->DepthParams.Values(), fitted.Values());
+    EXPECT_EQ(Profiles->Datasets().Count(), 5);
+    EXPECT_TRUE(P->Chart->BottomAxis()->Caption().startsWith("Vol."));
+    EXPECT_EQ(Params->Name, language == LanguageGerman ? "Tiefe-Wärmeleitfähigkeit" : "Depth-thermal conductivity");
   }
-  EXPECT_EQ(Params->DepthParams.Values(), fitted.Values());
-  EXPECT_EQ(Profiles->Datasets().Count(), 5);
 }

@@ -6,7 +6,9 @@
 // three ground layers with a geothermal gradient, with a small deterministic
 // scatter rounded to the 0.01 K the logger writes. The test has its
 // depth-temperature analysis with five profiles and a depth-parameter
-// analysis that is not fitted yet (the active one).
+// analysis that is not fitted yet (the active one), named in the interface
+// language.
+#include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "platform/core/DateUtils.h"
 #include "support/ZorvTestUtil.h"
@@ -92,7 +94,7 @@ inline std::unique_ptr<TProject> BuildDepthProfileProject(const TDepthProfileLay
   for (double hours : {0.0, 1.0, 3.0, 6.0, 12.0}) profiles->Datasets().Add(new TDatasetTimeItem(hours));
   profiles->RefreshDatasets();
   p.ContourAnalysis = profiles;
-  z->CreateAnalysis(atDepthParams, QStringLiteral("Tiefe-Wärmeleitfähigkeit"));
+  z->CreateAnalysis(atDepthParams, InterfaceText("Tiefe-Wärmeleitfähigkeit", "Depth-thermal conductivity"));
   z->ActivAnalysis->RefreshMtx();
   return project;
 }
