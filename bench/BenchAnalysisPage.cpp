@@ -1,7 +1,9 @@
 // The analysis page with the example project: from the fit command to the
 // redrawn chart (line source), a full repaint of the analysis chart with about
 // 40,000 points, and one step of dragging the Rb line (repainted from the
-// cached layer). Settings go to a temporary folder.
+// cached layer). With a depth-profile test of about 2,000 cable positions: a
+// full repaint of twenty temperature profiles, and of the fitted λ and ρc
+// profiles. Settings go to a temporary folder.
 #include "BenchSupport.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/PageAnalysis.h"
@@ -10,6 +12,7 @@
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
 #include "platform/core/SettingsStore.h"
+#include "support/DepthProfileProject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,28 +21,34 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 const QString kExample = QStringLiteral(DWQ_BENCH_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ");
 
-// A shown window with the example project, its measured power over the whole
-// record as the heating period.
+// A shown window with a project (the example unless given).
 struct TPage {
-  TPage() {
+  explicit TPage(const QString& AFile = kExample) {
     SetSettingsRoot(Dir.path());
     TMainServices s;
     s.BusFolder = QDir(Dir.path()).filePath("bus");
     W = std::make_unique<TFormMain>(nullptr, s);
     W->resize(1280, 800);
     W->show();
-    Ok = W->Open(kExample);
+    Ok = W->Open(AFile);
     QCoreApplication::processEvents();
     P = W->PageAnalysis();
     T = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
-    Ok = Ok && P && T && T->HeatPower && T->HeatPower->MTX().Rows() > 1;
-    if (!Ok) return;
+    Ok = Ok && P && T;
+  }
+  // The example's measured power over the whole record as the heating period.
+  bool HeatWholeRecord() {
+    if (!Ok || !T->HeatPower || T->HeatPower->MTX().Rows() < 2) return false;
     T->HeatPower->Constant = false;
     T->HeatPower->StartTime = T->HeatPower->MTX()(0, 0);
     T->HeatPower->EndTime = T->HeatPower->MTX()(T->HeatPower->MTX().Rows() - 1, 0);
+    return true;
   }
   // Each measured interval split until the record holds at least ARows rows.
   void Densify(int ARows) {
@@ -77,7 +86,7 @@ struct TPage {
 
 void BM_FitCommandToChart(benchmark::State& state) {
   TPage page;
-  if (!page.Ok) return state.SkipWithError("the example project did not open");
+  if (!page.HeatWholeRecord()) return state.SkipWithError("the example project did not open");
   TAnalysis* a = page.Params();
   const double lambda = a->GetNormalLambda(), rhoc = a->GetNormalRhoCP();
   for (auto _ : state) {
@@ -94,7 +103,7 @@ BENCHMARK(BM_FitCommandToChart)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintChart40k(benchmark::State& state) {
   TPage page;
-  if (!page.Ok) return state.SkipWithError("the example project did not open");
+  if (!page.HeatWholeRecord()) return state.SkipWithError("the example project did not open");
   page.Densify(BenchSmoke() ? 4000 : 40000);
   TAnalysis* a = page.Params();
   for (auto _ : state) {
@@ -107,7 +116,7 @@ BENCHMARK(BM_RepaintChart40k)->Unit(benchmark::kMillisecond);
 
 void BM_RbLineDragStep(benchmark::State& state) {
   TPage page;
-  if (!page.Ok) return state.SkipWithError("the example project did not open");
+  if (!page.HeatWholeRecord()) return state.SkipWithError("the example project did not open");
   page.Densify(BenchSmoke() ? 4000 : 40000);
   page.P->AnalysisCreateRB->trigger();
   page.Paint();
@@ -119,4 +128,69 @@ void BM_RbLineDragStep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RbLineDragStep)->Unit(benchmark::kMillisecond);
+
+// A looped cable in a 500 m borehole read every 0.5 m (about 2,000 positions),
+// saved and opened; its depth-temperature analysis with twenty profiles.
+struct TDepthPage {
+  TDepthPage() {
+    TDepthProfileLayout L;
+    L.Depth = 500;
+    L.Spacing = 0.5;
+    L.TimePoints = BenchSmoke() ? 40 : 200;
+    const QString file = QDir(Files.path()).filePath("depth.DWQ");
+    {
+      SetSettingsRoot(Files.path());
+      auto p = BuildDepthProfileProject(L);
+      TAnalysis* profiles = p->ActiveZorv()->Analysis(0);
+      profiles->Datasets().Clear();
+      const double hours = (L.TimePoints - 1) * L.StepHours - L.HeatStartHours;
+      for (int i = 0; i < 20; ++i) profiles->Datasets().Add(new TDatasetTimeItem(hours * i / 19));
+      SaveProjectFile(*p, file, false);
+    }
+    Page = std::make_unique<TPage>(file);
+    Z = Page->Ok ? Page->W->Project()->ActiveZorv() : nullptr;
+  }
+  QTemporaryDir Files;
+  std::unique_ptr<TPage> Page;
+  TZorv* Z = nullptr;
+};
+
+void BM_RepaintDepthProfiles(benchmark::State& state) {
+  TDepthPage d;
+  if (!d.Z) return state.SkipWithError("the depth-profile project did not open");
+  TPage& page = *d.Page;
+  page.P->SelectAnalysis(d.Z->Analysis(0));
+  for (auto _ : state) {
+    page.P->Chart->Invalidate();
+    page.Paint();
+  }
+  state.counters["positions"] = static_cast<double>(d.Z->Location.size());
+  state.counters["profiles"] = d.Z->Analysis(0)->Datasets().Count();
+}
+BENCHMARK(BM_RepaintDepthProfiles)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintDepthParameters(benchmark::State& state) {
+  TDepthPage d;
+  if (!d.Z) return state.SkipWithError("the depth-profile project did not open");
+  TPage& page = *d.Page;
+  TAnalysis* a = d.Z->Analysis(1);
+  page.P->SelectAnalysis(a);
+  // Fitted values at every depth inside the borehole (the fit is not measured here).
+  std::vector<double> depths;
+  for (double x : d.Z->Location)
+    if (const double depth = d.Z->LocationToDepth(x); depth > 0) depths.push_back(depth);
+  a->DepthParams = TMtx(static_cast<int>(depths.size()), 4);
+  for (int i = 0; i < a->DepthParams.Rows(); ++i) {
+    const TZorvGround g = DepthProfileGround(depths[i]);
+    const double row[4] = {g.Lambda, depths[i], g.RhoCP, g.RB};
+    std::copy(row, row + 4, a->DepthParams.Row(i));
+  }
+  page.P->SetAnalysisControls(a);
+  for (auto _ : state) {
+    page.P->Chart->Invalidate();
+    page.Paint();
+  }
+  state.counters["depths"] = a->DepthParams.Rows();
+}
+BENCHMARK(BM_RepaintDepthParameters)->Unit(benchmark::kMillisecond);
 }  // namespace
