@@ -374,7 +374,8 @@ void TPageAnalysis::SetGUIAnalysis() {
     Chart->Invalidate();
   }
   UpdateAnalysisActions();
-  if (a && a->AnalysisType == atDepthTemp) FillDatasetList(a);
+  // The dataset list holds entries of a depth-temperature analysis only.
+  FillDatasetList(a && a->AnalysisType == atDepthTemp ? a : nullptr);
   FMain->ShowStatusHints();
 }
 

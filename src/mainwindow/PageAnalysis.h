@@ -86,7 +86,7 @@ public:
   void AnalysisAddDatasetExecute();
   // Deletes every selected dataset, from the last to the first.
   void AnalysisDeleteDatasetExecute();
-  // One entry per dataset of A: "<description> <time unit>".
+  // One entry per dataset of A: "<description> <time unit>"; none for null.
   void FillDatasetList(TAnalysis* A);
   // The per-depth fit of the active depth-profile test in the worker thread.
   void AnalysisFitZorvExecute();

@@ -159,6 +159,7 @@ TEST_F(AnalysisDepthPage, EachMappedDatasetDrawsItsProfileInItsColourAndUnmapped
 TEST_F(AnalysisDepthPage, DepthParametersDrawLambdaItsFiniteMeanAndRhoCOnlyWhenFitted) {
   Show(Params);
   EXPECT_EQ(P->Panes->currentWidget(), P->ToolbarAnalysisZORV);
+  EXPECT_EQ(P->ListBoxDataDepthTemp->count(), 0);  // no entries of another analysis
   EXPECT_TRUE(P->Chart->BottomAxis()->Visible());
   EXPECT_FALSE(P->Chart->LeftAxis()->Invert());
   const int legendCols = P->Chart->LegendCols();
