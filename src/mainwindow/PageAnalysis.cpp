@@ -1,6 +1,8 @@
 #include "mainwindow/PageAnalysis.h"
 
 #include "dialogs/FitDataProgress.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
+#include "mainwindow/AnalysisInspector.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
@@ -111,6 +113,8 @@ void TPageAnalysis::BuildUi() {
   fields->addRow(FLblEnc, EditAnaEnc);
   fields->addRow(FLblUser, EditAnaUser);
   left->addLayout(fields);
+  ToolbarAnalysis = new TAnalysisAppearanceBar(FMain, this, this);
+  left->addWidget(ToolbarAnalysis);
   Chart = new TVomkChartTriple(this);
   Chart->setMinimumSize(400, 300);
   // A new layout follows the page's size.
@@ -127,7 +131,24 @@ void TPageAnalysis::BuildUi() {
   Panes->addWidget(PanelEmpty);
   Panes->addWidget(PanelParamResults);
   Panes->addWidget(PanelRBResults);
-  outer->addWidget(Panes);
+  // Results above the inspector; the stack is only as high as the pane shown.
+  auto* right = new QVBoxLayout;
+  right->addWidget(Panes);
+  IBarAnalysis = new TAnalysisInspector(FMain, this, this);
+  Panes->setFixedWidth(290);
+  IBarAnalysis->setFixedWidth(290);
+  right->addWidget(IBarAnalysis, 1);
+  outer->addLayout(right);
+  auto fitPanes = [this] {
+    for (int i = 0; i < Panes->count(); ++i)
+      Panes->widget(i)->setSizePolicy(QSizePolicy::Preferred, Panes->widget(i) == Panes->currentWidget()
+                                                                  ? QSizePolicy::Maximum
+                                                                  : QSizePolicy::Ignored);
+    Panes->setVisible(Panes->currentWidget() != PanelEmpty);
+    Panes->updateGeometry();
+  };
+  connect(Panes, &QStackedWidget::currentChanged, this, fitPanes);
+  fitPanes();
 
   {  // parameters
     auto* l = new QVBoxLayout(PanelParamResults);
@@ -281,6 +302,8 @@ void TPageAnalysis::Retranslate() {
   AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
+  ToolbarAnalysis->Retranslate();
+  IBarAnalysis->Retranslate();
   if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
 }
 
@@ -361,6 +384,7 @@ void TPageAnalysis::SetGUIAnalysis() {
   if (a) SetAnalysisControls(a);
   else {
     Panes->setCurrentWidget(PanelEmpty);
+    IBarAnalysis->Fill(nullptr);
     FMain->VertLineAnalysis = nullptr;
     Chart->Invalidate();
   }
@@ -450,6 +474,7 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
   if (t == atRB) SetRBPane(A);
   Chart->VertLine()->SetVisible(t == atRB);
   if (t == atRB && std::isfinite(A->RBTime)) Chart->VertLine()->SetXValue(A->RBTime);
+  IBarAnalysis->Fill(A);
   AutoScaleAnalysisAxes(A);
   if (Chart->ChartWidthAuto() || Chart->ChartHeightAuto()) Chart->AutoSize();
   Chart->Invalidate();

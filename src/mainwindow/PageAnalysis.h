@@ -22,6 +22,8 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTreeWidgetItem;
+class TAnalysisAppearanceBar;
+class TAnalysisInspector;
 class QToolButton;
 class TCanvas;
 class TFitThread;
@@ -79,6 +81,9 @@ public:
   void SetSliderRanges();
 
   TVomkChartTriple* Chart = nullptr;
+  // The chart's inspector and the preset tool bar above the chart.
+  TAnalysisInspector* IBarAnalysis = nullptr;
+  TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
   QLineEdit *EditAnaName = nullptr, *EditAnaEvalBy = nullptr, *EditAnaEnc = nullptr, *EditAnaUser = nullptr;
   QStackedWidget* Panes = nullptr;
   QWidget *PanelParamResults = nullptr, *PanelRBResults = nullptr, *PanelEmpty = nullptr;
