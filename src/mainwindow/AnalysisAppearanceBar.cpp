@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -10,8 +11,8 @@
 #include "graphics/VomkChart.h"
 #include "mainwindow/AnalysisInspector.h"
 #include "mainwindow/PageAnalysis.h"
-#include "model/AnalysisFit.h"
 #include "mainwindow/mainscreen.h"
+#include "model/AnalysisFit.h"
 #include "model/ModelStrings.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
@@ -58,6 +59,11 @@ void TAnalysisAppearanceBar::Retranslate() {
   AnalysisSaveSettings->setText(InterfaceText("Einstellungen speichern", "Save settings"));
   CmbAnaAppearance->setToolTip(InterfaceText("Darstellungsvorlage anwenden", "Apply an appearance preset"));
   FillPresets();
+}
+
+void TAnalysisAppearanceBar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) Retranslate();
+  QWidget::changeEvent(e);
 }
 
 void TAnalysisAppearanceBar::CmbAnaAppearanceSelect(int AIndex) {

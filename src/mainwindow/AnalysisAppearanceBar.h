@@ -36,6 +36,9 @@ class TAnalysisAppearanceBar : public QWidget {
   // Shows the name dialog modally; tests put their own.
   std::function<int(TDlgSaveSettings&)> ExecSaveDialog;
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   TFormMain* FMain;
   TPageAnalysis* FPage;

@@ -1,13 +1,17 @@
 #include "mainwindow/AnalysisInspector.h"
 
+#include <QBoxLayout>
 #include <QBuffer>
+#include <QEvent>
 #include <QFormLayout>
+#include <QStackedWidget>
 #include <cmath>
 
 #include "graphics/VomkChart.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/PageAnalysis.h"
-#include "model/AnalysisFit.h"
 #include "mainwindow/mainscreen.h"
+#include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "model/ModelStrings.h"
 #include "model/StatusList.h"
@@ -132,6 +136,11 @@ TAnalysisInspector::TAnalysisInspector(TFormMain* AMain, TPageAnalysis* APage, Q
   BuildPanels();
   connect(this, &TInspectorBar::EditUpdate, this, [this](TInspectorPanel* p, TInspectorItem* i) { ApplyEdit(p, i); });
   Retranslate();
+}
+
+void TAnalysisInspector::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) Retranslate();
+  TInspectorBar::changeEvent(e);
 }
 
 void TAnalysisInspector::BuildPanels() {
@@ -541,4 +550,49 @@ void TAnalysisInspector::ApplyChart(TInspectorItem* I, TAnalysis* A) {
     default:
       return;
   }
+}
+
+// ---------------------------------------------------------------- placement on the page
+
+namespace {
+// The box layout below ARoot that holds AWidget directly, or null.
+QBoxLayout* BoxOf(QLayout* ARoot, QWidget* AWidget) {
+  if (!ARoot) return nullptr;
+  if (auto* box = qobject_cast<QBoxLayout*>(ARoot); box && box->indexOf(AWidget) >= 0) return box;
+  for (int i = 0; i < ARoot->count(); ++i)
+    if (QBoxLayout* found = BoxOf(ARoot->itemAt(i)->layout(), AWidget)) return found;
+  return nullptr;
+}
+}  // namespace
+
+void TPageAnalysis::BuildInspector() {
+  // The preset tool bar right above the chart.
+  ToolbarAnalysis = new TAnalysisAppearanceBar(FMain, this, this);
+  if (QBoxLayout* column = BoxOf(layout(), Chart)) column->insertWidget(column->indexOf(Chart), ToolbarAnalysis);
+  // The results pane above the inspector on the right; the chart keeps the
+  // rest of the width. The stack of panes is only as high as the pane shown.
+  IBarAnalysis = new TAnalysisInspector(FMain, this, this);
+  constexpr int RightWidth = 290;
+  Panes->setFixedWidth(RightWidth);
+  IBarAnalysis->setFixedWidth(RightWidth);
+  auto* right = new QVBoxLayout;
+  if (QBoxLayout* row = BoxOf(layout(), Panes)) {
+    const int i = row->indexOf(Panes);
+    row->removeWidget(Panes);
+    row->insertLayout(i, right);
+  } else if (auto* row = qobject_cast<QBoxLayout*>(layout())) {
+    row->addLayout(right);
+  }
+  right->addWidget(Panes);
+  right->addWidget(IBarAnalysis, 1);
+  auto fitPanes = [this] {
+    for (int i = 0; i < Panes->count(); ++i)
+      Panes->widget(i)->setSizePolicy(QSizePolicy::Preferred, Panes->widget(i) == Panes->currentWidget()
+                                                                  ? QSizePolicy::Maximum
+                                                                  : QSizePolicy::Ignored);
+    Panes->setVisible(Panes->currentWidget() != PanelEmpty);
+    Panes->updateGeometry();
+  };
+  connect(Panes, &QStackedWidget::currentChanged, this, fitPanes);
+  fitPanes();
 }

@@ -40,6 +40,9 @@ class TAnalysisInspector : public TInspectorBar {
   // What an accepted edit of the item does.
   void ApplyEdit(TInspectorPanel* APanel, TInspectorItem* AItem);
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
   void BuildPanels();
   void AddAxisPanel(int ATag);

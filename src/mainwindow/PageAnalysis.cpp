@@ -1,7 +1,6 @@
 #include "mainwindow/PageAnalysis.h"
 
 #include "dialogs/FitDataProgress.h"
-#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/AnalysisInspector.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
@@ -75,6 +74,7 @@ double NiceFloor(double x) {
 TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
     : TMainPage(AMain, parent), FOptControl(std::make_unique<TOptControl>()) {
   BuildUi();
+  BuildInspector();
   BuildActions();
   Retranslate();
 }
@@ -113,8 +113,6 @@ void TPageAnalysis::BuildUi() {
   fields->addRow(FLblEnc, EditAnaEnc);
   fields->addRow(FLblUser, EditAnaUser);
   left->addLayout(fields);
-  ToolbarAnalysis = new TAnalysisAppearanceBar(FMain, this, this);
-  left->addWidget(ToolbarAnalysis);
   Chart = new TVomkChartTriple(this);
   Chart->setMinimumSize(400, 300);
   // A new layout follows the page's size.
@@ -131,24 +129,7 @@ void TPageAnalysis::BuildUi() {
   Panes->addWidget(PanelEmpty);
   Panes->addWidget(PanelParamResults);
   Panes->addWidget(PanelRBResults);
-  // Results above the inspector; the stack is only as high as the pane shown.
-  auto* right = new QVBoxLayout;
-  right->addWidget(Panes);
-  IBarAnalysis = new TAnalysisInspector(FMain, this, this);
-  Panes->setFixedWidth(290);
-  IBarAnalysis->setFixedWidth(290);
-  right->addWidget(IBarAnalysis, 1);
-  outer->addLayout(right);
-  auto fitPanes = [this] {
-    for (int i = 0; i < Panes->count(); ++i)
-      Panes->widget(i)->setSizePolicy(QSizePolicy::Preferred, Panes->widget(i) == Panes->currentWidget()
-                                                                  ? QSizePolicy::Maximum
-                                                                  : QSizePolicy::Ignored);
-    Panes->setVisible(Panes->currentWidget() != PanelEmpty);
-    Panes->updateGeometry();
-  };
-  connect(Panes, &QStackedWidget::currentChanged, this, fitPanes);
-  fitPanes();
+  outer->addWidget(Panes);
 
   {  // parameters
     auto* l = new QVBoxLayout(PanelParamResults);
@@ -302,8 +283,6 @@ void TPageAnalysis::Retranslate() {
   AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
-  ToolbarAnalysis->Retranslate();
-  IBarAnalysis->Retranslate();
   if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
 }
 

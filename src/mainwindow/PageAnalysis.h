@@ -22,9 +22,9 @@ class QPushButton;
 class QSlider;
 class QStackedWidget;
 class QTreeWidgetItem;
+class QToolButton;
 class TAnalysisAppearanceBar;
 class TAnalysisInspector;
-class QToolButton;
 class TCanvas;
 class TFitThread;
 class TOptControl;
@@ -68,6 +68,9 @@ public:
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
+  // The chart's inspector and the preset tool bar above the chart.
+  TAnalysisInspector* IBarAnalysis = nullptr;
+  TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
 
   // The λ and ρc edits as typed by the user.
   void EditLambdaChange();
@@ -81,9 +84,6 @@ public:
   void SetSliderRanges();
 
   TVomkChartTriple* Chart = nullptr;
-  // The chart's inspector and the preset tool bar above the chart.
-  TAnalysisInspector* IBarAnalysis = nullptr;
-  TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
   QLineEdit *EditAnaName = nullptr, *EditAnaEvalBy = nullptr, *EditAnaEnc = nullptr, *EditAnaUser = nullptr;
   QStackedWidget* Panes = nullptr;
   QWidget *PanelParamResults = nullptr, *PanelRBResults = nullptr, *PanelEmpty = nullptr;
@@ -99,6 +99,8 @@ public:
           *AnalysisDelete = nullptr;
 
 private:
+  // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
+  void BuildInspector();
   void BuildUi();
   void BuildActions();
   void SetParamPane(TAnalysis* A);

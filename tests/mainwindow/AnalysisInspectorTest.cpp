@@ -3,6 +3,21 @@
 // the stored layout, filling writes nothing back, a legend switched on is
 // drawn, entries the chart cannot use are refused, and a preset applied stays
 // with the analysis through saving and opening the project.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+
 #include "dialogs/DlgSaveSettings.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/AnalysisAppearanceBar.h"
@@ -18,22 +33,6 @@
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
-
-#include <gtest/gtest.h>
-
-#include <QBuffer>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSpinBox>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QToolButton>
-
-#include <functional>
 
 namespace {
 
@@ -51,7 +50,7 @@ std::unique_ptr<TVomkChartTriple> StoredChart(const TAnalysis& a) {
 }
 
 class AnalysisInspector : public testing::Test {
-protected:
+ protected:
   void SetUp() override {
     SetDefaultPreferences();
     SetLanguage(LanguageGerman);
@@ -172,8 +171,7 @@ TEST_F(AnalysisInspector, EditsReachTheChartAndTheStoredLayout) {
        }},
       {"power maximum", [&] { Type(ipPowerAxis, 4, "3000"); },
        [](auto& c, auto&) { return c.PowerAxis()->Max() == 3000 && !c.PowerAxis()->MaxAuto(); }},
-      {"power share", [&] { Type(ipPowerAxis, 10, "30"); },
-       [](auto& c, auto&) { return c.PowerRatio() == 0.3; }},
+      {"power share", [&] { Type(ipPowerAxis, 10, "30"); }, [](auto& c, auto&) { return c.PowerRatio() == 0.3; }},
       {"width", [&] { Type(ipChart, 0, "150"); },
        [](auto& c, auto&) { return c.ChartWidth() == 1500 && !c.ChartWidthAuto(); }},
       {"left margin", [&] { Spin(ipChart, 2, 25); }, [](auto& c, auto&) { return c.MarginLeft() == 250; }},
@@ -402,14 +400,16 @@ TEST_F(AnalysisInspector, PresetAppliedSurvivesSavingAndOpening) {
 
 TEST_F(AnalysisInspector, CaptionsFollowTheLanguage) {
   auto texts = [&] {
-    return QStringList{P->IBarAnalysis->Panel(ipChart)->Caption(), Item(ipChart, 0)->Caption(),
-                       Item(ipChart, 6)->TextValue(), Item(ipShow, 1)->Caption(),
+    return QStringList{P->IBarAnalysis->Panel(ipChart)->Caption(),
+                       Item(ipChart, 0)->Caption(),
+                       Item(ipChart, 6)->TextValue(),
+                       Item(ipShow, 1)->Caption(),
                        P->ToolbarAnalysis->CmbAnaAppearance->itemText(0),
                        P->ToolbarAnalysis->AnalysisSaveSettings->text()};
   };
   Pick(ipChart, 6, 2);
-  EXPECT_EQ(texts(), (QStringList{"Diagramm", "Breite [mm]", "unten", "T (Rücklauf)", "<ohne>",
-                                  "Einstellungen speichern"}));
+  EXPECT_EQ(texts(),
+            (QStringList{"Diagramm", "Breite [mm]", "unten", "T (Rücklauf)", "<ohne>", "Einstellungen speichern"}));
   W->SetInterfaceLanguage(LanguageEnglish);
   QCoreApplication::processEvents();
   EXPECT_EQ(texts(), (QStringList{"Chart", "Width [mm]", "bottom", "T (return)", "<None>", "Save settings"}));

@@ -20,6 +20,8 @@ TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind
   QWidget* body = APanel->Form()->parentWidget();
   FLabel = new QLabel(body);
   FLabel->setWordWrap(true);
+  // One caption column for all panels, so that the editors line up.
+  FLabel->setFixedWidth(TInspectorBar::LabelWidth);
   switch (AKind) {
     case TInspectorItemKind::Boolean: {
       auto* e = new QCheckBox(body);

@@ -115,6 +115,8 @@ class TInspectorBar : public QScrollArea {
   Q_OBJECT
  public:
   explicit TInspectorBar(QWidget* parent = nullptr);
+  // Width of the item captions in pixels (longer ones wrap).
+  static constexpr int LabelWidth = 128;
 
   TInspectorPanel* AddPanel(int ATag, const QString& ACaption);
   // The first panel with the tag, or null.
