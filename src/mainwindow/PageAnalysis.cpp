@@ -1,10 +1,10 @@
 #include "mainwindow/PageAnalysis.h"
 
 #include "dialogs/FitDataProgress.h"
-#include "mainwindow/AnalysisInspector.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
+#include "mainwindow/AnalysisInspector.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
