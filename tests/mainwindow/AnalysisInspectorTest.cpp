@@ -417,3 +417,51 @@ TEST_F(AnalysisInspector, CaptionsFollowTheLanguage) {
   QCoreApplication::processEvents();
   EXPECT_EQ(texts().first(), QStringLiteral("Diagramm"));
 }
+
+// A parameter analysis offers the scale; a logarithmic axis takes no bound at
+// or below 0.
+TEST_F(AnalysisInspector, ScaleOfAParameterAnalysis) {
+  P->AnalysisCreateParam->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_EQ(a->AnalysisType, atParams);
+  EXPECT_TRUE(Item(ipTimeAxis, 2)->Visible());
+  EXPECT_TRUE(P->IBarAnalysis->Panel(ipShow)->isHidden());
+  ASSERT_TRUE(P->Chart->TopAxis()->Log());
+  EXPECT_EQ(Item(ipTimeAxis, 2)->TextValue(), QStringLiteral("Logarithmisch"));
+  W->StatusList()->Clear();
+  Type(ipTimeAxis, 3, "0");
+  EXPECT_TRUE(W->StatusList()->Lines().contains(QStringLiteral("Eine logarithmische Achse zeigt nur Werte über 0.")));
+  EXPECT_TRUE(P->Chart->TopAxis()->MinAuto());
+  Pick(ipTimeAxis, 2, 0);  // "Linear": rescaled at once
+  EXPECT_FALSE(P->Chart->TopAxis()->Log());
+  EXPECT_EQ(P->Chart->TopAxis()->Min(), 0);
+  EXPECT_FALSE(StoredChart(*a)->TopAxis()->Log());
+  Type(ipTimeAxis, 3, "0");
+  EXPECT_FALSE(P->Chart->TopAxis()->MinAuto());
+}
+
+// A depth-parameter analysis shows λ, mean λ and ρc, and the ρc axis edits
+// the analysis's second axis text.
+TEST_F(AnalysisInspector, DepthParameterAnalysis) {
+  W->CreateZorv->trigger();
+  QCoreApplication::processEvents();
+  TAnalysis* a = P->CreateAnalysisOfType(atDepthParams, QStringLiteral("Tiefe"));
+  ASSERT_TRUE(a && a->AnalysisType == atDepthParams);
+  TInspectorPanel* show = P->IBarAnalysis->Panel(ipShow);
+  EXPECT_FALSE(show->isHidden());
+  EXPECT_EQ(Item(ipShow, 0)->Caption(), QStringLiteral("λ"));
+  EXPECT_EQ(Item(ipShow, 1)->Caption(), QStringLiteral("Durchschnitt λ"));
+  EXPECT_EQ(Item(ipShow, 2)->Caption(), QStringLiteral("ρCp"));
+  for (int tag = 3; tag <= 6; ++tag) EXPECT_FALSE(Item(ipShow, tag)->Visible()) << tag;
+  if (!a->ShowTempDiff) Click(ipShow, 2);
+  ASSERT_TRUE(a->ShowTempDiff);
+  ASSERT_FALSE(P->IBarAnalysis->Panel(ipRhoCPAxis)->isHidden());
+  EXPECT_TRUE(P->Chart->BottomAxis()->Visible());
+  Type(ipRhoCPAxis, 0, "Speicher");
+  EXPECT_EQ(a->QAxisText, QStringLiteral("Speicher"));
+  EXPECT_EQ(P->Chart->BottomAxis()->Caption(), "Speicher" + a->RhoCPUnitTest());
+  Click(ipShow, 2);
+  EXPECT_FALSE(a->ShowTempDiff);
+  EXPECT_TRUE(P->IBarAnalysis->Panel(ipRhoCPAxis)->isHidden());
+  EXPECT_FALSE(P->Chart->BottomAxis()->Visible());
+}
