@@ -329,6 +329,9 @@ void TAnalysisInspector::Refuse(const QString& AMessage) {
 void TAnalysisInspector::ApplyEdit(TInspectorPanel* APanel, TInspectorItem* AItem) {
   TAnalysis* a = FPage->ActiveAnalysis();
   if (!a || !APanel || !AItem) return;
+  // The chart holds the layout of the analysis filled in last; an edit belongs
+  // to that one only.
+  if (a != FShown) return;
   try {
     TVomkChartTriple* c = FPage->Chart;
     if (APanel->Tag() == ipShow) {
