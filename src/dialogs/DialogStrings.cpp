@@ -17,6 +17,8 @@ const TStringEntry kDialogStrings[] = {
     {249, "End [%s]", "Ende [%s]"},
     {462, "<%s> already exists. Replace it?", "<%s> besteht bereits. Ersetzen?"},
     {463, "Please enter a name for the graph settings.", "Geben Sie einen Namen für die Einstellungen ein"},
+    {464, "Save settings", "Einstellungen speichern"},
+    {465, "Save current graph settings as ", "Darstellung abspeichern unter"},
     {937, "Import File: %s", "Datei: %s"},
     {939, "Date", "Datum"},
     {940, "Time", "Uhrzeit"},

@@ -4,6 +4,7 @@
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
+#include "mainwindow/AnalysisInspector.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -73,6 +74,7 @@ double NiceFloor(double x) {
 TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
     : TMainPage(AMain, parent), FOptControl(std::make_unique<TOptControl>()) {
   BuildUi();
+  BuildInspector();
   BuildActions();
   BuildDepthUi();
   Retranslate();
@@ -370,6 +372,7 @@ void TPageAnalysis::SetGUIAnalysis() {
   if (a) SetAnalysisControls(a);
   else {
     Panes->setCurrentWidget(PanelEmpty);
+    IBarAnalysis->Fill(nullptr);
     FMain->VertLineAnalysis = nullptr;
     Chart->Invalidate();
   }
@@ -465,6 +468,7 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
   if (t == atRB) SetRBPane(A);
   Chart->VertLine()->SetVisible(t == atRB);
   if (t == atRB && std::isfinite(A->RBTime)) Chart->VertLine()->SetXValue(A->RBTime);
+  IBarAnalysis->Fill(A);
   AutoScaleAnalysisAxes(A);
   if (Chart->ChartWidthAuto() || Chart->ChartHeightAuto()) Chart->AutoSize();
   Chart->Invalidate();

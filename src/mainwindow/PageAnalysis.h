@@ -24,6 +24,8 @@ class QSlider;
 class QStackedWidget;
 class QTreeWidgetItem;
 class QToolButton;
+class TAnalysisAppearanceBar;
+class TAnalysisInspector;
 class TCanvas;
 class TFitThread;
 class TFitZORVThread;
@@ -68,6 +70,9 @@ public:
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
+  // The chart's inspector and the preset tool bar above the chart.
+  TAnalysisInspector* IBarAnalysis = nullptr;
+  TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
 
   // The λ and ρc edits as typed by the user.
   void EditLambdaChange();
@@ -119,6 +124,8 @@ public:
           *AnalysisDelete = nullptr;
 
 private:
+  // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
+  void BuildInspector();
   void BuildUi();
   void BuildActions();
   void SetParamPane(TAnalysis* A);
