@@ -295,6 +295,8 @@ void TPageAnalysis::Retranslate() {
   if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
 }
 
+bool TPageAnalysis::FitRunning() const { return FFitting != nullptr || FFittingZorv != nullptr; }
+
 TAnalysis* TPageAnalysis::ActiveAnalysis() const {
   TProject* p = FMain->Project();
   if (!p || !p->ActiveTest) return nullptr;

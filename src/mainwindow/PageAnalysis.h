@@ -66,7 +66,7 @@ public:
 
   // Fit of the active analysis: worker thread, progress window, outcome.
   void AnalysisFitDataExecute();
-  bool FitRunning() const { return FFitting != nullptr || FFittingZorv != nullptr; }
+  bool FitRunning() const;
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
