@@ -566,10 +566,7 @@ void TFormMain::ShowStatusHints() {
   }
 }
 
-void TFormMain::SelectAnalysisItem() {
-  // The navigation list of analyses is filled by the analysis page.
-  LVAnalysis->clearSelection();
-}
+void TFormMain::SelectAnalysisItem() { FPageAnalysis->SelectAnalysisItem(); }
 
 void TFormMain::ApplySettings() {
   AutoSaveTimer->setInterval(60000);
@@ -633,7 +630,10 @@ void TFormMain::SetProjectControls() {
   ListBoxTests->clear();
   FPageTest->SetProjectFields();
   TProject* p = Project();
-  if (!p) return;
+  if (!p) {
+    FPageAnalysis->SetAnalysisList();
+    return;
+  }
   for (int i = 0; i < p->Count(); ++i) {
     auto* item = new QListWidgetItem(p->Test(i)->Name, ListBoxTests);
     item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p->Test(i))));
@@ -643,7 +643,10 @@ void TFormMain::SetProjectControls() {
 }
 
 void TFormMain::SetTestControls() {
+  // The analyses of the active test are listed whichever page is shown.
+  FPageAnalysis->SetAnalysisList();
   if (!Project() || !Project()->ActiveTest) return;
+
   FPageTest->SetTestControls();
   FPageControl->setTabText(pgTest, Project()->ActiveZorv() ? QStringLiteral("Zorv")
                                                            : QStringLiteral("Thermal Response Test"));
@@ -758,6 +761,7 @@ void TFormMain::FileCloseExecute() {
   if (QuerySaveChanges()) {
     VertLineAnalysis = nullptr;
     FProject.reset();
+    FPageAnalysis->SetAnalysisList();
     IsChanged = false;
     Filename.clear();
     setWindowTitle(kProgramTitle);
