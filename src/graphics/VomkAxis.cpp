@@ -38,6 +38,14 @@ QString LabelMaskForStep(const QString& AMask, double AStep) {
     while (end < AMask.size() && (AMask[end] == QLatin1Char('0') || AMask[end] == QLatin1Char('#'))) ++end;
   }
   const int have = dot < 0 ? 0 : end - dot - 1;
+  if (have > need && dot >= 0) {
+    // Optional decimals the step does not need would only show the noise of
+    // the division; fixed ones ("0.00") stay.
+    int keep = end;
+    while (keep > dot + 1 + need && AMask[keep - 1] == QLatin1Char('#')) --keep;
+    if (keep == dot + 1) --keep;  // no decimals left: no point either
+    return AMask.left(keep) + AMask.mid(end);
+  }
   if (have >= need) return AMask;
   QString extra(need - have, QLatin1Char('#'));
   if (dot < 0) extra.prepend(QLatin1Char('.'));
@@ -173,7 +181,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
         if (FMainGrid) c->LineTo(gridEnd, g);
         if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) {
           const double v = FMin + i * step;
-          label(FOnGetDepthString ? FOnGetDepthString(LabelMaskForStep(FLabelFormat, step), v) : LabelText(v, step), g);
+          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : LabelText(v, step), g);
         }
       }
     }

@@ -19,8 +19,10 @@ enum class THorzLabelPos : uint8_t { lpUp, lpdown };
 // Formats one label of a vertical axis: (Mask, Depth) -> text.
 using TOnGetDepthString = std::function<QString(const QString& Mask, double Depth)>;
 
-// The label format widened by optional decimals ("#") when it has fewer than
-// the tick step AStep needs; an exponent format stays as it is.
+// The label format with as many decimals as the tick step AStep needs (two
+// significant digits of it, fewer when it is a round number): optional
+// decimals ("#") are added or dropped, fixed ones ("0") stay; an exponent
+// format stays as it is.
 QString LabelMaskForStep(const QString& AMask, double AStep);
 
 class TVomkAxis {

@@ -142,6 +142,12 @@ void TPageAnalysis::BuildUi() {
   FLblDate->setBuddy(DTAna);
   FLblEnc->setBuddy(EditAnaEnc);
   FLblUser->setBuddy(EditAnaUser);
+  // The keyboard walks the fields as they stand.
+  setTabOrder(EditAnaName, EditAnaEvalBy);
+  setTabOrder(EditAnaEvalBy, DTAna);
+  setTabOrder(DTAna, EditAnaEnc);
+  setTabOrder(EditAnaEnc, EditAnaUser);
+  setTabOrder(EditAnaUser, BtnAnalysisRemarks);
   left->addLayout(fields);
   Chart = new TVomkChartTriple(this);
   Chart->setMinimumSize(400, 300);
@@ -443,6 +449,7 @@ void TPageAnalysis::SetAnalysisList() {
   };
   for (const auto& task : tasks) {
     auto* it = new QTreeWidgetItem(FTaskGroup, {task.Caption});
+    it->setToolTip(0, task.Caption);
     it->setData(0, kTaskRole, QVariant::fromValue(reinterpret_cast<quintptr>(task.Action)));
     if (task.Action) it->setIcon(0, task.Action->icon());
     it->setHidden(!task.Shown);

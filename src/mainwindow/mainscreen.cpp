@@ -294,6 +294,7 @@ void TFormMain::BuildWorkArea() {
   ListBoxTests = new QListWidget(FNavigation);
   LVAnalysis = new QTreeWidget(FNavigation);
   LVAnalysis->setHeaderHidden(true);
+  LVAnalysis->setIndentation(12);
   nav->addWidget(FLblTests);
   nav->addWidget(ListBoxTests, 1);
   nav->addWidget(FLblAnalyses);
@@ -340,7 +341,7 @@ void TFormMain::BuildWorkArea() {
   FSplitter->addWidget(FNavigation);
   FSplitter->addWidget(FPageControl);
   FSplitter->setStretchFactor(1, 1);
-  FSplitter->setSizes({200, 900});
+  FSplitter->setSizes({230, 870});
   layout->addWidget(FSplitter);
 }
 

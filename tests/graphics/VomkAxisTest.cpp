@@ -140,16 +140,17 @@ TEST(Axis, LinearVerticalAxisInvertAndLastTick) {
   EXPECT_EQ(TextOrigins(c)[0].X, 900 + 15 + 5);
 }
 
-// A label format with too few decimals for the tick step gets optional ones,
-// so that neighbouring labels differ; enough decimals, an exponent format or a
-// step that is no round number keep the format as it is written.
+// The decimals of the labels follow the tick step: a format with too few gets
+// optional ones, so that neighbouring labels differ, and optional ones the step
+// does not need go; fixed decimals and an exponent format stay.
 TEST(Axis, LabelDecimalsFollowTheTickStep) {
   const struct {
     const char* Mask;
     double Step;
     const char* Want;
   } cases[] = {{"0.#", 0.05, "0.##"},      {"0.#", 0.25, "0.##"},     {"0.00", 10, "0.00"},
-               {"0.#####", 0.05, "0.#####"}, {"0", 0.5, "0.#"},       {"0.00", 10.002, "0.00"},
+               {"0.#####", 0.05, "0.##"}, {"0.#####", 0.0394, "0.###"}, {"0.####", 14, "0"},
+               {"0.00##", 0.5, "0.00"},  {"0", 0.5, "0.#"},       {"0.00", 10.002, "0.00"},
                {"0.0E-0", 0.001, "0.0E-0"}, {"0.#", 0.0500001, "0.###"}, {"0.#", 0.125, "0.##"},
                {"0 K", 0.2, "0.# K"},      {"0.#", 0, "0.#"}};
   for (const auto& c : cases) EXPECT_EQ(LabelMaskForStep(c.Mask, c.Step), c.Want) << c.Mask << " " << c.Step;

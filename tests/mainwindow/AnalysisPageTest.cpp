@@ -196,6 +196,7 @@ TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMea
     // window is modal, but commands can reach the page from code).
     Prompt.Rec.Answer = mrYes;
     P->AnalysisDeleteExecute();
+    P->DeleteAnalyses({a});
     deleteRefused = W->Project()->ActiveTest->AnalysisCount() == count && P->FitRunning();
     FormFitData().CancelFit();
   });
