@@ -934,6 +934,13 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   static constexpr TWarning kRadius{"Fehler: Der Radius wurde nicht angegeben", "Error: The radius was not given"};
   static constexpr TWarning kPower{"Fehler: Die Leistung wurde nicht angegeben", "Error: The power was not given"};
   static constexpr TWarning kRB{"Fehler: RB wurde nicht angegeben", "Error: RB was not given"};
+  // What to do about a missing Rb, as a hint line of its own; the list is
+  // sorted, and "Hinweis"/"Hint" puts it below the error lines.
+  static constexpr TWarning kRBHelp{
+      "Hinweis: Erstellen Sie eine RB-Bestimmung (Auswertung > Bestimmung von RB) oder wählen Sie mit \"RB ändern\" "
+      "einen Rb-Zeitpunkt oder einen eigenen Rb-Wert.",
+      "Hint: Create an Rb analysis (Analysis > Determination of RB), or choose an Rb time or your own Rb with "
+      "\"change RB\"."};
   static constexpr TWarning kGeometry{"Fehler: Überprüfen Sie die Angaben zur Sondengeometrie",
                                       "Error: Check the probe geometry"};
   QStringList wanted;
@@ -941,7 +948,10 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   if (a->AnalysisType == atParams) {
     if (!std::isfinite(a->Radius())) warn(kRadius);
     if (!std::isfinite(a->GetNormalQH())) warn(kPower);
-    if (!std::isfinite(a->GetRB())) warn(kRB);
+    if (!std::isfinite(a->GetRB())) {
+      warn(kRB);
+      warn(kRBHelp);
+    }
   } else if (a->AnalysisType == atRB) {
     TDWQ* d = dynamic_cast<TDWQ*>(a->Test);
     if (!d || !d->TestBorehole() || !std::isfinite(d->TestBorehole()->GetVol())) warn(kGeometry);
@@ -949,7 +959,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   // The warnings follow the analysis as it is drawn now: one whose cause is gone (or that was written in the
   // other language) leaves the list; other lines stay.
   auto isWarning = [](const QString& line) {
-    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kGeometry})
+    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry})
       if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
     return false;
   };

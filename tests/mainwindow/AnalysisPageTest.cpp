@@ -310,11 +310,18 @@ TEST_F(AnalysisPage, ChartWarningsFollowTheAnalysisAsItIsDrawn) {
   P->Chart->Invalidate();
   W->grab();
   EXPECT_EQ(W->StatusList()->Lines().filter("RB wurde nicht angegeben").size(), 1);
+  // And what to do about it, in the line below.
+  const QStringList lines = W->StatusList()->Lines();
+  const int error = lines.indexOf("Fehler: RB wurde nicht angegeben");
+  ASSERT_GE(error, 0);
+  ASSERT_LT(error + 1, lines.size());
+  EXPECT_TRUE(lines[error + 1].contains("RB ändern")) << lines.join('\n').toStdString();
   a->UseRBUser = true;
   a->RBUser = 0.1;
   P->Chart->Invalidate();
   W->grab();
   EXPECT_TRUE(W->StatusList()->Lines().filter("RB wurde nicht angegeben").isEmpty());
+  EXPECT_TRUE(W->StatusList()->Lines().filter("RB ändern").isEmpty());
   EXPECT_EQ(W->StatusList()->Lines().filter("Ein anderer Hinweis").size(), 1);
 }
 
