@@ -213,6 +213,13 @@ void TPageAnalysis::BuildUi() {
     l->addWidget(TrackBarRhoCP);
     l->addWidget(BtnFit);
     l->addStretch(1);
+    // The keyboard follows the pane from top to bottom.
+    QWidget::setTabOrder(EditLambda, BtnLockLambda);
+    QWidget::setTabOrder(BtnLockLambda, TrackBarLambda);
+    QWidget::setTabOrder(TrackBarLambda, EditRhoCP);
+    QWidget::setTabOrder(EditRhoCP, BtnLockRhoCP);
+    QWidget::setTabOrder(BtnLockRhoCP, TrackBarRhoCP);
+    QWidget::setTabOrder(TrackBarRhoCP, BtnFit);
   }
   {  // Rb
     auto* l = new QVBoxLayout(PanelRBResults);

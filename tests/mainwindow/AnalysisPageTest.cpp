@@ -566,3 +566,28 @@ TEST_F(AnalysisPage, DocumentationAxisLabelsFallOnRoundValues) {
     EXPECT_NEAR(v, std::round(v), 1e-9) << "label " << i << " at " << v << " min " << doc->MinTemperature(false);
   }
 }
+
+// Tab walks the analysis fields and the parameter pane in the order they stand.
+TEST_F(AnalysisPage, TabFollowsTheFieldsAsTheyStand) {
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  NewParams();
+  const std::vector<QWidget*> order = {P->EditAnaName, P->EditAnaEvalBy, P->DTAna, P->EditAnaEnc, P->EditAnaUser,
+                                       P->BtnAnalysisRemarks};
+  const std::vector<QWidget*> pane = {P->EditLambda, P->BtnLockLambda, P->TrackBarLambda, P->EditRhoCP,
+                                      P->BtnLockRhoCP, P->TrackBarRhoCP, P->BtnFit};
+  for (const auto* chain : {&order, &pane}) {
+    chain->front()->setFocus();
+    for (size_t i = 1; i < chain->size(); ++i) {
+      // The date edit's Tab walks its day, month and year first.
+      QWidget* f = QApplication::focusWidget();
+      for (int k = 0; k < 4 && f && ((*chain)[i - 1] == f || (*chain)[i - 1]->isAncestorOf(f)); ++k) {
+        QTest::keyClick(f, Qt::Key_Tab);
+        f = QApplication::focusWidget();
+      }
+      EXPECT_TRUE(f == (*chain)[i] || (*chain)[i]->isAncestorOf(f))
+          << i << " " << (f ? f->metaObject()->className() : "none");
+    }
+  }
+}
