@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -128,6 +129,12 @@ void TPageAnalysis::BuildUi() {
   DTAna = new QDateEdit(this);
   DTAna->setObjectName(QStringLiteral("DTAna"));
   DTAna->setCalendarPopup(true);
+  {
+    // The user's short date, with the year written out.
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    DTAna->setDisplayFormat(f);
+  }
   EditAnaUser->setObjectName(QStringLiteral("LabeledEditAnalysisUser"));
   BtnAnalysisRemarks = new QPushButton(this);
   BtnAnalysisRemarks->setObjectName(QStringLiteral("BtnAnalysisRemarks"));
