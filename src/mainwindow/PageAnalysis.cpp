@@ -469,7 +469,8 @@ void TPageAnalysis::SetAnalysisList() {
     it->setHidden(!task.Shown);
   }
   FTaskGroup->setExpanded(true);
-  UpdateTaskItems();
+  // The commands (and with them the task items) follow the test shown.
+  UpdateAnalysisActions();
 }
 
 void TPageAnalysis::UpdateTaskItems() {

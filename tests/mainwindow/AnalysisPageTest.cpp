@@ -429,6 +429,11 @@ TEST_F(AnalysisPage, NavigationListIsFilledOnOpenAndItsTasksRunTheirCommands) {
   W->CreatePumptest->trigger();
   EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), size_t(W->Project()->ActiveTest->AnalysisCount()));
   EXPECT_NE(W->Project()->ActiveTest, t);
+  // A depth-profile test has no time limits to set.
+  W->CreateZorv->trigger();
+  ASSERT_EQ(TaskItems(W->LVAnalysis).size(), 4u);
+  EXPECT_FALSE(TaskItems(W->LVAnalysis)[0]->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(P->AnalysisTimeRange->isEnabled());
 }
 
 TEST_F(AnalysisPage, SeveralAnalysesAreDeletedFromTheDeleteDialog) {
