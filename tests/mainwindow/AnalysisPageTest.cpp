@@ -249,6 +249,7 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
 
 TEST_F(AnalysisPage, DeletingTheLastAnalysisMakesADocumentationAndTheListFollows) {
   TTest* t = W->Project()->ActiveTest;
+  W->Project()->ContourAnalysis = P->ActiveAnalysis();
   Prompt.Rec.Answer = mrYes;
   while (t->AnalysisCount() > 1) P->AnalysisDeleteExecute();
   P->AnalysisDeleteExecute();
@@ -257,6 +258,7 @@ TEST_F(AnalysisPage, DeletingTheLastAnalysisMakesADocumentationAndTheListFollows
   EXPECT_EQ(t->Analysis(0)->Name, "Dokumentation");
   EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), 1u);
   EXPECT_EQ(W->VertLineAnalysis, t->Analysis(0));
+  EXPECT_EQ(W->Project()->ContourAnalysis, nullptr);  // no reference to a deleted analysis stays
 }
 
 TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
@@ -445,6 +447,7 @@ TEST_F(AnalysisPage, SeveralAnalysesAreDeletedFromTheDeleteDialog) {
   ASSERT_GE(n, 4);
   TAnalysis* keep = t->Analysis(0);
   TAnalysis* active = P->ActiveAnalysis();  // the documentation just made, last in the list
+  W->Project()->ContourAnalysis = active;   // the site plan shows it
   W->IsChanged = false;
   // The user picks the second and the last entry and deletes them.
   QStringList listed;
@@ -467,6 +470,7 @@ TEST_F(AnalysisPage, SeveralAnalysesAreDeletedFromTheDeleteDialog) {
   // The active analysis was deleted: the page shows none, and nothing points at it.
   EXPECT_EQ(P->ActiveAnalysis(), nullptr);
   EXPECT_EQ(W->VertLineAnalysis, nullptr);
+  EXPECT_EQ(W->Project()->ContourAnalysis, nullptr);
   EXPECT_FALSE(P->EditAnaName->isEnabled());
   EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), size_t(n - 2));
   // Deleting all of them leaves one new documentation.
