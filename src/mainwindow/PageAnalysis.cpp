@@ -161,6 +161,14 @@ void TPageAnalysis::BuildUi() {
   // A new layout follows the page's size.
   Chart->SetChartWidthAuto(true);
   Chart->SetChartHeightAuto(true);
+  // Room for the rotated captions: the temperature's at the left, the flow's
+  // at the right beside its labels.
+  Chart->SetMarginTop(150);
+  Chart->SetMarginLeft(200);
+  Chart->SetMarginRight(200);
+  Chart->TopAxis()->SetCaption(InterfaceText("Zeit", "Time"));
+  Chart->LeftAxis()->SetCaption(InterfaceText("Temperatur", "Temperature"));
+  Chart->LeftAxis()->SetInvert(true);
   // The flow and power panels label small rates.
   for (TVomkAxis* ax : std::initializer_list<TVomkAxis*>{Chart->QAxis(), Chart->PowerAxis()}) {
     ax->SetShowCaption(true);
