@@ -15,6 +15,7 @@
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/RecordingCanvas.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
@@ -599,4 +600,27 @@ TEST_F(AnalysisPage, TabFollowsTheFieldsAsTheyStand) {
           << i << " " << (f ? f->metaObject()->className() : "none");
     }
   }
+}
+
+// The documentation's captions, rotated ones included, start inside the chart.
+TEST_F(AnalysisPage, DocumentationCaptionsLieInsideTheChart) {
+  TTest* t = W->Project()->ActiveTest;
+  TAnalysis* doc = nullptr;
+  for (int i = 0; i < t->AnalysisCount() && !doc; ++i)
+    if (t->Analysis(i)->AnalysisType == atDocument) doc = t->Analysis(i);
+  ASSERT_NE(doc, nullptr);
+  doc->ShowFlow = doc->ShowPowerMeasured = true;
+  P->SelectAnalysis(doc);
+  TRecordingCanvas c;
+  P->Chart->Draw(&c);
+  QStringList captions;
+  for (const auto& call : c.Calls(TCanvasOp::Text)) {
+    if (!call.Text.contains('[')) continue;  // the captions carry their unit
+    captions << call.Text;
+    EXPECT_GE(call.Points[0].X, 0) << call.Text.toStdString();
+    // A rotated caption reaches one character height to the right of its origin.
+    EXPECT_LE(call.Points[0].X + TRecordingCanvas::CharHeight(call.Font), P->Chart->ChartWidth())
+        << call.Text.toStdString();
+  }
+  EXPECT_GE(captions.size(), 4) << captions.join(", ").toStdString();
 }
