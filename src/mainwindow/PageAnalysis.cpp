@@ -351,8 +351,10 @@ void TPageAnalysis::BuildActions() {
       make([this] { CreateAnalysisOfType(atDepthParams, InterfaceText("Tiefe-Wärmeleitfähigkeit", "Depth-thermal conductivity")); });
   FMain->Analysis1->addSeparator();
   AnalysisTimeRange = make([this] { AnalysisTimeRangeExecute(); });
-  AnalysisChangeMethod = make([this] { AnalysisChangeMethodExecute(); });
   AnalysisEditComment = make([this] { AnalysisEditCommentExecute(); });
+  // The method is changed from the parameter pane's link, not from the menu.
+  AnalysisChangeMethod = new QAction(this);
+  connect(AnalysisChangeMethod, &QAction::triggered, this, [this] { Guarded([this] { AnalysisChangeMethodExecute(); }); });
   FMain->Analysis1->addSeparator();
   AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
