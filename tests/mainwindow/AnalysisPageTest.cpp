@@ -75,6 +75,11 @@ public:
     TimeRangeUnit = Data.UnitTimeStr;
     return Ok;
   }
+  bool EditAnalysisCalculation(TCalculationDialogData&) override {
+    ++Calculations;
+    return Ok;
+  }
+  int Calculations = 0;
   QList<QStringList> Queries;
   QString Answer;
   QString TimeRangeUnit;
@@ -623,4 +628,24 @@ TEST_F(AnalysisPage, DocumentationCaptionsLieInsideTheChart) {
         << call.Text.toStdString();
   }
   EXPECT_GE(captions.size(), 4) << captions.join(", ").toStdString();
+}
+
+// The parameter pane's links open the method and the time range dialogs.
+TEST_F(AnalysisPage, ParameterPaneLinksOpenTheMethodAndTimeRangeDialogs) {
+  TPageUi ui;
+  NewParams();
+  EXPECT_TRUE(P->LblChangeMethod->text().contains("Methodik ändern"));
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("change");
+  EXPECT_EQ(ui.Calculations, 1);
+  EXPECT_TRUE(W->IsChanged);
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("data");
+  EXPECT_EQ(ui.TimeRangeUnit, W->Project()->ActiveTest->StrTime());
+  EXPECT_TRUE(W->IsChanged);
+  ui.Ok = false;  // cancelled dialogs change nothing
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("change");
+  emit P->LblChangeMethod->linkActivated("data");
+  EXPECT_FALSE(W->IsChanged);
 }
