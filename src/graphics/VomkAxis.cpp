@@ -13,6 +13,45 @@ namespace {
 int TickOffset(int i, int Length, int n) { return RoundCoord(double(int64_t(i) * Length) / n); }
 }  // namespace
 
+QString LabelMaskForStep(const QString& AMask, double AStep) {
+  AStep = std::fabs(AStep);
+  if (!std::isfinite(AStep) || AStep == 0 || AMask.contains(QLatin1Char('E'), Qt::CaseInsensitive)) return AMask;
+  // Two significant digits of the step tell neighbouring labels apart; a
+  // step that is written exactly with fewer decimals takes those.
+  int need = std::clamp(1 - int(std::floor(std::log10(AStep))), 0, 10);
+  for (int d = 0; d < need; ++d) {
+    const double scaled = AStep * std::pow(10.0, d);
+    if (std::fabs(scaled - std::nearbyint(scaled)) <= 1e-9 * std::max(1.0, scaled)) {
+      need = d;
+      break;
+    }
+  }
+  const int dot = AMask.indexOf(QLatin1Char('.'));
+  int end = dot < 0 ? AMask.size() : dot + 1;
+  if (dot < 0) {
+    // The integer placeholders end the number part.
+    end = 0;
+    while (end < AMask.size() && (AMask[end] == QLatin1Char('0') || AMask[end] == QLatin1Char('#') ||
+                                  AMask[end] == QLatin1Char(',')))
+      ++end;
+  } else {
+    while (end < AMask.size() && (AMask[end] == QLatin1Char('0') || AMask[end] == QLatin1Char('#'))) ++end;
+  }
+  const int have = dot < 0 ? 0 : end - dot - 1;
+  if (have > need && dot >= 0) {
+    // Optional decimals the step does not need would only show the noise of
+    // the division; fixed ones ("0.00") stay.
+    int keep = end;
+    while (keep > dot + 1 + need && AMask[keep - 1] == QLatin1Char('#')) --keep;
+    if (keep == dot + 1) --keep;  // no decimals left: no point either
+    return AMask.left(keep) + AMask.mid(end);
+  }
+  if (have >= need) return AMask;
+  QString extra(need - have, QLatin1Char('#'));
+  if (dot < 0) extra.prepend(QLatin1Char('.'));
+  return AMask.left(end) + extra + AMask.mid(end);
+}
+
 TVomkAxis::TVomkAxis() {
   FFont.SetSize(8);
   FCaptionFont.SetSize(9);
@@ -50,15 +89,15 @@ bool TVomkAxis::BeginDraw(TCanvas* ACanvas, int Length) const {
   return true;
 }
 
-QString TVomkAxis::LabelText(double v) const { return FormatFloat(FLabelFormat, v); }
+QString TVomkAxis::LabelText(double v, double step) const { return FormatFloat(LabelMaskForStep(FLabelFormat, step), v); }
 
 void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) {
   if (!BeginDraw(c, Length)) return;
   const bool down = FLabelPos == THorzLabelPos::lpdown;
   const int tickEnd = down ? Y + FTickLen : Y - FTickLen;
   const int gridEnd = down ? Y - Width : Y + Width;
-  auto label = [&](double v, int p) {
-    const QString s = LabelText(v);
+  auto label = [&](double v, double step, int p) {
+    const QString s = LabelText(v, step);
     const int top = down ? Y + FTickLen + 5 : Y - FTickLen - c->TextHeight(s) - 5;
     TextOutAligned(c, s, p, top, taCenter);
   };
@@ -71,7 +110,7 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
         c->MoveTo(p, tickEnd);
         c->LineTo(p, Y);
         if (FMainGrid) c->LineTo(p, gridEnd);
-        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) label(FMin + i * step, p);
+        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) label(FMin + i * step, step, p);
       }
     }
   } else {
@@ -85,7 +124,7 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
       if (p >= X && p <= X + Length) {
         c->MoveTo(p, tickEnd);
         c->LineTo(p, FMainGrid ? gridEnd : Y);
-        if (FShowLabels) label(std::pow(10.0, d), p);
+        if (FShowLabels) label(std::pow(10.0, d), std::pow(10.0, d), p);
       }
       const double decade = std::pow(10.0, d);
       for (int m = 2; m <= 9; ++m) {
@@ -142,7 +181,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
         if (FMainGrid) c->LineTo(gridEnd, g);
         if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) {
           const double v = FMin + i * step;
-          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : LabelText(v), g);
+          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : LabelText(v, step), g);
         }
       }
     }
@@ -157,7 +196,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
         if (FInvert) t = MirrorCoord(Y, b, t);
         c->MoveTo(tickEnd, t);
         c->LineTo(FMainGrid ? gridEnd : X, t);
-        if (FShowLabels) label(LabelText(std::pow(10.0, d)), t);
+        if (FShowLabels) label(LabelText(std::pow(10.0, d), std::pow(10.0, d)), t);
       }
       const double decade = std::pow(10.0, d);
       for (int m = 2; m <= 9; ++m) {

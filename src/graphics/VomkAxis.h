@@ -19,6 +19,12 @@ enum class THorzLabelPos : uint8_t { lpUp, lpdown };
 // Formats one label of a vertical axis: (Mask, Depth) -> text.
 using TOnGetDepthString = std::function<QString(const QString& Mask, double Depth)>;
 
+// The label format with as many decimals as the tick step AStep needs (two
+// significant digits of it, fewer when it is a round number): optional
+// decimals ("#") are added or dropped, fixed ones ("0") stay; an exponent
+// format stays as it is.
+QString LabelMaskForStep(const QString& AMask, double AStep);
+
 class TVomkAxis {
 public:
   // The most segments a loaded record keeps (a tick every 0.1 mm on a metre).
@@ -98,7 +104,9 @@ protected:
 
   // Shared start of Draw: false when nothing is to be drawn.
   bool BeginDraw(TCanvas* ACanvas, int Length) const;
-  QString LabelText(double v) const;
+  // A label in the label format, with as many more decimals as the tick step
+  // needs so that neighbouring labels differ.
+  QString LabelText(double v, double step) const;
 
   bool FVisible = false;
   double FMin = 0;

@@ -225,3 +225,14 @@ void TDataGrid::keyPressEvent(QKeyEvent* e) {
 QString GridTimeMask(const TTest* ATest) {
   return ATest && ATest->Unit_T == ctSecond ? QStringLiteral("0") : QStringLiteral("0.#####");
 }
+
+QString TimeFormat(const TTest* ATest) {
+  if (!ATest) return QStringLiteral("0.####");
+  if (ATest->Unit_T == ctSecond) return QStringLiteral("0");
+  if (ATest->Unit_T == ctMinute) return QStringLiteral("0.##");
+  return QStringLiteral("0.#####");
+}
+
+QString FormatTimeValue(const TTest* ATest, double AValue) {
+  return std::isfinite(AValue) ? FormatFloat(TimeFormat(ATest), AValue) : QString();
+}

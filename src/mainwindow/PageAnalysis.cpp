@@ -1,6 +1,8 @@
 #include "mainwindow/PageAnalysis.h"
 
+#include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
+#include "mainwindow/DataGrid.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
@@ -8,6 +10,7 @@
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
+#include "model/ModelUi.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
 #include "model/ProjectObj.h"
@@ -16,6 +19,7 @@
 #include "model/WellObj.h"
 #include "model/ZorvObj.h"
 #include "platform/core/BinStream.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 
@@ -25,11 +29,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QDateEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -48,6 +55,9 @@ int RoundEven(double v) { return std::isfinite(v) ? static_cast<int>(std::nearby
 QString Fmt(const char* mask, double v) {
   return std::isfinite(v) ? FormatFloat(QString::fromLatin1(mask), v) : QString();
 }
+
+// The navigation list's task items carry their command here.
+constexpr int kTaskRole = Qt::UserRole + 1;
 
 TAnalysis* ItemAnalysis(QTreeWidgetItem* AItem) {
   return AItem ? reinterpret_cast<TAnalysis*>(AItem->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
@@ -69,6 +79,15 @@ double NiceFloor(double x) {
   for (double f : up)
     if (f * mag >= -x * (1 - 1e-12)) return -f * mag;
   return -10 * mag;
+}
+
+double AutoAxisMin(double AMin, double AMax) {
+  // A minimum that lies within a thousandth of the range of zero (a
+  // temperature difference that starts at −0.007 K on a 50 K axis) starts the
+  // axis at zero: the data it leaves out lie within a pixel of the axis, and the
+  // labels stay on round values.
+  if (std::isfinite(AMin) && std::isfinite(AMax) && AMax > 0 && std::fabs(AMin) <= 1e-3 * AMax) return 0;
+  return NiceFloor(AMin);
 }
 
 TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
@@ -114,18 +133,56 @@ void TPageAnalysis::BuildUi() {
   FLblEvalBy = new QLabel(this);
   FLblEnc = new QLabel(this);
   FLblUser = new QLabel(this);
+  FLblDate = new QLabel(this);
+  DTAna = new QDateEdit(this);
+  DTAna->setObjectName(QStringLiteral("DTAna"));
+  DTAna->setCalendarPopup(true);
+  {
+    // The user's short date, with the year written out.
+    QString f = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    DTAna->setDisplayFormat(f);
+  }
+  EditAnaUser->setObjectName(QStringLiteral("LabeledEditAnalysisUser"));
+  BtnAnalysisRemarks = new QPushButton(this);
+  BtnAnalysisRemarks->setObjectName(QStringLiteral("BtnAnalysisRemarks"));
   fields->addRow(FLblName, EditAnaName);
   fields->addRow(FLblEvalBy, EditAnaEvalBy);
+  fields->addRow(FLblDate, DTAna);
   fields->addRow(FLblEnc, EditAnaEnc);
   fields->addRow(FLblUser, EditAnaUser);
+  fields->addRow(QString(), BtnAnalysisRemarks);
+  FLblName->setBuddy(EditAnaName);
+  FLblEvalBy->setBuddy(EditAnaEvalBy);
+  FLblDate->setBuddy(DTAna);
+  FLblEnc->setBuddy(EditAnaEnc);
+  FLblUser->setBuddy(EditAnaUser);
+  // The keyboard walks the fields as they stand.
+  setTabOrder(EditAnaName, EditAnaEvalBy);
+  setTabOrder(EditAnaEvalBy, DTAna);
+  setTabOrder(DTAna, EditAnaEnc);
+  setTabOrder(EditAnaEnc, EditAnaUser);
+  setTabOrder(EditAnaUser, BtnAnalysisRemarks);
   left->addLayout(fields);
   Chart = new TVomkChartTriple(this);
   Chart->setMinimumSize(400, 300);
   // A new layout follows the page's size.
   Chart->SetChartWidthAuto(true);
   Chart->SetChartHeightAuto(true);
-  // Room for the left axis's caption beside labels such as "100,00".
+  // Room for the rotated captions: the temperature's at the left, the flow's
+  // at the right beside its labels.
+  Chart->SetMarginTop(150);
   Chart->SetMarginLeft(200);
+  Chart->SetMarginRight(200);
+  Chart->TopAxis()->SetCaption(InterfaceText("Zeit", "Time"));
+  Chart->LeftAxis()->SetCaption(InterfaceText("Temperatur", "Temperature"));
+  Chart->LeftAxis()->SetInvert(true);
+  // The flow and power panels label small rates.
+  for (TVomkAxis* ax : std::initializer_list<TVomkAxis*>{Chart->QAxis(), Chart->PowerAxis()}) {
+    ax->SetShowCaption(true);
+    ax->SetSegmentCount(5);
+    ax->SetLabelFormat(QStringLiteral("0.#####"));
+  }
   left->addWidget(Chart, 1);
   outer->addLayout(left, 1);
 
@@ -147,8 +204,11 @@ void TPageAnalysis::BuildUi() {
     LblRBValue = new QLabel(PanelParamResults);
     LblLambda = new QLabel(PanelParamResults);
     LblRhoCP = new QLabel(PanelParamResults);
-    for (QLabel* lb : {LblSourceType, LblRBValue}) lb->setTextFormat(Qt::RichText);
-    LblSourceType->setWordWrap(true);
+    LblChangeMethod = new QLabel(PanelParamResults);
+    for (QLabel* lb : {LblSourceType, LblRBValue, LblChangeMethod}) {
+      lb->setTextFormat(Qt::RichText);
+      lb->setWordWrap(true);
+    }
     EditLambda = new QLineEdit(PanelParamResults);
     EditRhoCP = new QLineEdit(PanelParamResults);
     TrackBarLambda = new QSlider(Qt::Horizontal, PanelParamResults);
@@ -158,6 +218,7 @@ void TPageAnalysis::BuildUi() {
     for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) b->setCheckable(true);
     BtnFit = new QPushButton(PanelParamResults);
     l->addWidget(LblSourceType);
+    l->addWidget(LblChangeMethod);
     l->addWidget(LblQh);
     l->addWidget(LblBoreRadius);
     l->addWidget(LblRBValue);
@@ -175,6 +236,13 @@ void TPageAnalysis::BuildUi() {
     l->addWidget(TrackBarRhoCP);
     l->addWidget(BtnFit);
     l->addStretch(1);
+    // The keyboard follows the pane from top to bottom.
+    QWidget::setTabOrder(EditLambda, BtnLockLambda);
+    QWidget::setTabOrder(BtnLockLambda, TrackBarLambda);
+    QWidget::setTabOrder(TrackBarLambda, EditRhoCP);
+    QWidget::setTabOrder(EditRhoCP, BtnLockRhoCP);
+    QWidget::setTabOrder(BtnLockRhoCP, TrackBarRhoCP);
+    QWidget::setTabOrder(TrackBarRhoCP, BtnFit);
   }
   {  // Rb
     auto* l = new QVBoxLayout(PanelRBResults);
@@ -185,6 +253,8 @@ void TPageAnalysis::BuildUi() {
     EditRBTime = new QLineEdit(PanelRBResults);
     LblRB = new QLabel(PanelRBResults);
     LblRBPower = new QLabel(PanelRBResults);
+    LblDeviceVol->setTextFormat(Qt::RichText);
+    for (QLabel* lb : {LblRBTimeTheo, LblSondenVol, LblDeviceVol, LblRB, LblRBPower}) lb->setWordWrap(true);
     for (QWidget* w : std::initializer_list<QWidget*>{LblRBTimeTheo, LblSondenVol, LblDeviceVol, LblRBTime, EditRBTime,
                                                       LblRB, LblRBPower})
       l->addWidget(w);
@@ -208,6 +278,26 @@ void TPageAnalysis::BuildUi() {
   edit(EditAnaEvalBy, [this](TAnalysis* a) { a->MadeBy = EditAnaEvalBy->text(); });
   edit(EditAnaEnc, [this](TAnalysis* a) { a->Enclosure = EditAnaEnc->text(); });
   edit(EditAnaUser, [this](TAnalysis* a) { a->StrUser = EditAnaUser->text(); });
+  connect(DTAna, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    Guarded([this, d] {
+      TAnalysis* a = ActiveAnalysis();
+      if (!a || FFilling || !d.isValid()) return;
+      // The date edit shows the day; a time of day the analysis had stays.
+      const double day = DateTimeToOle(QDateTime(d, QTime(0, 0)));
+      const double frac = std::isfinite(a->Date) ? a->Date - std::floor(a->Date) : 0;
+      a->Date = day + frac;
+      FMain->SetChanged();
+    });
+  });
+  connect(BtnAnalysisRemarks, &QPushButton::clicked, this, [this] { Guarded([this] { AnalysisEditCommentExecute(); }); });
+  connect(LblDeviceVol, &QLabel::linkActivated, this,
+          [this](const QString& link) { Guarded([this, link] { LblDeviceVolAnchorClick(link); }); });
+  connect(LblChangeMethod, &QLabel::linkActivated, this, [this](const QString& link) {
+    Guarded([this, link] {
+      if (link == QLatin1String("change")) AnalysisChangeMethodExecute();
+      if (link == QLatin1String("data")) AnalysisTimeRangeExecute();
+    });
+  });
   connect(EditLambda, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditLambdaChange(); }); });
   connect(EditRhoCP, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRhoCPChange(); }); });
   connect(EditRBTime, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRBTimeChange(); }); });
@@ -268,9 +358,18 @@ void TPageAnalysis::BuildActions() {
   AnalysisCreateDepthParams =
       make([this] { CreateAnalysisOfType(atDepthParams, InterfaceText("Tiefe-Wärmeleitfähigkeit", "Depth-thermal conductivity")); });
   FMain->Analysis1->addSeparator();
+  AnalysisTimeRange = make([this] { AnalysisTimeRangeExecute(); });
+  AnalysisEditComment = make([this] { AnalysisEditCommentExecute(); });
+  // The method is changed from the parameter pane's link, not from the menu.
+  AnalysisChangeMethod = new QAction(this);
+  connect(AnalysisChangeMethod, &QAction::triggered, this, [this] { Guarded([this] { AnalysisChangeMethodExecute(); }); });
+  FMain->Analysis1->addSeparator();
   AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
   FMain->Analysis1->menuAction()->setVisible(true);
+  Analysis2 = new QAction(this);
+  connect(Analysis2, &QAction::triggered, this, [this] { Guarded([this] { Analysis2Click(); }); });
+  FMain->MenuDeleteObject->addAction(Analysis2);
 }
 
 void TPageAnalysis::Retranslate() {
@@ -292,6 +391,19 @@ void TPageAnalysis::Retranslate() {
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
   RetranslateDepth();
+  AnalysisTimeRange->setText(InterfaceText("Zeitgrenzen...", "Time limits..."));
+  AnalysisChangeMethod->setText(InterfaceText("Methodik ändern...", "Change method..."));
+  AnalysisEditComment->setText(InterfaceText("Kommentar...", "Comment..."));
+  Analysis2->setText(InterfaceText("Auswertung...", "Analysis..."));
+  FLblDate->setText(InterfaceText("Datum", "Date"));
+  BtnAnalysisRemarks->setText(InterfaceText("Kommentar...", "Comment..."));
+  BtnAnalysisRemarks->setToolTip(InterfaceText("Kommentar zur Auswertung bearbeiten", "Edit the analysis comment"));
+  LblChangeMethod->setText(InterfaceText("<A href=\"change\">Methodik ändern</A> oder <A href=\"data\">Zeitgrenzen festlegen</A>",
+                                         "<A href=\"change\">Change method</A> or <A href=\"data\">set time limits</A>"));
+  // The analysis user field takes its caption from the settings when one is given.
+  FLblUser->setText(AnalysisField && !AnalysisField->Caption.isEmpty() ? AnalysisField->Caption
+                                                                         : InterfaceText("Benutzerfeld", "User field"));
+  SetAnalysisList();
   if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
 }
 
@@ -304,7 +416,7 @@ TAnalysis* TPageAnalysis::ActiveAnalysis() const {
 }
 
 void TPageAnalysis::PageShown() {
-  SetAnalysisList();
+  SelectAnalysisItem();
   SetGUIAnalysis();
 }
 
@@ -336,6 +448,7 @@ void TPageAnalysis::SetAnalysisList() {
   QTreeWidget* lv = FMain->LVAnalysis;
   const QSignalBlocker b(lv);
   lv->clear();
+  FTaskGroup = nullptr;
   TProject* p = FMain->Project();
   if (!p || !p->ActiveTest) return;
   TTest* t = p->ActiveTest;
@@ -343,20 +456,86 @@ void TPageAnalysis::SetAnalysisList() {
     TAnalysis* a = t->Analysis(i);
     auto* it = new QTreeWidgetItem(lv, {a->Name});
     it->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(a)));
+    it->setIcon(0, style()->standardIcon(a->AnalysisType <= atParams ? QStyle::SP_FileIcon : QStyle::SP_FileDialogDetailedView));
     if (a == t->ActivAnalysis) lv->setCurrentItem(it);
   }
+  // The tasks below the analyses: each runs its command. A command this
+  // window does not offer shows greyed out.
+  FTaskGroup = new QTreeWidgetItem(lv, {InterfaceText("Aufgaben", "Tasks")});
+  FTaskGroup->setFlags(Qt::ItemIsEnabled);
+  QFont f = FTaskGroup->font(0);
+  f.setBold(true);
+  FTaskGroup->setFont(0, f);
+  const struct {
+    QString Caption;
+    QAction* Action;
+    bool Shown;
+  } tasks[] = {
+      {InterfaceText("Zeitgrenzen festlegen...", "Set time limits..."), AnalysisTimeRange, true},
+      {InterfaceText("Logger-Daten importieren...", "Import logger data..."), FMain->FileDataLoggerImport, true},
+      // The sister application does not exist on this platform: its command
+      // stays hidden until one is configured.
+      {FMain->ToolsSendToKorvane ? FMain->ToolsSendToKorvane->text()
+                                 : InterfaceText("Sonde an Korvane senden...", "Send borehole to Korvane..."),
+       FMain->ToolsSendToKorvane, FMain->ToolsSendToKorvane != nullptr},
+      {FMain->FileReadRemoteData ? FMain->FileReadRemoteData->text()
+                                 : InterfaceText("Internet Datenabfrage", "Internet data query"),
+       FMain->FileReadRemoteData, true},
+  };
+  for (const auto& task : tasks) {
+    auto* it = new QTreeWidgetItem(FTaskGroup, {task.Caption});
+    it->setToolTip(0, task.Caption);
+    it->setData(0, kTaskRole, QVariant::fromValue(reinterpret_cast<quintptr>(task.Action)));
+    if (task.Action) it->setIcon(0, task.Action->icon());
+    it->setHidden(!task.Shown);
+  }
+  FTaskGroup->setExpanded(true);
+  // The commands (and with them the task items) follow the test shown.
+  UpdateAnalysisActions();
+}
+
+void TPageAnalysis::UpdateTaskItems() {
+  if (!FTaskGroup) return;
+  for (int i = 0; i < FTaskGroup->childCount(); ++i) {
+    QTreeWidgetItem* it = FTaskGroup->child(i);
+    auto* task = reinterpret_cast<QAction*>(it->data(0, kTaskRole).value<quintptr>());
+    it->setFlags(task && task->isEnabled() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
+  }
+}
+
+void TPageAnalysis::SelectAnalysisItem() {
+  QTreeWidget* lv = FMain->LVAnalysis;
+  const QSignalBlocker b(lv);
+  TAnalysis* a = ActiveAnalysis();
+  lv->clearSelection();
+  lv->setCurrentItem(nullptr);
+  if (!a) return;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (ItemAnalysis(lv->topLevelItem(i)) == a) {
+      lv->setCurrentItem(lv->topLevelItem(i));
+      return;
+    }
 }
 
 void TPageAnalysis::SelectAnalysis(TAnalysis* A) {
   TProject* p = FMain->Project();
   if (!p || !p->ActiveTest || !A || p->ActiveTest->AnalysisList()->IndexOf(A) < 0) return;
   p->ActiveTest->ActivAnalysis = A;
-  if (FMain->CurrentPage() != pgAnalysis) FMain->SelectPage(pgAnalysis);
-  SetAnalysisList();
-  SetGUIAnalysis();
+  if (FMain->CurrentPage() == pgAnalysis) {
+    SelectAnalysisItem();
+    SetGUIAnalysis();
+  } else {
+    FMain->SelectPage(pgAnalysis);
+    FMain->PageControlMainChange();
+  }
 }
 
 void TPageAnalysis::AnalysisItemClicked(QTreeWidgetItem* AItem) {
+  if (!AItem) return;
+  if (auto* task = reinterpret_cast<QAction*>(AItem->data(0, kTaskRole).value<quintptr>())) {
+    if (task->isEnabled()) task->trigger();
+    return;
+  }
   if (TAnalysis* a = ItemAnalysis(AItem)) SelectAnalysis(a);
 }
 
@@ -369,8 +548,12 @@ void TPageAnalysis::SetGUIAnalysis() {
     EditAnaEvalBy->setText(a ? a->MadeBy : QString());
     EditAnaEnc->setText(a ? a->Enclosure : QString());
     EditAnaUser->setText(a ? a->StrUser : QString());
+    const QSignalBlocker b5(DTAna);
+    const QDateTime when = a && std::isfinite(a->Date) ? OleToDateTime(a->Date) : QDateTime();
+    DTAna->setDate(when.isValid() ? when.date() : QDate::currentDate());
   }
-  for (QLineEdit* e : {EditAnaName, EditAnaEvalBy, EditAnaEnc, EditAnaUser}) e->setEnabled(a != nullptr);
+  for (QWidget* e : std::initializer_list<QWidget*>{EditAnaName, EditAnaEvalBy, EditAnaEnc, EditAnaUser, DTAna})
+    e->setEnabled(a != nullptr);
   if (a) SetAnalysisControls(a);
   else {
     Panes->setCurrentWidget(PanelEmpty);
@@ -394,6 +577,12 @@ void TPageAnalysis::UpdateAnalysisActions() {
   const bool zorv = FMain->Project() && dynamic_cast<TZorv*>(FMain->Project()->ActiveTest);
   for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
   for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
+  AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
+  AnalysisChangeMethod->setEnabled(a && a->AnalysisType == atParams && !FitRunning());
+  AnalysisEditComment->setEnabled(a != nullptr);
+  BtnAnalysisRemarks->setEnabled(a != nullptr);
+  Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());
+  UpdateTaskItems();
 }
 
 void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
@@ -447,11 +636,13 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
     }
     left->SetInvert(t <= atParams);
   }
-  Chart->LeftAxis()->SetCaption(A->LeftAxisText + A->LeftAxisUnitText());
-  Chart->TopAxis()->SetCaption(A->TopAxisText + A->TopAxisUnitText());
-  Chart->QAxis()->SetCaption(A->QAxisText + A->QAxisUnitText());
-  Chart->PowerAxis()->SetCaption(A->PowerAxisText + A->PowerAxisUnitText());
-  if (t == atDepthParams) Chart->BottomAxis()->SetCaption(A->QAxisText + A->RhoCPUnitTest());
+  // Captions are the analysis's data; our own default captions show in the
+  // interface language.
+  Chart->LeftAxis()->SetCaption(ShownAxisText(A->LeftAxisText) + A->LeftAxisUnitText());
+  Chart->TopAxis()->SetCaption(ShownAxisText(A->TopAxisText) + A->TopAxisUnitText());
+  Chart->QAxis()->SetCaption(ShownAxisText(A->QAxisText) + A->QAxisUnitText());
+  Chart->PowerAxis()->SetCaption(ShownAxisText(A->PowerAxisText) + A->PowerAxisUnitText());
+  if (t == atDepthParams) Chart->BottomAxis()->SetCaption(ShownAxisText(A->QAxisText) + A->RhoCPUnitTest());
   Chart->BottomAxis()->SetVisible(t == atDepthParams && A->ShowTempDiff);
   Chart->TopAxis()->SetVisible(t == atDepthParams ? (A->ShowTempIn || A->ShowTempOut) : true);
 
@@ -517,19 +708,25 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
 }
 
 void TPageAnalysis::SetRBPane(TAnalysis* A) {
-  TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
   const QString time = A->Test ? A->Test->StrTime() : QString();
-  LblRBTimeTheo->setText(InterfaceText("Theoretische Dauer: ", "Theoretical duration: ") + Fmt("0.00", A->GetTheoRBTime()) + " [" + time + "]");
-  const double vol = d && d->TestBorehole() ? d->TestBorehole()->GetVol() : NaN;
-  LblSondenVol->setText(InterfaceText("Sondenvolumen: ", "Probe volume: ") + Fmt("0.000", vol) + " m³");
-  LblDeviceVol->setText(InterfaceText("Gerätevolumen: ", "Device volume: ") + Fmt("0.000", d ? d->DeviceVol : NaN) +
-                        " m³");
+  SetRBVolumeLabels(A);
   LblRBTime->setText(InterfaceText("Wasserwechsel nach ", "Fluid exchange after ") + " [" + time + "]");
   {
     const QSignalBlocker b(EditRBTime);
-    EditRBTime->setText(std::isfinite(A->RBTime) ? Fmt("0.00", A->RBTime) : QString());
+    EditRBTime->setText(FormatTimeValue(A->Test, A->RBTime));
   }
   SetRBLabels(A);
+}
+
+void TPageAnalysis::SetRBVolumeLabels(TAnalysis* A) {
+  TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
+  const QString time = A->Test ? A->Test->StrTime() : QString();
+  LblRBTimeTheo->setText(InterfaceText("Theoretische Dauer: ", "Theoretical duration: ") +
+                         FormatTimeValue(A->Test, A->GetTheoRBTime()) + " [" + time + "]");
+  const double vol = d && d->TestBorehole() ? d->TestBorehole()->GetVol() : NaN;
+  LblSondenVol->setText(InterfaceText("Sondenvolumen: ", "Probe volume: ") + Fmt("0.000", vol) + " m³");
+  LblDeviceVol->setText(InterfaceText("<A href=\"change\">Gerätevolumen: ", "<A href=\"change\">Device volume: ") +
+                        Fmt("0.000", d ? d->DeviceVol : NaN) + " m³</A>");
 }
 
 void TPageAnalysis::SetRBLabels(TAnalysis* A) {
@@ -673,17 +870,99 @@ void TPageAnalysis::AnalysisDeleteExecute() {
   TTest* t = FMain->Project()->ActiveTest;
   FMain->SetChanged();
   const int i = t->AnalysisList()->IndexOf(a);
-  t->ActivAnalysis = nullptr;
   if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
-  t->AnalysisList()->Remove(a);
+  // The project forgets every reference it keeps to the analysis.
+  FMain->Project()->DeleteAnalysis(a);
   if (t->AnalysisCount() > 0) {
     t->ActivAnalysis = t->Analysis(std::min(std::max(i, 0), t->AnalysisCount() - 1));
     SetAnalysisList();
-    SetGUIAnalysis();
+    FMain->PageControlMainChange();
   } else {
-    CreateAnalysisOfType(dynamic_cast<TZorv*>(t) ? atDepthTemp : atDocument,
-                         dynamic_cast<TZorv*>(t) ? InterfaceText("Tiefe-Temperatur", "Depth-temperature") : InterfaceText("Dokumentation", "Documentation"));
+    CreateDefaultAnalysis();
   }
+}
+
+void TPageAnalysis::CreateDefaultAnalysis() {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest) return;
+  if (dynamic_cast<TZorv*>(p->ActiveTest))
+    CreateAnalysisOfType(atDepthTemp, InterfaceText("Tiefe-Temperatur", "Depth-temperature"));
+  else
+    CreateAnalysisOfType(atDocument, InterfaceText("Dokumentation", "Documentation"));
+}
+
+void TPageAnalysis::Analysis2Click() {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest || FitRunning()) return;
+  TTest* t = p->ActiveTest;
+  TDeleteDlg dlg(FMain);
+  for (int i = 0; i < t->AnalysisCount(); ++i) dlg.AddEntry(t->Analysis(i)->Name, t->Analysis(i));
+  if (dlg.exec() != QDialog::Accepted) return;
+  std::vector<TAnalysis*> chosen;
+  for (void* o : dlg.SelectedObjects()) chosen.push_back(static_cast<TAnalysis*>(o));
+  DeleteAnalyses(chosen);
+}
+
+void TPageAnalysis::DeleteAnalyses(const std::vector<TAnalysis*>& AAnalyses) {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest || FitRunning() || AAnalyses.empty()) return;
+  TTest* t = p->ActiveTest;
+  for (auto it = AAnalyses.rbegin(); it != AAnalyses.rend(); ++it) {
+    TAnalysis* a = *it;
+    if (t->AnalysisList()->IndexOf(a) < 0) continue;
+    if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
+    p->DeleteAnalysis(a);  // clears the active analysis when it is this one
+    FMain->SetChanged();
+  }
+  SetAnalysisList();
+  if (t->AnalysisCount() > 0)
+    FMain->PageControlMainChange();  // with no active analysis the page shows none
+  else
+    CreateDefaultAnalysis();
+}
+
+void TPageAnalysis::AnalysisTimeRangeExecute() {
+  TProject* p = FMain->Project();
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FitRunning() || dynamic_cast<TZorv*>(p->ActiveTest)) return;
+  if (!a->DlgTimeRangeExecute(p->ActiveTest->StrTime())) return;
+  FMain->SetChanged();
+  SetAnalysisControls(a);
+}
+
+void TPageAnalysis::AnalysisChangeMethodExecute() {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FitRunning() || !a->EditCalculation()) return;
+  SetAnalysisControls(a);
+  FMain->SetChanged();
+}
+
+void TPageAnalysis::AnalysisEditCommentExecute() {
+  TAnalysis* a = ActiveAnalysis();
+  if (a && a->EditComment()) FMain->SetChanged();
+}
+
+void TPageAnalysis::LblDeviceVolAnchorClick(const QString& AAnchor) {
+  TAnalysis* a = ActiveAnalysis();
+  auto* d = a ? dynamic_cast<TDWQ*>(a->Test) : nullptr;
+  if (AAnchor != QLatin1String("change") || !d) return;
+  QString text = FloatToStrG(d->DeviceVol);
+  if (!ModelUi().InputQuery(InterfaceText("Gerätevolumen", "Device volume"),
+                            InterfaceText("Gerätevolumen in m³", "Device volume in m³"), text))
+    return;
+  double v = 0;
+  if (TryStrToFloat(text.trimmed(), v) && std::isfinite(v)) {
+    if (v < 0) {
+      // A volume below zero would shorten the theoretical time: refused, the old one stays.
+      FMain->StatusList()->Add(InterfaceText("Das Gerätevolumen kann nicht negativ sein; der bisherige Wert bleibt.",
+                                             "The device volume cannot be negative; the previous value stays."));
+      FMain->ShowStatusHints();
+      return;
+    }
+    d->DeviceVol = v;
+  }
+  SetRBVolumeLabels(a);
+  FMain->SetChanged();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -699,6 +978,13 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   static constexpr TWarning kRadius{"Fehler: Der Radius wurde nicht angegeben", "Error: The radius was not given"};
   static constexpr TWarning kPower{"Fehler: Die Leistung wurde nicht angegeben", "Error: The power was not given"};
   static constexpr TWarning kRB{"Fehler: RB wurde nicht angegeben", "Error: RB was not given"};
+  // What to do about a missing Rb, as a hint line of its own; the list is
+  // sorted, and "Hinweis"/"Hint" puts it below the error lines.
+  static constexpr TWarning kRBHelp{
+      "Hinweis: Erstellen Sie eine RB-Bestimmung (Auswertung > Bestimmung von RB) oder wählen Sie mit \"RB ändern\" "
+      "einen Rb-Zeitpunkt oder einen eigenen Rb-Wert.",
+      "Hint: Create an Rb analysis (Analysis > Determination of RB), or choose an Rb time or your own Rb with "
+      "\"change RB\"."};
   static constexpr TWarning kGeometry{"Fehler: Überprüfen Sie die Angaben zur Sondengeometrie",
                                       "Error: Check the probe geometry"};
   QStringList wanted;
@@ -706,7 +992,10 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   if (a->AnalysisType == atParams) {
     if (!std::isfinite(a->Radius())) warn(kRadius);
     if (!std::isfinite(a->GetNormalQH())) warn(kPower);
-    if (!std::isfinite(a->GetRB())) warn(kRB);
+    if (!std::isfinite(a->GetRB())) {
+      warn(kRB);
+      warn(kRBHelp);
+    }
   } else if (a->AnalysisType == atRB) {
     TDWQ* d = dynamic_cast<TDWQ*>(a->Test);
     if (!d || !d->TestBorehole() || !std::isfinite(d->TestBorehole()->GetVol())) warn(kGeometry);
@@ -714,7 +1003,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   // The warnings follow the analysis as it is drawn now: one whose cause is gone (or that was written in the
   // other language) leaves the list; other lines stay.
   auto isWarning = [](const QString& line) {
-    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kGeometry})
+    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry})
       if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
     return false;
   };
@@ -807,9 +1096,9 @@ void TPageAnalysis::AutoScaleAnalysisAxes(TAnalysis* A) {
   if (top->MaxAuto()) top->SetMax(top->Log() ? UpperDecade(A->MaxTime()) : RoundUpToSteps(AxisSteps, A->MaxTime()));
   TVomkVertAxis* left = Chart->LeftAxis();
   const double tmin = A->MinTemperature(false);
-  if (left->MinAuto()) left->SetMin(left->Log() ? LowerDecade(tmin) : NiceFloor(tmin));
   if (left->MaxAuto())
     left->SetMax(left->Log() ? UpperDecade(A->MaxTemperature()) : RoundUpToSteps(AxisSteps, A->MaxTemperature()));
+  if (left->MinAuto()) left->SetMin(left->Log() ? LowerDecade(tmin) : AutoAxisMin(tmin, left->Max()));
   if (Chart->PowerDiagram()) {
     if (Chart->PowerAxis()->MaxAuto()) Chart->PowerAxis()->SetMax(RoundUpToSteps(AxisSteps, A->MaxPower()));
     if (Chart->PowerAxis()->MinAuto()) Chart->PowerAxis()->SetMin(A->MinPower());

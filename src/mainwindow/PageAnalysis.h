@@ -14,8 +14,11 @@
 
 #include <QPointer>
 
+#include <vector>
+
 class QAction;
 class QCheckBox;
+class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -36,6 +39,10 @@ class TVomkChartTriple;
 // and for a value that is no number), so an automatic minimum never cuts off
 // data.
 double NiceFloor(double x);
+// The automatic minimum of a linear temperature axis for the data minimum
+// AMin under the axis maximum AMax: NiceFloor(AMin), or 0 when AMin lies
+// within a thousandth of the range of zero.
+double AutoAxisMin(double AMin, double AMax);
 
 class TPageAnalysis : public TMainPage {
 public:
@@ -53,6 +60,20 @@ public:
   void SelectAnalysis(TAnalysis* A);
   // Deletes the active analysis after the confirmation; refused while a fit runs.
   void AnalysisDeleteExecute();
+  // "Objekt löschen" › "Auswertung...": the analyses chosen in the delete
+  // dialog; refused while a fit runs.
+  void Analysis2Click();
+  // Deletes the given analyses of the active test (last first) and shows what
+  // remains, or a new documentation when none remain.
+  void DeleteAnalyses(const std::vector<TAnalysis*>& AAnalyses);
+  // Time range and comment dialogs of the active analysis.
+  void AnalysisTimeRangeExecute();
+  void AnalysisEditCommentExecute();
+  void AnalysisChangeMethodExecute();
+  // The device volume asked in an input box (anchor "change" of LblDeviceVol).
+  void LblDeviceVolAnchorClick(const QString& AAnchor);
+  // Selects the navigation list entry of the active analysis.
+  void SelectAnalysisItem();
   bool ConfirmCylinderSource();
   void ToggleSourceType();
   void UpdateAnalysisActions();
@@ -110,6 +131,9 @@ public:
 
   TVomkChartTriple* Chart = nullptr;
   QLineEdit *EditAnaName = nullptr, *EditAnaEvalBy = nullptr, *EditAnaEnc = nullptr, *EditAnaUser = nullptr;
+  QDateEdit* DTAna = nullptr;
+  QPushButton* BtnAnalysisRemarks = nullptr;
+  QLabel* LblChangeMethod = nullptr;
   QStackedWidget* Panes = nullptr;
   QWidget *PanelParamResults = nullptr, *PanelRBResults = nullptr, *PanelEmpty = nullptr;
   QLabel *LblSourceType = nullptr, *LblQh = nullptr, *LblBoreRadius = nullptr, *LblRBValue = nullptr,
@@ -121,7 +145,8 @@ public:
   QPushButton* BtnFit = nullptr;
   QAction *AnalysisCreateDoc = nullptr, *AnalysisCreateRB = nullptr, *AnalysisCreateParam = nullptr,
           *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr,
-          *AnalysisDelete = nullptr;
+          *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
+          *AnalysisChangeMethod = nullptr, *Analysis2 = nullptr;
 
 private:
   // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
@@ -131,8 +156,14 @@ private:
   void SetParamPane(TAnalysis* A);
   void SetRBPane(TAnalysis* A);
   void SetRBLabels(TAnalysis* A);
+  void SetRBVolumeLabels(TAnalysis* A);
+  // A new documentation (depth-temperature for a depth-profile test) when a
+  // test has no analysis left.
+  void CreateDefaultAnalysis();
   void ParamsChanged();
   void AnalysisItemClicked(QTreeWidgetItem* AItem);
+  // Task items follow their commands' states.
+  void UpdateTaskItems();
   void Guarded(const std::function<void()>& ACommand);
   void BuildDepthUi();
   void RetranslateDepth();
@@ -149,5 +180,6 @@ private:
   int FLastFitStatus = -1;
   bool FFilling = false;
   QLabel* FLblName = nullptr;
-  QLabel *FLblEvalBy = nullptr, *FLblEnc = nullptr, *FLblUser = nullptr;
+  QLabel *FLblEvalBy = nullptr, *FLblEnc = nullptr, *FLblUser = nullptr, *FLblDate = nullptr;
+  QTreeWidgetItem* FTaskGroup = nullptr;
 };

@@ -27,8 +27,6 @@ double ReadNumber(const QString& t) {
   return TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
 }
 
-QString ShowNumber(double v) { return std::isfinite(v) ? FloatToStrG(v) : QString(); }
-
 }  // namespace
 
 TPageHeat::TPageHeat(TFormMain* AMain, QWidget* parent)
@@ -87,8 +85,9 @@ void TPageHeat::FillOwnControls() {
                           ']');
   LblHeatStart->setText(InterfaceText("Einschaltzeitpunkt", "Heater on") + unit);
   LblHeatEnd->setText(InterfaceText("Auschaltzeitpunkt", "Heater off") + unit);
-  EditHeatStart->setText(ShowNumber(FTest->HeatPower->StartTime));
-  EditHeatEnd->setText(ShowNumber(FTest->HeatPower->EndTime));
+  // Times show as the grid shows them; the stored value stays exact until typed over.
+  EditHeatStart->setText(FormatTimeValue(FTest, FTest->HeatPower->StartTime));
+  EditHeatEnd->setText(FormatTimeValue(FTest, FTest->HeatPower->EndTime));
   Chart->LeftAxis()->SetCaption(PanelSettings->title());
   UpdateHeatRateLabel();
 }

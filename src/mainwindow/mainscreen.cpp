@@ -294,6 +294,7 @@ void TFormMain::BuildWorkArea() {
   ListBoxTests = new QListWidget(FNavigation);
   LVAnalysis = new QTreeWidget(FNavigation);
   LVAnalysis->setHeaderHidden(true);
+  LVAnalysis->setIndentation(12);
   nav->addWidget(FLblTests);
   nav->addWidget(ListBoxTests, 1);
   nav->addWidget(FLblAnalyses);
@@ -340,7 +341,7 @@ void TFormMain::BuildWorkArea() {
   FSplitter->addWidget(FNavigation);
   FSplitter->addWidget(FPageControl);
   FSplitter->setStretchFactor(1, 1);
-  FSplitter->setSizes({200, 900});
+  FSplitter->setSizes({230, 870});
   layout->addWidget(FSplitter);
 }
 
@@ -566,10 +567,7 @@ void TFormMain::ShowStatusHints() {
   }
 }
 
-void TFormMain::SelectAnalysisItem() {
-  // The navigation list of analyses is filled by the analysis page.
-  LVAnalysis->clearSelection();
-}
+void TFormMain::SelectAnalysisItem() { FPageAnalysis->SelectAnalysisItem(); }
 
 void TFormMain::ApplySettings() {
   AutoSaveTimer->setInterval(60000);
@@ -633,7 +631,10 @@ void TFormMain::SetProjectControls() {
   ListBoxTests->clear();
   FPageTest->SetProjectFields();
   TProject* p = Project();
-  if (!p) return;
+  if (!p) {
+    FPageAnalysis->SetAnalysisList();
+    return;
+  }
   for (int i = 0; i < p->Count(); ++i) {
     auto* item = new QListWidgetItem(p->Test(i)->Name, ListBoxTests);
     item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p->Test(i))));
@@ -643,7 +644,10 @@ void TFormMain::SetProjectControls() {
 }
 
 void TFormMain::SetTestControls() {
+  // The analyses of the active test are listed whichever page is shown.
+  FPageAnalysis->SetAnalysisList();
   if (!Project() || !Project()->ActiveTest) return;
+
   FPageTest->SetTestControls();
   FPageControl->setTabText(pgTest, Project()->ActiveZorv() ? QStringLiteral("Zorv")
                                                            : QStringLiteral("Thermal Response Test"));
@@ -760,6 +764,7 @@ void TFormMain::FileCloseExecute() {
   if (QuerySaveChanges()) {
     VertLineAnalysis = nullptr;
     FProject.reset();
+    FPageAnalysis->SetAnalysisList();
     IsChanged = false;
     Filename.clear();
     setWindowTitle(kProgramTitle);

@@ -148,6 +148,9 @@ public:
   QAction *FileNew = nullptr, *FileOpen = nullptr, *FileClose = nullptr, *FileSave = nullptr,
           *FileSaveAs = nullptr, *FileExit = nullptr, *CreatePumptest = nullptr, *CreateZorv = nullptr,
           *DeleteTestObject = nullptr, *LangGerman = nullptr, *LangEnglish = nullptr;
+  // Import and exchange commands; null while the window does not offer them
+  // (the analysis list's task items then show greyed out).
+  QAction *FileDataLoggerImport = nullptr, *FileReadRemoteData = nullptr, *ToolsSendToKorvane = nullptr;
   QMenu *MenuFile = nullptr, *Edit1 = nullptr, *Test1 = nullptr, *Analysis1 = nullptr, *MenuExtras = nullptr,
         *MenuLanguage = nullptr, *MenuDeleteObject = nullptr;
   QToolBar* MainToolbar = nullptr;

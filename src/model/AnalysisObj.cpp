@@ -91,6 +91,25 @@ double MaxRate(const TSeries* series, const TMtx& cut) {
 
 }  // namespace
 
+QString ShownAxisText(const QString& AStored) {
+  // The default captions of new analyses, German and English.
+  static const std::pair<const char*, const char*> kDefaults[] = {
+      {"Zeit seit Versuchsbeginn", "Time since test start"},
+      {"Zeit seit Einschalten der Heizung", "Time since heater on"},
+      {"Zeit seit 1. Wasserwechsel", "Time since first fluid exchange"},
+      {"Temperatur", "Temperature"},
+      {"Durchfluss", "Flow"},
+      {"Heizleistung", "Heat power"},
+      {"Tiefe", "Depth"},
+      {"Wärmeleitfähigkeit", "Thermal conductivity"},
+      {"Vol. Wärmekapazität", "Vol. heat capacity"},
+  };
+  for (const auto& [german, english] : kDefaults)
+    if (AStored == QString::fromUtf8(german) || AStored == QString::fromUtf8(english))
+      return InterfaceText(german, english);
+  return AStored;
+}
+
 // ---------------------------------------------------------------- rules and datasets
 
 void TExcludeRule::Assign(const TExcludeRule* Source) {

@@ -397,3 +397,8 @@ protected:
   TVomkObjectListOf<TDatasetItem> FDatasets{Blank};
   TVomkObjectListOf<TExcludeRule> FRules{Blank};
 };
+
+// An axis caption as shown: a caption that is exactly one of the defaults a
+// new analysis gets (in either language) shows in the interface language;
+// any other caption shows as stored.
+QString ShownAxisText(const QString& AStored);

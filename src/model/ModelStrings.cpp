@@ -40,10 +40,11 @@ const TStringEntry kModelStrings[] = {
     {1207, "Fit not possible - the borehole length is missing or not greater than 0. Check the borehole data.",
      "Anpassung nicht möglich - die Sondenlänge fehlt oder ist nicht größer als 0. Prüfen Sie die Bohrlochdaten."},
     {1208,
-     "Fit not possible - the borehole resistance Rb is undetermined. Choose an Rb time with measured values or "
-     "enter your own Rb.",
-     "Anpassung nicht möglich - der Bohrlochwiderstand Rb ist nicht bestimmt. Wählen Sie einen Rb-Zeitpunkt mit "
-     "Messwerten oder geben Sie einen eigenen Rb-Wert vor."},
+     "Fit not possible - the borehole resistance Rb is undetermined. Create an Rb analysis (Analysis > "
+     "Determination of RB), or choose an Rb time with measured values or your own Rb with \"change RB\".",
+     "Anpassung nicht möglich - der Bohrlochwiderstand Rb ist nicht bestimmt. Erstellen Sie eine RB-Bestimmung "
+     "(Auswertung > Bestimmung von RB) oder wählen Sie mit \"RB ändern\" einen Rb-Zeitpunkt mit Messwerten oder "
+     "einen eigenen Rb-Wert."},
     {1209, "Fit not possible - no usable heating power. Check the power data and the power type of the analysis.",
      "Anpassung nicht möglich - keine verwendbare Heizleistung. Prüfen Sie die Leistungsdaten und die Leistungsart "
      "der Auswertung."},

@@ -140,6 +140,33 @@ TEST(Axis, LinearVerticalAxisInvertAndLastTick) {
   EXPECT_EQ(TextOrigins(c)[0].X, 900 + 15 + 5);
 }
 
+// The decimals of the labels follow the tick step: a format with too few gets
+// optional ones, so that neighbouring labels differ, and optional ones the step
+// does not need go; fixed decimals and an exponent format stay.
+TEST(Axis, LabelDecimalsFollowTheTickStep) {
+  const struct {
+    const char* Mask;
+    double Step;
+    const char* Want;
+  } cases[] = {{"0.#", 0.05, "0.##"},      {"0.#", 0.25, "0.##"},     {"0.00", 10, "0.00"},
+               {"0.#####", 0.05, "0.##"}, {"0.#####", 0.0394, "0.###"}, {"0.####", 14, "0"},
+               {"0.00##", 0.5, "0.00"},  {"0", 0.5, "0.#"},       {"0.00", 10.002, "0.00"},
+               {"0.0E-0", 0.001, "0.0E-0"}, {"0.#", 0.0500001, "0.###"}, {"0.#", 0.125, "0.##"},
+               {"0 K", 0.2, "0.# K"},      {"0.#", 0, "0.#"}};
+  for (const auto& c : cases) EXPECT_EQ(LabelMaskForStep(c.Mask, c.Step), c.Want) << c.Mask << " " << c.Step;
+  // The flow panel of a documentation: 0 to 0.25 in five steps.
+  auto a = MakeAxis<TVomkVertAxis>(0, 0.25);
+  TRecordingCanvas c;
+  a.Draw(&c, 100, 100, 800, 800, true);
+  EXPECT_EQ(c.Texts(), (QStringList{"0", "0.05", "0.1", "0.15", "0.2", "0.25"}));
+  // Decades below 1 on a logarithmic axis.
+  auto l = MakeAxis<TVomkHorzAxis>(0.01, 1);
+  l.SetLog(true);
+  c.Clear();
+  l.Draw(&c, 100, 900, 800, 800, true);
+  EXPECT_EQ(c.Texts(), (QStringList{"0.01", "0.1", "1"}));
+}
+
 TEST(Axis, LogarithmicAxisLabelsItsDecades) {
   auto a = MakeAxis<TVomkHorzAxis>(0.5, 200);
   a.SetLog(true);

@@ -2,17 +2,20 @@
 // fitted through the worker and the progress window with the model's own
 // result, a cancelled fit that changes nothing, refusals, the λ/ρc edits and
 // the automatic axis minimum.
+#include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
+#include "model/ModelUi.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/RecordingCanvas.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
@@ -20,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QListWidget>
 #include <QAction>
 #include <QLabel>
 #include <QPixmap>
@@ -35,6 +40,51 @@
 namespace {
 
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
+
+// The navigation list's analysis items (top level, with an analysis attached).
+std::vector<QTreeWidgetItem*> AnalysisItems(QTreeWidget* lv) {
+  std::vector<QTreeWidgetItem*> items;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (lv->topLevelItem(i)->data(0, Qt::UserRole).value<quintptr>() != 0) items.push_back(lv->topLevelItem(i));
+  return items;
+}
+
+// Every task item below the analyses, in order.
+std::vector<QTreeWidgetItem*> TaskItems(QTreeWidget* lv) {
+  std::vector<QTreeWidgetItem*> items;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    for (int k = 0; k < lv->topLevelItem(i)->childCount(); ++k) items.push_back(lv->topLevelItem(i)->child(k));
+  return items;
+}
+
+// The dialogs the analysis page opens, answered as the test says.
+class TPageUi : public IModelUi {
+public:
+  TPageUi() { SetModelUi(this); }
+  ~TPageUi() override { SetModelUi(nullptr); }
+  bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override {
+    Queries << QStringList{Caption, Prompt, Value};
+    Value = Answer;
+    return Ok;
+  }
+  bool EditAnalysisComment(TCommentDialogData& Data) override {
+    Data.Comment = QStringLiteral("Bemerkung");
+    return Ok;
+  }
+  bool EditAnalysisTimeRange(TTimeRangeDialogData& Data) override {
+    TimeRangeUnit = Data.UnitTimeStr;
+    return Ok;
+  }
+  bool EditAnalysisCalculation(TCalculationDialogData&) override {
+    ++Calculations;
+    return Ok;
+  }
+  int Calculations = 0;
+  QList<QStringList> Queries;
+  QString Answer;
+  QString TimeRangeUnit;
+  bool Ok = true;
+};
 
 class AnalysisPage : public testing::Test {
 protected:
@@ -152,6 +202,7 @@ TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMea
     // window is modal, but commands can reach the page from code).
     Prompt.Rec.Answer = mrYes;
     P->AnalysisDeleteExecute();
+    P->DeleteAnalyses({a});
     deleteRefused = W->Project()->ActiveTest->AnalysisCount() == count && P->FitRunning();
     FormFitData().CancelFit();
   });
@@ -204,14 +255,16 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
 
 TEST_F(AnalysisPage, DeletingTheLastAnalysisMakesADocumentationAndTheListFollows) {
   TTest* t = W->Project()->ActiveTest;
+  W->Project()->ContourAnalysis = P->ActiveAnalysis();
   Prompt.Rec.Answer = mrYes;
   while (t->AnalysisCount() > 1) P->AnalysisDeleteExecute();
   P->AnalysisDeleteExecute();
   ASSERT_EQ(t->AnalysisCount(), 1);
   EXPECT_EQ(t->Analysis(0)->AnalysisType, atDocument);
   EXPECT_EQ(t->Analysis(0)->Name, "Dokumentation");
-  EXPECT_EQ(W->LVAnalysis->topLevelItemCount(), 1);
+  EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), 1u);
   EXPECT_EQ(W->VertLineAnalysis, t->Analysis(0));
+  EXPECT_EQ(W->Project()->ContourAnalysis, nullptr);  // no reference to a deleted analysis stays
 }
 
 TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
@@ -265,10 +318,334 @@ TEST_F(AnalysisPage, ChartWarningsFollowTheAnalysisAsItIsDrawn) {
   P->Chart->Invalidate();
   W->grab();
   EXPECT_EQ(W->StatusList()->Lines().filter("RB wurde nicht angegeben").size(), 1);
+  // And what to do about it, in the line below.
+  const QStringList lines = W->StatusList()->Lines();
+  const int error = lines.indexOf("Fehler: RB wurde nicht angegeben");
+  ASSERT_GE(error, 0);
+  ASSERT_LT(error + 1, lines.size());
+  EXPECT_TRUE(lines[error + 1].contains("RB ändern")) << lines.join('\n').toStdString();
   a->UseRBUser = true;
   a->RBUser = 0.1;
   P->Chart->Invalidate();
   W->grab();
   EXPECT_TRUE(W->StatusList()->Lines().filter("RB wurde nicht angegeben").isEmpty());
+  EXPECT_TRUE(W->StatusList()->Lines().filter("RB ändern").isEmpty());
   EXPECT_EQ(W->StatusList()->Lines().filter("Ein anderer Hinweis").size(), 1);
+}
+
+TEST(AutoAxisMin, ATinyMinimumStartsAtZeroAndOthersAtTheNextNiceValue) {
+  const struct {
+    double Min, Max, Want;
+  } cases[] = {{-0.007, 50, 0}, {0.04, 50, 0}, {-0.5, 50, -0.5}, {16, 30, 10}, {-3, 20, -5}, {0, 20, 0},
+               {NaN, 20, 0},    {-0.007, 0.003, -0.01}, {-0.007, NaN, -0.01}};
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(AutoAxisMin(c.Min, c.Max), c.Want) << c.Min << " " << c.Max;
+}
+
+TEST_F(AnalysisPage, FieldsWriteTheAnalysisAndShowingItDoesNot) {
+  TPageUi ui;
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  a->Date = 45000.75;  // 2023-03-15, 18:00
+  W->IsChanged = false;
+  P->SetGUIAnalysis();
+  EXPECT_EQ(P->DTAna->date(), QDate(2023, 3, 15));
+  EXPECT_FALSE(W->IsChanged);
+  EXPECT_EQ(P->findChild<QLineEdit*>("LabeledEditAnalysisUser"), P->EditAnaUser);
+  P->DTAna->setDate(QDate(2023, 3, 17));  // as the user picks it
+  EXPECT_DOUBLE_EQ(a->Date, 45002.75);
+  EXPECT_TRUE(W->IsChanged);
+  W->IsChanged = false;
+  Type(P->EditAnaUser, "Los 7");
+  EXPECT_EQ(a->StrUser, "Los 7");
+  EXPECT_TRUE(W->IsChanged);
+  W->IsChanged = false;
+  P->BtnAnalysisRemarks->click();
+  EXPECT_EQ(a->Comment, "Bemerkung");
+  EXPECT_TRUE(W->IsChanged);
+  // A cancelled comment changes nothing.
+  W->IsChanged = false;
+  ui.Ok = false;
+  P->BtnAnalysisRemarks->click();
+  EXPECT_FALSE(W->IsChanged);
+}
+
+TEST_F(AnalysisPage, DeviceVolumeIsAskedAndRefusesWhatIsNoVolume) {
+  TPageUi ui;
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  auto* d = dynamic_cast<TDWQ*>(a->Test);
+  d->DeviceVol = 0.012;
+  P->SetAnalysisControls(a);
+  EXPECT_TRUE(P->LblDeviceVol->text().contains("<A href=\"change\">Gerätevolumen: 0,012 m³</A>"))
+      << P->LblDeviceVol->text().toStdString();
+  const QString theo = P->LblRBTimeTheo->text();
+  struct TCase {
+    const char* Typed;
+    double Want;
+    bool Changed;
+  };
+  const TCase cases[] = {{"0,5", 0.5, true}, {"abc", 0.5, true}, {"-1", 0.5, false}};
+  for (const TCase& c : cases) {
+    ui.Queries.clear();
+    ui.Answer = c.Typed;
+    W->IsChanged = false;
+    emit P->LblDeviceVol->linkActivated("change");
+    ASSERT_EQ(ui.Queries.size(), 1);
+    EXPECT_EQ(ui.Queries[0][0], "Gerätevolumen");
+    EXPECT_EQ(ui.Queries[0][1], "Gerätevolumen in m³");
+    EXPECT_DOUBLE_EQ(d->DeviceVol, c.Want) << c.Typed;
+    EXPECT_EQ(W->IsChanged, c.Changed) << c.Typed;
+  }
+  EXPECT_EQ(ui.Queries[0][2], "0,5");  // prefilled with the volume as it stands
+  EXPECT_TRUE(P->LblDeviceVol->text().contains("0,500 m³"));
+  EXPECT_NE(P->LblRBTimeTheo->text(), theo);  // the theoretical time takes the device volume
+  EXPECT_EQ(W->StatusList()->Lines().filter("negativ").size(), 1);
+}
+
+// The analyses are listed as soon as a project is open, with the four tasks
+// below them; a task runs its command, one the window does not offer is greyed.
+TEST_F(AnalysisPage, NavigationListIsFilledOnOpenAndItsTasksRunTheirCommands) {
+  TPageUi ui;
+  EXPECT_EQ(W->CurrentPage(), pgTest);
+  TTest* t = W->Project()->ActiveTest;
+  ASSERT_GT(t->AnalysisCount(), 0);
+  const auto items = AnalysisItems(W->LVAnalysis);
+  ASSERT_EQ(int(items.size()), t->AnalysisCount());
+  for (int i = 0; i < t->AnalysisCount(); ++i) EXPECT_EQ(items[size_t(i)]->text(0), t->Analysis(i)->Name);
+  const auto tasks = TaskItems(W->LVAnalysis);
+  ASSERT_EQ(tasks.size(), 4u);
+  EXPECT_EQ(tasks[0]->text(0), "Zeitgrenzen festlegen...");
+  EXPECT_EQ(tasks[1]->text(0), "Logger-Daten importieren...");
+  EXPECT_EQ(tasks[3]->text(0), "Internet Datenabfrage");
+  EXPECT_FALSE(tasks[1]->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(tasks[3]->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(tasks[2]->isHidden());  // the sister application is not there
+  // A click on an analysis shows it on the analysis page.
+  TAnalysis* last = t->Analysis(t->AnalysisCount() - 1);
+  emit W->LVAnalysis->itemClicked(AnalysisItems(W->LVAnalysis).back(), 0);
+  EXPECT_EQ(W->CurrentPage(), pgAnalysis);
+  EXPECT_EQ(P->ActiveAnalysis(), last);
+  EXPECT_EQ(P->EditAnaName->text(), last->Name);
+  EXPECT_EQ(W->LVAnalysis->currentItem()->text(0), last->Name);
+  // The time range task runs the time range command of the active analysis.
+  ASSERT_TRUE(TaskItems(W->LVAnalysis)[0]->flags() & Qt::ItemIsEnabled);
+  W->IsChanged = false;
+  emit W->LVAnalysis->itemClicked(TaskItems(W->LVAnalysis)[0], 0);
+  EXPECT_EQ(ui.TimeRangeUnit, t->StrTime());
+  EXPECT_TRUE(W->IsChanged);
+  // Another test's analyses follow when that test becomes active.
+  W->CreatePumptest->trigger();
+  EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), size_t(W->Project()->ActiveTest->AnalysisCount()));
+  EXPECT_NE(W->Project()->ActiveTest, t);
+  // A depth-profile test has no time limits to set.
+  W->CreateZorv->trigger();
+  ASSERT_EQ(TaskItems(W->LVAnalysis).size(), 4u);
+  EXPECT_FALSE(TaskItems(W->LVAnalysis)[0]->flags() & Qt::ItemIsEnabled);
+  EXPECT_FALSE(P->AnalysisTimeRange->isEnabled());
+}
+
+TEST_F(AnalysisPage, SeveralAnalysesAreDeletedFromTheDeleteDialog) {
+  TTest* t = W->Project()->ActiveTest;
+  P->AnalysisCreateRB->trigger();
+  P->AnalysisCreateParam->trigger();
+  P->AnalysisCreateDoc->trigger();
+  const int n = t->AnalysisCount();
+  ASSERT_GE(n, 4);
+  TAnalysis* keep = t->Analysis(0);
+  TAnalysis* active = P->ActiveAnalysis();  // the documentation just made, last in the list
+  W->Project()->ContourAnalysis = active;   // the site plan shows it
+  W->IsChanged = false;
+  // The user picks the second and the last entry and deletes them.
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = dynamic_cast<TDeleteDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    for (int i = 0; i < dlg->ListBox1->count(); ++i) listed << dlg->ListBox1->item(i)->text();
+    dlg->ListBox1->item(1)->setSelected(true);
+    dlg->ListBox1->item(n - 1)->setSelected(true);
+    dlg->BtnOK->click();
+  });
+  TAnalysis* second = t->Analysis(1);
+  P->Analysis2->trigger();
+  EXPECT_EQ(listed.size(), n);
+  EXPECT_EQ(t->AnalysisCount(), n - 2);
+  EXPECT_EQ(t->AnalysisList()->IndexOf(second), -1);
+  EXPECT_EQ(t->AnalysisList()->IndexOf(active), -1);
+  EXPECT_EQ(t->Analysis(0), keep);
+  EXPECT_TRUE(W->IsChanged);
+  // The active analysis was deleted: the page shows none, and nothing points at it.
+  EXPECT_EQ(P->ActiveAnalysis(), nullptr);
+  EXPECT_EQ(W->VertLineAnalysis, nullptr);
+  EXPECT_EQ(W->Project()->ContourAnalysis, nullptr);
+  EXPECT_FALSE(P->EditAnaName->isEnabled());
+  EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), size_t(n - 2));
+  // Deleting all of them leaves one new documentation.
+  std::vector<TAnalysis*> all;
+  for (int i = 0; i < t->AnalysisCount(); ++i) all.push_back(t->Analysis(i));
+  P->DeleteAnalyses(all);
+  ASSERT_EQ(t->AnalysisCount(), 1);
+  EXPECT_EQ(t->Analysis(0)->AnalysisType, atDocument);
+  EXPECT_EQ(t->Analysis(0)->Name, "Dokumentation");
+  EXPECT_EQ(P->ActiveAnalysis(), t->Analysis(0));
+  EXPECT_EQ(AnalysisItems(W->LVAnalysis).size(), 1u);
+  // A cancelled dialog deletes nothing.
+  QTimer::singleShot(0, [] {
+    if (auto* dlg = dynamic_cast<TDeleteDlg*>(QApplication::activeModalWidget())) dlg->reject();
+  });
+  P->Analysis2->trigger();
+  EXPECT_EQ(t->AnalysisCount(), 1);
+}
+
+// A fit that stops at the iteration limit says so and leaves λ and ρc as they
+// were; with both parameters locked nothing starts.
+TEST_F(AnalysisPage, FitOutcomesNotConvergedAndBothLocked) {
+  TAnalysis* a = NewParams();
+  MaxIterations = 2;
+  const QString lambda = P->EditLambda->text(), rhoc = P->EditRhoCP->text();
+  const double l = a->Lambda, r = a->RhoCP();
+  W->IsChanged = false;
+  P->BtnFit->click();
+  EXPECT_EQ(P->LastFitStatus(), fsNotConverged);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtInformation);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+            "Automatische Anpassung nicht erfolgreich - ändern Sie die Startparameter oder erhöhen Sie die Anzahl "
+            "der Iterationen.");
+  EXPECT_EQ(P->EditLambda->text(), lambda);
+  EXPECT_EQ(P->EditRhoCP->text(), rhoc);
+  EXPECT_EQ(a->Lambda, l);
+  EXPECT_EQ(a->RhoCP(), r);
+  EXPECT_FALSE(W->IsChanged);
+  Prompt.Rec.Clear();
+  a->LambdaLocked = a->RhoCPLocked = true;
+  P->BtnFit->click();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+            "Anpassung nicht möglich - Wärmeleitfähigkeit und Wärmekapazität sind gesperrt. Geben Sie mindestens "
+            "einen Parameter zur Anpassung frei.");
+  EXPECT_FALSE(P->FitRunning());
+  EXPECT_FALSE(FormFitData().isVisible());
+}
+
+// A parameter analysis without Rb says what to do about it.
+TEST_F(AnalysisPage, FitWithoutRbTellsHowToGiveOne) {
+  P->AnalysisCreateParam->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  a->RadiusType = rtBorehole;
+  // Made without an Rb analysis: its Rb time is the start of heating, where
+  // no Rb can be determined.
+  a->UseRBUser = false;
+  a->RBTime = 0;
+  P->SetAnalysisControls(a);
+  ASSERT_FALSE(std::isfinite(a->GetRB()));
+  P->BtnFit->click();
+  EXPECT_EQ(P->LastFitStatus(), fsNoRB);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("Bestimmung von RB")) << Prompt.Rec.Texts().join("").toStdString();
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("RB ändern"));
+}
+
+// Default captions written in German show in English in the English interface
+// and stay German in the analysis; a caption of the user's shows as typed.
+TEST_F(AnalysisPage, DefaultAxisCaptionsFollowTheInterfaceLanguage) {
+  TAnalysis* a = NewParams();
+  ASSERT_EQ(a->TopAxisText, "Zeit seit 1. Wasserwechsel");
+  EXPECT_TRUE(P->Chart->TopAxis()->Caption().startsWith("Zeit seit 1. Wasserwechsel"));
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();  // the application posts the change to its windows
+  EXPECT_TRUE(P->Chart->TopAxis()->Caption().startsWith("Time since first fluid exchange"))
+      << P->Chart->TopAxis()->Caption().toStdString();
+  EXPECT_TRUE(P->Chart->LeftAxis()->Caption().startsWith("Temperature"));
+  EXPECT_EQ(a->TopAxisText, "Zeit seit 1. Wasserwechsel");
+  a->LeftAxisText = QStringLiteral("Temperatur im Sand");
+  P->SetAnalysisControls(a);
+  EXPECT_TRUE(P->Chart->LeftAxis()->Caption().startsWith("Temperatur im Sand"));
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+}
+
+// The example's documentation starts its temperature axis at a round value and
+// every label of it is a multiple of the tick step.
+TEST_F(AnalysisPage, DocumentationAxisLabelsFallOnRoundValues) {
+  TTest* t = W->Project()->ActiveTest;
+  TAnalysis* doc = nullptr;
+  for (int i = 0; i < t->AnalysisCount() && !doc; ++i)
+    if (t->Analysis(i)->AnalysisType == atDocument) doc = t->Analysis(i);
+  ASSERT_NE(doc, nullptr);
+  P->SelectAnalysis(doc);
+  TVomkVertAxis* left = P->Chart->LeftAxis();
+  const double step = (left->Max() - left->Min()) / left->SegmentCount();
+  for (int i = 0; i <= left->SegmentCount(); ++i) {
+    const double v = left->Min() + i * step;
+    EXPECT_NEAR(v, std::round(v), 1e-9) << "label " << i << " at " << v << " min " << doc->MinTemperature(false);
+  }
+}
+
+// Tab walks the analysis fields and the parameter pane in the order they stand.
+TEST_F(AnalysisPage, TabFollowsTheFieldsAsTheyStand) {
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  NewParams();
+  const std::vector<QWidget*> order = {P->EditAnaName, P->EditAnaEvalBy, P->DTAna, P->EditAnaEnc, P->EditAnaUser,
+                                       P->BtnAnalysisRemarks};
+  const std::vector<QWidget*> pane = {P->EditLambda, P->BtnLockLambda, P->TrackBarLambda, P->EditRhoCP,
+                                      P->BtnLockRhoCP, P->TrackBarRhoCP, P->BtnFit};
+  for (const auto* chain : {&order, &pane}) {
+    chain->front()->setFocus();
+    for (size_t i = 1; i < chain->size(); ++i) {
+      // The date edit's Tab walks its day, month and year first.
+      QWidget* f = QApplication::focusWidget();
+      for (int k = 0; k < 4 && f && ((*chain)[i - 1] == f || (*chain)[i - 1]->isAncestorOf(f)); ++k) {
+        QTest::keyClick(f, Qt::Key_Tab);
+        f = QApplication::focusWidget();
+      }
+      EXPECT_TRUE(f == (*chain)[i] || (*chain)[i]->isAncestorOf(f))
+          << i << " " << (f ? f->metaObject()->className() : "none");
+    }
+  }
+}
+
+// The documentation's captions, rotated ones included, start inside the chart.
+TEST_F(AnalysisPage, DocumentationCaptionsLieInsideTheChart) {
+  TTest* t = W->Project()->ActiveTest;
+  TAnalysis* doc = nullptr;
+  for (int i = 0; i < t->AnalysisCount() && !doc; ++i)
+    if (t->Analysis(i)->AnalysisType == atDocument) doc = t->Analysis(i);
+  ASSERT_NE(doc, nullptr);
+  doc->ShowFlow = doc->ShowPowerMeasured = true;
+  P->SelectAnalysis(doc);
+  TRecordingCanvas c;
+  P->Chart->Draw(&c);
+  QStringList captions;
+  for (const auto& call : c.Calls(TCanvasOp::Text)) {
+    if (!call.Text.contains('[')) continue;  // the captions carry their unit
+    captions << call.Text;
+    EXPECT_GE(call.Points[0].X, 0) << call.Text.toStdString();
+    // A rotated caption reaches one character height to the right of its origin.
+    EXPECT_LE(call.Points[0].X + TRecordingCanvas::CharHeight(call.Font), P->Chart->ChartWidth())
+        << call.Text.toStdString();
+  }
+  EXPECT_GE(captions.size(), 4) << captions.join(", ").toStdString();
+}
+
+// The parameter pane's links open the method and the time range dialogs.
+TEST_F(AnalysisPage, ParameterPaneLinksOpenTheMethodAndTimeRangeDialogs) {
+  TPageUi ui;
+  NewParams();
+  EXPECT_TRUE(P->LblChangeMethod->text().contains("Methodik ändern"));
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("change");
+  EXPECT_EQ(ui.Calculations, 1);
+  EXPECT_TRUE(W->IsChanged);
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("data");
+  EXPECT_EQ(ui.TimeRangeUnit, W->Project()->ActiveTest->StrTime());
+  EXPECT_TRUE(W->IsChanged);
+  ui.Ok = false;  // cancelled dialogs change nothing
+  W->IsChanged = false;
+  emit P->LblChangeMethod->linkActivated("change");
+  emit P->LblChangeMethod->linkActivated("data");
+  EXPECT_FALSE(W->IsChanged);
 }

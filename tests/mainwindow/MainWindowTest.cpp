@@ -375,6 +375,28 @@ TEST_F(MainWindow, StatusLinesShareOnePopupAndNotificationOffShowsNothing) {
   EXPECT_TRUE(W->HintPopup->Lines().isEmpty());
 }
 
+// The hints never take the keyboard: the window stays active and Ctrl+S saves
+// while they are shown.
+TEST_F(MainWindow, HintPopupLeavesTheKeyboardToTheWindow) {
+  OpenExample();
+  ASSERT_TRUE(W->FileSaveAsAccept(Dir.filePath("hints.DWQ")));
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  Notification = true;
+  W->StatusList()->Add("[Hinweis] a");
+  ASSERT_TRUE(W->HintPopup->isVisible());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(W->HintPopup->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+  EXPECT_TRUE(W->HintPopup->testAttribute(Qt::WA_ShowWithoutActivating));
+  EXPECT_EQ(QApplication::activeWindow(), W.get());
+  EXPECT_FALSE(W->HintPopup->isActiveWindow());
+  W->IsChanged = true;
+  QTest::keyClick(W.get(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(W->IsChanged);
+  W->HintPopup->hide();
+}
+
 TEST_F(MainWindow, AutosaveCountsTicksClampsZeroAndWaitsForModalWork) {
   OpenExample();
   AutoSave = true;
