@@ -234,7 +234,8 @@ void TAnalysisInspector::Fill(TAnalysis* A) {
 void TAnalysisInspector::FillAxis(TInspectorPanel* P, TAnalysis* A) {
   const TVomkAxis* axis = PanelAxis(P->Tag());
   TVomkChartTriple* c = FPage->Chart;
-  P->Item(0)->SetTextValue(*AxisText(P->Tag(), A));
+  // Shown as the chart shows it: our own default captions in the interface language.
+  P->Item(0)->SetTextValue(ShownAxisText(*AxisText(P->Tag(), A)));
   if (TInspectorItem* i = P->Item(1)) ShowFont(i, axis->CaptionFont());
   if (TInspectorItem* i = P->Item(2)) {
     i->SetListIndex(axis->Log() ? 1 : 0);
@@ -376,8 +377,10 @@ bool TAnalysisInspector::ApplyAxis(TInspectorPanel* P, TInspectorItem* I, TAnaly
   };
   switch (I->Tag()) {
     case 0:
-      *AxisText(P->Tag(), A) = I->TextValue();
-      axis->SetCaption(I->TextValue() + AxisUnitText(P->Tag(), A));
+      // A caption left as shown keeps the stored text (a default caption stays
+      // a default and follows the language).
+      if (I->TextValue() != ShownAxisText(*AxisText(P->Tag(), A))) *AxisText(P->Tag(), A) = I->TextValue();
+      axis->SetCaption(ShownAxisText(*AxisText(P->Tag(), A)) + AxisUnitText(P->Tag(), A));
       return false;
     case 1:
       axis->CaptionFont().Assign(I->FontValue(), I->FontColor());

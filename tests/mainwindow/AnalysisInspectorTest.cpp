@@ -418,6 +418,26 @@ TEST_F(AnalysisInspector, CaptionsFollowTheLanguage) {
   EXPECT_EQ(texts().first(), QStringLiteral("Diagramm"));
 }
 
+// A default caption is shown as the chart shows it, in the interface language;
+// confirming it unchanged keeps the stored text, so it still follows the language.
+TEST_F(AnalysisInspector, DefaultCaptionsShowInTheInterfaceLanguage) {
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_NE(a, nullptr);
+  a->LeftAxisText = QStringLiteral("Temperatur");
+  P->SetAnalysisControls(a);
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Shown(ipTemperatureAxis, 0), QStringLiteral("Temperature"));
+  EXPECT_EQ(P->Chart->LeftAxis()->Caption(), "Temperature" + a->LeftAxisUnitText());
+  Type(ipTemperatureAxis, 0, "Temperature");
+  EXPECT_EQ(a->LeftAxisText, QStringLiteral("Temperatur"));
+  Type(ipTemperatureAxis, 0, "Fluid");
+  EXPECT_EQ(a->LeftAxisText, QStringLiteral("Fluid"));
+  EXPECT_EQ(P->Chart->LeftAxis()->Caption(), "Fluid" + a->LeftAxisUnitText());
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+}
+
 // A parameter analysis offers the scale; a logarithmic axis takes no bound at
 // or below 0.
 TEST_F(AnalysisInspector, ScaleOfAParameterAnalysis) {
