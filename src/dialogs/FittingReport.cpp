@@ -29,6 +29,9 @@ TFormFitReport::TFormFitReport(QWidget* parent)
   ReportGrid->setModel(Model);
   ReportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ReportGrid->horizontalHeader()->setDefaultSectionSize(120);
+  // Long numbers are cut at the cell's end rather than wrapped at their decimal
+  // point, which made them read as two numbers.
+  ReportGrid->setWordWrap(false);
   connect(ActSave, &QAction::triggered, this, [this] { SaveClick(); });
   connect(ActCopy, &QAction::triggered, this, [this] { CopyClick(); });
   resize(800, 500);
