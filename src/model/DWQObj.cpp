@@ -106,13 +106,8 @@ void TDWQ::InitWells(TVomkObjectList* AWellList) {
     if (list) list->InitWells(AWellList);
   // The columns that depend on the borehole are complete only now.
   RefreshTemperatureMtxAfterLoad();
-  for (int i = 0; i < AnalysisCount(); ++i) {
-    try {
-      Analysis(i)->RefreshMtx();
-    } catch (const std::exception&) {
-      // One analysis that cannot compute does not keep the others from it.
-    }
-  }
+  // The analyses compute their matrices when they are first shown or used.
+  for (int i = 0; i < AnalysisCount(); ++i) Analysis(i)->DeferRefreshMtx();
 }
 
 bool TDWQ::WellIsUsed(TWell* AWell) { return AWell && AWell == TestBorehole(); }

@@ -383,6 +383,8 @@ TEST(DWQObj, ATestComputesStreamsReloadsAndComputesTheSame) {
     const TAnalysis& a = *t.Analysis(i);
     const TAnalysis& b = *copy->Analysis(i);
     SCOPED_TRACE(a.Name.toStdString());
+    // Binding the read test leaves the matrices to their first reading.
+    EXPECT_TRUE(b.MtxPending());
     EXPECT_EQ(b.Name, a.Name);
     EXPECT_EQ(b.Test, copy.get());
     for (int m = 0; m < TAnalysis::MtxCount; ++m)
@@ -457,4 +459,8 @@ TEST(DWQObj, RecordWithoutSeriesAndAfterAFailedAnalysisRefresh) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Unit_Power, CIllegalConvType);
   EXPECT_NO_THROW(t->InitWells(&f.Wells));
+  // Nor does reading the matrices the analysis could not compute.
+  EXPECT_NO_THROW(t->Analysis(0)->MtxTypeCurve());
+  EXPECT_FALSE(t->Analysis(0)->MtxPending());
+  EXPECT_EQ(t->Analysis(0)->MtxTypeCurve().Rows(), 0);
 }
