@@ -361,13 +361,14 @@ void TDatalist::InitWells(TVomkObjectList* AWellList) {
 }
 
 void TDatalist::RefreshMTX(TVomkObjectList*, TTimeDischarge*, bool) {
-  const int n = Count();
-  TMtx m(n, 2);
-  for (int i = 0; i < n; ++i) {
-    m(i, 0) = FX[static_cast<size_t>(i)];
-    m(i, 1) = FY[static_cast<size_t>(i)];
+  const size_t n = FX.size();
+  std::vector<double> v;
+  v.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    v.push_back(FX[i]);
+    v.push_back(FY[i]);
   }
-  FMTX = std::move(m);
+  FMTX = TMtx(static_cast<int>(n), 2, std::move(v));
 }
 
 bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows) {

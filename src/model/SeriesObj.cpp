@@ -67,8 +67,9 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
     return;
   }
   // Built aside and swapped in at the end: a failure leaves the old matrix.
-  TMtx m(n, 7, NaN);
+  TMtx m;
   if (FFilter && FFilter->Enabled) {
+    m.Size(n, 7, NaN);
     TVec t(n), inlet(n), ret(n);
     for (int i = 0; i < n; ++i) {
       t[i] = X(i);
@@ -77,11 +78,10 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
     }
     FFilter->FilterData(t, inlet, &ret, m);
   } else {
-    for (int i = 0; i < n; ++i) {
-      m(i, 0) = X(i);
-      m(i, 1) = Y(i);
-      m(i, 2) = YR(i);
-    }
+    std::vector<double> v;
+    v.reserve(size_t(n) * 7);
+    for (int i = 0; i < n; ++i) v.insert(v.end(), {X(i), Y(i), YR(i), NaN, NaN, NaN, NaN});
+    m = TMtx(n, 7, std::move(v));
   }
   const int rows = m.Rows();
   for (int i = 0; i < rows; ++i) {
