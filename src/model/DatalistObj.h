@@ -1,8 +1,9 @@
 #pragma once
 // Measured series of a test: points (time and value, or time and two values)
-// kept in file order, the owning lists that rebuild from them the matrix `MTX`
-// that charts, grids and analyses read, the thinning filter, the file import of
-// plain column data, and the stream records of vectors and matrices.
+// kept in file order, the lists that hold them and rebuild from them the matrix
+// `MTX` that charts, grids and analyses read, the thinning filter, the file
+// import of plain column data, and the stream records of vectors and matrices.
+// The point classes remain as the records a list's file form is made of.
 #include "model/Units.h"
 #include "model/VomkObjectList.h"
 #include "model/WellObj.h"
