@@ -21,7 +21,7 @@ void TDataGridModel::Setup(const std::vector<TGridColumn>& AColumns, int ARows) 
   FColumns = AColumns;
   FRows = std::max(ARows, 0);
   FValues.assign(size_t(FRows) * FColumns.size(), NaN);
-  FPoints.assign(size_t(FRows), nullptr);
+  FPoints.assign(size_t(FRows), 0);
   FTyped.clear();
   endResetModel();
 }
@@ -122,14 +122,14 @@ void TDataGridModel::EnsureRows(int n) {
   if (n <= FRows) return;
   beginInsertRows({}, FRows, n - 1);
   FValues.resize(size_t(n) * FColumns.size(), NaN);
-  FPoints.resize(size_t(n), nullptr);
+  FPoints.resize(size_t(n), 0);
   FRows = n;
   endInsertRows();
 }
 
-void TDataGridModel::ForgetPoints(const std::function<bool(TDatapoint*)>& Gone) {
-  for (TDatapoint*& p : FPoints)
-    if (p && Gone(p)) p = nullptr;
+void TDataGridModel::ForgetPoints(const std::function<bool(TPointKey)>& Gone) {
+  for (TPointKey& p : FPoints)
+    if (p && Gone(p)) p = 0;
 }
 
 void TDataGridModel::PasteText(const QString& AText, int r, int c) {

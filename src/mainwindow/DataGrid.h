@@ -12,10 +12,11 @@
 
 class QAction;
 
+#include "model/DatalistObj.h"
+
 #include <functional>
 #include <vector>
 
-class TDatapoint;
 
 struct TGridColumn {
   QString Header;
@@ -52,12 +53,13 @@ public:
   // What the user typed: a number is kept exactly, other text stays as text
   // and counts as missing; NaN and infinity are never taken from text.
   void SetText(int r, int c, const QString& AText);
-  TDatapoint* Point(int r) const { return FPoints[size_t(r)]; }
-  void SetPoint(int r, TDatapoint* p) { FPoints[size_t(r)] = p; }
+  // The key of the series point a row shows; 0 for a row that shows none.
+  TPointKey Point(int r) const { return FPoints[size_t(r)]; }
+  void SetPoint(int r, TPointKey AKey) { FPoints[size_t(r)] = AKey; }
   // Rows grow (never shrink) to hold n.
   void EnsureRows(int n);
   // Clears the points of all rows that refer to one of Gone.
-  void ForgetPoints(const std::function<bool(TDatapoint*)>& Gone);
+  void ForgetPoints(const std::function<bool(TPointKey)>& Gone);
 
   // Cells the user changed: rows Top..Bottom (model rows); not sent while filling.
   std::function<void(int Top, int Bottom)> OnCellsChanged;
@@ -75,7 +77,7 @@ public:
 private:
   std::vector<TGridColumn> FColumns;
   std::vector<double> FValues;
-  std::vector<TDatapoint*> FPoints;
+  std::vector<TPointKey> FPoints;
   QHash<qint64, QString> FTyped;  // cells holding text that is no number
   int FRows = 0;
   qint64 Key(int r, int c) const { return qint64(r) * 64 + c; }

@@ -120,7 +120,7 @@ void TPageRateSeries::RateKindClick() {
 void TPageRateSeries::SetAxisMaxima() {
   TFilteredDatalist* s = Series();
   if (!s || s->Count() == 0) return;
-  Chart->BottomAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->Point(s->Count() - 1)->X()));
+  Chart->BottomAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->X(s->Count() - 1)));
   Chart->LeftAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->MaxY()));
 }
 
@@ -133,9 +133,9 @@ void TPageRateSeries::FillGrid() {
   m.Setup({{timeHeader, GridTimeMask(FTest), true, QString()}, {ValueHeader(), QString(), true, QString()}},
           s->Count() + 100);
   for (int i = 0; i < s->Count(); ++i) {
-    m.SetValue(i, 0, s->Point(i)->X());
-    m.SetValue(i, 1, s->Point(i)->Y());
-    m.SetPoint(i, s->Point(i));
+    m.SetValue(i, 0, s->X(i));
+    m.SetValue(i, 1, s->Y(i));
+    m.SetPoint(i, s->PointKey(i));
   }
   const bool constant = ConstantOf();
   RBConstant->setChecked(constant);
@@ -159,16 +159,16 @@ void TPageRateSeries::GridToList(int r) {
   if (!s || r < 0) return;
   TDataGridModel& m = *Grid->Model();
   const double t = m.Value(r, 0), v = m.Value(r, 1);
-  TDatapoint* p = m.Point(r);
+  const int p = s->IndexOfKey(m.Point(r));
   if (std::isfinite(t) && std::isfinite(v)) {
-    if (p)
-      p->SetXY(t, v);
+    if (p >= 0)
+      s->SetXY(p, t, v);
     else
-      m.SetPoint(r, s->AddDatapoint(t, v));
-  } else if (p) {
+      m.SetPoint(r, s->PointKey(s->AddDatapoint(t, v)));
+  } else if (p >= 0) {
     // The point goes; the row keeps its texts.
-    s->Remove(p);
-    m.SetPoint(r, nullptr);
+    s->Delete(p);
+    m.SetPoint(r, 0);
   }
 }
 
@@ -181,10 +181,10 @@ void TPageRateSeries::CellsChanged(int Top, int Bottom) {
   // Sorted and cleared of duplicate times once for the whole change.
   s->SortX();
   if (s->DeleteDuplicates()) {
-    std::unordered_set<const TDatapoint*> kept;
+    std::unordered_set<TPointKey> kept;
     kept.reserve(size_t(s->Count()));
-    for (int i = 0; i < s->Count(); ++i) kept.insert(s->Point(i));
-    m.ForgetPoints([&](TDatapoint* p) { return !kept.count(p); });
+    for (int i = 0; i < s->Count(); ++i) kept.insert(s->PointKey(i));
+    m.ForgetPoints([&](TPointKey p) { return !kept.count(p); });
   }
   SetAxisMaxima();
   RateChanged();

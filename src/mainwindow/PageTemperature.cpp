@@ -274,9 +274,9 @@ void TPageTemperature::FillTemperatureGrid() {
   int j = 0;
   for (int r = 0; r < rows && j < n; ++r) {
     int k = j;
-    while (k < n && !(SameValue(s->Point(k)->X(), M(r, 0)) && SameValue(s->Point(k)->Y(), M(r, 1)))) ++k;
+    while (k < n && !(SameValue(s->X(k), M(r, 0)) && SameValue(s->Y(k), M(r, 1)))) ++k;
     if (k < n) {
-      m.SetPoint(r, s->Point(k));
+      m.SetPoint(r, s->PointKey(k));
       j = k + 1;
     }
   }
@@ -292,20 +292,20 @@ void TPageTemperature::GridTemperaturesToList(int r) {
   TDataGridModel& m = *GridTemperatures->Model();
   const bool inlet = ShowsInletReturn();
   const double t = m.Value(r, 0), y = m.Value(r, 1), yr = inlet ? m.Value(r, 2) : 0.0;
-  TDatapoint* p = m.Point(r);
+  const int p = s->IndexOfKey(m.Point(r));
   if (std::isfinite(t) && std::isfinite(y) && std::isfinite(yr)) {
-    if (p) {
+    if (p >= 0) {
       if (inlet)
-        static_cast<THeatDatapoint*>(p)->SetXYYR(t, y, yr);
+        s->SetXYYR(p, t, y, yr);
       else
-        p->SetXY(t, y);
+        s->SetXY(p, t, y);
     } else {
-      p = inlet ? FTest->Temperature->AddHeatDatapoint(t, y, yr) : s->AddDatapoint(t, y);
-      m.SetPoint(r, p);
+      const int added = inlet ? FTest->Temperature->AddHeatDatapoint(t, y, yr) : s->AddDatapoint(t, y);
+      m.SetPoint(r, s->PointKey(added));
     }
-  } else if (p) {
-    s->Remove(p);
-    m.SetPoint(r, nullptr);
+  } else if (p >= 0) {
+    s->Delete(p);
+    m.SetPoint(r, 0);
     for (int c = 2; c < m.DataColumns(); ++c) m.SetValue(r, c, NaN);
   }
   Changed();
@@ -330,14 +330,14 @@ void TPageTemperature::GridTemperaturesCellsChanged(int Top, int Bottom) {
   if (s->Count() > 0) {
     // An edit that keeps the times in order (the usual case) needs no sorting.
     bool sorted = true;
-    for (int i = 1; i < s->Count() && sorted; ++i) sorted = s->Point(i - 1)->X() <= s->Point(i)->X();
-    if (!sorted || std::isnan(s->Point(0)->X())) s->SortX();
+    for (int i = 1; i < s->Count() && sorted; ++i) sorted = s->X(i - 1) <= s->X(i);
+    if (!sorted || std::isnan(s->X(0))) s->SortX();
     if (s->DeleteDuplicates()) {
       AddDuplicateWarning();
-      std::unordered_set<const TDatapoint*> kept;
+      std::unordered_set<TPointKey> kept;
       kept.reserve(size_t(s->Count()));
-      for (int i = 0; i < s->Count(); ++i) kept.insert(s->Point(i));
-      m.ForgetPoints([&](TDatapoint* p) { return !kept.count(p); });
+      for (int i = 0; i < s->Count(); ++i) kept.insert(s->PointKey(i));
+      m.ForgetPoints([&](TPointKey p) { return !kept.count(p); });
     }
   }
   emit m.dataChanged(m.index(Top, 0), m.index(Bottom, m.DataColumns()));
@@ -407,7 +407,7 @@ bool TPageTemperature::ChartClick(int X, int Y) {
   const TDataGridModel& m = *GridTemperatures->Model();
   int row = idx;
   for (int r = 0; r < m.rowCount(); ++r)
-    if (m.Point(r) == s->Point(idx)) {
+    if (m.Point(r) == s->PointKey(idx)) {
       row = r;
       break;
     }

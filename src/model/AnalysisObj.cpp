@@ -382,7 +382,18 @@ void TAnalysis::ApplyTimeRange(const TMtx* Source, TMtx* Target) const {
   }
 }
 
+void TAnalysis::RefreshPendingMtx() const {
+  FMtxPending = false;
+  try {
+    // Computing fills the cache behind the const accessors.
+    const_cast<TAnalysis*>(this)->RefreshMtx();
+  } catch (const std::exception&) {
+    // As when the test was bound: an analysis that cannot compute still opens.
+  }
+}
+
 void TAnalysis::RefreshMtx() {
+  FMtxPending = false;
   TDWQ* T = DWQ();
   if (!T || !T->Temperature) return;
   const double S = T->HeatPower ? T->HeatPower->StartTime : NaN;

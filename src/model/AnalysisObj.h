@@ -207,25 +207,39 @@ public:
   TMtx DepthParams;
 
   double RhoCP() const { return FRhoCP; }  // test units
-  int NumberPowerSteps() const { return FNumberPowerSteps; }
+  int NumberPowerSteps() const {
+    EnsureMtx();
+    return FNumberPowerSteps;
+  }
   TVomkObjectListOf<TDatasetItem>& Datasets() { return FDatasets; }
   const TVomkObjectListOf<TDatasetItem>& Datasets() const { return FDatasets; }
   TVomkObjectListOf<TExcludeRule>& Rules() { return FRules; }
   const TVomkObjectListOf<TExcludeRule>& Rules() const { return FRules; }
 
-  const TMtx& Mtx(TMtxIndex i) const { return FMtxList[i]; }
-  const TMtx& MtxTIn() const { return FMtxList[miTIn]; }
-  const TMtx& MtxTOut() const { return FMtxList[miTOut]; }
-  const TMtx& MtxTDiff() const { return FMtxList[miTDiff]; }
-  const TMtx& MtxFlow() const { return FMtxList[miFlow]; }
-  const TMtx& MtxPower() const { return FMtxList[miPower]; }
-  const TMtx& MtxTInRB() const { return FMtxList[miTInRB]; }
-  const TMtx& MtxTOutRB() const { return FMtxList[miTOutRB]; }
-  const TMtx& MtxDeltaT() const { return FMtxList[miDeltaT]; }
-  const TMtx& MtxTypeCurve() const { return FMtxList[miTypeCurve]; }
-  const TMtx& MtxPowerCalc() const { return FMtxList[miPowerCalc]; }
-  const TMtx& MtxRef1() const { return FMtxList[miRef1]; }
-  const TMtx& MtxRef2() const { return FMtxList[miRef2]; }
+  // The matrices of an analysis read from a file are computed when they are
+  // first asked for (on the thread that owns the project: fits copy what they
+  // need before they start).
+  const TMtx& Mtx(TMtxIndex i) const {
+    EnsureMtx();
+    return FMtxList[i];
+  }
+  const TMtx& MtxTIn() const { return Mtx(miTIn); }
+  const TMtx& MtxTOut() const { return Mtx(miTOut); }
+  const TMtx& MtxTDiff() const { return Mtx(miTDiff); }
+  const TMtx& MtxFlow() const { return Mtx(miFlow); }
+  const TMtx& MtxPower() const { return Mtx(miPower); }
+  const TMtx& MtxTInRB() const { return Mtx(miTInRB); }
+  const TMtx& MtxTOutRB() const { return Mtx(miTOutRB); }
+  const TMtx& MtxDeltaT() const { return Mtx(miDeltaT); }
+  const TMtx& MtxTypeCurve() const { return Mtx(miTypeCurve); }
+  const TMtx& MtxPowerCalc() const { return Mtx(miPowerCalc); }
+  const TMtx& MtxRef1() const { return Mtx(miRef1); }
+  const TMtx& MtxRef2() const { return Mtx(miRef2); }
+  // Leaves the matrices to be computed at their first reading, as RefreshMtx
+  // would compute them now; an analysis that cannot compute then keeps what it
+  // has, as after a failed refresh. Called once the loaded test is bound.
+  void DeferRefreshMtx() { FMtxPending = true; }
+  bool MtxPending() const { return FMtxPending; }
 
   // Model radius in metres by RadiusType; NaN without the needed borehole data.
   double Radius() const;
@@ -390,10 +404,15 @@ protected:
   // The flow in m³/s used for the power of a temperature row at test time t.
   double FlowForPower(double t, double Qm) const;
   void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }
+  void EnsureMtx() const {
+    if (FMtxPending) RefreshPendingMtx();
+  }
+  void RefreshPendingMtx() const;
 
   double FRhoCP = 0;
   int FNumberPowerSteps = 0;
   std::array<TMtx, MtxCount> FMtxList;
+  mutable bool FMtxPending = false;
   TVomkObjectListOf<TDatasetItem> FDatasets{Blank};
   TVomkObjectListOf<TExcludeRule> FRules{Blank};
 };

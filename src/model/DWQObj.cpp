@@ -106,13 +106,8 @@ void TDWQ::InitWells(TVomkObjectList* AWellList) {
     if (list) list->InitWells(AWellList);
   // The columns that depend on the borehole are complete only now.
   RefreshTemperatureMtxAfterLoad();
-  for (int i = 0; i < AnalysisCount(); ++i) {
-    try {
-      Analysis(i)->RefreshMtx();
-    } catch (const std::exception&) {
-      // One analysis that cannot compute does not keep the others from it.
-    }
-  }
+  // The analyses compute their matrices when they are first shown or used.
+  for (int i = 0; i < AnalysisCount(); ++i) Analysis(i)->DeferRefreshMtx();
 }
 
 bool TDWQ::WellIsUsed(TWell* AWell) { return AWell && AWell == TestBorehole(); }
@@ -303,10 +298,7 @@ QString TDWQ::StrTemperature() const {
 void TDWQ::ConvertPower(TConvType AUnit) {
   if (HeatPower) {
     HeatPower->ConstantRate = Convert(HeatPower->ConstantRate, Unit_Power, AUnit);
-    for (int i = 0; i < HeatPower->Count(); ++i) {
-      TDatapoint* p = HeatPower->Point(i);
-      p->SetY(Convert(p->Y(), Unit_Power, AUnit));
-    }
+    for (int i = 0; i < HeatPower->Count(); ++i) HeatPower->SetY(i, Convert(HeatPower->Y(i), Unit_Power, AUnit));
     HeatPower->Filter()->ConvertLength(AUnit);
   }
   for (int i = 0; i < AnalysisCount(); ++i) Analysis(i)->ConvertPower(AUnit);
@@ -320,18 +312,14 @@ void TDWQ::ConvertTemperature(TConvType AUnit) {
   const TConvType old = Unit_Temperature;
   if (Temperature) {
     Temperature->TempU = Convert(Temperature->TempU, old, AUnit);
-    for (int i = 0; i < Temperature->Count(); ++i) {
-      auto* p = static_cast<THeatDatapoint*>(Temperature->Point(i));
-      p->SetXYYR(p->X(), Convert(p->Y(), old, AUnit), Convert(p->YR(), old, AUnit));
-    }
+    for (int i = 0; i < Temperature->Count(); ++i)
+      Temperature->SetXYYR(i, Temperature->X(i), Convert(Temperature->Y(i), old, AUnit),
+                           Convert(Temperature->YR(i), old, AUnit));
     Temperature->Filter()->ConvertLength(AUnit);
   }
   for (TTimeSingleTemperature* ref : {Ref1.get(), Ref2.get()}) {
     if (!ref) continue;
-    for (int i = 0; i < ref->Count(); ++i) {
-      TDatapoint* p = ref->Point(i);
-      p->SetY(Convert(p->Y(), old, AUnit));
-    }
+    for (int i = 0; i < ref->Count(); ++i) ref->SetY(i, Convert(ref->Y(i), old, AUnit));
     ref->Filter()->ConvertLength(AUnit);
   }
   for (int i = 0; i < AnalysisCount(); ++i) Analysis(i)->ConvertTemperature(AUnit);
@@ -344,10 +332,7 @@ void TDWQ::ConvertTemperature(TConvType AUnit) {
 void TDWQ::ConvertDischarge(TConvType NewDischarge) {
   const double f = Convert(1, Unit_Dis, NewDischarge);
   if (Flow) {
-    for (int i = 0; i < Flow->Count(); ++i) {
-      TDatapoint* p = Flow->Point(i);
-      p->SetY(p->Y() * f);
-    }
+    for (int i = 0; i < Flow->Count(); ++i) Flow->SetY(i, Flow->Y(i) * f);
     if (!std::isnan(Flow->ConstantRate)) Flow->ConstantRate *= f;
     Flow->Filter()->ConvertLength(NewDischarge);
   }
@@ -364,10 +349,7 @@ void TDWQ::ConvertTime(TConvType NewTime) {
     if (!list) continue;
     // Every filter's time step follows the unit, not only those of temperature and power.
     if (list->Filter()) list->Filter()->ConvertTime(NewTime);
-    for (int i = 0; i < list->Count(); ++i) {
-      TDatapoint* p = list->Point(i);
-      p->SetX(p->X() * f);
-    }
+    for (int i = 0; i < list->Count(); ++i) list->SetX(i, list->X(i) * f);
   }
   if (HeatPower) {
     HeatPower->StartTime *= f;

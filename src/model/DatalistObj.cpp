@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -17,15 +20,32 @@ double ConvertDifference(double v, TConvType from, TConvType to) {
   return Convert(v, from, to) - Convert(0, from, to);
 }
 
-template <class Get>
-double Extreme(const std::vector<TObject*>& items, Get get, bool wantMax) {
+double Extreme(const std::vector<double>& values, bool wantMax) {
   double r = NaN;
-  for (TObject* o : items) {
-    const double v = get(static_cast<const TDatapoint*>(o));
+  for (const double v : values) {
     if (std::isnan(v)) continue;
     if (std::isnan(r) || (wantMax ? v > r : v < r)) r = v;
   }
   return std::isnan(r) ? 0 : r;
+}
+
+// The class names of the point records as they stand in a file (UTF-16).
+constexpr std::u16string_view PlainPointName = u"TDatapoint";
+constexpr std::u16string_view HeatPointName = u"THeatDatapoint";
+
+bool IsName(QStringView name, std::u16string_view expected) {
+  if (name.size() != static_cast<qsizetype>(expected.size())) return false;
+  // Written by this program the name is exact; the registry also takes it in
+  // any case.
+  return std::equal(expected.begin(), expected.end(), name.utf16()) ||
+         name.compare(QStringView(expected.data(), qsizetype(expected.size())), Qt::CaseInsensitive) == 0;
+}
+
+// The registration a point class needs for being written.
+void CheckPointStorer(const QString& name) {
+  const TMyObjItem* e = FindStreamClass(name);
+  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
+  if (!e->Storer) throw EClassNotFound(QStringLiteral("Die Store-Methode <%1> wurde nicht gefunden").arg(e->StorerName));
 }
 
 }  // namespace
@@ -162,34 +182,136 @@ void TDataFilter::ConvertLength(TConvType NewLength) { DeltaS = ConvertDifferenc
 
 // ---------------------------------------------------------------- data list
 
-TDatalist::TDatalist() : TVomkObjectListOf<TDatapoint>(true), FWellIndex(-1) {}
+void TDatalist::AppendPoint(double AX, double AY, double AYR, bool AHeat) {
+  const size_t n = FX.size();
+  if (AHeat != FHeatPoints || !FHeat.empty()) {
+    FHeat.resize(n, FHeatPoints ? 1 : 0);  // the first point of the other kind marks every point
+    FHeat.push_back(AHeat ? 1 : 0);
+  }
+  if (AHeat || !FYR.empty()) {
+    FYR.resize(n, NaN);  // the first point with a second value gives the others NaN
+    FYR.push_back(AHeat ? AYR : NaN);
+  }
+  FX.push_back(AX);
+  FY.push_back(AY);
+  if (!FKeys.empty()) {
+    if (!FKeyIndex.empty()) FKeyIndex.emplace_back(FNextKey, static_cast<int>(n));
+    FKeys.push_back(FNextKey++);
+  }
+}
 
-TDatapoint* TDatalist::AddDatapoint(double AX, double AY) {
-  auto* p = new TDatapoint(AX, AY);
-  Add(p);
-  return p;
+int TDatalist::AddDatapoint(double AX, double AY) {
+  AppendPoint(AX, AY, NaN, false);
+  return Count() - 1;
+}
+
+int TDatalist::AddHeatDatapoint(double AX, double AY, double AYR) {
+  AppendPoint(AX, AY, AYR, true);
+  return Count() - 1;
+}
+
+void TDatalist::SetYR(int i, double AYR) {
+  if (FYR.empty()) FYR.assign(FX.size(), NaN);
+  FYR[static_cast<size_t>(i)] = AYR;
+}
+
+void TDatalist::Delete(int i) {
+  if (i < 0 || i >= Count()) throw std::out_of_range("TDatalist::Delete");
+  auto erase = [i](auto& v) {
+    if (!v.empty()) v.erase(v.begin() + i);
+  };
+  erase(FX);
+  erase(FY);
+  erase(FYR);
+  erase(FHeat);
+  erase(FKeys);
+  FKeyIndex.clear();
+}
+
+void TDatalist::Clear() {
+  // The keys handed out stay used: a row that still names a point of the old
+  // points names none of the new ones.
+  for (auto* v : {&FX, &FY, &FYR}) std::vector<double>().swap(*v);
+  std::vector<uint8_t>().swap(FHeat);
+  std::vector<TPointKey>().swap(FKeys);
+  FKeyIndex.clear();
+  FKeysAscending = true;
+}
+
+void TDatalist::Reserve(int n) {
+  if (n <= 0) return;
+  const auto m = static_cast<size_t>(n);
+  FX.reserve(m);
+  FY.reserve(m);
+  if (FHeatPoints || !FYR.empty()) FYR.reserve(m);
+}
+
+TPointKey TDatalist::PointKey(int i) const {
+  if (FKeys.empty() && !FX.empty()) {
+    FKeys.resize(FX.size());
+    for (TPointKey& k : FKeys) k = FNextKey++;
+  }
+  return FKeys.at(static_cast<size_t>(i));
+}
+
+int TDatalist::IndexOfKey(TPointKey AKey) const {
+  if (AKey == 0 || FKeys.empty()) return -1;
+  if (FKeysAscending) {
+    auto it = std::lower_bound(FKeys.begin(), FKeys.end(), AKey);
+    return it != FKeys.end() && *it == AKey ? static_cast<int>(it - FKeys.begin()) : -1;
+  }
+  if (FKeyIndex.size() != FKeys.size()) {
+    FKeyIndex.resize(FKeys.size());
+    for (size_t i = 0; i < FKeys.size(); ++i) FKeyIndex[i] = {FKeys[i], static_cast<int>(i)};
+    std::sort(FKeyIndex.begin(), FKeyIndex.end());
+  }
+  auto it = std::lower_bound(FKeyIndex.begin(), FKeyIndex.end(), std::make_pair(AKey, 0));
+  return it != FKeyIndex.end() && it->first == AKey ? it->second : -1;
 }
 
 void TDatalist::SortX() {
+  const size_t n = FX.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   // A strict weak ordering even with NaN, which goes last.
-  std::stable_sort(FItems.begin(), FItems.end(), [](const TObject* a, const TObject* b) {
-    const double xa = static_cast<const TDatapoint*>(a)->X(), xb = static_cast<const TDatapoint*>(b)->X();
+  std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+    const double xa = FX[a], xb = FX[b];
     return !std::isnan(xa) && (std::isnan(xb) || xa < xb);
   });
+  bool moved = false;
+  for (size_t i = 0; i < n && !moved; ++i) moved = order[i] != i;
+  if (!moved) return;
+  auto permute = [&order](auto& v) {
+    if (v.empty()) return;
+    std::remove_reference_t<decltype(v)> sorted(v.size());
+    for (size_t i = 0; i < order.size(); ++i) sorted[i] = v[order[i]];
+    v.swap(sorted);
+  };
+  permute(FX);
+  permute(FY);
+  permute(FYR);
+  permute(FHeat);
+  permute(FKeys);
+  FKeysAscending = std::is_sorted(FKeys.begin(), FKeys.end());
+  FKeyIndex.clear();
 }
 
 bool TDatalist::SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 void TDatalist::DeleteMarked(const std::vector<char>& remove) {
-  size_t out = 0;
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    if (i < remove.size() && remove[i]) {
-      if (OwnsObjects) delete FItems[i];
-    } else {
-      FItems[out++] = FItems[i];
-    }
-  }
-  FItems.resize(out);
+  auto compact = [&remove](auto& v) {
+    if (v.empty()) return;
+    size_t out = 0;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (i >= remove.size() || !remove[i]) v[out++] = v[i];
+    v.resize(out);
+  };
+  compact(FX);
+  compact(FY);
+  compact(FYR);
+  compact(FHeat);
+  compact(FKeys);
+  FKeyIndex.clear();
 }
 
 bool TDatalist::DeleteDuplicates() {
@@ -197,36 +319,34 @@ bool TDatalist::DeleteDuplicates() {
   std::vector<char> remove(n, 0);
   bool any = false;
   for (int i = 0; i + 1 < n; ++i)
-    if (SameValue(Point(i)->X(), Point(i + 1)->X())) remove[i] = any = true;
+    if (SameValue(X(i), X(i + 1))) remove[i] = any = true;
   if (any) DeleteMarked(remove);
   return any;
 }
 
-double TDatalist::MaxX() const { return Extreme(FItems, [](const TDatapoint* p) { return p->X(); }, true); }
-double TDatalist::MinX() const { return Extreme(FItems, [](const TDatapoint* p) { return p->X(); }, false); }
-double TDatalist::MaxY() const { return Extreme(FItems, [](const TDatapoint* p) { return p->Y(); }, true); }
-double TDatalist::MinY() const { return Extreme(FItems, [](const TDatapoint* p) { return p->Y(); }, false); }
+double TDatalist::MaxX() const { return Extreme(FX, true); }
+double TDatalist::MinX() const { return Extreme(FX, false); }
+double TDatalist::MaxY() const { return Extreme(FY, true); }
+double TDatalist::MinY() const { return Extreme(FY, false); }
 
 TVec& TDatalist::GetXVec(TVec& AVec) const {
-  AVec.resize(FItems.size());
-  for (size_t i = 0; i < FItems.size(); ++i) AVec[i] = static_cast<const TDatapoint*>(FItems[i])->X();
+  AVec = FX;
   return AVec;
 }
 
 TVec& TDatalist::GetYVec(TVec& AVec) const {
-  AVec.resize(FItems.size());
-  for (size_t i = 0; i < FItems.size(); ++i) AVec[i] = static_cast<const TDatapoint*>(FItems[i])->Y();
+  AVec = FY;
   return AVec;
 }
 
 void TDatalist::SetXVec(const TVec& AVec) {
-  if (AVec.size() < FItems.size()) throw EInvalidArgument(QStringLiteral("Too few values for the points"));
-  for (size_t i = 0; i < FItems.size(); ++i) static_cast<TDatapoint*>(FItems[i])->SetX(AVec[i]);
+  if (AVec.size() < FX.size()) throw EInvalidArgument(QStringLiteral("Too few values for the points"));
+  std::copy_n(AVec.begin(), FX.size(), FX.begin());
 }
 
 void TDatalist::SetYVec(const TVec& AVec) {
-  if (AVec.size() < FItems.size()) throw EInvalidArgument(QStringLiteral("Too few values for the points"));
-  for (size_t i = 0; i < FItems.size(); ++i) static_cast<TDatapoint*>(FItems[i])->SetY(AVec[i]);
+  if (AVec.size() < FY.size()) throw EInvalidArgument(QStringLiteral("Too few values for the points"));
+  std::copy_n(AVec.begin(), FY.size(), FY.begin());
 }
 
 void TDatalist::InitWells(TVomkObjectList* AWellList) {
@@ -241,12 +361,14 @@ void TDatalist::InitWells(TVomkObjectList* AWellList) {
 }
 
 void TDatalist::RefreshMTX(TVomkObjectList*, TTimeDischarge*, bool) {
-  const int n = Count();
-  FMTX.Size(n, 2);
-  for (int i = 0; i < n; ++i) {
-    FMTX(i, 0) = Point(i)->X();
-    FMTX(i, 1) = Point(i)->Y();
+  const size_t n = FX.size();
+  std::vector<double> v;
+  v.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) {
+    v.push_back(FX[i]);
+    v.push_back(FY[i]);
   }
+  FMTX = TMtx(static_cast<int>(n), 2, std::move(v));
 }
 
 bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows) {
@@ -284,20 +406,86 @@ bool TDatalist::ImportFile(const QString& AFilename) {
 
 int TDatalist::FindDataPoint(double AX, double AY, double ADeltaX, double ADeltaY) {
   for (int i = 0; i < Count(); ++i) {
-    const TDatapoint* p = Point(i);
-    if (p->X() > AX + ADeltaX) return -1;
-    if (p->X() >= AX && p->Y() >= AY && p->Y() <= AY + ADeltaY) return i;
+    const double x = X(i), y = Y(i);
+    if (x > AX + ADeltaX) return -1;
+    if (x >= AX && y >= AY && y <= AY + ADeltaY) return i;
   }
   return -1;
 }
 
 int TDatalist::IsOK() { throw EDwqError(QStringLiteral("Abstract Error")); }
 
+void TDatalist::ReadPoints(BinReader& S) {
+  S.ReadByte();  // the list owns its points whatever the byte says
+  const int32_t n = S.ReadInt32();
+  // An object record is at least a stream-string count and one character.
+  S.CheckCount(n, 6);
+  // The point classes are read in place while they are registered; any other
+  // class goes through the registry, which reports it.
+  const bool plainKnown = FindStreamClass(QString::fromUtf16(PlainPointName.data(), qsizetype(PlainPointName.size())));
+  const bool heatKnown = FindStreamClass(QString::fromUtf16(HeatPointName.data(), qsizetype(HeatPointName.size())));
+  // Room for what the bytes left can hold (a plain point takes 40 of them).
+  const qint64 left = S.BytesLeft();
+  Reserve(Count() + static_cast<int>(left < 0 ? std::min<qint64>(n, 1 << 16) : std::min<qint64>(n, left / 40)));
+  TStreamClassName buffer;
+  for (int32_t i = 0; i < n; ++i) {
+    const QStringView name = ReadStreamClassName(S, buffer);
+    bool heat;
+    if (plainKnown && IsName(name, PlainPointName)) {
+      heat = false;
+    } else if (heatKnown && IsName(name, HeatPointName)) {
+      heat = true;
+    } else {
+      std::unique_ptr<TObject> o = ReadStreamObjectBody(S, name);
+      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste").arg(o->ClassName()));
+    }
+    double v[3];
+    S.ReadRaw(v, heat ? 24 : 16);
+    if (!AcceptsPoint(heat))
+      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste")
+                             .arg(heat ? THeatDatapoint::StaticClassName() : TDatapoint::StaticClassName()));
+    AppendPoint(v[0], v[1], heat ? v[2] : NaN, heat);
+  }
+}
+
+void TDatalist::WritePoints(BinWriter& S) const {
+  const int n = Count();
+  bool anyPlain = false, anyHeat = false;
+  for (int i = 0; i < n && !(anyPlain && anyHeat); ++i) (IsHeat(i) ? anyHeat : anyPlain) = true;
+  if (anyPlain) CheckPointStorer(TDatapoint::StaticClassName());
+  if (anyHeat) CheckPointStorer(THeatDatapoint::StaticClassName());
+  S.WriteBool(true);
+  S.WriteInt32(n);
+  // Whole records into a buffer, one write per chunk.
+  constexpr size_t Chunk = 64 * 1024;
+  constexpr size_t MaxRecord = 4 + 2 * HeatPointName.size() + 3 * 8;
+  std::vector<char> buf(Chunk + MaxRecord);
+  size_t used = 0;
+  auto put = [&](const void* p, size_t bytes) {
+    std::memcpy(buf.data() + used, p, bytes);
+    used += bytes;
+  };
+  for (int i = 0; i < n; ++i) {
+    const bool heat = IsHeat(i);
+    const std::u16string_view name = heat ? HeatPointName : PlainPointName;
+    const int32_t len = static_cast<int32_t>(name.size());
+    put(&len, 4);
+    put(name.data(), name.size() * 2);
+    const double v[3] = {X(i), Y(i), heat ? YR(i) : 0.0};
+    put(v, heat ? 24 : 16);
+    if (used >= Chunk) {
+      S.WriteRaw(buf.data(), static_cast<qint64>(used));
+      used = 0;
+    }
+  }
+  S.WriteRaw(buf.data(), static_cast<qint64>(used));
+}
+
 void TDatalist::ReadData(BinReader& S) {
   ReadStreamString(S, FName);
   ReadStreamString(S, FStrUser);
   FWellIndex = S.ReadInt32();
-  TVomkObjectListOf<TDatapoint>::ReadData(S);
+  ReadPoints(S);
 }
 
 void TDatalist::WriteData(BinWriter& S) {
@@ -305,7 +493,7 @@ void TDatalist::WriteData(BinWriter& S) {
   WriteStreamString(S, FStrUser);
   FWellIndex = FWellList && FWell ? FWellList->IndexOf(FWell) : -1;
   S.WriteInt32(FWellIndex);
-  TVomkObjectListOf<TDatapoint>::WriteData(S);
+  WritePoints(S);
 }
 
 // ---------------------------------------------------------------- filtered list

@@ -1,8 +1,9 @@
 #pragma once
 // Measured series of a test: points (time and value, or time and two values)
-// kept in file order, the owning lists that rebuild from them the matrix `MTX`
-// that charts, grids and analyses read, the thinning filter, the file import of
-// plain column data, and the stream records of vectors and matrices.
+// kept in file order, the lists that hold them and rebuild from them the matrix
+// `MTX` that charts, grids and analyses read, the thinning filter, the file
+// import of plain column data, and the stream records of vectors and matrices.
+// The point classes remain as the records a list's file form is made of.
 #include "model/Units.h"
 #include "model/VomkObjectList.h"
 #include "model/WellObj.h"
@@ -98,12 +99,38 @@ public:
   virtual void ConvertLength(TConvType NewLength);
 };
 
-// The owning list of a measured series.
-class TDatalist : public TVomkObjectListOf<TDatapoint> {
+// A point of a data list, by value.
+class TPointView {
+public:
+  TPointView(double AX, double AY, double AYR, bool AHeat) : FX(AX), FY(AY), FYR(AYR), FHeat(AHeat) {}
+  double X() const { return FX; }
+  double Y() const { return FY; }
+  // The second value of a THeatDatapoint; NaN for a plain point.
+  double YR() const { return FYR; }
+  // Stored as a THeatDatapoint.
+  bool IsHeat() const { return FHeat; }
+
+private:
+  double FX, FY, FYR;
+  bool FHeat;
+};
+
+// Names a point of one list for as long as the point is in it, wherever
+// sorting moves it; never used again for another point of the list. 0 names
+// no point.
+using TPointKey = uint32_t;
+
+// The list of a measured series. The points are kept in bulk, one array per
+// field, rather than as an object each: a series holds tens of thousands of
+// them. Its record is that of an owning object list of TDatapoint and
+// THeatDatapoint records, each point written under its own class name.
+class TDatalist : public TObject {
   DWQ_CLASS(TDatalist)
 public:
-  TDatalist();
-  explicit TDatalist(TBlank b) : TVomkObjectListOf<TDatapoint>(b) {}
+  TDatalist() : FWellIndex(-1) {}
+  explicit TDatalist(TBlank) {}
+  TDatalist(const TDatalist&) = delete;
+  TDatalist& operator=(const TDatalist&) = delete;
 
   QString Name() const { return FName; }
   void SetName(const QString& AName) { FName = AName; }
@@ -117,10 +144,39 @@ public:
   void SetStrUser(const QString& AStrUser) { FStrUser = AStrUser; }
   // The matrix of the last RefreshMTX; stale after changes of the points.
   const TMtx& MTX() const { return FMTX; }
-  TDatapoint* Point(int i) const { return Item(i); }
 
-  // Appends a point at the end.
-  virtual TDatapoint* AddDatapoint(double AX, double AY);
+  // ---- the points ----
+  int Count() const { return static_cast<int>(FX.size()); }
+  double X(int i) const { return FX[static_cast<size_t>(i)]; }
+  double Y(int i) const { return FY[static_cast<size_t>(i)]; }
+  double YR(int i) const { return FYR.empty() ? NaN : FYR[static_cast<size_t>(i)]; }
+  bool IsHeat(int i) const { return FHeat.empty() ? FHeatPoints : FHeat[static_cast<size_t>(i)] != 0; }
+  TPointView Point(int i) const { return TPointView(X(i), Y(i), YR(i), IsHeat(i)); }
+  void SetX(int i, double AX) { FX[static_cast<size_t>(i)] = AX; }
+  void SetY(int i, double AY) { FY[static_cast<size_t>(i)] = AY; }
+  void SetXY(int i, double AX, double AY) {
+    SetX(i, AX);
+    SetY(i, AY);
+  }
+  // Also gives a plain point a second value, which its record does not hold.
+  void SetYR(int i, double AYR);
+  void SetXYYR(int i, double AX, double AY, double AYR) {
+    SetXY(i, AX, AY);
+    SetYR(i, AYR);
+  }
+  // Appends a point of the list's own kind (a THeatDatapoint without its
+  // second value in a temperature series); returns its index.
+  virtual int AddDatapoint(double AX, double AY);
+  // Appends a THeatDatapoint; returns its index.
+  int AddHeatDatapoint(double AX, double AY, double AYR);
+  void Delete(int i);
+  void Clear();
+  void Reserve(int n);
+  // The key of point i (keys are handed out from the first call on).
+  TPointKey PointKey(int i) const;
+  // Index of the point with the key; -1 when it is no longer in the list.
+  int IndexOfKey(TPointKey AKey) const;
+
   // Sorts by X ascending (stable; NaN last).
   virtual void SortX();
   // Removes every point whose successor has the same X (a run keeps its last
@@ -152,11 +208,15 @@ public:
   // State of the series; only the flow series answers.
   virtual int IsOK();
 
-  // Record: string Name, string StrUser, Int32 WellIndex, the list record of the points.
-  void ReadData(BinReader& S) override;
-  void WriteData(BinWriter& S) override;
+  // Record: string Name, string StrUser, Int32 WellIndex, the list record of
+  // the points (Byte owns-objects, Int32 count, per point its class name and
+  // Double X, Double Y, for a THeatDatapoint also Double YR).
+  virtual void ReadData(BinReader& S);
+  virtual void WriteData(BinWriter& S);
 
 protected:
+  // Whether the list takes a point of that kind when it is read.
+  virtual bool AcceptsPoint(bool /*AHeat*/) const { return true; }
   // Reads the first `columns` numbers of every usable row of a file; reports
   // and returns false for an unsupported file or one without a usable row.
   static bool ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows);
@@ -165,6 +225,9 @@ protected:
   static bool SameValue(double a, double b);
   // Removes the points whose flag is set, in one pass.
   void DeleteMarked(const std::vector<char>& remove);
+  void AppendPoint(double AX, double AY, double AYR, bool AHeat);
+  void ReadPoints(BinReader& S);
+  void WritePoints(BinWriter& S) const;
 
   QString FName;
   TWell* FWell = nullptr;
@@ -172,6 +235,19 @@ protected:
   int FWellIndex = 0;
   TMtx FMTX;
   QString FStrUser;
+  // The kind of point AddDatapoint appends and that FHeat is measured against.
+  bool FHeatPoints = false;
+
+private:
+  std::vector<double> FX, FY;
+  std::vector<double> FYR;      // empty until a point has a second value
+  std::vector<uint8_t> FHeat;   // per point; empty while every point is of the list's kind
+  mutable std::vector<TPointKey> FKeys;  // per point; empty until a key was asked for
+  mutable TPointKey FNextKey = 1;
+  mutable bool FKeysAscending = true;
+  // Once sorting has put the keys out of order: (key, index) by key, built on
+  // the next look-up after the points moved.
+  mutable std::vector<std::pair<TPointKey, int>> FKeyIndex;
 };
 
 // A data list with a thinning filter applied when MTX is rebuilt.

@@ -251,7 +251,7 @@ void TProject::ReadMapPicture(BinReader& S) {
   } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
     // Older files hold nothing at all for an empty bitmap (a drawing-exchange
     // picture is always empty); anything but a BMP file header is that form.
-    if (S.Device() && S.Device()->peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
+    if (S.Peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
   }
   MapImage = std::move(g);
   const int w = MapImage->Width(), h = MapImage->Height();

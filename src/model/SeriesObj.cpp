@@ -35,7 +35,7 @@ void TTimeSingleTemperature::ReadData(BinReader& S) {
 
 // ---------------------------------------------------------------- inlet and return temperature
 
-TTimeTemperature::TTimeTemperature() : TempU(NaN), WellType(wtTestwell) {}
+TTimeTemperature::TTimeTemperature() : TempU(NaN), WellType(wtTestwell) { FHeatPoints = true; }
 
 TConvType TTimeTemperature::Unit_Flow() const { return CallUnitFunction(OnGetUnit_Flow, TUnitQuantity::Flow); }
 TConvType TTimeTemperature::Unit_Power() const { return CallUnitFunction(OnGetUnit_Power, TUnitQuantity::Power); }
@@ -46,19 +46,9 @@ TFluid TTimeTemperature::Fluid() const {
   return OnGetFluid();
 }
 
-bool TTimeTemperature::AcceptsItem(const TObject* obj) const {
-  return dynamic_cast<const THeatDatapoint*>(obj) != nullptr;
-}
+int TTimeTemperature::AddDatapoint(double AX, double AY) { return AddHeatDatapoint(AX, AY, NaN); }
 
-THeatDatapoint* TTimeTemperature::AddHeatDatapoint(double ATime, double ATempV, double ATempR) {
-  auto* p = new THeatDatapoint(ATime, ATempV, ATempR);
-  Add(p);
-  return p;
-}
-
-TDatapoint* TTimeTemperature::AddDatapoint(double AX, double AY) { return AddHeatDatapoint(AX, AY, NaN); }
-
-double TTimeTemperature::MaxX() const { return Count() == 0 ? 0 : Point(Count() - 1)->X(); }
+double TTimeTemperature::MaxX() const { return Count() == 0 ? 0 : X(Count() - 1); }
 
 double TTimeTemperature::MaxY() const {
   double r = NaN;
@@ -77,23 +67,21 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
     return;
   }
   // Built aside and swapped in at the end: a failure leaves the old matrix.
-  TMtx m(n, 7, NaN);
+  TMtx m;
   if (FFilter && FFilter->Enabled) {
+    m.Size(n, 7, NaN);
     TVec t(n), inlet(n), ret(n);
     for (int i = 0; i < n; ++i) {
-      const auto* p = static_cast<const THeatDatapoint*>(Point(i));
-      t[i] = p->X();
-      inlet[i] = p->Y();
-      ret[i] = p->YR();
+      t[i] = X(i);
+      inlet[i] = Y(i);
+      ret[i] = YR(i);
     }
     FFilter->FilterData(t, inlet, &ret, m);
   } else {
-    for (int i = 0; i < n; ++i) {
-      const auto* p = static_cast<const THeatDatapoint*>(Point(i));
-      m(i, 0) = p->X();
-      m(i, 1) = p->Y();
-      m(i, 2) = p->YR();
-    }
+    std::vector<double> v;
+    v.reserve(size_t(n) * 7);
+    for (int i = 0; i < n; ++i) v.insert(v.end(), {X(i), Y(i), YR(i), NaN, NaN, NaN, NaN});
+    m = TMtx(n, 7, std::move(v));
   }
   const int rows = m.Rows();
   for (int i = 0; i < rows; ++i) {
@@ -259,9 +247,9 @@ void TTimeDischarge::Summarize() {
   if (n < 2) return;
   // From the end: a point with the rate of the kept point after it goes.
   std::vector<char> remove(n, 0);
-  double next = Point(n - 1)->Y();
+  double next = Y(n - 1);
   for (int i = n - 2; i >= 0; --i) {
-    const double y = Point(i)->Y();
+    const double y = Y(i);
     if (SameValue(y, next))
       remove[i] = 1;
     else

@@ -49,7 +49,7 @@ class TTimeTemperature : public TTimeSingleTemperature {
   DWQ_CLASS(TTimeTemperature)
 public:
   TTimeTemperature();
-  explicit TTimeTemperature(TBlank b) : TTimeSingleTemperature(b) {}
+  explicit TTimeTemperature(TBlank b) : TTimeSingleTemperature(b) { FHeatPoints = true; }
 
   double TempU = 0;  // undisturbed ground temperature, in the test's temperature unit
   TWellType WellType = wtTestwell;
@@ -62,10 +62,8 @@ public:
   TConvType Unit_Time() const;
   TFluid Fluid() const;
 
-  bool AcceptsItem(const TObject* obj) const override;
-  virtual THeatDatapoint* AddHeatDatapoint(double ATime, double ATempV, double ATempR);
   // A point without a return temperature (NaN), so that every point is a THeatDatapoint.
-  TDatapoint* AddDatapoint(double AX, double AY) override;
+  int AddDatapoint(double AX, double AY) override;
 
   // X of the last point (the series is kept in time order); 0 when empty.
   double MaxX() const override;
@@ -85,6 +83,10 @@ public:
   // Record: Byte WellType, Double TempU, the filtered-list record.
   void ReadData(BinReader& S) override;
   void WriteData(BinWriter& S) override;
+
+protected:
+  // Only THeatDatapoint records.
+  bool AcceptsPoint(bool AHeat) const override { return AHeat; }
 };
 
 // Heating power over time, or a constant power.

@@ -61,7 +61,21 @@ void WriteStreamObject(TObject* Obj, BinWriter& S) {
   e->Storer(Obj, S);
 }
 
-std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
+QStringView ReadStreamClassName(BinReader& S, TStreamClassName& Name) {
+  // A data list holds one record per sample: short class names are read into
+  // a buffer of the caller rather than into a string of their own.
+  const int32_t n = S.ReadInt32();
+  S.CheckCount(n, 2);
+  if (n <= TStreamClassName::ShortName) {
+    S.ReadRaw(Name.Short, qint64(n) * 2);
+    return QStringView(Name.Short, n);
+  }
+  Name.Long.resize(n);
+  S.ReadRaw(Name.Long.data(), qint64(n) * 2);
+  return Name.Long;
+}
+
+std::unique_ptr<TObject> ReadStreamObjectBody(BinReader& S, QStringView ClassName) {
   // Records nest through their lists (test, analysis, dataset); a damaged file
   // could nest them until the stack ends. Real records stay a few levels deep.
   thread_local int depth = 0;
@@ -71,25 +85,14 @@ std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
   } level;
   if (depth > MaxObjectNesting)
     throw EStreamError(QStringLiteral("Die Objekte der Datei sind zu tief verschachtelt"));
-  // A data list holds one record per sample: short class names are read into
-  // a buffer on the stack rather than into a string of their own.
-  const int32_t n = S.ReadInt32();
-  S.CheckCount(n, 2);
-  constexpr int32_t ShortName = 64;
-  char16_t buf[ShortName];
-  QString longName;
-  QStringView name;
-  if (n <= ShortName) {
-    S.ReadRaw(buf, qint64(n) * 2);
-    name = QStringView(buf, n);
-  } else {
-    longName.resize(n);
-    S.ReadRaw(longName.data(), qint64(n) * 2);
-    name = longName;
-  }
-  const TMyObjItem* e = FindStreamClass(name);
-  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name.toString()));
+  const TMyObjItem* e = FindStreamClass(ClassName);
+  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(ClassName.toString()));
   return std::unique_ptr<TObject>(e->CreateAndLoad(S));
+}
+
+std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
+  TStreamClassName name;
+  return ReadStreamObjectBody(S, ReadStreamClassName(S, name));
 }
 
 void ClearStreamClassRegistryForTests() { Registry().clear(); }

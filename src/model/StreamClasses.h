@@ -97,6 +97,16 @@ void WriteStreamObject(TObject* Obj, BinWriter& S);
 // MaxObjectNesting records, each inside the one before, are a read error.
 inline constexpr int MaxObjectNesting = 32;
 std::unique_ptr<TObject> ReadStreamObject(BinReader& S);
+// The two halves of ReadStreamObject, for lists that read some classes of
+// items in place: the class name (short names kept in the buffer, without an
+// allocation), then the object of that name with its record.
+struct TStreamClassName {
+  static constexpr int32_t ShortName = 64;
+  char16_t Short[ShortName];
+  QString Long;
+};
+QStringView ReadStreamClassName(BinReader& S, TStreamClassName& Name);
+std::unique_ptr<TObject> ReadStreamObjectBody(BinReader& S, QStringView ClassName);
 // Reads one object record and refuses (read error) an object that is not a T.
 template <class T>
 std::unique_ptr<T> ReadStreamObjectAs(BinReader& S) {

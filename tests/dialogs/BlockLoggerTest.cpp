@@ -310,7 +310,7 @@ TEST_F(BlockLoggerWizard, SilentImportOfTheVarennesTolvFile) {
   ExpectSeries(Series, e, 1e-5, 3e-5, 5e-4);
   // The reference temperatures are not imported.
   ASSERT_EQ(Series.Ref1.Count(), 1);
-  EXPECT_EQ(Series.Ref1.Point(0)->Y(), 444);
+  EXPECT_EQ(Series.Ref1.Point(0).Y(), 444);
 }
 
 TEST_F(BlockLoggerWizard, SilentImportLeavesListsOfMissingQuantitiesAlone) {
@@ -319,7 +319,7 @@ TEST_F(BlockLoggerWizard, SilentImportLeavesListsOfMissingQuantitiesAlone) {
     lines << Block(when, {"Leistung [kW]\t5,5", "Vorlauftemperatur [°C]\t20", "Rücklauftemperatur [°C]\t17", ""});
   ASSERT_TRUE(Form->ImportTolvLogger(WriteXls(lines)));
   ASSERT_EQ(Series.Flow.Count(), 1);
-  EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
+  EXPECT_EQ(Series.Flow.Point(0).Y(), 111);
   ExpectPoints(Series.Power, {{1, 5.5}, {2, 5.5}}, 1e-12);
   EXPECT_EQ(Series.Temperature.Count(), 2);
 }
@@ -343,10 +343,10 @@ TEST_F(BlockLoggerWizard, SilentImportThatReadsNothingFailsAndChangesNothing) {
                           "Rücklauftemperatur [°C]\t17.5", ""});
   EXPECT_FALSE(Form->ImportTolvLogger(WriteXls(lines)));
   EXPECT_FALSE(Form->ImportPending());
-  EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
+  EXPECT_EQ(Series.Flow.Point(0).Y(), 111);
   EXPECT_TRUE(Series.Flow.Constant);
-  EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
-  EXPECT_EQ(Series.Temperature.Point(0)->Y(), 3);
+  EXPECT_EQ(Series.Power.Point(0).Y(), 222);
+  EXPECT_EQ(Series.Temperature.Point(0).Y(), 3);
   EXPECT_FALSE(Form->ImportNotes().isEmpty());
 }
 
@@ -362,8 +362,8 @@ TEST_F(BlockLoggerWizard, SkippedBlocksAreCountedOnTheLastPage) {
 TEST_F(BlockLoggerWizard, SilentImportRefusesOtherFiles) {
   EXPECT_FALSE(Form->ImportTolvLogger(TestDataPath(QStringLiteral("varennes_logger.csv"))));
   EXPECT_FALSE(Form->ImportTolvLogger(WriteXls({QStringLiteral("a\tb"), QStringLiteral("c\td")})));
-  EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
-  EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
+  EXPECT_EQ(Series.Flow.Point(0).Y(), 111);
+  EXPECT_EQ(Series.Power.Point(0).Y(), 222);
   EXPECT_EQ(Series.Temperature.Count(), 1);
 }
 

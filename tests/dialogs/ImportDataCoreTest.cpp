@@ -492,9 +492,9 @@ TEST(ImportSeriesCore, WritingReplacesOnlyImportedListsAndSetsTheConstantFlags) 
   EXPECT_EQ(t.Power.Count(), 2);
   EXPECT_FALSE(t.Power.Constant);
   ASSERT_EQ(t.Temperature.Count(), 1);
-  EXPECT_EQ(static_cast<THeatDatapoint*>(t.Temperature.Point(0))->YR(), 9);
+  EXPECT_EQ(t.Temperature.Point(0).YR(), 9);
   ASSERT_EQ(t.Ref1.Count(), 1);  // not imported: untouched
-  EXPECT_EQ(t.Ref1.Point(0)->Y(), 444);
+  EXPECT_EQ(t.Ref1.Point(0).Y(), 444);
 
   // Into empty lists an import without points still sets the flags.
   TTestSeries e;
@@ -519,11 +519,11 @@ TEST(ImportSeriesCore, AnImportWithoutPointsNeverEmptiesAList) {
   for (int i = 0; i < ImportSeriesCount; ++i)
     EXPECT_EQ(ImportKeepsList(r, t.Targets(), series[i]), keeps[i]) << i;
   WriteImportedSeries(r, t.Targets());
-  EXPECT_EQ(t.Flow.Point(0)->Y(), 111);
+  EXPECT_EQ(t.Flow.Point(0).Y(), 111);
   EXPECT_TRUE(t.Flow.Constant);
-  EXPECT_EQ(t.Power.Point(0)->Y(), 222);
+  EXPECT_EQ(t.Power.Point(0).Y(), 222);
   EXPECT_FALSE(t.Power.Constant);
-  EXPECT_EQ(t.Temperature.Point(0)->Y(), 3);
+  EXPECT_EQ(t.Temperature.Point(0).Y(), 3);
   EXPECT_EQ(t.Ref1.Count(), 0);
   // A series that was not imported is never "kept".
   r[isFlow].Imported = false;

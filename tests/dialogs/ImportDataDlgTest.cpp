@@ -98,12 +98,12 @@ protected:
     }
   }
   void ExpectOldLists() {
-    EXPECT_EQ(Series.Flow.Point(0)->Y(), 111);
+    EXPECT_EQ(Series.Flow.Point(0).Y(), 111);
     EXPECT_TRUE(Series.Flow.Constant);
-    EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
-    EXPECT_EQ(Series.Temperature.Point(0)->Y(), 3);
-    EXPECT_EQ(Series.Ref1.Point(0)->Y(), 444);
-    EXPECT_EQ(Series.Ref2.Point(0)->Y(), 555);
+    EXPECT_EQ(Series.Power.Point(0).Y(), 222);
+    EXPECT_EQ(Series.Temperature.Point(0).Y(), 3);
+    EXPECT_EQ(Series.Ref1.Point(0).Y(), 444);
+    EXPECT_EQ(Series.Ref2.Point(0).Y(), 555);
   }
 
   QTemporaryDir Dir;
@@ -201,7 +201,7 @@ TEST_F(ImportWizard, VarennesLoggerFileThroughEveryPage) {
 
   ExpectSeries(Series, ExpectedFromSource(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)), {}, false), 1e-12,
                1e-12, 1e-12);
-  EXPECT_EQ(Series.Ref1.Point(0)->Y(), 444);
+  EXPECT_EQ(Series.Ref1.Point(0).Y(), 444);
 }
 
 TEST_F(ImportWizard, OkWritesEverySeries) {
@@ -214,9 +214,9 @@ TEST_F(ImportWizard, OkWritesEverySeries) {
   ExpectPoints(Series.Flow, {{30, 1.5}, {60, 2}, {90, 2.5}}, 1e-12);
   ExpectPoints(Series.Power, {{30, 2000}, {60, 3000}, {90, 4000}}, 1e-12);
   ExpectPoints(Series.Temperature, {{30, 21}, {60, 22}, {90, 23}}, 1e-12);
-  EXPECT_EQ(static_cast<THeatDatapoint*>(Series.Temperature.Point(2))->YR(), 20);
+  EXPECT_EQ(Series.Temperature.Point(2).YR(), 20);
   ExpectPoints(Series.Ref1, {{30, 11}, {60, 12}, {90, 13}}, 1e-12);
-  EXPECT_EQ(Series.Ref2.Point(0)->Y(), 555);
+  EXPECT_EQ(Series.Ref2.Point(0).Y(), 555);
   EXPECT_FALSE(Series.Power.Constant);
 }
 
@@ -251,7 +251,7 @@ TEST_F(ImportWizard, SeriesWithTheirBoxOffAreNotWritten) {
   Form->accept();
   // Flow values 1.5, 2, 2.5 from 0: only 1.5 and 2.5 move by 0.8.
   ExpectPoints(Series.Flow, {{30, 1.5}, {90, 2.5}}, 1e-12);
-  EXPECT_EQ(Series.Power.Point(0)->Y(), 222);
+  EXPECT_EQ(Series.Power.Point(0).Y(), 222);
 }
 
 TEST_F(ImportWizard, EmptyImportsMarkPowerConstantButNotFlow) {

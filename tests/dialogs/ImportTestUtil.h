@@ -69,8 +69,8 @@ inline void ExpectPoints(const TDatalist& AList, const std::vector<std::pair<dou
   ASSERT_EQ(AList.Count(), static_cast<int>(AExpected.size()));
   for (int i = 0; i < AList.Count(); ++i) {
     const auto [x, y] = AExpected[static_cast<size_t>(i)];
-    EXPECT_NEAR(AList.Point(i)->X(), x, 1e-9 * std::max(1.0, std::fabs(x))) << "point " << i;
-    EXPECT_NEAR(AList.Point(i)->Y(), y, ARelTol * std::max(1.0, std::fabs(y))) << "point " << i;
+    EXPECT_NEAR(AList.Point(i).X(), x, 1e-9 * std::max(1.0, std::fabs(x))) << "point " << i;
+    EXPECT_NEAR(AList.Point(i).Y(), y, ARelTol * std::max(1.0, std::fabs(y))) << "point " << i;
   }
 }
 
@@ -102,7 +102,7 @@ inline void ExpectSeries(const TTestSeries& s, const TExpectedSeries& e, double 
   ASSERT_EQ(s.Temperature.Count(), static_cast<int>(e.Return.size()));
   for (int i = 0; i < s.Temperature.Count(); ++i) {
     const double expected = e.Return[static_cast<size_t>(i)].second;
-    EXPECT_NEAR(static_cast<THeatDatapoint*>(s.Temperature.Point(i))->YR(), expected,
+    EXPECT_NEAR(s.Temperature.Point(i).YR(), expected,
                 ATempTol * std::max(1.0, std::fabs(expected)))
         << "point " << i;
   }

@@ -255,9 +255,9 @@ TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
   EXPECT_EQ(page->EditBoreholeDepth->text(), "100");
   EXPECT_EQ(page->LblDepth->text(), "h [ft]");  // the unit follows
   // Time with conversion changes the stored times.
-  const double last = Active()->Temperature->Point(2831)->X();
+  const double last = Active()->Temperature->Point(2831).X();
   Pick(page->ComboBoxTime, "min");
-  EXPECT_NEAR(Active()->Temperature->Point(2831)->X(), last * 60, 1e-9);
+  EXPECT_NEAR(Active()->Temperature->Point(2831).X(), last * 60, 1e-9);
 }
 
 TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
@@ -454,7 +454,7 @@ TEST_F(MainWindow, ExampleProjectIsTheOneTheToolBuilds) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Temperature->Count(), 2832);
   EXPECT_EQ(t->StrTime(), "h");
-  EXPECT_NEAR(t->HeatPower->Point(1)->Y(), 0.487057148 * 1056, 1e-9);
+  EXPECT_NEAR(t->HeatPower->Point(1).Y(), 0.487057148 * 1056, 1e-9);
 }
 
 TEST_F(MainWindow, BoreholeDetailsAreShownInTheMapUnitAndWrittenBackOnOK) {

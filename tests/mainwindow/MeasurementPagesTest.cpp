@@ -55,7 +55,7 @@ TEST_F(MeasurementPages, ShowTheExampleProjectWithoutChangingIt) {
   ASSERT_NE(temp, nullptr);
   EXPECT_EQ(temp->Test(), Active());
   EXPECT_EQ(temp->GridTemperatures->Model()->rowCount(), Active()->Temperature->MTX().Rows() + 100);
-  EXPECT_EQ(temp->GridTemperatures->Model()->Point(0), Active()->Temperature->Point(0));
+  EXPECT_EQ(temp->GridTemperatures->Model()->Point(0), Active()->Temperature->PointKey(0));
   EXPECT_FALSE(temp->GridTemperatures->Model()->Text(10, 5).isEmpty());  // power from the flow
 
   ASSERT_TRUE(W->RequestPage(pgHeat));
@@ -76,7 +76,7 @@ TEST_F(MeasurementPages, ShowTheExampleProjectWithoutChangingIt) {
   TDataGridModel& m = *heat->Grid->Model();
   m.setData(m.index(0, 2), "500", Qt::EditRole);
   EXPECT_TRUE(W->IsChanged);
-  EXPECT_DOUBLE_EQ(Active()->HeatPower->Point(0)->Y(), 500);
+  EXPECT_DOUBLE_EQ(Active()->HeatPower->Point(0).Y(), 500);
 }
 
 }  // namespace

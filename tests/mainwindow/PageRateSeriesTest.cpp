@@ -65,8 +65,8 @@ TEST(PageDischarge, EditsKeepExactTimesAndRemoveOnlyWhatChanged) {
     EXPECT_EQ(f.Changes, 0);
     // Editing one value re-reads nothing else: 90.4 s stays 90.4 s.
     m.setData(m.index(2, 2), loc.toString(0.0004), Qt::EditRole);
-    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(2)->Y(), 0.0004);
-    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1)->X(), 90.4);
+    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(2).Y(), 0.0004);
+    EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1).X(), 90.4);
     // Typing a time that another row has leaves one point for it.
     m.setData(m.index(3, 1), "180", Qt::EditRole);
     m.setData(m.index(3, 2), loc.toString(0.5), Qt::EditRole);

@@ -106,7 +106,7 @@ TEST(PageTemperature, FillsDerivedColumnsAndTiesRowsToPoints) {
   EXPECT_EQ(f.M().Text(1, 4), "4");  // linear mean difference 14 - 10
   EXPECT_FALSE(f.M().Text(1, 5).isEmpty());
   EXPECT_FALSE(f.M().Text(1, 6).isEmpty());
-  EXPECT_EQ(f.M().Point(2), f.Test.Temperature->Point(2));
+  EXPECT_EQ(f.M().Point(2), f.Test.Temperature->PointKey(2));
   EXPECT_EQ(f.Changes, 0);  // filling is no edit
   EXPECT_FALSE(f.M().flags(f.M().index(0, 4)) & Qt::ItemIsEditable);
 }
@@ -120,8 +120,8 @@ TEST(PageTemperature, OneCellEditKeepsTheOtherExactValues) {
   ASSERT_EQ(f.M().Text(1, 0), f.M().Text(2, 0));  // same text, different times
   f.M().setData(f.M().index(5, 2), "13.5", Qt::EditRole);
   ASSERT_EQ(f.Test.Temperature->Count(), 20);
-  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(5)->Y(), 13.5);
-  for (int i = 0; i < 20; ++i) EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(i)->X(), i / 86400.0) << i;
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(5).Y(), 13.5);
+  for (int i = 0; i < 20; ++i) EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(i).X(), i / 86400.0) << i;
   EXPECT_EQ(f.Status.Count(), 0);
   EXPECT_GT(f.Changes, 0);
 }
@@ -144,7 +144,7 @@ TEST(PageTemperature, GroundTemperatureIsAskedFirst) {
   EXPECT_EQ(f.Status.Count(), 1);
   // The row of the dropped point no longer refers to any point.
   int bound = 0;
-  for (int r = 0; r < 3; ++r) bound += f.M().Point(r) != nullptr;
+  for (int r = 0; r < 3; ++r) bound += f.M().Point(r) != 0;
   EXPECT_EQ(bound, 2);
 }
 
@@ -156,8 +156,8 @@ TEST(PageTemperature, ClearingTheTimeRemovesThePoint) {
   f.Page.SetTest(&f.Test);
   f.M().ClearCells({f.M().index(0, 1)});
   EXPECT_EQ(f.Test.Temperature->Count(), 1);
-  EXPECT_EQ(f.M().Point(0), nullptr);
-  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(0)->X(), 60);
+  EXPECT_EQ(f.M().Point(0), 0u);
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(0).X(), 60);
   EXPECT_EQ(f.M().Text(0, 1), "12");  // inlet text kept, return and derived cleared
   EXPECT_EQ(f.M().Text(0, 2), "");
 }
@@ -173,7 +173,7 @@ TEST(PageTemperature, FluidOutOfRangeOrMissingLeavesTheGridWorking) {
   EXPECT_EQ(f.M().Text(1, 1), "101");
   // Later edits still reach the series.
   f.M().setData(f.M().index(1, 2), "14", Qt::EditRole);
-  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1)->Y(), 14);
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1).Y(), 14);
 }
 
 TEST(PageTemperature, ReferenceSeriesAndFilter) {
@@ -184,7 +184,7 @@ TEST(PageTemperature, ReferenceSeriesAndFilter) {
   EXPECT_EQ(f.M().columnCount(), 3);
   EXPECT_EQ(f.M().Column(1).Hint, "Vorlauftemperatur");
   f.M().setData(f.M().index(3, 2), "30", Qt::EditRole);
-  EXPECT_DOUBLE_EQ(f.Test.Ref1->Point(3)->Y(), 30);
+  EXPECT_DOUBLE_EQ(f.Test.Ref1->Point(3).Y(), 30);
 }
 
 }  // namespace

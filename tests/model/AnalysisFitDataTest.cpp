@@ -163,10 +163,7 @@ TEST_F(AnalysisFit, UnusableInputsChangeNothing) {
        fsTooFewRows},
       {"empty return temperature",
        [](TAnalysis& a, TTrtFixture& f) {
-         for (int i = 0; i < f.Test->Temperature->Count(); ++i) {
-           auto* p = static_cast<THeatDatapoint*>(f.Test->Temperature->Point(i));
-           p->SetXYYR(p->X(), p->Y(), NaN);
-         }
+         for (int i = 0; i < f.Test->Temperature->Count(); ++i) f.Test->Temperature->SetYR(i, NaN);
          f.Refresh();
          a.RefreshMtx();
        },

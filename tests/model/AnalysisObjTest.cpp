@@ -115,7 +115,7 @@ std::unique_ptr<TAnalysis> ReadAnalysis(const QByteArray& bytes, int major, int 
   BinReader r(&b);
   auto a = std::make_unique<TAnalysis>(Blank);
   a->ReadData(r);
-  if (tail) tail->setData(b.readAll());
+  if (tail) tail->setData(r.ReadBytes(r.BytesLeft()));  // what the reader left
   return a;
 }
 

@@ -285,7 +285,7 @@ TEST(ContourRecord, GoldenBytesAndRoundTrip) {
   buf.open(QIODevice::ReadOnly);
   BinReader r(&buf);
   b.ReadData(r);
-  EXPECT_TRUE(buf.atEnd());
+  EXPECT_TRUE(r.AtEnd());
   EXPECT_EQ(b.MinColor, 0x010203);
   EXPECT_EQ(b.ZColorMax, 12.5);
   EXPECT_EQ(b.Transparency, 20);

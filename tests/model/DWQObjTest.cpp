@@ -176,7 +176,7 @@ TEST(DWQObj, ConvertTimeMultipliesEveryTime) {
                                   static_cast<TFilteredDatalist*>(f.Test->HeatPower.get()),
                                   static_cast<TFilteredDatalist*>(f.Test->Ref1.get()),
                                   static_cast<TFilteredDatalist*>(f.Test->Ref2.get())}) {
-    EXPECT_DOUBLE_EQ(list->Point(2)->X(), 120);
+    EXPECT_DOUBLE_EQ(list->Point(2).X(), 120);
     EXPECT_DOUBLE_EQ(list->MTX()(2, 0), 120);
   }
   EXPECT_DOUBLE_EQ(f.Test->HeatPower->StartTime, 30);
@@ -201,7 +201,7 @@ TEST(DWQObj, ConvertValueUnits) {
   f.Refresh();
   f.Test->ConvertPower(ctKilowatt);
   EXPECT_EQ(f.Test->HeatPower->ConstantRate, 5);
-  EXPECT_EQ(f.Test->HeatPower->Point(0)->Y(), 4);
+  EXPECT_EQ(f.Test->HeatPower->Point(0).Y(), 4);
   EXPECT_EQ(f.Test->HeatPower->MTX()(0, 1), 4);
   // The temperature series' power column follows too.
   const double powerW = 0.001 * 5 * VolumetricHeatCapacity(flWasser, 15);
@@ -209,16 +209,16 @@ TEST(DWQObj, ConvertValueUnits) {
 
   f.Test->ConvertTemperature(ctKelvin);
   EXPECT_DOUBLE_EQ(f.Test->Temperature->TempU, 283.15);
-  auto* p = static_cast<THeatDatapoint*>(f.Test->Temperature->Point(0));
-  EXPECT_DOUBLE_EQ(p->Y(), 293.15);
-  EXPECT_DOUBLE_EQ(p->YR(), 288.15);
+  const TPointView p = f.Test->Temperature->Point(0);
+  EXPECT_DOUBLE_EQ(p.Y(), 293.15);
+  EXPECT_DOUBLE_EQ(p.YR(), 288.15);
   EXPECT_DOUBLE_EQ(f.Test->Ref1->MTX()(0, 1), 285.15);
   EXPECT_DOUBLE_EQ(f.Test->Temperature->MTX()(0, 4), 7.5);
 
   const TConvType perHour = UnitOf(cfFlow, "m³/h");
   f.Test->ConvertDischarge(perHour);
   EXPECT_EQ(f.Test->Unit_Dis, perHour);
-  EXPECT_DOUBLE_EQ(f.Test->Flow->Point(0)->Y(), 3.6);
+  EXPECT_DOUBLE_EQ(f.Test->Flow->Point(0).Y(), 3.6);
   EXPECT_DOUBLE_EQ(f.Test->Flow->MTX()(0, 1), 3.6);
   EXPECT_NEAR(f.Test->Temperature->MTX()(0, 5), powerW / 1000, 1e-12);
 }
@@ -383,6 +383,8 @@ TEST(DWQObj, ATestComputesStreamsReloadsAndComputesTheSame) {
     const TAnalysis& a = *t.Analysis(i);
     const TAnalysis& b = *copy->Analysis(i);
     SCOPED_TRACE(a.Name.toStdString());
+    // Binding the read test leaves the matrices to their first reading.
+    EXPECT_TRUE(b.MtxPending());
     EXPECT_EQ(b.Name, a.Name);
     EXPECT_EQ(b.Test, copy.get());
     for (int m = 0; m < TAnalysis::MtxCount; ++m)
@@ -457,4 +459,8 @@ TEST(DWQObj, RecordWithoutSeriesAndAfterAFailedAnalysisRefresh) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->Unit_Power, CIllegalConvType);
   EXPECT_NO_THROW(t->InitWells(&f.Wells));
+  // Nor does reading the matrices the analysis could not compute.
+  EXPECT_NO_THROW(t->Analysis(0)->MtxTypeCurve());
+  EXPECT_FALSE(t->Analysis(0)->MtxPending());
+  EXPECT_EQ(t->Analysis(0)->MtxTypeCurve().Rows(), 0);
 }

@@ -1,4 +1,5 @@
 #include "model/DatalistObj.h"
+#include "model/SeriesObj.h"
 #include "model/ModelUi.h"
 #include "model/StreamUtils.h"
 #include "platform/core/Prompts.h"
@@ -40,8 +41,7 @@ TEST(DatalistRecords, PointsFilterAndListsAreByteExact) {
   l.SetName("T");
   l.SetStrUser("U");
   l.AddDatapoint(1, 2);
-  THeatDatapoint* h = new THeatDatapoint(3, 4, 5);
-  l.Add(h);
+  l.AddHeatDatapoint(3, 4, 5);
   const QByteArray expected = WrittenBytes([](BinWriter& w) {
     WriteStreamString(w, "TFilteredDatalist");
     // Filter with its defaults: DeltaT NaN, DeltaS 0.2, DataChangeQ, not enabled, ftDrawdown.
@@ -72,7 +72,9 @@ TEST(DatalistRecords, PointsFilterAndListsAreByteExact) {
   EXPECT_EQ(r->Filter()->FilterType, ftDrawdown);
   EXPECT_TRUE(r->Filter()->DataChangeQ);
   EXPECT_EQ(r->Count(), 2);
-  EXPECT_EQ(dynamic_cast<THeatDatapoint*>(r->Point(1))->YR(), 5);
+  EXPECT_FALSE(r->Point(0).IsHeat());
+  EXPECT_TRUE(r->Point(1).IsHeat());
+  EXPECT_EQ(r->Point(1).YR(), 5);
   EXPECT_EQ(Hex(StoreObject(r)), Hex(expected));
 }
 
@@ -95,8 +97,7 @@ TEST(DatalistRecords, PointClassNamesInAnyLetterCase) {
     auto o = LoadObject(list(name));
     auto* l = static_cast<TDatalist*>(o.get());
     ASSERT_EQ(l->Count(), 1) << name;
-    EXPECT_TRUE(l->OwnsObjects);
-    EXPECT_EQ(l->Point(0)->Y(), 2);
+    EXPECT_EQ(l->Point(0).Y(), 2);
   }
   EXPECT_THROW(LoadObject(list("TNoSuchPoint")), EClassNotFound);
 }
@@ -162,6 +163,44 @@ TEST(DatalistRecords, DamagedRecordsAreReadErrors) {
   for (const QByteArray& bad : {badFilterType, hugeCount, wrongItem}) EXPECT_THROW(LoadObject(bad), EStreamError);
   // Cut anywhere, the record gives a read error and nothing worse.
   for (int cut = 0; cut < good.size(); ++cut) EXPECT_THROW(LoadObject(good.left(cut)), EDwqError) << cut;
+}
+
+// Each point keeps its own class through reading and writing, whichever kind
+// comes first; a temperature series takes only THeatDatapoint records.
+TEST(DatalistRecords, MixedPointClassesKeepTheirRecords) {
+  const std::vector<std::vector<bool>> kinds = {{true}, {true, false}, {false, true, true}, {false, false}};
+  for (const auto& heatOf : kinds) {
+    TDatalist l;
+    for (size_t i = 0; i < heatOf.size(); ++i) {
+      const double x = double(i);
+      heatOf[i] ? l.AddHeatDatapoint(x, x + 0.5, -x) : l.AddDatapoint(x, x + 0.5);
+    }
+    const QByteArray bytes = StoreObject(&l);
+    for (size_t i = 0; i < heatOf.size(); ++i)
+      EXPECT_EQ(l.Point(int(i)).IsHeat(), heatOf[i]) << i;
+    auto read = LoadObject(bytes);
+    auto* r = dynamic_cast<TDatalist*>(read.get());
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Count(), int(heatOf.size()));
+    for (size_t i = 0; i < heatOf.size(); ++i) {
+      EXPECT_EQ(r->Point(int(i)).IsHeat(), heatOf[i]) << i;
+      if (heatOf[i]) {
+        EXPECT_EQ(r->YR(int(i)), -double(i));
+      }
+    }
+    EXPECT_EQ(Hex(StoreObject(r)), Hex(bytes));
+  }
+  TTimeTemperature t;
+  t.AddDatapoint(1, 2);  // without a return temperature, still a THeatDatapoint
+  EXPECT_TRUE(t.Point(0).IsHeat());
+  EXPECT_TRUE(std::isnan(t.YR(0)));
+  QByteArray plainInTemperature = StoreObject(&t);
+  const QByteArray heatName = WrittenBytes([](BinWriter& w) { WriteStreamString(w, "THeatDatapoint"); });
+  const QByteArray plainName = WrittenBytes([](BinWriter& w) { WriteStreamString(w, "TDatapoint"); });
+  const int at = plainInTemperature.indexOf(heatName);
+  ASSERT_GE(at, 0);
+  plainInTemperature.replace(at, heatName.size() + 8, plainName);  // drops the return temperature
+  EXPECT_THROW(LoadObject(plainInTemperature), EStreamError);
 }
 
 TEST(VecMtxRecords, LayoutAndHostileSizes) {
@@ -276,6 +315,35 @@ TEST(Datalist, DeleteDuplicatesKeepsTheLastOfARun) {
   }
 }
 
+// A grid row names its point by key: the key follows the point through sorting
+// and deleting, and names nothing once the point is gone.
+TEST(Datalist, PointKeysFollowTheirPoints) {
+  TDatalist l;
+  Fill(l, {{3, 30}, {1, 10}, {2, 20}});
+  const TPointKey k3 = l.PointKey(0), k1 = l.PointKey(1), k2 = l.PointKey(2);
+  EXPECT_NE(k3, 0u);
+  EXPECT_EQ(l.IndexOfKey(0), -1);
+  const TPointKey k4 = l.PointKey(l.AddDatapoint(2, 21));
+  l.SortX();
+  EXPECT_EQ(l.IndexOfKey(k1), 0);
+  EXPECT_EQ(l.IndexOfKey(k2), 1);
+  EXPECT_EQ(l.IndexOfKey(k4), 2);
+  EXPECT_EQ(l.IndexOfKey(k3), 3);
+  EXPECT_TRUE(l.DeleteDuplicates());  // the earlier point at x = 2 goes
+  EXPECT_EQ(l.IndexOfKey(k2), -1);
+  EXPECT_EQ(l.IndexOfKey(k4), 1);
+  l.Delete(0);
+  EXPECT_EQ(l.IndexOfKey(k1), -1);
+  EXPECT_EQ(l.IndexOfKey(k3), 1);
+  EXPECT_EQ(l.Y(l.IndexOfKey(k3)), 30);
+  // New points never get a key that was handed out before.
+  l.Clear();
+  Fill(l, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+  for (int i = 0; i < l.Count(); ++i)
+    for (TPointKey old : {k1, k2, k3, k4}) EXPECT_NE(l.PointKey(i), old);
+  for (TPointKey old : {k1, k2, k3, k4}) EXPECT_EQ(l.IndexOfKey(old), -1);
+}
+
 TEST(Datalist, VectorsInAndOut) {
   TDatalist l;
   Fill(l, {{1, 10}, {2, 20}});
@@ -283,7 +351,7 @@ TEST(Datalist, VectorsInAndOut) {
   l.SetXVec({5, 6, 7});
   l.SetYVec({8, 9});
   EXPECT_EQ(Xs(l), TVec({5, 6}));
-  EXPECT_EQ(l.Point(1)->Y(), 9);
+  EXPECT_EQ(l.Point(1).Y(), 9);
   EXPECT_THROW(l.SetYVec({1}), EInvalidArgument);
 }
 
@@ -466,8 +534,8 @@ TEST(DatalistImport, FilesOfEveryKind) {
     EXPECT_TRUE(pg.Rec.Entries.empty());
     std::vector<double> got;
     for (int i = 0; i < l.Count(); ++i) {
-      got.push_back(l.Point(i)->X());
-      got.push_back(l.Point(i)->Y());
+      got.push_back(l.Point(i).X());
+      got.push_back(l.Point(i).Y());
     }
     EXPECT_EQ(got, c.points);
   }
@@ -493,7 +561,7 @@ TEST(DatalistImport, NothingUsableKeepsThePoints) {
     EXPECT_FALSE(l.ImportFile(c.file));
     EXPECT_EQ(pg.Rec.Texts(), QStringList{c.message});
     ASSERT_EQ(l.Count(), 1);
-    EXPECT_EQ(l.Point(0)->Y(), 98);
+    EXPECT_EQ(l.Point(0).Y(), 98);
   }
   TDatalist l;
   l.AddDatapoint(99, 98);

@@ -34,7 +34,7 @@ qint64 Read(const QByteArray& bytes, F&& f) {
   b.open(QIODevice::ReadOnly);
   BinReader r(&b);
   f(r);
-  return b.size() - b.pos();
+  return r.BytesLeft();  // the reader reads ahead of the device's position
 }
 
 void PutU32(QByteArray& b, int at, uint32_t v) { qToLittleEndian<uint32_t>(v, reinterpret_cast<uchar*>(b.data()) + at); }

@@ -383,11 +383,11 @@ TEST(TimeTemperature, ImportThreeColumns) {
   t.AddHeatDatapoint(9, 9, 9);
   ASSERT_TRUE(t.ImportFile(TestDataPath("import_temperature.txt")));
   ASSERT_EQ(t.Count(), 3);
-  const auto* p = dynamic_cast<THeatDatapoint*>(t.Point(2));
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->X(), 3);
-  EXPECT_EQ(p->Y(), 15.5);
-  EXPECT_EQ(p->YR(), 13.25);
+  const TPointView p = t.Point(2);
+  EXPECT_TRUE(p.IsHeat());
+  EXPECT_EQ(p.X(), 3);
+  EXPECT_EQ(p.Y(), 15.5);
+  EXPECT_EQ(p.YR(), 13.25);
   // A file with two columns only has no usable row for three.
   EXPECT_FALSE(t.ImportFile(TestDataPath("import_sample.xls")));
   EXPECT_EQ(t.Count(), 3);

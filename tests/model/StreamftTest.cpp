@@ -22,7 +22,7 @@ TStreamFont Loaded(QByteArray bytes, bool legacy = false) {
   BinReader r(&buf);
   TStreamFont f;
   legacy ? f.LoadShortString(r) : f.Load(r);
-  EXPECT_TRUE(buf.atEnd());
+  EXPECT_TRUE(r.AtEnd());
   return f;
 }
 

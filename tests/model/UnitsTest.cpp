@@ -24,7 +24,7 @@ TConvType ReadRecord(QByteArray b) {
   buf.open(QIODevice::ReadOnly);
   BinReader r(&buf);
   TConvType u = ReadConvType(r);
-  EXPECT_TRUE(buf.atEnd());
+  EXPECT_TRUE(r.AtEnd());
   return u;
 }
 

@@ -2,7 +2,10 @@
 #include "platform/core/TextCodec.h"
 #include "support/TestUtil.h"
 
+#include <QFile>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(BinStream, LittleEndianScalars) {
   QBuffer buf;
@@ -33,6 +36,51 @@ TEST(BinStream, CountsAreCheckedAgainstBytesLeft) {
   EXPECT_THROW(r.CheckCount(-1, 1), EStreamError);
   EXPECT_THROW(r.CheckCount(0x7fffffff, 8), EStreamError);
   EXPECT_THROW(r.ReadEnum(-1), EStreamError);  // byte 0 above a max of -1
+}
+
+// A file is read in chunks: values that straddle a chunk's end, a large block,
+// a peek and the device's position once the reader is gone all come out as if
+// every byte had been read from the device one value at a time.
+TEST(BinStream, ReadingInChunksKeepsValuesAndPosition) {
+  QByteArray data;
+  {
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    BinWriter w(&out);
+    w.WriteByte(7);  // every later double stands across 8-byte boundaries
+    for (int i = 0; i < 20000; ++i) w.WriteDouble(i + 0.5);
+    std::vector<double> block(30000);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = -double(i);
+    w.WriteDoubles(block.data(), qint64(block.size()));
+    w.WriteInt32(0x424D);
+    w.WriteInt32(99);
+  }
+  QTemporaryFile f;
+  ASSERT_TRUE(f.open());
+  f.write(data);
+  f.close();
+  QFile in(f.fileName());
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  {
+    BinReader r(&in);
+    EXPECT_EQ(r.ReadByte(), 7);
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(r.ReadDouble(), i + 0.5) << i;
+    std::vector<double> block(30000);
+    r.ReadDoubles(block.data(), qint64(block.size()));
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[29999], -29999.0);
+    EXPECT_EQ(r.Position(), data.size() - 8);
+    EXPECT_EQ(r.BytesLeft(), 8);
+    EXPECT_EQ(r.Peek(2), QByteArray("\x4D\x42", 2));
+    EXPECT_EQ(r.ReadInt32(), 0x424D);
+    EXPECT_FALSE(r.AtEnd());
+  }
+  // The bytes read ahead went back to the device.
+  EXPECT_EQ(in.pos(), data.size() - 4);
+  BinReader again(&in);
+  EXPECT_EQ(again.ReadInt32(), 99);
+  EXPECT_TRUE(again.AtEnd());
+  EXPECT_THROW(again.ReadDouble(), EStreamError);
 }
 
 TEST(TextCodec, Cp1252AndUtf8Detection) {

@@ -1,16 +1,75 @@
 #include "platform/core/BinStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
               "the stream code assumes a little-endian host");
 
-void BinReader::ReadRaw(void* buf, qint64 n) {
+namespace {
+// Large enough that reading a file costs few device calls, small enough to
+// add nothing worth counting to the memory of a load.
+constexpr qint64 ReadChunk = 64 * 1024;
+}  // namespace
+
+BinReader::BinReader(QIODevice* dev) : FDev(dev) {
+  FBuffered = FDev && !FDev->isSequential() && (FDev->openMode() & QIODevice::ReadWrite) == QIODevice::ReadOnly;
+}
+
+BinReader::~BinReader() {
+  // Bytes read ahead go back, so that the device stands where the reader stopped.
+  if (FBuffered && FPos != FEnd) FDev->seek(Position());
+}
+
+bool BinReader::Refill() {
+  const qint64 kept = FEnd - FPos;
+  // A short record read from a small buffer gets a buffer of its size.
+  const qint64 want = std::clamp<qint64>(kept + FDev->bytesAvailable(), 64, ReadChunk);
+  if (FBuf.size() < want) {
+    QByteArray bigger(static_cast<qsizetype>(want), Qt::Uninitialized);
+    if (kept > 0) std::memcpy(bigger.data(), FPos, static_cast<size_t>(kept));
+    FBuf = std::move(bigger);
+  } else if (kept > 0 && FPos != FBuf.constData()) {
+    std::memmove(FBuf.data(), FPos, static_cast<size_t>(kept));
+  }
+  const qint64 got = FDev->read(FBuf.data() + kept, FBuf.size() - kept);
+  FPos = FBuf.constData();
+  FEnd = FPos + kept + std::max<qint64>(got, 0);
+  return got > 0;
+}
+
+void BinReader::ReadRawSlow(void* buf, qint64 n) {
   if (n < 0 || !FDev) throw EStreamError(SReadError);
   if (n == 0) return;
-  qint64 got = FDev->read(static_cast<char*>(buf), n);
-  if (got != n) throw EStreamError(SReadError);
+  if (!FBuffered) {
+    if (FDev->read(static_cast<char*>(buf), n) != n) throw EStreamError(SReadError);
+    return;
+  }
+  // What the buffer holds, then a large read straight from the device or
+  // the rest from a refilled buffer.
+  auto* dst = static_cast<char*>(buf);
+  const qint64 have = FEnd - FPos;
+  if (have > 0) std::memcpy(dst, FPos, static_cast<size_t>(have));
+  FPos = FEnd;
+  dst += have;
+  n -= have;
+  if (n >= ReadChunk) {
+    if (FDev->read(dst, n) != n) throw EStreamError(SReadError);
+    return;
+  }
+  while (FEnd - FPos < n)
+    if (!Refill()) throw EStreamError(SReadError);
+  std::memcpy(dst, FPos, static_cast<size_t>(n));
+  FPos += n;
+}
+
+QByteArray BinReader::Peek(qint64 n) {
+  if (!FDev || n <= 0) return {};
+  if (!FBuffered) return FDev->peek(n);
+  while (FEnd - FPos < n)
+    if (!Refill()) break;
+  return QByteArray(FPos, static_cast<qsizetype>(std::min<qint64>(n, FEnd - FPos)));
 }
 
 QByteArray BinReader::ReadBytes(qint64 n) {
@@ -19,42 +78,6 @@ QByteArray BinReader::ReadBytes(qint64 n) {
   b.resize(n);
   ReadRaw(b.data(), n);
   return b;
-}
-
-uint8_t BinReader::ReadByte() {
-  uint8_t v;
-  ReadRaw(&v, 1);
-  return v;
-}
-
-int32_t BinReader::ReadInt32() {
-  int32_t v;
-  ReadRaw(&v, 4);
-  return v;
-}
-
-uint32_t BinReader::ReadUInt32() {
-  uint32_t v;
-  ReadRaw(&v, 4);
-  return v;
-}
-
-int16_t BinReader::ReadInt16() {
-  int16_t v;
-  ReadRaw(&v, 2);
-  return v;
-}
-
-uint16_t BinReader::ReadUInt16() {
-  uint16_t v;
-  ReadRaw(&v, 2);
-  return v;
-}
-
-double BinReader::ReadDouble() {
-  double v;
-  ReadRaw(&v, 8);
-  return v;
 }
 
 int BinReader::ReadEnum(int maxOrdinal) {
@@ -73,9 +96,9 @@ qint64 BinReader::BytesLeft() const {
   // A device opened for reading only cannot grow while it is read: its size
   // is asked once (for a file that is a system call, and records of many
   // small items check their counts often).
-  if (FDev->openMode() & QIODevice::WriteOnly) return FDev->size() - FDev->pos();
+  if (FDev->openMode() & QIODevice::WriteOnly) return FDev->size() - Position();
   if (FSize < 0) FSize = FDev->size();
-  return FSize - FDev->pos();
+  return FSize - Position();
 }
 
 void BinReader::CheckCount(qint64 count, qint64 elemSize) const {
@@ -84,7 +107,7 @@ void BinReader::CheckCount(qint64 count, qint64 elemSize) const {
   if (left >= 0 && elemSize > 0 && count > left / elemSize) throw EStreamError(SReadError);
 }
 
-bool BinReader::AtEnd() const { return !FDev || FDev->atEnd(); }
+bool BinReader::AtEnd() const { return !FDev || (FPos == FEnd && FDev->atEnd()); }
 
 void BinWriter::WriteRaw(const void* buf, qint64 n) {
   if (n == 0) return;

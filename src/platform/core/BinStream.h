@@ -7,22 +7,38 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class BinReader {
 public:
-  explicit BinReader(QIODevice* dev) : FDev(dev) {}
+  // A device opened for reading only that is not sequential (a file, a
+  // read-only buffer) is read in chunks; when the reader goes, the device is
+  // set back to the first byte not consumed.
+  explicit BinReader(QIODevice* dev);
+  ~BinReader();
+  BinReader(const BinReader&) = delete;
+  BinReader& operator=(const BinReader&) = delete;
   QIODevice* Device() const { return FDev; }
 
-  void ReadRaw(void* buf, qint64 n);
+  void ReadRaw(void* buf, qint64 n) {
+    if (n > 0 && n <= FEnd - FPos) {
+      std::memcpy(buf, FPos, static_cast<size_t>(n));
+      FPos += n;
+    } else {
+      ReadRawSlow(buf, n);
+    }
+  }
   QByteArray ReadBytes(qint64 n);
-  uint8_t ReadByte();
+  // The next n bytes (fewer at the end) without consuming them.
+  QByteArray Peek(qint64 n);
+  uint8_t ReadByte() { return Read<uint8_t>(); }
   bool ReadBool() { return ReadByte() != 0; }
-  int32_t ReadInt32();
-  uint32_t ReadUInt32();
-  int16_t ReadInt16();
-  uint16_t ReadUInt16();
-  double ReadDouble();
+  int32_t ReadInt32() { return Read<int32_t>(); }
+  uint32_t ReadUInt32() { return Read<uint32_t>(); }
+  int16_t ReadInt16() { return Read<int16_t>(); }
+  uint16_t ReadUInt16() { return Read<uint16_t>(); }
+  double ReadDouble() { return Read<double>(); }
   // Reads an enumeration byte and refuses ordinals above maxOrdinal.
   int ReadEnum(int maxOrdinal);
   // Reads `count` doubles at once.
@@ -33,12 +49,26 @@ public:
   // Throws EStreamError when count is negative or count*elemSize exceeds the
   // bytes left (when the device can tell).
   void CheckCount(qint64 count, qint64 elemSize) const;
-  qint64 Position() const { return FDev ? FDev->pos() : 0; }
+  qint64 Position() const { return FDev ? FDev->pos() - (FEnd - FPos) : 0; }
   bool AtEnd() const;
 
 private:
+  template <class T>
+  T Read() {
+    T v;
+    ReadRaw(&v, sizeof v);
+    return v;
+  }
+  void ReadRawSlow(void* buf, qint64 n);
+  // Reads more of the device behind the bytes not yet consumed; false at its end.
+  bool Refill();
+
   QIODevice* FDev;
   mutable qint64 FSize = -1;  // size of a read-only device, once known
+  bool FBuffered = false;
+  QByteArray FBuf;
+  const char* FPos = nullptr;  // next unread byte of FBuf
+  const char* FEnd = nullptr;  // end of the bytes read into FBuf
 };
 
 class BinWriter {

@@ -11,6 +11,9 @@ class TMtx {
 public:
   TMtx() = default;
   TMtx(int rows, int cols, double fill = 0.0) { Size(rows, cols, fill); }
+  // Takes rows x cols values, row by row (a large matrix built in one pass
+  // rather than filled first and written over).
+  TMtx(int rows, int cols, std::vector<double>&& values);
 
   int Rows() const { return FRows; }
   int Cols() const { return FCols; }
@@ -40,6 +43,11 @@ private:
   int FCols = 0;
   std::vector<double> FValues;
 };
+
+inline TMtx::TMtx(int rows, int cols, std::vector<double>&& values)
+    : FRows(rows < 0 ? 0 : rows), FCols(cols < 0 ? 0 : cols), FValues(std::move(values)) {
+  FValues.resize(static_cast<size_t>(FRows) * FCols);
+}
 
 inline void TMtx::Resize(int rows, int cols, double fill) {
   TMtx n(rows, cols, fill);
