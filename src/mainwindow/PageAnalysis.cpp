@@ -100,6 +100,7 @@ TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
 }
 
 TPageAnalysis::~TPageAnalysis() {
+  CloseQuickCheck();
   // A fit still running ends before the page goes: its termination reads the page.
   if (FFitting) {
     FOptControl->Cancel = true;

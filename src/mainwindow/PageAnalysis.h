@@ -33,6 +33,7 @@ class TCanvas;
 class TFitThread;
 class TFitZORVThread;
 class TOptControl;
+class TQuickCheck;
 class TVomkChartTriple;
 
 // The largest value of the series 1, 2, 5 × 10^k that is not above x (0 for 0
@@ -121,6 +122,9 @@ public:
   // Draws the measured and model temperature rise at the quick check's depth.
   void UpdateQuickCheckDepth(TCanvas* ACanvas);
   void BtnExcludeClick();
+  // Hides the quick-check window this page fills and takes its drawing back;
+  // the window outlives the page and must not draw through it.
+  void CloseQuickCheck();
   // How the last per-depth fit ended.
   int LastFitZorvStatus() const { return FLastFitZorvStatus; }
 
@@ -175,6 +179,8 @@ private:
   std::unique_ptr<TOptControl> FOptControl;
   QPointer<TFitThread> FFitting;
   QPointer<TFitZORVThread> FFittingZorv;
+  // The quick-check window once this page has filled it.
+  QPointer<TQuickCheck> FQuickCheck;
   int FLastFitZorvStatus = -1;
   TAnalysis* FFitAnalysis = nullptr;  // the analysis a running fit was started for
   int FLastFitStatus = -1;

@@ -360,9 +360,17 @@ void TPageAnalysis::BtnQuickcheckClick() {
   c->BottomAxis()->SetMax(RoundUpToSteps(QuickCheckTimeSteps, hours));
   c->BottomAxis()->SetCaption(InterfaceText("Zeit seit Einschalten der Heizung [h]", "Time since heating on [h]"));
   c->SetAfterDrawChart([this](QObject*, TCanvas* ACanvas) { UpdateQuickCheckDepth(ACanvas); });
+  FQuickCheck = &q;
   q.show();
   q.raise();
   c->Invalidate();
+}
+
+void TPageAnalysis::CloseQuickCheck() {
+  if (!FQuickCheck) return;
+  FQuickCheck->ChartQC->SetAfterDrawChart(nullptr);
+  FQuickCheck->hide();
+  FQuickCheck = nullptr;
 }
 
 void TPageAnalysis::UpdateQuickCheckDepth(TCanvas* ACanvas) {
