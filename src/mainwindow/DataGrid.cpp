@@ -1,5 +1,6 @@
 #include "mainwindow/DataGrid.h"
 
+#include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/TestObj.h"
 #include "model/Units.h"
@@ -231,6 +232,11 @@ QString TimeFormat(const TTest* ATest) {
   if (ATest->Unit_T == ctSecond) return QStringLiteral("0");
   if (ATest->Unit_T == ctMinute) return QStringLiteral("0.##");
   return QStringLiteral("0.#####");
+}
+
+QString PowerFormatFine(const TTest* ATest) {
+  const auto* d = dynamic_cast<const TDWQ*>(ATest);
+  return d && d->Unit_Power == ctKilowatt ? QStringLiteral("0.#####") : QStringLiteral("0.###");
 }
 
 QString FormatTimeValue(const TTest* ATest, double AValue) {

@@ -52,9 +52,8 @@ const double AxisSteps[] = {1, 2, 3, 5, 7};
 // Round to the nearest integer, halves to even.
 int RoundEven(double v) { return std::isfinite(v) ? static_cast<int>(std::nearbyint(v)) : 0; }
 
-QString Fmt(const char* mask, double v) {
-  return std::isfinite(v) ? FormatFloat(QString::fromLatin1(mask), v) : QString();
-}
+QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
+QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
 
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;
@@ -694,13 +693,17 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
                           .arg(Fmt("0.##", A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
   if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
     LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
-  else
-    LblQh->setText(QStringLiteral("Qh = %1 %2/%3").arg(Fmt("0.##", A->GetNormalQH()), power, lmap));
+  else {
+    // W/m in the model; shown per the test's power and map length units.
+    double qh = A->GetNormalQH();
+    if (d) qh = Convert(qh, ctWatt, d->Unit_Power) / Convert(1, ctMeter, d->Unit_LMap);
+    LblQh->setText(QStringLiteral("Qh = %1 %2/%3").arg(Fmt("0.##", qh), power, lmap));
+  }
   LblLambda->setText(InterfaceText("Wärmeleitfähigkeit", "Thermal conductivity") + " [" + power + " / " + lmap + " K]");
   SetSliderRanges();
   const QSignalBlocker b1(EditLambda), b2(EditRhoCP), b3(TrackBarLambda), b4(TrackBarRhoCP), b5(BtnLockLambda),
       b6(BtnLockRhoCP);
-  EditLambda->setText(Fmt("0.000", A->Lambda));
+  EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
   TrackBarLambda->setValue(RoundEven(10 * A->GetNormalLambda()));
   EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
   TrackBarRhoCP->setValue(RoundEven(A->GetNormalRhoCP() / 1e5));
@@ -788,7 +791,7 @@ void TPageAnalysis::TrackBarLambdaChange(int APosition) {
   a->SetNormalLambda(APosition / 10.0);
   {
     const QSignalBlocker b(EditLambda);
-    EditLambda->setText(Fmt("0.000", a->Lambda));
+    EditLambda->setText(Fmt(PowerFormatFine(a->Test), a->Lambda));
   }
   ParamsChanged();
 }

@@ -185,9 +185,42 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
     EXPECT_TRUE(W->IsChanged);
     EXPECT_DOUBLE_EQ(a->GetNormalLambda(), want.Lambda);
     EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), want.RhoCP);
-    EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.000", a->Lambda));
+    EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.###", a->Lambda));
     EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.##", want.RhoCP / 1e6));
     EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
+  }
+}
+
+// λ is shown in the test's units with the fine power format; the heating rate
+// per the test's power and map length units.
+TEST_F(AnalysisPage, ParameterPaneShowsLambdaAndQhInTheTestsUnits) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  a->PowerType = ptDirectMean;
+  const struct {
+    TConvType Power, Map;
+    double Lambda;
+    QString Shown;
+    double QhFactor;  // the shown rate per the rate in W/m
+    QString Unit;
+  } cases[] = {
+      {ctWatt, ctMeter, 2.34567, "2,346", 1, "W/m"},
+      {ctKilowatt, ctMeter, 0.002345678, "0,00235", 0.001, "kW/m"},
+      {ctWatt, ctFoot, 0.7, "0,7", 0.3048, "W/ft"},
+  };
+  for (const auto& c : cases) {
+    t->Unit_Power = c.Power;
+    t->Unit_LMap = c.Map;
+    a->Lambda = c.Lambda;
+    P->SetAnalysisControls(a);
+    EXPECT_EQ(P->EditLambda->text(), c.Shown) << c.Unit.toStdString();
+    const double qh = a->GetNormalQH();
+    ASSERT_TRUE(std::isfinite(qh) && qh > 0);
+    EXPECT_EQ(P->LblQh->text(), "Qh = " + FormatFloat("0.##", qh * c.QhFactor) + " " + t->StrPower() + "/" +
+                                    t->StrLengthMap())
+        << c.Unit.toStdString();
+    EXPECT_TRUE(P->LblQh->text().endsWith(c.Unit)) << P->LblQh->text().toStdString();
   }
 }
 
