@@ -168,7 +168,9 @@ TEST(PageHeat, StartAndEndShowInTheTimeFormat) {
     f.Bind(page);
     EXPECT_EQ(page.EditHeatEnd->text(), c.Shown) << c.Value;
     EXPECT_EQ(f.Changes, 0);
-    if (std::isfinite(c.Value)) EXPECT_EQ(f.Test.HeatPower->EndTime, c.Value);
+    if (std::isfinite(c.Value)) {
+      EXPECT_EQ(f.Test.HeatPower->EndTime, c.Value);
+    }
   }
 }
 
