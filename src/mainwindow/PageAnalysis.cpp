@@ -13,6 +13,7 @@
 #include "model/ModelUi.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
+#include "model/PointerStyles.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
@@ -436,11 +437,7 @@ TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QStrin
   FMain->SetChanged();
   // The chart's current layout (the previous one with this type's defaults)
   // becomes the new analysis's own.
-  QBuffer buf;
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  Chart->WriteToStream(w);
-  a->ChartStream = buf.data();
+  StoreChartLayout(*Chart, *a);
   return a;
 }
 
@@ -1024,6 +1021,18 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   FMain->ShowStatusHints();
 }
 
+TStyleCopies::TStyleCopies() = default;
+TStyleCopies::~TStyleCopies() = default;
+
+TPointerStyle* TStyleCopies::Copy(const TPointerStyle* ABase, int ASize, bool ALineOnly) {
+  auto s = std::make_unique<TPointerStyle>();
+  if (ABase) s->Assign(ABase);
+  s->Size = ASize;
+  if (ALineOnly) s->Style = msLineOnly;
+  FStyles.push_back(std::move(s));
+  return FStyles.back().get();
+}
+
 void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
   if (!A || !ACanvas) return;
   TProject* p = FMain->Project();
@@ -1031,22 +1040,14 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
   const int lw = std::max(1, A->LineWidth);
   // Styles are the project's shared objects: copies carry this analysis's size,
   // and a short or empty style list draws with a plain default.
-  std::vector<std::unique_ptr<TPointerStyle>> styles;
-  auto style = [&](TPointerStyle* base, int size, TMarkerShape* shape = nullptr) {
-    auto s = std::make_unique<TPointerStyle>();
-    if (base) s->Assign(base);
-    s->Size = size;
-    if (shape) s->Style = *shape;
-    styles.push_back(std::move(s));
-    return styles.back().get();
-  };
+  TStyleCopies styles;
   auto byKind = [&](TDataDisplay k) {
     TPointerStyle* base = nullptr;
     try {
       base = p->GetPointerStyle(k);
     } catch (const EDwqError&) {
     }
-    return style(base, A->MarkerSize);
+    return styles.Copy(base, A->MarkerSize);
   };
   std::vector<TLegendItem> legend;
   auto series = [&](const TMtx& m, const QString& text, TPointerStyle* s, TVomkVertAxis* y, TDataLineStyle ls,
@@ -1056,7 +1057,6 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
                       s->Color, s->Color, fill, A->FillQColor, false);
     legend.push_back({text, s});
   };
-  TMarkerShape lineOnly = msLineOnly;
   switch (A->AnalysisType) {
     case atDocument:
       if (A->ShowTempIn) series(A->MtxTIn(), InterfaceText("T (Vorlauf)", "T (inlet)"), byKind(ddTIn), Chart->LeftAxis(), dlLine, true);
@@ -1081,7 +1081,7 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
       TPointerStyle* diff = byKind(ddTDiff);
       if (A->ViewData) series(A->MtxDeltaT(), InterfaceText("ΔT Messung", "ΔT measured"), diff, Chart->LeftAxis(), dlNone, true);
       if (A->ViewTypecurve)
-        series(A->MtxTypeCurve(), InterfaceText("ΔT berechnet", "ΔT calculated"), style(diff, A->LineWidth, &lineOnly), Chart->LeftAxis(), dlLine,
+        series(A->MtxTypeCurve(), InterfaceText("ΔT berechnet", "ΔT calculated"), styles.Copy(diff, A->LineWidth, true), Chart->LeftAxis(), dlLine,
                false);
       Chart->DrawLegend(ACanvas, legend, false, A->LineWidth);
       break;
@@ -1144,7 +1144,6 @@ void TPageAnalysis::AnalysisFitDataExecute() {
   // The thread prepares its snapshot of the analysis here and resets the stop reason.
   auto* thread = new TFitThread(*FOptControl, *a);
   FFitting = thread;
-  FFitAnalysis = a;
   FMain->SetFitRunning(true);
   UpdateAnalysisActions();
   thread->OnTerminate = [this](TFitThread& th) {
@@ -1152,7 +1151,6 @@ void TPageAnalysis::AnalysisFitDataExecute() {
     const QString err = th.ErrorMessage();
     FLastFitStatus = st;
     FFitting = nullptr;
-    FFitAnalysis = nullptr;
     FMain->SetFitRunning(false);
     FormFitData().FitFinished();
     UpdateAnalysisActions();

@@ -6,14 +6,15 @@
 // thread behind the progress window.
 //
 // Filling the controls from the model never writes back; every user edit
-// writes at once and marks the project changed. While a fit runs the chart
-// draws nothing of the analysis that the worker was started for (the worker
-// fits a snapshot; its result is stored only after the worker ended).
+// writes at once and marks the project changed. A fit works on a snapshot and
+// stores its result only after the worker ended, so the chart may draw the
+// analysis while it runs.
 #include "mainwindow/MainPage.h"
 #include "model/AnalysisObj.h"
 
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -33,6 +34,7 @@ class TCanvas;
 class TFitThread;
 class TFitZORVThread;
 class TOptControl;
+class TPointerStyle;
 class TQuickCheck;
 class TVomkChartTriple;
 
@@ -44,6 +46,19 @@ double NiceFloor(double x);
 // AMin under the axis maximum AMax: NiceFloor(AMin), or 0 when AMin lies
 // within a thousandth of the range of zero.
 double AutoAxisMin(double AMin, double AMax);
+
+// Copies of the project's marker styles for one drawing: the shared objects
+// stay as they are, and a missing style draws in a plain default.
+class TStyleCopies {
+public:
+  TStyleCopies();
+  ~TStyleCopies();
+  // A copy of ABase (or of the default) with ASize; ALineOnly shows a line only.
+  TPointerStyle* Copy(const TPointerStyle* ABase, int ASize, bool ALineOnly = false);
+
+private:
+  std::vector<std::unique_ptr<TPointerStyle>> FStyles;
+};
 
 class TPageAnalysis : public TMainPage {
 public:
@@ -182,7 +197,6 @@ private:
   // The quick-check window once this page has filled it.
   QPointer<TQuickCheck> FQuickCheck;
   int FLastFitZorvStatus = -1;
-  TAnalysis* FFitAnalysis = nullptr;  // the analysis a running fit was started for
   int FLastFitStatus = -1;
   bool FFilling = false;
   QLabel* FLblName = nullptr;
