@@ -322,17 +322,7 @@ TEST_F(AnalysisDepthPage, ChangedExclusionPeriodsMarkTheProjectAndRefitOnlyWhenC
   Prompt.Rec.Clear();
   Prompt.Rec.Answer = mrYes;
   Ui.OnRules = [](TExcludeDialogData& d) { d.SettingsChanged = true; };
-  int rows = -1;
-  QTimer watch;
-  watch.setInterval(5);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (QApplication::activeModalWidget() == &FormFitReport()) {
-      rows = FormFitReport().Model->rowCount();
-      FormFitReport().reject();
-    }
-  });
-  watch.start();
-  P->AnalysisExcludePeriods->trigger();
+  const int rows = FitFromPage(P->AnalysisExcludePeriods);
   EXPECT_EQ(P->LastFitZorvStatus(), fsConverged);
   EXPECT_GT(rows, 5);
   EXPECT_GT(Params->DepthParams.Rows(), 0);
