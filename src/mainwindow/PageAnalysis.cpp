@@ -1069,7 +1069,11 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
         series(A->MtxPower(), InterfaceText("Leistung gemessen", "Power measured"), byKind(ddPowerM), Chart->PowerAxis(), dlLine, true);
       if (A->ShowPowerCalc && Chart->PowerDiagram())
         series(A->MtxPowerCalc(), InterfaceText("Leistung berechnet", "Power calculated"), byKind(ddPowerC), Chart->PowerAxis(), dlLine, true);
-      if (A->ShowRef1) series(A->MtxRef1(), InterfaceText("Referenz", "Reference"), byKind(ddRef1), Chart->LeftAxis(), dlLine, true);
+      if (A->ShowRef1) {
+        // The reference series goes by the name the user gave its list.
+        const TDWQ* d = dynamic_cast<const TDWQ*>(A->Test);
+        series(A->MtxRef1(), d && d->Ref1 ? d->Ref1->Name() : QString(), byKind(ddRef1), Chart->LeftAxis(), dlLine, true);
+      }
       Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
       break;
     case atRB:

@@ -224,6 +224,25 @@ TEST_F(AnalysisPage, ParameterPaneShowsLambdaAndQhInTheTestsUnits) {
   }
 }
 
+// Each series of a documentation has its legend entry; the reference
+// temperature's entry is the name of the test's reference list.
+TEST_F(AnalysisPage, DocumentationLegendNamesTheReferenceListByItsName) {
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_TRUE(t && t->Ref1);
+  t->Ref1->SetName("Referenz Bohrung B2");
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_TRUE(a && a->AnalysisType == atDocument);
+  a->ShowTempIn = true;
+  a->ShowRef1 = true;
+  P->SetAnalysisControls(a);
+  P->Chart->SetLegendVisible(true);
+  TRecordingCanvas c;
+  P->DrawAnalysisSeries(a, &c);
+  EXPECT_TRUE(c.Texts().contains("T (Vorlauf)")) << c.Texts().join('|').toStdString();
+  EXPECT_TRUE(c.Texts().contains("Referenz Bohrung B2")) << c.Texts().join('|').toStdString();
+}
+
 TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMeanwhile) {
   TAnalysis* a = NewParams();
   const double lambda = a->Lambda, rhoc = a->RhoCP();
