@@ -101,17 +101,29 @@ TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
 
 TPageAnalysis::~TPageAnalysis() {
   CloseQuickCheck();
-  // A fit still running ends before the page goes: its termination reads the page.
-  if (FFitting) {
-    FOptControl->Cancel = true;
-    FFitting->OnTerminate = nullptr;
-    FFitting->wait();
-  }
-  if (FFittingZorv) {
-    FOptControl->Cancel = true;
-    FFittingZorv->OnTerminate = nullptr;
-    FFittingZorv->wait();
-  }
+  AbandonFits();
+}
+
+namespace {
+// Cancels a running worker, waits for it and deletes it with the termination
+// still queued for it: that would read the page's control after the page.
+template <class TThread>
+void Abandon(QPointer<TThread>& AThread, TOptControl& AControl) {
+  if (!AThread) return;
+  AControl.Cancel = true;
+  AThread->OnTerminate = nullptr;
+  AThread->wait();
+  delete AThread.data();
+}
+}  // namespace
+
+void TPageAnalysis::AbandonFits() {
+  if (!FitRunning()) return;
+  Abandon(FFitting, *FOptControl);
+  Abandon(FFittingZorv, *FOptControl);
+  // The progress window outlives the page: it closes and lets go of the control.
+  FormFitData().FitFinished();
+  FormFitData().OptControl = nullptr;
 }
 
 void TPageAnalysis::Guarded(const std::function<void()>& ACommand) {

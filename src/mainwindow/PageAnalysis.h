@@ -104,6 +104,8 @@ public:
   // Fit of the active analysis: worker thread, progress window, outcome.
   void AnalysisFitDataExecute();
   bool FitRunning() const;
+  // Ends a running fit without storing anything; for the window going away.
+  void AbandonFits();
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }

@@ -145,6 +145,8 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  // A fit still running ends before the project it belongs to goes.
+  FPageAnalysis->AbandonFits();
   VertLineAnalysis = nullptr;
   FProject.reset();
 }

@@ -268,6 +268,32 @@ TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMea
   EXPECT_FALSE(FormFitData().isVisible());
 }
 
+// A window destroyed while a fit runs ends the fit with it: the progress
+// window closes and keeps no control of the page, and nothing of the fit runs
+// afterwards.
+TEST_F(AnalysisPage, DestroyingTheWindowDuringAFitEndsItAndClosesTheProgressWindow) {
+  NewParams();
+  bool running = false, hung = false;
+  QTimer::singleShot(0, [&] {
+    running = P->FitRunning();
+    W.reset();
+  });
+  QTimer::singleShot(5000, [&] {
+    if (!FormFitData().isVisible()) return;
+    hung = true;
+    FormFitData().OptControl = nullptr;
+    FormFitData().FitFinished();
+  });
+  P->AnalysisFitDataExecute();  // returns when the progress window closed
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(hung);
+  EXPECT_EQ(FormFitData().OptControl, nullptr);
+  QCoreApplication::processEvents();  // no termination of the fit is left to run
+  TMainServices s;
+  s.BusFolder = Dir.filePath("bus");
+  W = std::make_unique<TFormMain>(nullptr, s);
+}
+
 TEST_F(AnalysisPage, BothParametersLockedIsRefusedWithoutAFit) {
   TAnalysis* a = NewParams();
   P->BtnLockLambda->click();
