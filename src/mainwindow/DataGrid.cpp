@@ -242,3 +242,5 @@ QString PowerFormatFine(const TTest* ATest) {
 QString FormatTimeValue(const TTest* ATest, double AValue) {
   return std::isfinite(AValue) ? FormatFloat(TimeFormat(ATest), AValue) : QString();
 }
+
+QString FormatValue(double AValue) { return IsNaN(AValue) ? QString() : FloatToStrG(AValue); }

@@ -110,3 +110,5 @@ QString TimeFormat(const class TTest* ATest);
 QString PowerFormatFine(const class TTest* ATest);
 // A time in TimeFormat; empty for a missing value.
 QString FormatTimeValue(const class TTest* ATest, double AValue);
+// A value in the general float format; empty for a missing value.
+QString FormatValue(double AValue);
