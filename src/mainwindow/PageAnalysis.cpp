@@ -373,9 +373,6 @@ void TPageAnalysis::BuildActions() {
   FMain->Analysis1->addSeparator();
   AnalysisTimeRange = make([this] { AnalysisTimeRangeExecute(); });
   AnalysisEditComment = make([this] { AnalysisEditCommentExecute(); });
-  // The method is changed from the parameter pane's link, not from the menu.
-  AnalysisChangeMethod = new QAction(this);
-  connect(AnalysisChangeMethod, &QAction::triggered, this, [this] { Guarded([this] { AnalysisChangeMethodExecute(); }); });
   FMain->Analysis1->addSeparator();
   AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
@@ -405,7 +402,6 @@ void TPageAnalysis::Retranslate() {
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
   RetranslateDepth();
   AnalysisTimeRange->setText(InterfaceText("Zeitgrenzen...", "Time limits..."));
-  AnalysisChangeMethod->setText(InterfaceText("Methodik ändern...", "Change method..."));
   AnalysisEditComment->setText(InterfaceText("Kommentar...", "Comment..."));
   Analysis2->setText(InterfaceText("Auswertung...", "Analysis..."));
   FLblDate->setText(InterfaceText("Datum", "Date"));
@@ -587,7 +583,6 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
   for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
-  AnalysisChangeMethod->setEnabled(a && a->AnalysisType == atParams && !FitRunning());
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
   Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());

@@ -167,7 +167,7 @@ public:
   QAction *AnalysisCreateDoc = nullptr, *AnalysisCreateRB = nullptr, *AnalysisCreateParam = nullptr,
           *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr,
           *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
-          *AnalysisChangeMethod = nullptr, *Analysis2 = nullptr;
+          *Analysis2 = nullptr;
 
 private:
   // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
