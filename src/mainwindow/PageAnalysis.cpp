@@ -432,13 +432,18 @@ void TPageAnalysis::PageShown() {
 TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QString& AName) {
   TProject* p = FMain->Project();
   if (!p || !p->ActiveTest) return nullptr;
+  // The page comes up with the active analysis first: the chart then holds the
+  // layout the new analysis starts from.
+  if (FMain->CurrentPage() != pgAnalysis) {
+    FMain->SelectPage(pgAnalysis);
+    FMain->PageControlMainChange();
+  }
   TAnalysis* a = nullptr;
   if (auto* z = dynamic_cast<TZorv*>(p->ActiveTest))
     a = z->CreateAnalysis(AType, AName);
   else if (auto* d = dynamic_cast<TDWQ*>(p->ActiveTest))
     a = d->CreateAnalysis(AType, AName);
   if (!a) return nullptr;
-  if (FMain->CurrentPage() != pgAnalysis) FMain->SelectPage(pgAnalysis);
   SetAnalysisList();
   SetGUIAnalysis();
   EditAnaName->setFocus();

@@ -5,6 +5,7 @@
 #include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
 #include "graphics/VomkChart.h"
+#include "mainwindow/AnalysisInspector.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
@@ -478,6 +479,36 @@ TEST_F(AnalysisPage, DeviceVolumeIsAskedAndRefusesWhatIsNoVolume) {
   EXPECT_TRUE(P->LblDeviceVol->text().contains("0,500 m³"));
   EXPECT_NE(P->LblRBTimeTheo->text(), theo);  // the theoretical time takes the device volume
   EXPECT_EQ(W->StatusList()->Lines().filter("negativ").size(), 1);
+}
+
+// Creating an analysis from another page first shows the page with the
+// test's active analysis, whose layout the new analysis then takes over, not
+// the layout the chart was last left with.
+TEST_F(AnalysisPage, AnalysisCreatedFromAnotherPageTakesTheLayoutOfTheActiveAnalysis) {
+  TTest* t = W->Project()->ActiveTest;
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* shown = P->ActiveAnalysis();
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* active = P->ActiveAnalysis();
+  ASSERT_TRUE(shown && active && shown != active);
+  // Each with a layout of its own; the chart is left with the first one's.
+  P->Chart->SetMarginLeft(222);
+  StoreChartLayout(*P->Chart, *active);
+  P->SelectAnalysis(shown);
+  P->Chart->SetMarginLeft(333);
+  StoreChartLayout(*P->Chart, *shown);
+  // On the test page the other one becomes active (as on a change of test).
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  t->ActivAnalysis = active;
+  P->AnalysisCreateParam->trigger();
+  EXPECT_EQ(W->CurrentPage(), pgAnalysis);
+  TAnalysis* made = P->ActiveAnalysis();
+  ASSERT_TRUE(made && made != active && made != shown);
+  EXPECT_EQ(P->Chart->MarginLeft(), 222);
+  P->SelectAnalysis(active);
+  P->SelectAnalysis(made);  // from its stored layout
+  EXPECT_EQ(P->Chart->MarginLeft(), 222);
 }
 
 // The analyses are listed as soon as a project is open, with the four tasks
