@@ -840,11 +840,13 @@ void TPageAnalysis::EditRBTimeChange() {
 void TPageAnalysis::RBLineMoved(double ATime) {
   TAnalysis* a = ActiveAnalysis();
   if (!a || a->AnalysisType != atRB) return;
-  a->RBTime = ATime;
+  // The time goes through the field: what it shows (three decimals) is stored.
   {
     const QSignalBlocker b(EditRBTime);
     EditRBTime->setText(Fmt("0.###", ATime));
   }
+  double shown = 0;
+  a->RBTime = TryStrToFloat(EditRBTime->text(), shown) ? shown : ATime;
   SetRBLabels(a);
   FMain->SetChanged();
   // The series do not depend on the line: repaint from the cached layer.

@@ -359,6 +359,12 @@ TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
   P->RBLineMoved(1.5);
   EXPECT_EQ(a->RBTime, 1.5);
   EXPECT_EQ(P->EditRBTime->text(), "1,5");
+  // Dragged, the time is what the field shows, three decimals at most.
+  W->IsChanged = false;
+  P->RBLineMoved(1.23456);
+  EXPECT_EQ(P->EditRBTime->text(), "1,235");
+  EXPECT_DOUBLE_EQ(a->RBTime, 1.235);
+  EXPECT_TRUE(W->IsChanged);
 }
 
 // Every analysis type of the example drawn on the page; with DWQ_SCREENSHOT_DIR
