@@ -1,5 +1,6 @@
 #include "mainwindow/DataGrid.h"
 
+#include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/TestObj.h"
 #include "model/Units.h"
@@ -233,6 +234,13 @@ QString TimeFormat(const TTest* ATest) {
   return QStringLiteral("0.#####");
 }
 
+QString PowerFormatFine(const TTest* ATest) {
+  const auto* d = dynamic_cast<const TDWQ*>(ATest);
+  return d && d->Unit_Power == ctKilowatt ? QStringLiteral("0.#####") : QStringLiteral("0.###");
+}
+
 QString FormatTimeValue(const TTest* ATest, double AValue) {
   return std::isfinite(AValue) ? FormatFloat(TimeFormat(ATest), AValue) : QString();
 }
+
+QString FormatValue(double AValue) { return IsNaN(AValue) ? QString() : FloatToStrG(AValue); }

@@ -107,5 +107,10 @@ QString GridTimeMask(const class TTest* ATest);
 // The number format of times in the test's time unit shown in fields and
 // labels: no test "0.####", seconds "0", minutes "0.##", any other "0.#####".
 QString TimeFormat(const class TTest* ATest);
+// The number format of λ in the test's units: "0.###", for a test that keeps
+// powers in kilowatts "0.#####".
+QString PowerFormatFine(const class TTest* ATest);
 // A time in TimeFormat; empty for a missing value.
 QString FormatTimeValue(const class TTest* ATest, double AValue);
+// A value in the general float format; empty for a missing value.
+QString FormatValue(double AValue);

@@ -13,6 +13,7 @@
 #include "model/ModelUi.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
+#include "model/PointerStyles.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
@@ -52,9 +53,8 @@ const double AxisSteps[] = {1, 2, 3, 5, 7};
 // Round to the nearest integer, halves to even.
 int RoundEven(double v) { return std::isfinite(v) ? static_cast<int>(std::nearbyint(v)) : 0; }
 
-QString Fmt(const char* mask, double v) {
-  return std::isfinite(v) ? FormatFloat(QString::fromLatin1(mask), v) : QString();
-}
+QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
+QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
 
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;
@@ -100,17 +100,30 @@ TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
 }
 
 TPageAnalysis::~TPageAnalysis() {
-  // A fit still running ends before the page goes: its termination reads the page.
-  if (FFitting) {
-    FOptControl->Cancel = true;
-    FFitting->OnTerminate = nullptr;
-    FFitting->wait();
-  }
-  if (FFittingZorv) {
-    FOptControl->Cancel = true;
-    FFittingZorv->OnTerminate = nullptr;
-    FFittingZorv->wait();
-  }
+  CloseQuickCheck();
+  AbandonFits();
+}
+
+namespace {
+// Cancels a running worker, waits for it and deletes it with the termination
+// still queued for it: that would read the page's control after the page.
+template <class TThread>
+void Abandon(QPointer<TThread>& AThread, TOptControl& AControl) {
+  if (!AThread) return;
+  AControl.Cancel = true;
+  AThread->OnTerminate = nullptr;
+  AThread->wait();
+  delete AThread.data();
+}
+}  // namespace
+
+void TPageAnalysis::AbandonFits() {
+  if (!FitRunning()) return;
+  Abandon(FFitting, *FOptControl);
+  Abandon(FFittingZorv, *FOptControl);
+  // The progress window outlives the page: it closes and lets go of the control.
+  FormFitData().FitFinished();
+  FormFitData().OptControl = nullptr;
 }
 
 void TPageAnalysis::Guarded(const std::function<void()>& ACommand) {
@@ -360,9 +373,6 @@ void TPageAnalysis::BuildActions() {
   FMain->Analysis1->addSeparator();
   AnalysisTimeRange = make([this] { AnalysisTimeRangeExecute(); });
   AnalysisEditComment = make([this] { AnalysisEditCommentExecute(); });
-  // The method is changed from the parameter pane's link, not from the menu.
-  AnalysisChangeMethod = new QAction(this);
-  connect(AnalysisChangeMethod, &QAction::triggered, this, [this] { Guarded([this] { AnalysisChangeMethodExecute(); }); });
   FMain->Analysis1->addSeparator();
   AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
@@ -392,7 +402,6 @@ void TPageAnalysis::Retranslate() {
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
   RetranslateDepth();
   AnalysisTimeRange->setText(InterfaceText("Zeitgrenzen...", "Time limits..."));
-  AnalysisChangeMethod->setText(InterfaceText("Methodik ändern...", "Change method..."));
   AnalysisEditComment->setText(InterfaceText("Kommentar...", "Comment..."));
   Analysis2->setText(InterfaceText("Auswertung...", "Analysis..."));
   FLblDate->setText(InterfaceText("Datum", "Date"));
@@ -423,24 +432,25 @@ void TPageAnalysis::PageShown() {
 TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QString& AName) {
   TProject* p = FMain->Project();
   if (!p || !p->ActiveTest) return nullptr;
+  // The page comes up with the active analysis first: the chart then holds the
+  // layout the new analysis starts from.
+  if (FMain->CurrentPage() != pgAnalysis) {
+    FMain->SelectPage(pgAnalysis);
+    FMain->PageControlMainChange();
+  }
   TAnalysis* a = nullptr;
   if (auto* z = dynamic_cast<TZorv*>(p->ActiveTest))
     a = z->CreateAnalysis(AType, AName);
   else if (auto* d = dynamic_cast<TDWQ*>(p->ActiveTest))
     a = d->CreateAnalysis(AType, AName);
   if (!a) return nullptr;
-  if (FMain->CurrentPage() != pgAnalysis) FMain->SelectPage(pgAnalysis);
   SetAnalysisList();
   SetGUIAnalysis();
   EditAnaName->setFocus();
   FMain->SetChanged();
   // The chart's current layout (the previous one with this type's defaults)
   // becomes the new analysis's own.
-  QBuffer buf;
-  buf.open(QIODevice::WriteOnly);
-  BinWriter w(&buf);
-  Chart->WriteToStream(w);
-  a->ChartStream = buf.data();
+  StoreChartLayout(*Chart, *a);
   return a;
 }
 
@@ -578,7 +588,6 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
   for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
-  AnalysisChangeMethod->setEnabled(a && a->AnalysisType == atParams && !FitRunning());
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
   Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());
@@ -693,13 +702,17 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
                           .arg(Fmt("0.##", A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
   if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
     LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
-  else
-    LblQh->setText(QStringLiteral("Qh = %1 %2/%3").arg(Fmt("0.##", A->GetNormalQH()), power, lmap));
+  else {
+    // W/m in the model; shown per the test's power and map length units.
+    double qh = A->GetNormalQH();
+    if (d) qh = Convert(qh, ctWatt, d->Unit_Power) / Convert(1, ctMeter, d->Unit_LMap);
+    LblQh->setText(QStringLiteral("Qh = %1 %2/%3").arg(Fmt("0.##", qh), power, lmap));
+  }
   LblLambda->setText(InterfaceText("Wärmeleitfähigkeit", "Thermal conductivity") + " [" + power + " / " + lmap + " K]");
   SetSliderRanges();
   const QSignalBlocker b1(EditLambda), b2(EditRhoCP), b3(TrackBarLambda), b4(TrackBarRhoCP), b5(BtnLockLambda),
       b6(BtnLockRhoCP);
-  EditLambda->setText(Fmt("0.000", A->Lambda));
+  EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
   TrackBarLambda->setValue(RoundEven(10 * A->GetNormalLambda()));
   EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
   TrackBarRhoCP->setValue(RoundEven(A->GetNormalRhoCP() / 1e5));
@@ -787,7 +800,7 @@ void TPageAnalysis::TrackBarLambdaChange(int APosition) {
   a->SetNormalLambda(APosition / 10.0);
   {
     const QSignalBlocker b(EditLambda);
-    EditLambda->setText(Fmt("0.000", a->Lambda));
+    EditLambda->setText(Fmt(PowerFormatFine(a->Test), a->Lambda));
   }
   ParamsChanged();
 }
@@ -827,11 +840,13 @@ void TPageAnalysis::EditRBTimeChange() {
 void TPageAnalysis::RBLineMoved(double ATime) {
   TAnalysis* a = ActiveAnalysis();
   if (!a || a->AnalysisType != atRB) return;
-  a->RBTime = ATime;
+  // The time goes through the field: what it shows (three decimals) is stored.
   {
     const QSignalBlocker b(EditRBTime);
     EditRBTime->setText(Fmt("0.###", ATime));
   }
+  double shown = 0;
+  a->RBTime = TryStrToFloat(EditRBTime->text(), shown) ? shown : ATime;
   SetRBLabels(a);
   FMain->SetChanged();
   // The series do not depend on the line: repaint from the cached layer.
@@ -1020,6 +1035,18 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   FMain->ShowStatusHints();
 }
 
+TStyleCopies::TStyleCopies() = default;
+TStyleCopies::~TStyleCopies() = default;
+
+TPointerStyle* TStyleCopies::Copy(const TPointerStyle* ABase, int ASize, bool ALineOnly) {
+  auto s = std::make_unique<TPointerStyle>();
+  if (ABase) s->Assign(ABase);
+  s->Size = ASize;
+  if (ALineOnly) s->Style = msLineOnly;
+  FStyles.push_back(std::move(s));
+  return FStyles.back().get();
+}
+
 void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
   if (!A || !ACanvas) return;
   TProject* p = FMain->Project();
@@ -1027,22 +1054,14 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
   const int lw = std::max(1, A->LineWidth);
   // Styles are the project's shared objects: copies carry this analysis's size,
   // and a short or empty style list draws with a plain default.
-  std::vector<std::unique_ptr<TPointerStyle>> styles;
-  auto style = [&](TPointerStyle* base, int size, TMarkerShape* shape = nullptr) {
-    auto s = std::make_unique<TPointerStyle>();
-    if (base) s->Assign(base);
-    s->Size = size;
-    if (shape) s->Style = *shape;
-    styles.push_back(std::move(s));
-    return styles.back().get();
-  };
+  TStyleCopies styles;
   auto byKind = [&](TDataDisplay k) {
     TPointerStyle* base = nullptr;
     try {
       base = p->GetPointerStyle(k);
     } catch (const EDwqError&) {
     }
-    return style(base, A->MarkerSize);
+    return styles.Copy(base, A->MarkerSize);
   };
   std::vector<TLegendItem> legend;
   auto series = [&](const TMtx& m, const QString& text, TPointerStyle* s, TVomkVertAxis* y, TDataLineStyle ls,
@@ -1052,7 +1071,6 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
                       s->Color, s->Color, fill, A->FillQColor, false);
     legend.push_back({text, s});
   };
-  TMarkerShape lineOnly = msLineOnly;
   switch (A->AnalysisType) {
     case atDocument:
       if (A->ShowTempIn) series(A->MtxTIn(), InterfaceText("T (Vorlauf)", "T (inlet)"), byKind(ddTIn), Chart->LeftAxis(), dlLine, true);
@@ -1065,7 +1083,11 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
         series(A->MtxPower(), InterfaceText("Leistung gemessen", "Power measured"), byKind(ddPowerM), Chart->PowerAxis(), dlLine, true);
       if (A->ShowPowerCalc && Chart->PowerDiagram())
         series(A->MtxPowerCalc(), InterfaceText("Leistung berechnet", "Power calculated"), byKind(ddPowerC), Chart->PowerAxis(), dlLine, true);
-      if (A->ShowRef1) series(A->MtxRef1(), InterfaceText("Referenz", "Reference"), byKind(ddRef1), Chart->LeftAxis(), dlLine, true);
+      if (A->ShowRef1) {
+        // The reference series goes by the name the user gave its list.
+        const TDWQ* d = dynamic_cast<const TDWQ*>(A->Test);
+        series(A->MtxRef1(), d && d->Ref1 ? d->Ref1->Name() : QString(), byKind(ddRef1), Chart->LeftAxis(), dlLine, true);
+      }
       Chart->DrawLegend(ACanvas, legend, true, A->LineWidth);
       break;
     case atRB:
@@ -1077,7 +1099,7 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
       TPointerStyle* diff = byKind(ddTDiff);
       if (A->ViewData) series(A->MtxDeltaT(), InterfaceText("ΔT Messung", "ΔT measured"), diff, Chart->LeftAxis(), dlNone, true);
       if (A->ViewTypecurve)
-        series(A->MtxTypeCurve(), InterfaceText("ΔT berechnet", "ΔT calculated"), style(diff, A->LineWidth, &lineOnly), Chart->LeftAxis(), dlLine,
+        series(A->MtxTypeCurve(), InterfaceText("ΔT berechnet", "ΔT calculated"), styles.Copy(diff, A->LineWidth, true), Chart->LeftAxis(), dlLine,
                false);
       Chart->DrawLegend(ACanvas, legend, false, A->LineWidth);
       break;
@@ -1140,7 +1162,6 @@ void TPageAnalysis::AnalysisFitDataExecute() {
   // The thread prepares its snapshot of the analysis here and resets the stop reason.
   auto* thread = new TFitThread(*FOptControl, *a);
   FFitting = thread;
-  FFitAnalysis = a;
   FMain->SetFitRunning(true);
   UpdateAnalysisActions();
   thread->OnTerminate = [this](TFitThread& th) {
@@ -1148,7 +1169,6 @@ void TPageAnalysis::AnalysisFitDataExecute() {
     const QString err = th.ErrorMessage();
     FLastFitStatus = st;
     FFitting = nullptr;
-    FFitAnalysis = nullptr;
     FMain->SetFitRunning(false);
     FormFitData().FitFinished();
     UpdateAnalysisActions();

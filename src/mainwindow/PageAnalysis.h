@@ -6,14 +6,15 @@
 // thread behind the progress window.
 //
 // Filling the controls from the model never writes back; every user edit
-// writes at once and marks the project changed. While a fit runs the chart
-// draws nothing of the analysis that the worker was started for (the worker
-// fits a snapshot; its result is stored only after the worker ended).
+// writes at once and marks the project changed. A fit works on a snapshot and
+// stores its result only after the worker ended, so the chart may draw the
+// analysis while it runs.
 #include "mainwindow/MainPage.h"
 #include "model/AnalysisObj.h"
 
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -33,6 +34,8 @@ class TCanvas;
 class TFitThread;
 class TFitZORVThread;
 class TOptControl;
+class TPointerStyle;
+class TQuickCheck;
 class TVomkChartTriple;
 
 // The largest value of the series 1, 2, 5 × 10^k that is not above x (0 for 0
@@ -43,6 +46,19 @@ double NiceFloor(double x);
 // AMin under the axis maximum AMax: NiceFloor(AMin), or 0 when AMin lies
 // within a thousandth of the range of zero.
 double AutoAxisMin(double AMin, double AMax);
+
+// Copies of the project's marker styles for one drawing: the shared objects
+// stay as they are, and a missing style draws in a plain default.
+class TStyleCopies {
+public:
+  TStyleCopies();
+  ~TStyleCopies();
+  // A copy of ABase (or of the default) with ASize; ALineOnly shows a line only.
+  TPointerStyle* Copy(const TPointerStyle* ABase, int ASize, bool ALineOnly = false);
+
+private:
+  std::vector<std::unique_ptr<TPointerStyle>> FStyles;
+};
 
 class TPageAnalysis : public TMainPage {
 public:
@@ -88,6 +104,8 @@ public:
   // Fit of the active analysis: worker thread, progress window, outcome.
   void AnalysisFitDataExecute();
   bool FitRunning() const;
+  // Ends a running fit without storing anything; for the window going away.
+  void AbandonFits();
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
@@ -121,6 +139,9 @@ public:
   // Draws the measured and model temperature rise at the quick check's depth.
   void UpdateQuickCheckDepth(TCanvas* ACanvas);
   void BtnExcludeClick();
+  // Hides the quick-check window this page fills and takes its drawing back;
+  // the window outlives the page and must not draw through it.
+  void CloseQuickCheck();
   // How the last per-depth fit ended.
   int LastFitZorvStatus() const { return FLastFitZorvStatus; }
 
@@ -146,7 +167,7 @@ public:
   QAction *AnalysisCreateDoc = nullptr, *AnalysisCreateRB = nullptr, *AnalysisCreateParam = nullptr,
           *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr,
           *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
-          *AnalysisChangeMethod = nullptr, *Analysis2 = nullptr;
+          *Analysis2 = nullptr;
 
 private:
   // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
@@ -175,8 +196,9 @@ private:
   std::unique_ptr<TOptControl> FOptControl;
   QPointer<TFitThread> FFitting;
   QPointer<TFitZORVThread> FFittingZorv;
+  // The quick-check window once this page has filled it.
+  QPointer<TQuickCheck> FQuickCheck;
   int FLastFitZorvStatus = -1;
-  TAnalysis* FFitAnalysis = nullptr;  // the analysis a running fit was started for
   int FLastFitStatus = -1;
   bool FFilling = false;
   QLabel* FLblName = nullptr;

@@ -69,23 +69,6 @@ private:
   TFormMain* FMain;
 };
 
-// Copies of the project's marker styles for one drawing: the shared objects
-// stay as they are, and a missing style draws in a plain default.
-class TStyleCopies {
-public:
-  TPointerStyle* Copy(const TPointerStyle* ABase, int ASize, bool ALineOnly) {
-    auto s = std::make_unique<TPointerStyle>();
-    if (ABase) s->Assign(ABase);
-    s->Size = ASize;
-    if (ALineOnly) s->Style = msLineOnly;
-    FStyles.push_back(std::move(s));
-    return FStyles.back().get();
-  }
-
-private:
-  std::vector<std::unique_ptr<TPointerStyle>> FStyles;
-};
-
 // The mean of the finite values of a column; NaN without any.
 double FiniteMean(const TMtx& M, int ACol) {
   double sum = 0;
@@ -291,7 +274,6 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
   // once every depth is fitted and the worker has ended.
   auto* thread = new TFitZORVThread(*FOptControl, *z);
   FFittingZorv = thread;
-  FFitAnalysis = z->ActivAnalysis;
   FMain->SetFitRunning(true);
   UpdateAnalysisActions();
   thread->OnTerminate = [this](TFitZORVThread& th) {
@@ -300,7 +282,6 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
     const QString err = th.ErrorMessage();
     FLastFitZorvStatus = st;
     FFittingZorv = nullptr;
-    FFitAnalysis = nullptr;
     FMain->SetFitRunning(false);
     FormFitData().FitFinished();
     UpdateAnalysisActions();
@@ -360,9 +341,17 @@ void TPageAnalysis::BtnQuickcheckClick() {
   c->BottomAxis()->SetMax(RoundUpToSteps(QuickCheckTimeSteps, hours));
   c->BottomAxis()->SetCaption(InterfaceText("Zeit seit Einschalten der Heizung [h]", "Time since heating on [h]"));
   c->SetAfterDrawChart([this](QObject*, TCanvas* ACanvas) { UpdateQuickCheckDepth(ACanvas); });
+  FQuickCheck = &q;
   q.show();
   q.raise();
   c->Invalidate();
+}
+
+void TPageAnalysis::CloseQuickCheck() {
+  if (!FQuickCheck) return;
+  FQuickCheck->ChartQC->SetAfterDrawChart(nullptr);
+  FQuickCheck->hide();
+  FQuickCheck = nullptr;
 }
 
 void TPageAnalysis::UpdateQuickCheckDepth(TCanvas* ACanvas) {

@@ -85,9 +85,9 @@ void TPageHeat::FillOwnControls() {
                           ']');
   LblHeatStart->setText(InterfaceText("Einschaltzeitpunkt", "Heater on") + unit);
   LblHeatEnd->setText(InterfaceText("Auschaltzeitpunkt", "Heater off") + unit);
-  // Times show as the grid shows them; the stored value stays exact until typed over.
-  EditHeatStart->setText(FormatTimeValue(FTest, FTest->HeatPower->StartTime));
-  EditHeatEnd->setText(FormatTimeValue(FTest, FTest->HeatPower->EndTime));
+  // The stored times in full, so that what is shown is what the power uses.
+  EditHeatStart->setText(FormatValue(FTest->HeatPower->StartTime));
+  EditHeatEnd->setText(FormatValue(FTest->HeatPower->EndTime));
   Chart->LeftAxis()->SetCaption(PanelSettings->title());
   UpdateHeatRateLabel();
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/PageTest.h"
 
 #include "dialogs/DlgBoreholeProp.h"
+#include "mainwindow/DataGrid.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -38,8 +39,6 @@ public:
 private:
   std::vector<QSignalBlocker> FBlockers;
 };
-
-QString FormatValue(double x) { return IsNaN(x) ? QString() : FloatToStrG(x); }
 
 // Metres shown in a unit; a unit that does not convert shows the number empty.
 double FromMetres(double v, TConvType unit) {

@@ -145,6 +145,8 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  // A fit still running ends before the project it belongs to goes.
+  FPageAnalysis->AbandonFits();
   VertLineAnalysis = nullptr;
   FProject.reset();
 }
@@ -763,6 +765,8 @@ void TFormMain::FileCloseExecute() {
   if (FFitRunning) return;
   if (QuerySaveChanges()) {
     VertLineAnalysis = nullptr;
+    // The quick check shows a depth of the project that goes.
+    FPageAnalysis->CloseQuickCheck();
     FProject.reset();
     FPageAnalysis->SetAnalysisList();
     IsChanged = false;
@@ -852,6 +856,9 @@ void TFormMain::closeEvent(QCloseEvent* e) {
   }
   VertLineAnalysis = nullptr;
   HintPopup->hide();
+  // The quick check belongs to this window: it must not keep the program
+  // running once the window is closed.
+  FPageAnalysis->CloseQuickCheck();
   e->accept();
 }
 

@@ -322,17 +322,7 @@ TEST_F(AnalysisDepthPage, ChangedExclusionPeriodsMarkTheProjectAndRefitOnlyWhenC
   Prompt.Rec.Clear();
   Prompt.Rec.Answer = mrYes;
   Ui.OnRules = [](TExcludeDialogData& d) { d.SettingsChanged = true; };
-  int rows = -1;
-  QTimer watch;
-  watch.setInterval(5);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (QApplication::activeModalWidget() == &FormFitReport()) {
-      rows = FormFitReport().Model->rowCount();
-      FormFitReport().reject();
-    }
-  });
-  watch.start();
-  P->AnalysisExcludePeriods->trigger();
+  const int rows = FitFromPage(P->AnalysisExcludePeriods);
   EXPECT_EQ(P->LastFitZorvStatus(), fsConverged);
   EXPECT_GT(rows, 5);
   EXPECT_GT(Params->DepthParams.Rows(), 0);
@@ -375,6 +365,38 @@ TEST_F(AnalysisDepthPage, QuickCheckSliderFollowsTheDepthAndTheTimeAxisTheRecord
   FitFromPage();
   QuickCheck().grab();
   EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2,")) << QuickCheck().Label2->text().toStdString();
+}
+
+// The quick check is a window of its own: it goes with the project and the
+// main window, and never draws through a page that is gone.
+TEST_F(AnalysisDepthPage, QuickCheckClosesWithTheProjectAndTheMainWindow) {
+  Show(Params);
+  P->BtnQuickcheckClick();
+  ASSERT_TRUE(QuickCheck().isVisible());
+  W->FileCloseExecute();
+  EXPECT_FALSE(QuickCheck().isVisible());
+
+  OpenFixture();
+  Show(Params);
+  P->BtnQuickcheckClick();
+  ASSERT_TRUE(QuickCheck().isVisible());
+  EXPECT_TRUE(W->close());
+  EXPECT_FALSE(QuickCheck().isVisible());
+
+  // Shown again and left open while the window is destroyed: the window
+  // keeps no drawing of the page.
+  W->show();
+  OpenFixture();
+  P->BtnQuickcheckClick();
+  ASSERT_TRUE(bool(QuickCheck().ChartQC->AfterDrawChart()));
+  W.reset();
+  EXPECT_FALSE(QuickCheck().isVisible());
+  EXPECT_FALSE(bool(QuickCheck().ChartQC->AfterDrawChart()));
+  QuickCheck().grab();  // draws the empty chart only
+  // TearDown's main window.
+  TMainServices s;
+  s.BusFolder = Dir.filePath("bus");
+  W = std::make_unique<TFormMain>(nullptr, s);
 }
 
 // The pages as a user of either language sees them; with DWQ_SCREENSHOT_DIR

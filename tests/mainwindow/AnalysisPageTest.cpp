@@ -5,6 +5,7 @@
 #include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
 #include "graphics/VomkChart.h"
+#include "mainwindow/AnalysisInspector.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
@@ -185,10 +186,62 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
     EXPECT_TRUE(W->IsChanged);
     EXPECT_DOUBLE_EQ(a->GetNormalLambda(), want.Lambda);
     EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), want.RhoCP);
-    EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.000", a->Lambda));
+    EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.###", a->Lambda));
     EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.##", want.RhoCP / 1e6));
     EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   }
+}
+
+// λ is shown in the test's units with the fine power format; the heating rate
+// per the test's power and map length units.
+TEST_F(AnalysisPage, ParameterPaneShowsLambdaAndQhInTheTestsUnits) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  a->PowerType = ptDirectMean;
+  const struct {
+    TConvType Power, Map;
+    double Lambda;
+    QString Shown;
+    double QhFactor;  // the shown rate per the rate in W/m
+    QString Unit;
+  } cases[] = {
+      {ctWatt, ctMeter, 2.34567, "2,346", 1, "W/m"},
+      {ctKilowatt, ctMeter, 0.002345678, "0,00235", 0.001, "kW/m"},
+      {ctWatt, ctFoot, 0.7, "0,7", 0.3048, "W/ft"},
+  };
+  for (const auto& c : cases) {
+    t->Unit_Power = c.Power;
+    t->Unit_LMap = c.Map;
+    a->Lambda = c.Lambda;
+    P->SetAnalysisControls(a);
+    EXPECT_EQ(P->EditLambda->text(), c.Shown) << c.Unit.toStdString();
+    const double qh = a->GetNormalQH();
+    ASSERT_TRUE(std::isfinite(qh) && qh > 0);
+    EXPECT_EQ(P->LblQh->text(), "Qh = " + FormatFloat("0.##", qh * c.QhFactor) + " " + t->StrPower() + "/" +
+                                    t->StrLengthMap())
+        << c.Unit.toStdString();
+    EXPECT_TRUE(P->LblQh->text().endsWith(c.Unit)) << P->LblQh->text().toStdString();
+  }
+}
+
+// Each series of a documentation has its legend entry; the reference
+// temperature's entry is the name of the test's reference list.
+TEST_F(AnalysisPage, DocumentationLegendNamesTheReferenceListByItsName) {
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_TRUE(t && t->Ref1);
+  t->Ref1->SetName("Referenz Bohrung B2");
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_TRUE(a && a->AnalysisType == atDocument);
+  a->ShowTempIn = true;
+  a->ShowRef1 = true;
+  P->SetAnalysisControls(a);
+  P->Chart->SetLegendVisible(true);
+  TRecordingCanvas c;
+  P->DrawAnalysisSeries(a, &c);
+  EXPECT_TRUE(c.Texts().contains("T (Vorlauf)")) << c.Texts().join('|').toStdString();
+  EXPECT_TRUE(c.Texts().contains("Referenz Bohrung B2")) << c.Texts().join('|').toStdString();
 }
 
 TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMeanwhile) {
@@ -214,6 +267,32 @@ TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMea
   EXPECT_FALSE(W->IsChanged);
   EXPECT_TRUE(Prompt.Rec.Entries.empty());
   EXPECT_FALSE(FormFitData().isVisible());
+}
+
+// A window destroyed while a fit runs ends the fit with it: the progress
+// window closes and keeps no control of the page, and nothing of the fit runs
+// afterwards.
+TEST_F(AnalysisPage, DestroyingTheWindowDuringAFitEndsItAndClosesTheProgressWindow) {
+  NewParams();
+  bool running = false, hung = false;
+  QTimer::singleShot(0, [&] {
+    running = P->FitRunning();
+    W.reset();
+  });
+  QTimer::singleShot(5000, [&] {
+    if (!FormFitData().isVisible()) return;
+    hung = true;
+    FormFitData().OptControl = nullptr;
+    FormFitData().FitFinished();
+  });
+  P->AnalysisFitDataExecute();  // returns when the progress window closed
+  EXPECT_TRUE(running);
+  EXPECT_FALSE(hung);
+  EXPECT_EQ(FormFitData().OptControl, nullptr);
+  QCoreApplication::processEvents();  // no termination of the fit is left to run
+  TMainServices s;
+  s.BusFolder = Dir.filePath("bus");
+  W = std::make_unique<TFormMain>(nullptr, s);
 }
 
 TEST_F(AnalysisPage, BothParametersLockedIsRefusedWithoutAFit) {
@@ -280,6 +359,12 @@ TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
   P->RBLineMoved(1.5);
   EXPECT_EQ(a->RBTime, 1.5);
   EXPECT_EQ(P->EditRBTime->text(), "1,5");
+  // Dragged, the time is what the field shows, three decimals at most.
+  W->IsChanged = false;
+  P->RBLineMoved(1.23456);
+  EXPECT_EQ(P->EditRBTime->text(), "1,235");
+  EXPECT_DOUBLE_EQ(a->RBTime, 1.235);
+  EXPECT_TRUE(W->IsChanged);
 }
 
 // Every analysis type of the example drawn on the page; with DWQ_SCREENSHOT_DIR
@@ -400,6 +485,36 @@ TEST_F(AnalysisPage, DeviceVolumeIsAskedAndRefusesWhatIsNoVolume) {
   EXPECT_TRUE(P->LblDeviceVol->text().contains("0,500 m³"));
   EXPECT_NE(P->LblRBTimeTheo->text(), theo);  // the theoretical time takes the device volume
   EXPECT_EQ(W->StatusList()->Lines().filter("negativ").size(), 1);
+}
+
+// Creating an analysis from another page first shows the page with the
+// test's active analysis, whose layout the new analysis then takes over, not
+// the layout the chart was last left with.
+TEST_F(AnalysisPage, AnalysisCreatedFromAnotherPageTakesTheLayoutOfTheActiveAnalysis) {
+  TTest* t = W->Project()->ActiveTest;
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* shown = P->ActiveAnalysis();
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* active = P->ActiveAnalysis();
+  ASSERT_TRUE(shown && active && shown != active);
+  // Each with a layout of its own; the chart is left with the first one's.
+  P->Chart->SetMarginLeft(222);
+  StoreChartLayout(*P->Chart, *active);
+  P->SelectAnalysis(shown);
+  P->Chart->SetMarginLeft(333);
+  StoreChartLayout(*P->Chart, *shown);
+  // On the test page the other one becomes active (as on a change of test).
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  t->ActivAnalysis = active;
+  P->AnalysisCreateParam->trigger();
+  EXPECT_EQ(W->CurrentPage(), pgAnalysis);
+  TAnalysis* made = P->ActiveAnalysis();
+  ASSERT_TRUE(made && made != active && made != shown);
+  EXPECT_EQ(P->Chart->MarginLeft(), 222);
+  P->SelectAnalysis(active);
+  P->SelectAnalysis(made);  // from its stored layout
+  EXPECT_EQ(P->Chart->MarginLeft(), 222);
 }
 
 // The analyses are listed as soon as a project is open, with the four tasks

@@ -149,17 +149,17 @@ TEST(PageHeat, StartAndEndRefuseNonNumbers) {
   EXPECT_DOUBLE_EQ(f.Test.HeatPower->EndTime, 3600);
 }
 
-// Switch-on and switch-off times show as times are shown (in hours five
-// decimals at most), whatever the computation left in the value; typing over
-// them stores what was typed.
-TEST(PageHeat, StartAndEndShowInTheTimeFormat) {
+// Switch-on and switch-off times show the stored value in the general float
+// format (15 significant digits), so that the field says what the power uses;
+// filling the fields changes nothing.
+TEST(PageHeat, StartAndEndShowTheStoredValue) {
   TLocaleGuard guard(GermanLocale());
   const struct {
     TConvType* Unit;
     double Value;
     const char* Shown;
-  } cases[] = {{&ctHour, 51.7666666666667, "51,76667"}, {&ctMinute, 3106.0000000001, "3106"},
-               {&ctSecond, 186360.4, "186360"}, {&ctHour, NaN, ""}};
+  } cases[] = {{&ctHour, 51.7666666666667, "51,7666666666667"}, {&ctMinute, 3106.0000000001, "3106,0000000001"},
+               {&ctSecond, 186360.4, "186360,4"}, {&ctHour, NaN, ""}};
   for (const auto& c : cases) {
     TRateFixture f(*c.Unit);
     f.Test.HeatPower->StartTime = 0.5;
@@ -168,7 +168,9 @@ TEST(PageHeat, StartAndEndShowInTheTimeFormat) {
     f.Bind(page);
     EXPECT_EQ(page.EditHeatEnd->text(), c.Shown) << c.Value;
     EXPECT_EQ(f.Changes, 0);
-    if (std::isfinite(c.Value)) EXPECT_EQ(f.Test.HeatPower->EndTime, c.Value);
+    if (std::isfinite(c.Value)) {
+      EXPECT_EQ(f.Test.HeatPower->EndTime, c.Value);
+    }
   }
 }
 
