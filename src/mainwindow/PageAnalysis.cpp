@@ -230,6 +230,7 @@ void TPageAnalysis::BuildUi() {
     BtnLockRhoCP = new QToolButton(PanelParamResults);
     for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) b->setCheckable(true);
     BtnFit = new QPushButton(PanelParamResults);
+    BtnShowStatistics = new QPushButton(PanelParamResults);
     l->addWidget(LblSourceType);
     l->addWidget(LblChangeMethod);
     l->addWidget(LblQh);
@@ -247,7 +248,10 @@ void TPageAnalysis::BuildUi() {
     rr->addWidget(BtnLockRhoCP);
     l->addLayout(rr);
     l->addWidget(TrackBarRhoCP);
-    l->addWidget(BtnFit);
+    auto* rf = new QHBoxLayout;
+    rf->addWidget(BtnFit, 1);
+    rf->addWidget(BtnShowStatistics);
+    l->addLayout(rf);
     l->addStretch(1);
     // The keyboard follows the pane from top to bottom.
     QWidget::setTabOrder(EditLambda, BtnLockLambda);
@@ -256,6 +260,7 @@ void TPageAnalysis::BuildUi() {
     QWidget::setTabOrder(EditRhoCP, BtnLockRhoCP);
     QWidget::setTabOrder(BtnLockRhoCP, TrackBarRhoCP);
     QWidget::setTabOrder(TrackBarRhoCP, BtnFit);
+    QWidget::setTabOrder(BtnFit, BtnShowStatistics);
   }
   {  // Rb
     auto* l = new QVBoxLayout(PanelRBResults);
@@ -343,6 +348,7 @@ void TPageAnalysis::BuildUi() {
     });
   });
   connect(BtnFit, &QPushButton::clicked, this, [this] { Guarded([this] { AnalysisFitDataExecute(); }); });
+  connect(BtnShowStatistics, &QPushButton::clicked, this, [this] { Guarded([this] { AnalysisShowStatsExecute(); }); });
 
   Chart->SetAfterDrawChart([this](QObject*, TCanvas* c) {
     DrawAnalysisWarnings();
@@ -375,6 +381,7 @@ void TPageAnalysis::BuildActions() {
   AnalysisEditComment = make([this] { AnalysisEditCommentExecute(); });
   FMain->Analysis1->addSeparator();
   AnalysisFitData = make([this] { AnalysisFitDataExecute(); });
+  AnalysisShowStats = make([this] { AnalysisShowStatsExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
   FMain->Analysis1->menuAction()->setVisible(true);
   Analysis2 = new QAction(this);
@@ -388,6 +395,9 @@ void TPageAnalysis::Retranslate() {
   FLblEnc->setText(InterfaceText("Anlage", "Enclosure"));
   FLblUser->setText(InterfaceText("Benutzerfeld", "User field"));
   BtnFit->setText(InterfaceText("Auswerten", "Evaluate"));
+  BtnShowStatistics->setText(InterfaceText("Statistik", "Statistics"));
+  BtnShowStatistics->setToolTip(InterfaceText("Statistik anzeigen", "Show statistics"));
+  AnalysisShowStats->setText(InterfaceText("Statistik anzeigen...", "Show statistics..."));
   for (QToolButton* b : {BtnLockLambda, BtnLockRhoCP}) {
     b->setToolTip(InterfaceText("Parameter sperren", "Lock parameter"));
     b->setText(InterfaceText("Sperren", "Lock"));
@@ -582,6 +592,9 @@ void TPageAnalysis::UpdateAnalysisActions() {
   const bool fit = a && a->AnalysisType != atDocument && a->AnalysisType != atDepthTemp && !FitRunning();
   AnalysisFitData->setEnabled(fit);
   BtnFit->setEnabled(fit);
+  const bool stats = a && a->AnalysisType != atDocument;
+  AnalysisShowStats->setEnabled(stats);
+  BtnShowStatistics->setEnabled(stats);
   AnalysisDelete->setEnabled(a && !FitRunning());
   const bool dwq = FMain->Project() && dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest);
   const bool zorv = FMain->Project() && dynamic_cast<TZorv*>(FMain->Project()->ActiveTest);
@@ -950,6 +963,11 @@ void TPageAnalysis::AnalysisChangeMethodExecute() {
   if (!a || FitRunning() || !a->EditCalculation()) return;
   SetAnalysisControls(a);
   FMain->SetChanged();
+}
+
+void TPageAnalysis::AnalysisShowStatsExecute() {
+  TProject* p = FMain->Project();
+  if (auto* t = p ? dynamic_cast<TDWQ*>(p->ActiveTest) : nullptr) t->ShowStatistics();
 }
 
 void TPageAnalysis::AnalysisEditCommentExecute() {

@@ -103,6 +103,8 @@ public:
 
   // Fit of the active analysis: worker thread, progress window, outcome.
   void AnalysisFitDataExecute();
+  // The statistics of the active test's analyses (menu and parameter pane).
+  void AnalysisShowStatsExecute();
   bool FitRunning() const;
   // Ends a running fit without storing anything; for the window going away.
   void AbandonFits();
@@ -163,9 +165,9 @@ public:
   QLineEdit *EditLambda = nullptr, *EditRhoCP = nullptr, *EditRBTime = nullptr;
   QSlider *TrackBarLambda = nullptr, *TrackBarRhoCP = nullptr;
   QToolButton *BtnLockLambda = nullptr, *BtnLockRhoCP = nullptr;
-  QPushButton* BtnFit = nullptr;
+  QPushButton *BtnFit = nullptr, *BtnShowStatistics = nullptr;
   QAction *AnalysisCreateDoc = nullptr, *AnalysisCreateRB = nullptr, *AnalysisCreateParam = nullptr,
-          *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr,
+          *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr, *AnalysisShowStats = nullptr,
           *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
           *Analysis2 = nullptr;
 

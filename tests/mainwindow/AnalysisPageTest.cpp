@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardItemModel>
 #include <QApplication>
 #include <QDateEdit>
 #include <QListWidget>
@@ -80,7 +81,9 @@ public:
     ++Calculations;
     return Ok;
   }
+  void ShowStatistics(QStandardItemModel& Table) override { StatisticsRows = Table.rowCount(); }
   int Calculations = 0;
+  int StatisticsRows = -1;
   QList<QStringList> Queries;
   QString Answer;
   QString TimeRangeUnit;
@@ -293,6 +296,22 @@ TEST_F(AnalysisPage, DestroyingTheWindowDuringAFitEndsItAndClosesTheProgressWind
   TMainServices s;
   s.BusFolder = Dir.filePath("bus");
   W = std::make_unique<TFormMain>(nullptr, s);
+}
+
+// The statistics command and the pane's button show the test's statistics for
+// every analysis type but the documentation.
+TEST_F(AnalysisPage, StatisticsAreOfferedForEveryTypeButTheDocumentation) {
+  TPageUi ui;
+  P->AnalysisCreateDoc->trigger();
+  EXPECT_FALSE(P->AnalysisShowStats->isEnabled());
+  NewParams();
+  ASSERT_TRUE(P->AnalysisShowStats->isEnabled());
+  ASSERT_TRUE(P->BtnShowStatistics->isEnabled());
+  P->BtnShowStatistics->click();
+  EXPECT_GE(ui.StatisticsRows, 7);
+  ui.StatisticsRows = -1;
+  P->AnalysisShowStats->trigger();
+  EXPECT_GE(ui.StatisticsRows, 7);
 }
 
 TEST_F(AnalysisPage, BothParametersLockedIsRefusedWithoutAFit) {
