@@ -605,6 +605,8 @@ void TPageAnalysis::UpdateAnalysisActions() {
   BtnAnalysisRemarks->setEnabled(a != nullptr);
   Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());
   UpdateTaskItems();
+  // The time markings depend on the analysis's state, so they are drawn anew.
+  if (ShowTimeMarker) Chart->Invalidate();
 }
 
 void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
