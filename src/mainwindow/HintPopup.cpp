@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -33,7 +35,16 @@ void THintPopup::ShowLines(const QStringList& ALines) {
   QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen) {
     const QRect area = screen->availableGeometry();
-    move(area.right() - width() - 8, area.bottom() - height() - 8);
+    int bottom = area.bottom();
+    // At the bottom right of the screen, but above the window's status bar
+    // when the window reaches down there: the hints never hide the panel
+    // that says they are there.
+    auto* main = parentWidget() ? qobject_cast<QMainWindow*>(parentWidget()->window()) : nullptr;
+    if (QStatusBar* bar = main ? main->statusBar() : nullptr; bar && bar->isVisible()) {
+      const int barTop = bar->mapToGlobal(QPoint(0, 0)).y();
+      if (barTop <= bottom && barTop - height() - 8 >= area.top()) bottom = barTop;
+    }
+    move(area.right() - width() - 8, bottom - height() - 8);
   }
   show();
 }

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+#include <QStatusBar>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -394,6 +396,22 @@ TEST_F(MainWindow, HintPopupLeavesTheKeyboardToTheWindow) {
   W->IsChanged = true;
   QTest::keyClick(W.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_FALSE(W->IsChanged);
+  W->HintPopup->hide();
+}
+
+// With the window filling the screen the hints stand above its status bar,
+// so the panel that says they are there stays visible.
+TEST_F(MainWindow, HintPopupLeavesTheStatusBarFree) {
+  OpenExample();
+  W->show();
+  W->setGeometry(W->screen()->availableGeometry());
+  QCoreApplication::processEvents();
+  Notification = true;
+  W->StatusList()->Add("[Hinweis] a");
+  ASSERT_TRUE(W->HintPopup->isVisible());
+  const QRect bar(W->statusBar()->mapToGlobal(QPoint(0, 0)), W->statusBar()->size());
+  EXPECT_FALSE(W->HintPopup->frameGeometry().intersects(bar)) << W->HintPopup->frameGeometry().y() << " " << bar.y();
+  EXPECT_LE(W->HintPopup->frameGeometry().right(), W->screen()->availableGeometry().right());
   W->HintPopup->hide();
 }
 
