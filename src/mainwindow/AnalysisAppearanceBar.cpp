@@ -9,7 +9,7 @@
 
 #include "dialogs/DlgSaveSettings.h"
 #include "graphics/VomkChart.h"
-#include "mainwindow/AnalysisInspector.h"
+#include "mainwindow/AnalysisPropertyBar.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"

@@ -6,7 +6,7 @@
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
-#include "mainwindow/AnalysisInspector.h"
+#include "mainwindow/AnalysisPropertyBar.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -93,7 +93,7 @@ double AutoAxisMin(double AMin, double AMax) {
 TPageAnalysis::TPageAnalysis(TFormMain* AMain, QWidget* parent)
     : TMainPage(AMain, parent), FOptControl(std::make_unique<TOptControl>()) {
   BuildUi();
-  BuildInspector();
+  BuildPropertyBar();
   BuildActions();
   BuildDepthUi();
   Retranslate();

@@ -29,7 +29,7 @@ class QStackedWidget;
 class QTreeWidgetItem;
 class QToolButton;
 class TAnalysisAppearanceBar;
-class TAnalysisInspector;
+class TAnalysisPropertyBar;
 class TCanvas;
 class TFitThread;
 class TFitZORVThread;
@@ -111,8 +111,8 @@ public:
   // How the last fit ended (for the window's users and tests).
   int LastFitStatus() const { return FLastFitStatus; }
   TOptControl& OptControl() { return *FOptControl; }
-  // The chart's inspector and the preset tool bar above the chart.
-  TAnalysisInspector* IBarAnalysis = nullptr;
+  // The chart's property bar and the preset tool bar above the chart.
+  TAnalysisPropertyBar* IBarAnalysis = nullptr;
   TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
 
   // The λ and ρc edits as typed by the user.
@@ -172,8 +172,8 @@ public:
           *Analysis2 = nullptr;
 
 private:
-  // Places the inspector and the preset tool bar (AnalysisInspector.cpp).
-  void BuildInspector();
+  // Places the property bar and the preset tool bar (AnalysisPropertyBar.cpp).
+  void BuildPropertyBar();
   void BuildUi();
   void BuildActions();
   void SetParamPane(TAnalysis* A);

@@ -5,7 +5,7 @@
 #include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
 #include "graphics/VomkChart.h"
-#include "mainwindow/AnalysisInspector.h"
+#include "mainwindow/AnalysisPropertyBar.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/AnalysisInspector.h"
+#include "mainwindow/AnalysisPropertyBar.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
@@ -33,12 +33,12 @@ struct TRefusal {
 
 struct TCaption {
   int Tag;
-  TInspectorItemKind Kind;
+  TPropertyItemKind Kind;
   const char* German;
   const char* English;
 };
 
-using K = TInspectorItemKind;
+using K = TPropertyItemKind;
 
 // Items of the axis panels; which panels lack which is decided in AddAxisPanel.
 const TCaption kAxisItems[] = {
@@ -111,7 +111,7 @@ bool* ShowFlag(TAnalysis& A, int ATag) {
 
 QString Text(const char* German, const char* English) { return InterfaceText(German, English); }
 
-void ShowFont(TInspectorItem* I, const TStreamFont& F) {
+void ShowFont(TPropertyItem* I, const TStreamFont& F) {
   QFont f;
   QColor c;
   F.SetFont(&f, &c);
@@ -130,36 +130,36 @@ void StoreChartLayout(const TVomkChart& C, TAnalysis& A) {
   A.ChartStream = buf.data();
 }
 
-TAnalysisInspector::TAnalysisInspector(TFormMain* AMain, TPageAnalysis* APage, QWidget* parent)
-    : TInspectorBar(parent), FMain(AMain), FPage(APage) {
+TAnalysisPropertyBar::TAnalysisPropertyBar(TFormMain* AMain, TPageAnalysis* APage, QWidget* parent)
+    : TPropertyBar(parent), FMain(AMain), FPage(APage) {
   setObjectName(QStringLiteral("IBarAnalysis"));
   BuildPanels();
-  connect(this, &TInspectorBar::EditUpdate, this, [this](TInspectorPanel* p, TInspectorItem* i) { ApplyEdit(p, i); });
+  connect(this, &TPropertyBar::EditUpdate, this, [this](TPropertyPanel* p, TPropertyItem* i) { ApplyEdit(p, i); });
   Retranslate();
 }
 
-void TAnalysisInspector::changeEvent(QEvent* e) {
+void TAnalysisPropertyBar::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) Retranslate();
-  TInspectorBar::changeEvent(e);
+  TPropertyBar::changeEvent(e);
 }
 
-void TAnalysisInspector::BuildPanels() {
-  TInspectorPanel* show = AddPanel(ipShow, QString());
+void TAnalysisPropertyBar::BuildPanels() {
+  TPropertyPanel* show = AddPanel(ipShow, QString());
   for (int t = 0; t <= 6; ++t) show->AddItem(K::Boolean, t);
   AddAxisPanel(ipTimeAxis);
   AddAxisPanel(ipTemperatureAxis);
   AddAxisPanel(ipFlowAxis);
   AddAxisPanel(ipPowerAxis);
   AddAxisPanel(ipRhoCPAxis);
-  TInspectorPanel* chart = AddPanel(ipChart, QString());
+  TPropertyPanel* chart = AddPanel(ipChart, QString());
   for (const TCaption& c : kChartItems) chart->AddItem(c.Kind, c.Tag);
   for (int t = 2; t <= 5; ++t) chart->Item(t)->SetRange(0, MaxChartMM);
   chart->Item(8)->SetRange(1, 100);
   chart->Item(9)->SetRange(1, 50);
 }
 
-void TAnalysisInspector::AddAxisPanel(int ATag) {
-  TInspectorPanel* p = AddPanel(ATag, QString());
+void TAnalysisPropertyBar::AddAxisPanel(int ATag) {
+  TPropertyPanel* p = AddPanel(ATag, QString());
   const bool main = ATag == ipTimeAxis || ATag == ipTemperatureAxis;
   for (const TCaption& c : kAxisItems) {
     if (!main && (c.Tag == 1 || c.Tag == 2 || c.Tag == 6)) continue;
@@ -174,7 +174,7 @@ void TAnalysisInspector::AddAxisPanel(int ATag) {
   }
 }
 
-void TAnalysisInspector::Retranslate() {
+void TAnalysisPropertyBar::Retranslate() {
   Panel(ipShow)->SetCaption(Text("Anzeigen von", "Show"));
   Panel(ipTimeAxis)->SetCaption(Text("Zeitachse", "Time axis"));
   Panel(ipTemperatureAxis)->SetCaption(Text("Temperaturachse", "Temperature axis"));
@@ -183,16 +183,16 @@ void TAnalysisInspector::Retranslate() {
   Panel(ipRhoCPAxis)->SetCaption(Text("ρCp-Achse", "ρCp axis"));
   Panel(ipChart)->SetCaption(Text("Diagramm", "Chart"));
   for (int tag : {ipTimeAxis, ipTemperatureAxis, ipFlowAxis, ipPowerAxis, ipRhoCPAxis}) {
-    TInspectorPanel* p = Panel(tag);
+    TPropertyPanel* p = Panel(tag);
     for (const TCaption& c : kAxisItems)
-      if (TInspectorItem* i = p->Item(c.Tag)) i->SetCaption(Text(c.German, c.English));
-    if (TInspectorItem* i = p->Item(2)) i->SetValues({Text("Linear", "Linear"), Text("Logarithmisch", "Logarithmic")});
-    if (TInspectorItem* i = p->Item(10))
+      if (TPropertyItem* i = p->Item(c.Tag)) i->SetCaption(Text(c.German, c.English));
+    if (TPropertyItem* i = p->Item(2)) i->SetValues({Text("Linear", "Linear"), Text("Logarithmisch", "Logarithmic")});
+    if (TPropertyItem* i = p->Item(10))
       i->SetCaption(tag == ipTemperatureAxis ? Text("Invertieren", "Invert") : Text("%-Anteil Höhe", "% of height"));
-    if (TInspectorItem* i = p->Item(11)) i->SetCaption(Text("Ausfüllen", "Fill"));
-    if (TInspectorItem* i = p->Item(12)) i->SetCaption(Text("Füllfarbe", "Fill colour"));
+    if (TPropertyItem* i = p->Item(11)) i->SetCaption(Text("Ausfüllen", "Fill"));
+    if (TPropertyItem* i = p->Item(12)) i->SetCaption(Text("Füllfarbe", "Fill colour"));
   }
-  TInspectorPanel* chart = Panel(ipChart);
+  TPropertyPanel* chart = Panel(ipChart);
   for (const TCaption& c : kChartItems) chart->Item(c.Tag)->SetCaption(Text(c.German, c.English));
   chart->Item(6)->SetValues({Text("ohne", "none"), Text("rechts", "right"), Text("unten", "bottom")});
   Fill(FPage->ActiveAnalysis());
@@ -200,7 +200,7 @@ void TAnalysisInspector::Retranslate() {
 
 // ---------------------------------------------------------------- filling
 
-void TAnalysisInspector::Fill(TAnalysis* A) {
+void TAnalysisPropertyBar::Fill(TAnalysis* A) {
   FShown = A;
   setEnabled(A != nullptr);
   if (!A) return;
@@ -213,9 +213,9 @@ void TAnalysisInspector::Fill(TAnalysis* A) {
   Panel(ipTimeAxis)->SetCaption(x.isEmpty() ? Text("Zeitachse", "Time axis") : x);
   Panel(ipTemperatureAxis)->SetCaption(y.isEmpty() ? Text("Temperaturachse", "Temperature axis") : y);
 
-  if (TInspectorPanel* p = Panel(ipShow); !p->isHidden()) {
+  if (TPropertyPanel* p = Panel(ipShow); !p->isHidden()) {
     const bool depth = t == atDepthParams;
-    for (TInspectorItem* i : p->Items()) {
+    for (TPropertyItem* i : p->Items()) {
       const int tag = i->Tag();
       const bool shown = !depth || tag <= 2;
       i->SetVisible(shown);
@@ -227,28 +227,28 @@ void TAnalysisInspector::Fill(TAnalysis* A) {
     }
   }
   for (int tag : {ipTimeAxis, ipTemperatureAxis, ipFlowAxis, ipPowerAxis, ipRhoCPAxis})
-    if (TInspectorPanel* p = Panel(tag); !p->isHidden()) FillAxis(p, A);
+    if (TPropertyPanel* p = Panel(tag); !p->isHidden()) FillAxis(p, A);
   FillChart(Panel(ipChart), A);
 }
 
-void TAnalysisInspector::FillAxis(TInspectorPanel* P, TAnalysis* A) {
+void TAnalysisPropertyBar::FillAxis(TPropertyPanel* P, TAnalysis* A) {
   const TVomkAxis* axis = PanelAxis(P->Tag());
   TVomkChartTriple* c = FPage->Chart;
   // Shown as the chart shows it: our own default captions in the interface language.
   P->Item(0)->SetTextValue(ShownAxisText(*AxisText(P->Tag(), A)));
-  if (TInspectorItem* i = P->Item(1)) ShowFont(i, axis->CaptionFont());
-  if (TInspectorItem* i = P->Item(2)) {
+  if (TPropertyItem* i = P->Item(1)) ShowFont(i, axis->CaptionFont());
+  if (TPropertyItem* i = P->Item(2)) {
     i->SetListIndex(axis->Log() ? 1 : 0);
     i->SetVisible(A->AnalysisType == atParams);
   }
   P->Item(3)->SetTextValue(Bound(axis->MinAuto(), axis->Min()));
   P->Item(4)->SetTextValue(Bound(axis->MaxAuto(), axis->Max()));
   P->Item(5)->SetBoolValue(axis->ShowLabels());
-  if (TInspectorItem* i = P->Item(6)) ShowFont(i, axis->Font());
+  if (TPropertyItem* i = P->Item(6)) ShowFont(i, axis->Font());
   P->Item(7)->SetTextValue(axis->LabelFormat());
   P->Item(8)->SetIntValue(axis->SegmentCount());
   P->Item(9)->SetBoolValue(axis->MainGrid());
-  if (TInspectorItem* i = P->Item(10)) {
+  if (TPropertyItem* i = P->Item(10)) {
     if (P->Tag() == ipTemperatureAxis)
       i->SetBoolValue(axis->Invert());
     else if (P->Tag() == ipFlowAxis)
@@ -256,11 +256,11 @@ void TAnalysisInspector::FillAxis(TInspectorPanel* P, TAnalysis* A) {
     else
       i->SetTextValue(QString::number(RoundInt(100 * c->PowerRatio())));
   }
-  if (TInspectorItem* i = P->Item(11)) i->SetBoolValue(A->FillQ);
-  if (TInspectorItem* i = P->Item(12)) i->SetColorValue(A->FillQColor);
+  if (TPropertyItem* i = P->Item(11)) i->SetBoolValue(A->FillQ);
+  if (TPropertyItem* i = P->Item(12)) i->SetColorValue(A->FillQColor);
 }
 
-void TAnalysisInspector::FillChart(TInspectorPanel* P, TAnalysis* A) {
+void TAnalysisPropertyBar::FillChart(TPropertyPanel* P, TAnalysis* A) {
   const TVomkChartTriple* c = FPage->Chart;
   P->Item(0)->SetTextValue(c->ChartWidthAuto() ? kAuto : QString::number(c->ChartWidth() / 10));
   P->Item(1)->SetTextValue(c->ChartHeightAuto() ? kAuto : QString::number(c->ChartHeight() / 10));
@@ -276,7 +276,7 @@ void TAnalysisInspector::FillChart(TInspectorPanel* P, TAnalysis* A) {
 
 // ---------------------------------------------------------------- editing
 
-TVomkAxis* TAnalysisInspector::PanelAxis(int APanelTag) const {
+TVomkAxis* TAnalysisPropertyBar::PanelAxis(int APanelTag) const {
   TVomkChartTriple* c = FPage->Chart;
   switch (APanelTag) {
     case ipTimeAxis:
@@ -294,7 +294,7 @@ TVomkAxis* TAnalysisInspector::PanelAxis(int APanelTag) const {
   }
 }
 
-QString* TAnalysisInspector::AxisText(int APanelTag, TAnalysis* A) {
+QString* TAnalysisPropertyBar::AxisText(int APanelTag, TAnalysis* A) {
   switch (APanelTag) {
     case ipTimeAxis:
       return &A->TopAxisText;
@@ -307,7 +307,7 @@ QString* TAnalysisInspector::AxisText(int APanelTag, TAnalysis* A) {
   }
 }
 
-QString TAnalysisInspector::AxisUnitText(int APanelTag, const TAnalysis* A) {
+QString TAnalysisPropertyBar::AxisUnitText(int APanelTag, const TAnalysis* A) {
   switch (APanelTag) {
     case ipTimeAxis:
       return A->TopAxisUnitText();
@@ -322,12 +322,12 @@ QString TAnalysisInspector::AxisUnitText(int APanelTag, const TAnalysis* A) {
   }
 }
 
-void TAnalysisInspector::Refuse(const QString& AMessage) {
+void TAnalysisPropertyBar::Refuse(const QString& AMessage) {
   if (TStatus* s = FMain->StatusList()) s->Add(AMessage);
   FMain->ShowStatusHints();
 }
 
-void TAnalysisInspector::ApplyEdit(TInspectorPanel* APanel, TInspectorItem* AItem) {
+void TAnalysisPropertyBar::ApplyEdit(TPropertyPanel* APanel, TPropertyItem* AItem) {
   TAnalysis* a = FPage->ActiveAnalysis();
   if (!a || !APanel || !AItem) return;
   // The chart holds the layout of the analysis filled in last; an edit belongs
@@ -365,7 +365,7 @@ void TAnalysisInspector::ApplyEdit(TInspectorPanel* APanel, TInspectorItem* AIte
   }
 }
 
-bool TAnalysisInspector::ApplyAxis(TInspectorPanel* P, TInspectorItem* I, TAnalysis* A) {
+bool TAnalysisPropertyBar::ApplyAxis(TPropertyPanel* P, TPropertyItem* I, TAnalysis* A) {
   TVomkAxis* axis = PanelAxis(P->Tag());
   TVomkChartTriple* c = FPage->Chart;
   if (!axis) return false;
@@ -476,9 +476,9 @@ bool TAnalysisInspector::ApplyAxis(TInspectorPanel* P, TInspectorItem* I, TAnaly
   }
 }
 
-void TAnalysisInspector::ApplyChart(TInspectorItem* I, TAnalysis* A) {
+void TAnalysisPropertyBar::ApplyChart(TPropertyItem* I, TAnalysis* A) {
   TVomkChartTriple* c = FPage->Chart;
-  TInspectorPanel* P = I->Panel();
+  TPropertyPanel* P = I->Panel();
   auto refuse = [this, P, A](const QString& m) {
     Refuse(m);
     FillChart(P, A);
@@ -571,13 +571,13 @@ QBoxLayout* BoxOf(QLayout* ARoot, QWidget* AWidget) {
 }
 }  // namespace
 
-void TPageAnalysis::BuildInspector() {
+void TPageAnalysis::BuildPropertyBar() {
   // The preset tool bar right above the chart.
   ToolbarAnalysis = new TAnalysisAppearanceBar(FMain, this, this);
   if (QBoxLayout* column = BoxOf(layout(), Chart)) column->insertWidget(column->indexOf(Chart), ToolbarAnalysis);
-  // The results pane above the inspector on the right; the chart keeps the
+  // The results pane above the property bar on the right; the chart keeps the
   // rest of the width. The stack of panes is only as high as the pane shown.
-  IBarAnalysis = new TAnalysisInspector(FMain, this, this);
+  IBarAnalysis = new TAnalysisPropertyBar(FMain, this, this);
   constexpr int RightWidth = 290;
   Panes->setFixedWidth(RightWidth);
   IBarAnalysis->setFixedWidth(RightWidth);

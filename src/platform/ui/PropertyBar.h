@@ -21,17 +21,17 @@ class QLineEdit;
 class QSpinBox;
 class QToolButton;
 class QVBoxLayout;
-class TInspectorBar;
-class TInspectorPanel;
+class TPropertyBar;
+class TPropertyPanel;
 
-enum class TInspectorItemKind { Boolean, Text, Integer, Font, Color, List };
+enum class TPropertyItemKind { Boolean, Text, Integer, Font, Color, List };
 
-class TInspectorItem {
+class TPropertyItem {
  public:
-  TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind, int ATag);
+  TPropertyItem(TPropertyPanel* APanel, TPropertyItemKind AKind, int ATag);
 
-  TInspectorPanel* Panel() const { return FPanel; }
-  TInspectorItemKind Kind() const { return FKind; }
+  TPropertyPanel* Panel() const { return FPanel; }
+  TPropertyItemKind Kind() const { return FKind; }
   int Tag() const { return FTag; }
   QString Caption() const;
   void SetCaption(const QString& ACaption);
@@ -72,8 +72,8 @@ class TInspectorItem {
   void ShowFont();
   void ShowColor();
 
-  TInspectorPanel* FPanel;
-  TInspectorItemKind FKind;
+  TPropertyPanel* FPanel;
+  TPropertyItemKind FKind;
   int FTag;
   bool FVisible = true;
   QLabel* FLabel;
@@ -83,45 +83,45 @@ class TInspectorItem {
   TColor FColor = clBlack;
 };
 
-class TInspectorPanel : public QWidget {
+class TPropertyPanel : public QWidget {
  public:
-  TInspectorPanel(TInspectorBar* ABar, int ATag, const QString& ACaption);
-  ~TInspectorPanel() override;
+  TPropertyPanel(TPropertyBar* ABar, int ATag, const QString& ACaption);
+  ~TPropertyPanel() override;
 
-  TInspectorBar* Bar() const { return FBar; }
+  TPropertyBar* Bar() const { return FBar; }
   int Tag() const { return FTag; }
   QString Caption() const;
   void SetCaption(const QString& ACaption);
   bool Expanded() const;
   void SetExpanded(bool AExpanded);
 
-  TInspectorItem* AddItem(TInspectorItemKind AKind, int ATag, const QString& ACaption = QString());
+  TPropertyItem* AddItem(TPropertyItemKind AKind, int ATag, const QString& ACaption = QString());
   // The first item with the tag, or null.
-  TInspectorItem* Item(int ATag) const;
-  const std::vector<TInspectorItem*>& Items() const { return FItems; }
+  TPropertyItem* Item(int ATag) const;
+  const std::vector<TPropertyItem*>& Items() const { return FItems; }
   QFormLayout* Form() const { return FForm; }
   QToolButton* Header() const { return FHeader; }
 
  private:
-  TInspectorBar* FBar;
+  TPropertyBar* FBar;
   int FTag;
   QToolButton* FHeader;
   QWidget* FBody;
   QFormLayout* FForm;
-  std::vector<TInspectorItem*> FItems;
+  std::vector<TPropertyItem*> FItems;
 };
 
-class TInspectorBar : public QScrollArea {
+class TPropertyBar : public QScrollArea {
   Q_OBJECT
  public:
-  explicit TInspectorBar(QWidget* parent = nullptr);
+  explicit TPropertyBar(QWidget* parent = nullptr);
   // Width of the item captions in pixels (longer ones wrap).
   static constexpr int LabelWidth = 128;
 
-  TInspectorPanel* AddPanel(int ATag, const QString& ACaption);
+  TPropertyPanel* AddPanel(int ATag, const QString& ACaption);
   // The first panel with the tag, or null.
-  TInspectorPanel* Panel(int ATag) const;
-  const std::vector<TInspectorPanel*>& Panels() const { return FPanels; }
+  TPropertyPanel* Panel(int ATag) const;
+  const std::vector<TPropertyPanel*>& Panels() const { return FPanels; }
 
   // The choosers behind font and colour items; tests put their own. Each
   // returns false when the user cancelled.
@@ -132,12 +132,12 @@ class TInspectorBar : public QScrollArea {
 
  signals:
   // A user's edit of an item was finished.
-  void EditUpdate(TInspectorPanel* APanel, TInspectorItem* AItem);
+  void EditUpdate(TPropertyPanel* APanel, TPropertyItem* AItem);
 
  private:
-  friend class TInspectorItem;
-  friend class TInspectorPanel;
+  friend class TPropertyItem;
+  friend class TPropertyPanel;
   QWidget* FContent;
   QVBoxLayout* FColumn;
-  std::vector<TInspectorPanel*> FPanels;
+  std::vector<TPropertyPanel*> FPanels;
 };

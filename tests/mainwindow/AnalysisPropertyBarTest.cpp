@@ -1,4 +1,4 @@
-// The analysis chart's inspector and the appearance presets, driven offscreen
+// The analysis chart's property bar and the appearance presets, driven offscreen
 // with the example project: each edit reaches the chart or the analysis and
 // the stored layout, filling writes nothing back, a legend switched on is
 // drawn, entries the chart cannot use are refused, and a preset applied stays
@@ -21,7 +21,7 @@
 #include "dialogs/DlgSaveSettings.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/AnalysisAppearanceBar.h"
-#include "mainwindow/AnalysisInspector.h"
+#include "mainwindow/AnalysisPropertyBar.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
@@ -49,7 +49,7 @@ std::unique_ptr<TVomkChartTriple> StoredChart(const TAnalysis& a) {
   return c;
 }
 
-class AnalysisInspector : public testing::Test {
+class AnalysisPropertyBar : public testing::Test {
  protected:
   void SetUp() override {
     SetDefaultPreferences();
@@ -67,12 +67,12 @@ class AnalysisInspector : public testing::Test {
     A->ShowFlow = A->ShowPowerMeasured = true;
     P->SetAnalysisControls(A);
     W->IsChanged = false;
-    OldFont = TInspectorBar::FontChooser();
-    OldColor = TInspectorBar::ColorChooser();
+    OldFont = TPropertyBar::FontChooser();
+    OldColor = TPropertyBar::ColorChooser();
   }
   void TearDown() override {
-    TInspectorBar::FontChooser() = OldFont;
-    TInspectorBar::ColorChooser() = OldColor;
+    TPropertyBar::FontChooser() = OldFont;
+    TPropertyBar::ColorChooser() = OldColor;
     if (W) W->IsChanged = false;
     W.reset();
     SetLanguage(LanguageGerman);
@@ -84,8 +84,8 @@ class AnalysisInspector : public testing::Test {
     return std::make_unique<TFormMain>(nullptr, s);
   }
 
-  TInspectorItem* Item(int APanel, int AItem) const {
-    TInspectorPanel* p = P->IBarAnalysis->Panel(APanel);
+  TPropertyItem* Item(int APanel, int AItem) const {
+    TPropertyPanel* p = P->IBarAnalysis->Panel(APanel);
     return p ? p->Item(AItem) : nullptr;
   }
   // What the user does to an item: types and confirms, clicks, spins, picks.
@@ -121,23 +121,23 @@ class AnalysisInspector : public testing::Test {
   std::unique_ptr<TFormMain> W;
   TPageAnalysis* P = nullptr;
   TAnalysis* A = nullptr;
-  TInspectorBar::TFontChooser OldFont;
-  TInspectorBar::TColorChooser OldColor;
+  TPropertyBar::TFontChooser OldFont;
+  TPropertyBar::TColorChooser OldColor;
 };
 
 }  // namespace
 
 // Every kind of item, each checked on the chart (or the analysis) and on a
 // fresh chart loaded from the analysis's stored layout.
-TEST_F(AnalysisInspector, EditsReachTheChartAndTheStoredLayout) {
-  TInspectorBar::FontChooser() = [](QWidget*, QFont& f, QColor& c) {
+TEST_F(AnalysisPropertyBar, EditsReachTheChartAndTheStoredLayout) {
+  TPropertyBar::FontChooser() = [](QWidget*, QFont& f, QColor& c) {
     f.setFamily(QStringLiteral("Liberation Serif"));
     f.setPointSize(11);
     f.setBold(true);
     c = QColor(0, 0, 255);
     return true;
   };
-  TInspectorBar::ColorChooser() = [](QWidget*, QColor& c) {
+  TPropertyBar::ColorChooser() = [](QWidget*, QColor& c) {
     c = QColor(0, 128, 0);
     return true;
   };
@@ -203,7 +203,7 @@ TEST_F(AnalysisInspector, EditsReachTheChartAndTheStoredLayout) {
   EXPECT_EQ(Item(ipChart, 6)->ListIndex(), 1);
 }
 
-TEST_F(AnalysisInspector, TextThatIsNoNumberSwitchesABoundToAutoAndRescales) {
+TEST_F(AnalysisPropertyBar, TextThatIsNoNumberSwitchesABoundToAutoAndRescales) {
   Type(ipTimeAxis, 4, "80");
   ASSERT_FALSE(P->Chart->TopAxis()->MaxAuto());
   for (const char* text : {"nan", "abc", ""}) {
@@ -222,7 +222,7 @@ TEST_F(AnalysisInspector, TextThatIsNoNumberSwitchesABoundToAutoAndRescales) {
   EXPECT_EQ(Shown(ipChart, 1), QStringLiteral("Auto"));
 }
 
-TEST_F(AnalysisInspector, FillingWritesNothingBack) {
+TEST_F(AnalysisPropertyBar, FillingWritesNothingBack) {
   Pick(ipChart, 6, 2);
   W->IsChanged = false;
   const QByteArray stored = A->ChartStream;
@@ -243,7 +243,7 @@ TEST_F(AnalysisInspector, FillingWritesNothingBack) {
     EXPECT_TRUE(P->IBarAnalysis->Panel(tag)->isHidden()) << tag;
 }
 
-TEST_F(AnalysisInspector, ShowItemsSwitchSeriesAndPanels) {
+TEST_F(AnalysisPropertyBar, ShowItemsSwitchSeriesAndPanels) {
   Click(ipShow, 3);  // Durchfluss off
   EXPECT_FALSE(A->ShowFlow);
   EXPECT_TRUE(W->IsChanged);
@@ -257,7 +257,7 @@ TEST_F(AnalysisInspector, ShowItemsSwitchSeriesAndPanels) {
   EXPECT_FALSE(P->IBarAnalysis->Panel(ipFlowAxis)->isHidden());
 }
 
-TEST_F(AnalysisInspector, LegendSwitchedOnIsDrawn) {
+TEST_F(AnalysisPropertyBar, LegendSwitchedOnIsDrawn) {
   auto legendTexts = [&] {
     TRecordingCanvas canvas;
     P->DrawAnalysisSeries(A, &canvas);
@@ -275,7 +275,7 @@ TEST_F(AnalysisInspector, LegendSwitchedOnIsDrawn) {
 
 // Entries no chart can use: refused with a status line; the chart, the stored
 // layout and the change mark stay; the item shows the current value again.
-TEST_F(AnalysisInspector, NonsenseIsRefusedWithAStatusLine) {
+TEST_F(AnalysisPropertyBar, NonsenseIsRefusedWithAStatusLine) {
   Type(ipTemperatureAxis, 4, "50");
   Type(ipTemperatureAxis, 3, "10");
   struct TCase {
@@ -321,7 +321,7 @@ TEST_F(AnalysisInspector, NonsenseIsRefusedWithAStatusLine) {
   EXPECT_EQ(Shown(ipPowerAxis, 10), QStringLiteral("25"));
 }
 
-TEST_F(AnalysisInspector, PresetAppliedSurvivesSavingAndOpening) {
+TEST_F(AnalysisPropertyBar, PresetAppliedSurvivesSavingAndOpening) {
   TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
   ASSERT_EQ(bar->CmbAnaAppearance->itemText(0), QStringLiteral("<ohne>"));
   // The current look saved as "Bericht".
@@ -398,7 +398,7 @@ TEST_F(AnalysisInspector, PresetAppliedSurvivesSavingAndOpening) {
   EXPECT_GT(P->ToolbarAnalysis->CmbAnaAppearance->findText(QStringLiteral("Bericht")), 0);
 }
 
-TEST_F(AnalysisInspector, CaptionsFollowTheLanguage) {
+TEST_F(AnalysisPropertyBar, CaptionsFollowTheLanguage) {
   auto texts = [&] {
     return QStringList{P->IBarAnalysis->Panel(ipChart)->Caption(),
                        Item(ipChart, 0)->Caption(),
@@ -420,7 +420,7 @@ TEST_F(AnalysisInspector, CaptionsFollowTheLanguage) {
 
 // A default caption is shown as the chart shows it, in the interface language;
 // confirming it unchanged keeps the stored text, so it still follows the language.
-TEST_F(AnalysisInspector, DefaultCaptionsShowInTheInterfaceLanguage) {
+TEST_F(AnalysisPropertyBar, DefaultCaptionsShowInTheInterfaceLanguage) {
   TAnalysis* a = P->ActiveAnalysis();
   ASSERT_NE(a, nullptr);
   a->LeftAxisText = QStringLiteral("Temperatur");
@@ -440,7 +440,7 @@ TEST_F(AnalysisInspector, DefaultCaptionsShowInTheInterfaceLanguage) {
 
 // A parameter analysis offers the scale; a logarithmic axis takes no bound at
 // or below 0.
-TEST_F(AnalysisInspector, ScaleOfAParameterAnalysis) {
+TEST_F(AnalysisPropertyBar, ScaleOfAParameterAnalysis) {
   P->AnalysisCreateParam->trigger();
   TAnalysis* a = P->ActiveAnalysis();
   ASSERT_EQ(a->AnalysisType, atParams);
@@ -462,12 +462,12 @@ TEST_F(AnalysisInspector, ScaleOfAParameterAnalysis) {
 
 // A depth-parameter analysis shows λ, mean λ and ρc, and the ρc axis edits
 // the analysis's second axis text.
-TEST_F(AnalysisInspector, DepthParameterAnalysis) {
+TEST_F(AnalysisPropertyBar, DepthParameterAnalysis) {
   W->CreateZorv->trigger();
   QCoreApplication::processEvents();
   TAnalysis* a = P->CreateAnalysisOfType(atDepthParams, QStringLiteral("Tiefe"));
   ASSERT_TRUE(a && a->AnalysisType == atDepthParams);
-  TInspectorPanel* show = P->IBarAnalysis->Panel(ipShow);
+  TPropertyPanel* show = P->IBarAnalysis->Panel(ipShow);
   EXPECT_FALSE(show->isHidden());
   EXPECT_EQ(Item(ipShow, 0)->Caption(), QStringLiteral("λ"));
   EXPECT_EQ(Item(ipShow, 1)->Caption(), QStringLiteral("Durchschnitt λ"));

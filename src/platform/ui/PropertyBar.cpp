@@ -1,4 +1,4 @@
-#include "platform/ui/InspectorBar.h"
+#include "platform/ui/PropertyBar.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -15,21 +15,21 @@
 
 // ---------------------------------------------------------------- item
 
-TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind, int ATag)
+TPropertyItem::TPropertyItem(TPropertyPanel* APanel, TPropertyItemKind AKind, int ATag)
     : FPanel(APanel), FKind(AKind), FTag(ATag) {
   QWidget* body = APanel->Form()->parentWidget();
   FLabel = new QLabel(body);
   FLabel->setWordWrap(true);
   // One caption column for all panels, so that the editors line up.
-  FLabel->setFixedWidth(TInspectorBar::LabelWidth);
+  FLabel->setFixedWidth(TPropertyBar::LabelWidth);
   switch (AKind) {
-    case TInspectorItemKind::Boolean: {
+    case TPropertyItemKind::Boolean: {
       auto* e = new QCheckBox(body);
       QObject::connect(e, &QCheckBox::clicked, e, [this] { UserEdit(); });
       FEditor = e;
       break;
     }
-    case TInspectorItemKind::Text: {
+    case TPropertyItemKind::Text: {
       auto* e = new QLineEdit(body);
       // Only a text the user changed counts; leaving an untouched field does not.
       QObject::connect(e, &QLineEdit::editingFinished, e, [this, e] {
@@ -40,7 +40,7 @@ TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind
       FEditor = e;
       break;
     }
-    case TInspectorItemKind::Integer: {
+    case TPropertyItemKind::Integer: {
       auto* e = new QSpinBox(body);
       e->setKeyboardTracking(false);
       e->setRange(0, 1000000);
@@ -48,18 +48,18 @@ TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind
       FEditor = e;
       break;
     }
-    case TInspectorItemKind::Font:
-    case TInspectorItemKind::Color: {
+    case TPropertyItemKind::Font:
+    case TPropertyItemKind::Color: {
       auto* e = new QPushButton(body);
       QObject::connect(e, &QPushButton::clicked, e, [this] {
-        if (FKind == TInspectorItemKind::Font) {
+        if (FKind == TPropertyItemKind::Font) {
           QFont f = FFont;
           QColor c = FFontColor;
-          if (!TInspectorBar::FontChooser()(FEditor, f, c)) return;
+          if (!TPropertyBar::FontChooser()(FEditor, f, c)) return;
           SetFontValue(f, c);
         } else {
           QColor c = ColorToQColor(FColor);
-          if (!TInspectorBar::ColorChooser()(FEditor, c)) return;
+          if (!TPropertyBar::ColorChooser()(FEditor, c)) return;
           SetColorValue(QColorToColor(c));
         }
         UserEdit();
@@ -67,7 +67,7 @@ TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind
       FEditor = e;
       break;
     }
-    case TInspectorItemKind::List: {
+    case TPropertyItemKind::List: {
       auto* e = new QComboBox(body);
       QObject::connect(e, &QComboBox::activated, e, [this] { UserEdit(); });
       FEditor = e;
@@ -76,43 +76,43 @@ TInspectorItem::TInspectorItem(TInspectorPanel* APanel, TInspectorItemKind AKind
   }
   FEditor->setSizePolicy(QSizePolicy::Expanding, FEditor->sizePolicy().verticalPolicy());
   APanel->Form()->addRow(FLabel, FEditor);
-  if (AKind == TInspectorItemKind::Font) ShowFont();
-  if (AKind == TInspectorItemKind::Color) ShowColor();
+  if (AKind == TPropertyItemKind::Font) ShowFont();
+  if (AKind == TPropertyItemKind::Color) ShowColor();
 }
 
-QString TInspectorItem::Caption() const { return FLabel->text(); }
+QString TPropertyItem::Caption() const { return FLabel->text(); }
 
-void TInspectorItem::SetCaption(const QString& ACaption) { FLabel->setText(ACaption); }
+void TPropertyItem::SetCaption(const QString& ACaption) { FLabel->setText(ACaption); }
 
-void TInspectorItem::SetHint(const QString& AHint) {
+void TPropertyItem::SetHint(const QString& AHint) {
   FLabel->setToolTip(AHint);
   FEditor->setToolTip(AHint);
 }
 
-void TInspectorItem::SetVisible(bool AVisible) {
+void TPropertyItem::SetVisible(bool AVisible) {
   FVisible = AVisible;
   FPanel->Form()->setRowVisible(FEditor, AVisible);
 }
 
-bool TInspectorItem::BoolValue() const {
+bool TPropertyItem::BoolValue() const {
   auto* e = qobject_cast<QCheckBox*>(FEditor);
   return e && e->isChecked();
 }
 
-void TInspectorItem::SetBoolValue(bool AValue) {
+void TPropertyItem::SetBoolValue(bool AValue) {
   if (auto* e = qobject_cast<QCheckBox*>(FEditor)) {
     const QSignalBlocker b(e);
     e->setChecked(AValue);
   }
 }
 
-QString TInspectorItem::TextValue() const {
+QString TPropertyItem::TextValue() const {
   if (auto* e = qobject_cast<QLineEdit*>(FEditor)) return e->text();
   if (auto* e = qobject_cast<QComboBox*>(FEditor)) return e->currentText();
   return QString();
 }
 
-void TInspectorItem::SetTextValue(const QString& AValue) {
+void TPropertyItem::SetTextValue(const QString& AValue) {
   if (auto* e = qobject_cast<QLineEdit*>(FEditor)) {
     const QSignalBlocker b(e);
     e->setText(AValue);
@@ -124,37 +124,37 @@ void TInspectorItem::SetTextValue(const QString& AValue) {
   }
 }
 
-int TInspectorItem::IntValue() const {
+int TPropertyItem::IntValue() const {
   auto* e = qobject_cast<QSpinBox*>(FEditor);
   return e ? e->value() : 0;
 }
 
-void TInspectorItem::SetIntValue(int AValue) {
+void TPropertyItem::SetIntValue(int AValue) {
   if (auto* e = qobject_cast<QSpinBox*>(FEditor)) {
     const QSignalBlocker b(e);
     e->setValue(AValue);
   }
 }
 
-void TInspectorItem::SetRange(int AMin, int AMax) {
+void TPropertyItem::SetRange(int AMin, int AMax) {
   if (auto* e = qobject_cast<QSpinBox*>(FEditor)) {
     const QSignalBlocker b(e);
     e->setRange(AMin, AMax);
   }
 }
 
-void TInspectorItem::SetFontValue(const QFont& AFont, const QColor& AColor) {
+void TPropertyItem::SetFontValue(const QFont& AFont, const QColor& AColor) {
   FFont = AFont;
   FFontColor = AColor;
   ShowFont();
 }
 
-void TInspectorItem::SetColorValue(TColor AColor) {
+void TPropertyItem::SetColorValue(TColor AColor) {
   FColor = AColor;
   ShowColor();
 }
 
-void TInspectorItem::SetValues(const QStringList& AValues) {
+void TPropertyItem::SetValues(const QStringList& AValues) {
   if (auto* e = qobject_cast<QComboBox*>(FEditor)) {
     const QSignalBlocker b(e);
     const int i = e->currentIndex();
@@ -164,21 +164,21 @@ void TInspectorItem::SetValues(const QStringList& AValues) {
   }
 }
 
-int TInspectorItem::ListIndex() const {
+int TPropertyItem::ListIndex() const {
   auto* e = qobject_cast<QComboBox*>(FEditor);
   return e ? e->currentIndex() : -1;
 }
 
-void TInspectorItem::SetListIndex(int AIndex) {
+void TPropertyItem::SetListIndex(int AIndex) {
   if (auto* e = qobject_cast<QComboBox*>(FEditor)) {
     const QSignalBlocker b(e);
     e->setCurrentIndex(AIndex);
   }
 }
 
-void TInspectorItem::UserEdit() { emit FPanel->Bar()->EditUpdate(FPanel, this); }
+void TPropertyItem::UserEdit() { emit FPanel->Bar()->EditUpdate(FPanel, this); }
 
-void TInspectorItem::ShowFont() {
+void TPropertyItem::ShowFont() {
   auto* e = qobject_cast<QPushButton*>(FEditor);
   if (!e) return;
   QString text = FFont.family();
@@ -189,7 +189,7 @@ void TInspectorItem::ShowFont() {
   e->setToolTip(text);
 }
 
-void TInspectorItem::ShowColor() {
+void TPropertyItem::ShowColor() {
   auto* e = qobject_cast<QPushButton*>(FEditor);
   if (!e) return;
   const QColor c = ColorToQColor(FColor);
@@ -200,7 +200,7 @@ void TInspectorItem::ShowColor() {
 
 // ---------------------------------------------------------------- panel
 
-TInspectorPanel::TInspectorPanel(TInspectorBar* ABar, int ATag, const QString& ACaption)
+TPropertyPanel::TPropertyPanel(TPropertyBar* ABar, int ATag, const QString& ACaption)
     : QWidget(ABar->FContent), FBar(ABar), FTag(ATag) {
   auto* l = new QVBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
@@ -227,17 +227,17 @@ TInspectorPanel::TInspectorPanel(TInspectorBar* ABar, int ATag, const QString& A
   QObject::connect(FHeader, &QToolButton::toggled, this, [this](bool on) { SetExpanded(on); });
 }
 
-TInspectorPanel::~TInspectorPanel() {
-  for (TInspectorItem* i : FItems) delete i;
+TPropertyPanel::~TPropertyPanel() {
+  for (TPropertyItem* i : FItems) delete i;
 }
 
-QString TInspectorPanel::Caption() const { return FHeader->text(); }
+QString TPropertyPanel::Caption() const { return FHeader->text(); }
 
-void TInspectorPanel::SetCaption(const QString& ACaption) { FHeader->setText(ACaption); }
+void TPropertyPanel::SetCaption(const QString& ACaption) { FHeader->setText(ACaption); }
 
-bool TInspectorPanel::Expanded() const { return FBody->isVisibleTo(this); }
+bool TPropertyPanel::Expanded() const { return FBody->isVisibleTo(this); }
 
-void TInspectorPanel::SetExpanded(bool AExpanded) {
+void TPropertyPanel::SetExpanded(bool AExpanded) {
   {
     const QSignalBlocker b(FHeader);
     FHeader->setChecked(AExpanded);
@@ -246,22 +246,22 @@ void TInspectorPanel::SetExpanded(bool AExpanded) {
   FBody->setVisible(AExpanded);
 }
 
-TInspectorItem* TInspectorPanel::AddItem(TInspectorItemKind AKind, int ATag, const QString& ACaption) {
-  auto* i = new TInspectorItem(this, AKind, ATag);
+TPropertyItem* TPropertyPanel::AddItem(TPropertyItemKind AKind, int ATag, const QString& ACaption) {
+  auto* i = new TPropertyItem(this, AKind, ATag);
   i->SetCaption(ACaption);
   FItems.push_back(i);
   return i;
 }
 
-TInspectorItem* TInspectorPanel::Item(int ATag) const {
-  for (TInspectorItem* i : FItems)
+TPropertyItem* TPropertyPanel::Item(int ATag) const {
+  for (TPropertyItem* i : FItems)
     if (i->Tag() == ATag) return i;
   return nullptr;
 }
 
 // ---------------------------------------------------------------- bar
 
-TInspectorBar::TInspectorBar(QWidget* parent) : QScrollArea(parent) {
+TPropertyBar::TPropertyBar(QWidget* parent) : QScrollArea(parent) {
   FContent = new QWidget(this);
   FColumn = new QVBoxLayout(FContent);
   FColumn->setContentsMargins(0, 0, 0, 0);
@@ -272,20 +272,20 @@ TInspectorBar::TInspectorBar(QWidget* parent) : QScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-TInspectorPanel* TInspectorBar::AddPanel(int ATag, const QString& ACaption) {
-  auto* p = new TInspectorPanel(this, ATag, ACaption);
+TPropertyPanel* TPropertyBar::AddPanel(int ATag, const QString& ACaption) {
+  auto* p = new TPropertyPanel(this, ATag, ACaption);
   FColumn->insertWidget(FColumn->count() - 1, p);
   FPanels.push_back(p);
   return p;
 }
 
-TInspectorPanel* TInspectorBar::Panel(int ATag) const {
-  for (TInspectorPanel* p : FPanels)
+TPropertyPanel* TPropertyBar::Panel(int ATag) const {
+  for (TPropertyPanel* p : FPanels)
     if (p->Tag() == ATag) return p;
   return nullptr;
 }
 
-TInspectorBar::TFontChooser& TInspectorBar::FontChooser() {
+TPropertyBar::TFontChooser& TPropertyBar::FontChooser() {
   static TFontChooser chooser = [](QWidget* Parent, QFont& Font, QColor&) {
     bool ok = false;
     const QFont f = QFontDialog::getFont(&ok, Font, Parent);
@@ -295,7 +295,7 @@ TInspectorBar::TFontChooser& TInspectorBar::FontChooser() {
   return chooser;
 }
 
-TInspectorBar::TColorChooser& TInspectorBar::ColorChooser() {
+TPropertyBar::TColorChooser& TPropertyBar::ColorChooser() {
   static TColorChooser chooser = [](QWidget* Parent, QColor& Color) {
     const QColor c = QColorDialog::getColor(Color, Parent);
     if (!c.isValid()) return false;

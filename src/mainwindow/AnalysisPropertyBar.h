@@ -1,11 +1,11 @@
 #pragma once
-// The inspector of the analysis page: which series the analysis chart draws
+// The property bar of the analysis page: which series the analysis chart draws
 // and how the chart and its axes look. It is filled from the chart and the
 // shown analysis (never writing back); every accepted edit goes at once into
 // the chart, the analysis and the analysis's stored chart layout, marks the
 // project changed and repaints. Entries the chart cannot use are refused with
 // a status line and the current value is shown again.
-#include "platform/ui/InspectorBar.h"
+#include "platform/ui/PropertyBar.h"
 
 class TAnalysis;
 class TFormMain;
@@ -14,7 +14,7 @@ class TVomkAxis;
 class TVomkChart;
 
 // Panel tags.
-enum TAnalysisInspectorPanel {
+enum TAnalysisPropertyPanel {
   ipChart = 1,
   ipTimeAxis = 2,
   ipTemperatureAxis = 3,
@@ -28,9 +28,9 @@ enum TAnalysisInspectorPanel {
 // its start.
 void StoreChartLayout(const TVomkChart& C, TAnalysis& A);
 
-class TAnalysisInspector : public TInspectorBar {
+class TAnalysisPropertyBar : public TPropertyBar {
  public:
-  TAnalysisInspector(TFormMain* AMain, TPageAnalysis* APage, QWidget* parent = nullptr);
+  TAnalysisPropertyBar(TFormMain* AMain, TPageAnalysis* APage, QWidget* parent = nullptr);
 
   // Shows the panels that belong to A's type and fills them from the chart
   // and A; nothing for a missing analysis.
@@ -38,7 +38,7 @@ class TAnalysisInspector : public TInspectorBar {
   // Sets every caption in the current language and fills again.
   void Retranslate();
   // What an accepted edit of the item does.
-  void ApplyEdit(TInspectorPanel* APanel, TInspectorItem* AItem);
+  void ApplyEdit(TPropertyPanel* APanel, TPropertyItem* AItem);
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -46,11 +46,11 @@ class TAnalysisInspector : public TInspectorBar {
  private:
   void BuildPanels();
   void AddAxisPanel(int ATag);
-  void FillAxis(TInspectorPanel* P, TAnalysis* A);
-  void FillChart(TInspectorPanel* P, TAnalysis* A);
+  void FillAxis(TPropertyPanel* P, TAnalysis* A);
+  void FillChart(TPropertyPanel* P, TAnalysis* A);
   // Returns whether the axis must be scaled again.
-  bool ApplyAxis(TInspectorPanel* P, TInspectorItem* I, TAnalysis* A);
-  void ApplyChart(TInspectorItem* I, TAnalysis* A);
+  bool ApplyAxis(TPropertyPanel* P, TPropertyItem* I, TAnalysis* A);
+  void ApplyChart(TPropertyItem* I, TAnalysis* A);
   // The axis a panel edits, its analysis text and that text's unit.
   TVomkAxis* PanelAxis(int APanelTag) const;
   static QString* AxisText(int APanelTag, TAnalysis* A);
