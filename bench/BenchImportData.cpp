@@ -50,7 +50,7 @@ TImportSettings Settings() {
   TImportSettings s;
   s.DateCol = 0;
   s.TimeCol = 1;
-  s.DateFormat = DateFormatSpecFromText(QStringLiteral("DD.MM.YYYY"));
+  s.DateFormat = DateFormatPatternFromText(QStringLiteral("DD.MM.YYYY"));
   s.Locale = QLocale(QLocale::German, QLocale::Germany);
   s.TimeUnit = ctMinute;
   const struct {
@@ -61,7 +61,7 @@ TImportSettings Settings() {
               {isPower, 3, -1, ctWatt, ctKilowatt},
               {isTemperature, 4, 5, ctCelsius, ctCelsius}};
   for (const auto& c : cols) {
-    TImportSeriesSpec& sp = s.Series[c.S];
+    TImportSeriesChoice& sp = s.Series[c.S];
     sp.Active = true;
     sp.Col = c.Col;
     sp.Col2 = c.Col2;
@@ -74,7 +74,7 @@ TImportSettings Settings() {
 
 TImportSettings SettingsTimeFilter() {
   TImportSettings s = Settings();
-  for (TImportSeriesSpec& sp : s.Series) {
+  for (TImportSeriesChoice& sp : s.Series) {
     sp.Filter = ifTimeChange;
     sp.DeltaTime = 1;  // one point a minute
   }

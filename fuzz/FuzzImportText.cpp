@@ -51,7 +51,7 @@ TImportSettings Settings(const QLocale& ALocale, TDateTime AStart, int AFirstVal
   const TConvType units[ImportSeriesCount] = {ctCubicMeterPerSecond, ctKilowatt, ctCelsius, ctKelvin};
   const TConvType targets[ImportSeriesCount] = {ctLiterPerSecond, ctWatt, ctFahrenheit, ctCelsius};
   for (int i = 0; i < ImportSeriesCount; ++i) {
-    TImportSeriesSpec& sp = s.Series[static_cast<size_t>(i)];
+    TImportSeriesChoice& sp = s.Series[static_cast<size_t>(i)];
     sp.Active = true;
     sp.Col = AFirstValueCol + i;
     sp.Col2 = i == isTemperature ? AFirstValueCol + ImportSeriesCount : -1;

@@ -220,14 +220,14 @@ bool ScanDesignator(QStringView s, qsizetype& pos, const QString& text) {
 }
 }  // namespace
 
-TDateFormatSpec DateFormatSpecFromText(const QString& AFormat) {
+TDateFormatPattern DateFormatPatternFromText(const QString& AFormat) {
   const QString f = AFormat.toLower();
   auto at = [&](QChar c) {
     const qsizetype p = f.indexOf(c);
     return p < 0 ? f.size() : p;
   };
   const qsizetype d = at(u'd'), m = at(u'm'), y = at(u'y');
-  TDateFormatSpec spec;
+  TDateFormatPattern spec;
   if (y < d && y < m)
     spec.Order = TDateOrder::YMD;
   else if (m < d)
@@ -245,8 +245,8 @@ TDateFormatSpec DateFormatSpecFromText(const QString& AFormat) {
 
 QString LocaleShortDateFormat(const QLocale& ALocale) { return ALocale.dateFormat(QLocale::ShortFormat); }
 
-TDateFormatSpec LocaleDateFormat(const QLocale& ALocale) {
-  return DateFormatSpecFromText(LocaleShortDateFormat(ALocale));
+TDateFormatPattern LocaleDateFormat(const QLocale& ALocale) {
+  return DateFormatPatternFromText(LocaleShortDateFormat(ALocale));
 }
 
 TMSecs OleToMSecs(TDateTime ADate) {
@@ -267,7 +267,7 @@ TDateTime MSecsToOle(TMSecs AMSecs) {
   return day >= 0 ? double(day) + frac : double(day) - frac;
 }
 
-bool TryParseDate(QStringView S, const TDateFormatSpec& F, TMSecs& AMSecs) {
+bool TryParseDate(QStringView S, const TDateFormatPattern& F, TMSecs& AMSecs) {
   const QStringView s = TrimBlanks(S);
   int v[3], digits[3];
   const int maxDigits[3] = {F.Order == TDateOrder::YMD ? 4 : 2, 2, F.Order == TDateOrder::YMD ? 2 : 4};
@@ -338,7 +338,7 @@ bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs) {
   return true;
 }
 
-bool TryParseDateTime(QStringView S, const TDateFormatSpec& F, const QLocale& ALocale, TMSecs& AMSecs) {
+bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale& ALocale, TMSecs& AMSecs) {
   const QStringView s = TrimBlanks(S);
   qsizetype blank = 0;
   while (blank < s.size() && !IsBlank(s[blank])) ++blank;
@@ -428,7 +428,7 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
   std::array<TSeriesState, ImportSeriesCount> st;
   const bool timeConvertible = CompatibleConversionTypes(ctSecond, ASettings.TimeUnit);
   for (int i = 0; i < ImportSeriesCount; ++i) {
-    const TImportSeriesSpec& sp = ASettings.Series[static_cast<size_t>(i)];
+    const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
     TSeriesState& s = st[static_cast<size_t>(i)];
     TImportSeriesResult& out = res[static_cast<size_t>(i)];
     out.Imported = sp.Active && sp.Col >= 0 && (i != isTemperature || sp.Col2 >= 0);
@@ -479,7 +479,7 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
     for (int i = 0; i < ImportSeriesCount; ++i) {
       TSeriesState& s = st[static_cast<size_t>(i)];
       if (!s.On || !s.Convertible || s.Start == InvalidMSecs || T <= s.Start) continue;
-      const TImportSeriesSpec& sp = ASettings.Series[static_cast<size_t>(i)];
+      const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
       const TMSecs t = T - s.Start;
       if (sp.Filter == ifTimeChange && (!s.DeltaValid || t - s.LastTime < s.DeltaMs)) continue;
       const bool two = i == isTemperature;
@@ -675,7 +675,7 @@ std::array<int, BlockQuantityCount> QuantityLines(const QStringList& ALines, int
 }  // namespace
 
 bool ConvertBlockLines(const QStringList& ALines, const QLocale& ALocale, TBlockConversion& AResult) {
-  const TDateFormatSpec df = LocaleDateFormat(ALocale);
+  const TDateFormatPattern df = LocaleDateFormat(ALocale);
   const int n = static_cast<int>(ALines.size());
   // Every block starts with its own start line, whatever the length of the one before.
   std::vector<int> starts;

@@ -128,7 +128,7 @@ private:
 // Dates and times
 
 enum class TDateOrder { DMY, MDY, YMD };
-struct TDateFormatSpec {
+struct TDateFormatPattern {
   TDateOrder Order = TDateOrder::DMY;
   QChar Separator = u'.';
 };
@@ -137,10 +137,10 @@ struct TDateFormatSpec {
 // order of the first d, m and y (any case); the separator is "." when the text
 // holds one, else "/" when it holds one, else its first character that is no
 // letter, else "/".
-TDateFormatSpec DateFormatSpecFromText(const QString& AFormat);
+TDateFormatPattern DateFormatPatternFromText(const QString& AFormat);
 // The short date format of a locale as text, and its order and separator.
 QString LocaleShortDateFormat(const QLocale& ALocale);
-TDateFormatSpec LocaleDateFormat(const QLocale& ALocale);
+TDateFormatPattern LocaleDateFormat(const QLocale& ALocale);
 
 // Wall-clock milliseconds counted from 1899-12-30 00:00, the origin of day numbers.
 using TMSecs = int64_t;
@@ -152,13 +152,13 @@ TDateTime MSecsToOle(TMSecs AMSecs);
 // A date in the given order and separator: day and month of one or two digits,
 // a year of one to four digits (one or two digits go through the two-digit
 // year window); blanks around it are allowed, anything else is not.
-bool TryParseDate(QStringView S, const TDateFormatSpec& F, TMSecs& AMSecs);
+bool TryParseDate(QStringView S, const TDateFormatPattern& F, TMSecs& AMSecs);
 // A time of day "h:m", "h:m:s" or "h:m:s.fff" with the locale's time separator
 // and, optionally, the locale's (or the English) AM/PM designator; fractions
 // of a second are rounded to milliseconds.
 bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs);
 // A date, optionally followed by blanks and a time of day.
-bool TryParseDateTime(QStringView S, const TDateFormatSpec& F, const QLocale& ALocale, TMSecs& AMSecs);
+bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale& ALocale, TMSecs& AMSecs);
 
 // ---------------------------------------------------------------------------
 // Import of the series
@@ -168,7 +168,7 @@ inline constexpr int ImportSeriesCount = 4;
 
 enum TImportFilterKind { ifAllData, ifTimeChange, ifDataChange };
 
-struct TImportSeriesSpec {
+struct TImportSeriesChoice {
   bool Active = false;  // imported (box on and column chosen)
   int Col = -1;         // value, or inlet temperature
   int Col2 = -1;        // return temperature (temperature series only)
@@ -183,10 +183,10 @@ struct TImportSeriesSpec {
 struct TImportSettings {
   int DateCol = -1;
   int TimeCol = -1;
-  TDateFormatSpec DateFormat;
+  TDateFormatPattern DateFormat;
   QLocale Locale;  // numbers and times of day
   TConvType TimeUnit = CIllegalConvType;
-  std::array<TImportSeriesSpec, ImportSeriesCount> Series;
+  std::array<TImportSeriesChoice, ImportSeriesCount> Series;
 };
 
 // The points of one series, in the target units; YR only for temperatures.

@@ -296,7 +296,7 @@ void TFormImportData::FormCreate() {
   for (const char* f : {"DD/MM/YY", "DD/MM/YYYY", "MM/DD/YY", "MM/DD/YYYY", "DD.MM.YY", "MM.DD.YY"})
     CBoxDateFormat->addItem(QString::fromLatin1(f));
   SelectLocaleDateFormat();
-  InternalFormat = DateFormatSpecFromText(CBoxDateFormat->currentText());
+  InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());
 
   TabCB->setChecked(true);
   TreatCB->setChecked(true);
@@ -572,7 +572,7 @@ void TFormImportData::ShowPage(int Index) {
       }
       break;
     case PageTime:
-      InternalFormat = DateFormatSpecFromText(CBoxDateFormat->currentText());
+      InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());
       FitColumns(GridTime);
       BtnNext->setEnabled(FTimeCol >= 0);
       break;
@@ -849,7 +849,7 @@ TImportSettings TFormImportData::ImportSettings() {
   s.TimeUnit = FTimeUnit;
   const TImportTargets targets{FFlow, FPower, FTemperature, FRef1};
   for (int i = 0; i < ImportSeriesCount; ++i) {
-    TImportSeriesSpec& sp = s.Series[static_cast<size_t>(i)];
+    TImportSeriesChoice& sp = s.Series[static_cast<size_t>(i)];
     sp.Active = FSeries[static_cast<size_t>(i)]->Box->isChecked();
     sp.Col = ColOf(i);
     sp.Col2 = i == isTemperature ? FTempOutCol : -1;

@@ -286,7 +286,7 @@ private:
   TTimeSingleTemperature* FRef1 = nullptr;
   TTimeSingleTemperature* FRef2 = nullptr;
   // Date order and separator chosen on the date page.
-  TDateFormatSpec InternalFormat;
+  TDateFormatPattern InternalFormat;
 
   QString FFileName;
   std::shared_ptr<const TTextLines> FLines;

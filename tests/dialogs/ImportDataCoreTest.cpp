@@ -187,7 +187,7 @@ TEST_F(ImportDates, FormatTextsGiveOrderAndSeparator) {
       {"yyyy-MM-dd", TDateOrder::YMD, u'-'}, {"d MMM yyyy", TDateOrder::DMY, u'/'},
   };
   for (const TCase& c : cases) {
-    const TDateFormatSpec f = DateFormatSpecFromText(QString::fromLatin1(c.Format));
+    const TDateFormatPattern f = DateFormatPatternFromText(QString::fromLatin1(c.Format));
     EXPECT_EQ(f.Order, c.Order) << c.Format;
     EXPECT_EQ(f.Separator, QChar(c.Sep)) << c.Format;
   }
@@ -221,7 +221,7 @@ TEST_F(ImportDates, DatesReadInTheChosenOrderWithTheTwoDigitYearWindow) {
   };
   for (const TCase& c : cases) {
     TMSecs ms = 0;
-    const bool ok = TryParseDate(QString::fromUtf8(c.Text), DateFormatSpecFromText(QString::fromLatin1(c.Format)), ms);
+    const bool ok = TryParseDate(QString::fromUtf8(c.Text), DateFormatPatternFromText(QString::fromLatin1(c.Format)), ms);
     EXPECT_EQ(ok, c.Y != 0) << c.Text;
     if (ok && c.Y != 0) {
       EXPECT_EQ(MSecsToOle(ms), EncodeDateTime(c.Y, c.M, c.D)) << c.Text;
@@ -266,7 +266,7 @@ TEST_F(ImportDates, DayNumbersAndMillisecondsRoundTrip) {
   const TDateTime d = EncodeDateTime(2024, 10, 17, 20, 31, 36, 250);
   EXPECT_EQ(MSecsToOle(OleToMSecs(d)), d);
   TMSecs ms = 0;
-  ASSERT_TRUE(TryParseDateTime(u"17.10.2024 20:31:36.25", DateFormatSpecFromText("DD.MM.YYYY"), EnglishLocale(), ms));
+  ASSERT_TRUE(TryParseDateTime(u"17.10.2024 20:31:36.25", DateFormatPatternFromText("DD.MM.YYYY"), EnglishLocale(), ms));
   EXPECT_EQ(ms, OleToMSecs(d));
   EXPECT_EQ(OleToMSecs(NaN), InvalidMSecs);
   EXPECT_TRUE(std::isnan(MSecsToOle(InvalidMSecs)));
@@ -288,14 +288,14 @@ TImportSettings Settings(TConvType timeUnit = ctSecond) {
   TImportSettings s;
   s.DateCol = 0;
   s.TimeCol = 1;
-  s.DateFormat = DateFormatSpecFromText(QStringLiteral("DD.MM.YYYY"));
+  s.DateFormat = DateFormatPatternFromText(QStringLiteral("DD.MM.YYYY"));
   s.Locale = EnglishLocale();
   s.TimeUnit = timeUnit;
   return s;
 }
 
-TImportSeriesSpec& Use(TImportSettings& s, TImportSeries i, TConvType unit = ctCelsius) {
-  TImportSeriesSpec& sp = s.Series[i];
+TImportSeriesChoice& Use(TImportSettings& s, TImportSeries i, TConvType unit = ctCelsius) {
+  TImportSeriesChoice& sp = s.Series[i];
   sp.Active = true;
   sp.Col = 2;
   sp.Col2 = i == isTemperature ? 3 : -1;
@@ -361,7 +361,7 @@ TEST(ImportSeriesCore, DateCellWithTheTimeInItImportsNothing) {
 
 TEST(ImportSeriesCore, TimeFilterStepsFromTheLastImportedPoint) {
   TImportSettings s = Settings();
-  TImportSeriesSpec& sp = Use(s, isRef1);
+  TImportSeriesChoice& sp = Use(s, isRef1);
   sp.Filter = ifTimeChange;
   sp.DeltaTime = 10;
   QStringList lines;
@@ -374,7 +374,7 @@ TEST(ImportSeriesCore, TimeFilterKeepsRowsSteppingExactlyItsDelta) {
   // Ten-second rows with the filter set to a sixth of a minute: as day numbers
   // the steps come out a hair short of the delta; in whole milliseconds they do not.
   TImportSettings s = Settings(ctMinute);
-  TImportSeriesSpec& sp = Use(s, isRef1);
+  TImportSeriesChoice& sp = Use(s, isRef1);
   sp.Filter = ifTimeChange;
   sp.DeltaTime = 1.0 / 6.0;
   sp.Start = Start() + 1e-11;  // a start picked from a day number is not exact either
@@ -388,7 +388,7 @@ TEST(ImportSeriesCore, TimeFilterKeepsRowsSteppingExactlyItsDelta) {
 
 TEST(ImportSeriesCore, ValueFilterStartsFromZeroAndCountsExactSteps) {
   TImportSettings s = Settings();
-  TImportSeriesSpec& sp = Use(s, isRef1);
+  TImportSeriesChoice& sp = Use(s, isRef1);
   sp.Filter = ifDataChange;
   sp.DeltaData = 0.25;
   QStringList lines;
@@ -405,7 +405,7 @@ TEST(ImportSeriesCore, ValueFilterStartsFromZeroAndCountsExactSteps) {
 
 TEST(ImportSeriesCore, TemperatureRowsAreTakenWhenEitherValueMoved) {
   TImportSettings s = Settings();
-  TImportSeriesSpec& sp = Use(s, isTemperature);
+  TImportSeriesChoice& sp = Use(s, isTemperature);
   sp.Filter = ifDataChange;
   sp.DeltaData = 0.5;
   const TImportTable t = MakeTable({Row(1, "10", "20"), Row(2, "10.1", "20.0"), Row(3, "10.1", "20.6"),
@@ -459,7 +459,7 @@ TEST(ImportSeriesCore, ValuesAndTimesAreConvertedIntoTheTargetUnits) {
   };
   for (const TCase& c : cases) {
     TImportSettings s = Settings(ctMinute);
-    TImportSeriesSpec& sp = Use(s, c.Series);
+    TImportSeriesChoice& sp = Use(s, c.Series);
     sp.FileUnit = c.From;
     sp.TargetUnit = c.To;
     const TImportSeriesResult r = ImportSeries(MakeTable({Row(90, QString::fromLatin1(c.Raw))}), s)[c.Series];
@@ -469,7 +469,7 @@ TEST(ImportSeriesCore, ValuesAndTimesAreConvertedIntoTheTargetUnits) {
   }
   // A file unit of another family converts nothing.
   TImportSettings s = Settings();
-  TImportSeriesSpec& sp = Use(s, isFlow);
+  TImportSeriesChoice& sp = Use(s, isFlow);
   sp.FileUnit = ctCelsius;
   sp.TargetUnit = ctCubicMeterPerSecond;
   const TImportSeriesResult r = ImportSeries(MakeTable({Row(1, "1")}), s)[isFlow];
@@ -556,7 +556,7 @@ TEST(ImportSeriesCore, VarennesLoggerFileMatchesTheSourceRows) {
   series.TimeUnit = ctMinute;
   TImportSettings s = Settings(ctMinute);
   s.Locale = GermanLocale();
-  s.DateFormat = DateFormatSpecFromText(QStringLiteral("DD.MM.YY"));
+  s.DateFormat = DateFormatPatternFromText(QStringLiteral("DD.MM.YY"));
   const TDateTime start = EncodeDateTime(2024, 10, 17, 20, 30, 36);
   const struct {
     TImportSeries S;
@@ -564,7 +564,7 @@ TEST(ImportSeriesCore, VarennesLoggerFileMatchesTheSourceRows) {
     TConvType FileUnit;
   } cols[] = {{isFlow, 4, -1, ctLiterPerSecond}, {isPower, 5, -1, ctWatt}, {isTemperature, 2, 3, ctCelsius}};
   for (const auto& c : cols) {
-    TImportSeriesSpec& sp = s.Series[c.S];
+    TImportSeriesChoice& sp = s.Series[c.S];
     sp.Active = true;
     sp.Col = c.Col;
     sp.Col2 = c.Col2;
