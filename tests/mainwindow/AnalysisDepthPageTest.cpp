@@ -21,6 +21,7 @@
 #include "platform/core/StringTable.h"
 #include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,7 @@ namespace {
 class AnalysisDepthPage : public testing::Test {
 protected:
   void SetUp() override {
-    SetDefaultPreferences();
-    SetLanguage(LanguageGerman);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TMainServices s;
-    s.BusFolder = Dir.filePath("bus");
-    W = std::make_unique<TFormMain>(nullptr, s);
+    W = GermanTestWindow(Dir);
     OpenFixture();
     W->resize(1280, 800);
     W->show();
@@ -394,9 +390,7 @@ TEST_F(AnalysisDepthPage, QuickCheckClosesWithTheProjectAndTheMainWindow) {
   EXPECT_FALSE(bool(QuickCheck().ChartQC->AfterDrawChart()));
   QuickCheck().grab();  // draws the empty chart only
   // TearDown's main window.
-  TMainServices s;
-  s.BusFolder = Dir.filePath("bus");
-  W = std::make_unique<TFormMain>(nullptr, s);
+  W = TestWindow(Dir);
 }
 
 // The pages as a user of either language sees them; with DWQ_SCREENSHOT_DIR

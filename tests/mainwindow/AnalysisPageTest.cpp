@@ -20,6 +20,7 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,7 @@ public:
 class AnalysisPage : public testing::Test {
 protected:
   void SetUp() override {
-    SetDefaultPreferences();
-    SetLanguage(LanguageGerman);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TMainServices s;
-    s.BusFolder = Dir.filePath("bus");
-    W = std::make_unique<TFormMain>(nullptr, s);
+    W = GermanTestWindow(Dir);
     ASSERT_TRUE(W->Open(ExampleFile()));
     QCoreApplication::processEvents();
     P = W->PageAnalysis();
@@ -293,9 +289,7 @@ TEST_F(AnalysisPage, DestroyingTheWindowDuringAFitEndsItAndClosesTheProgressWind
   EXPECT_FALSE(hung);
   EXPECT_EQ(FormFitData().OptControl, nullptr);
   QCoreApplication::processEvents();  // no termination of the fit is left to run
-  TMainServices s;
-  s.BusFolder = Dir.filePath("bus");
-  W = std::make_unique<TFormMain>(nullptr, s);
+  W = TestWindow(Dir);
 }
 
 // The statistics command and the pane's button show the test's statistics for

@@ -33,6 +33,7 @@
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "support/TestWindow.h"
 
 namespace {
 
@@ -78,11 +79,7 @@ class AnalysisPropertyBar : public testing::Test {
     SetLanguage(LanguageGerman);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
-  std::unique_ptr<TFormMain> Window() {
-    TMainServices s;
-    s.BusFolder = Dir.filePath("bus");
-    return std::make_unique<TFormMain>(nullptr, s);
-  }
+  std::unique_ptr<TFormMain> Window() { return TestWindow(Dir); }
 
   TPropertyItem* Item(int APanel, int AItem) const {
     TPropertyPanel* p = P->IBarAnalysis->Panel(APanel);

@@ -13,6 +13,7 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "support/TestWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,12 +27,7 @@ namespace {
 class MeasurementPages : public testing::Test {
 protected:
   void SetUp() override {
-    SetDefaultPreferences();
-    SetLanguage(LanguageGerman);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    TMainServices s;
-    s.BusFolder = Dir.filePath("bus");
-    W = std::make_unique<TFormMain>(nullptr, s);
+    W = GermanTestWindow(Dir);
     W->resize(1400, 900);
     ASSERT_TRUE(W->Open(QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ")));
     QCoreApplication::processEvents();
