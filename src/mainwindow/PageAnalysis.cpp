@@ -1177,21 +1177,16 @@ void TPageAnalysis::AnalysisFitDataExecute() {
     Prompts().MessageDlg(FitStatusText(fsBothLocked), mtError, mbOK, QString());
     return;
   }
-  FOptControl->Cancel = false;
-  FOptControl->IterationCount = 0;
+  ResetFitControl();
   // The thread prepares its snapshot of the analysis here and resets the stop reason.
   auto* thread = new TFitThread(*FOptControl, *a);
   FFitting = thread;
-  FMain->SetFitRunning(true);
-  UpdateAnalysisActions();
   thread->OnTerminate = [this](TFitThread& th) {
     const TFitStatus st = th.Status();
     const QString err = th.ErrorMessage();
     FLastFitStatus = st;
     FFitting = nullptr;
-    FMain->SetFitRunning(false);
-    FormFitData().FitFinished();
-    UpdateAnalysisActions();
+    FitEnded();
     if (st == fsCancelled) return;
     if (st == fsConverged) {
       if (ActiveAnalysis()) SetAnalysisControls(ActiveAnalysis());
@@ -1204,7 +1199,24 @@ void TPageAnalysis::AnalysisFitDataExecute() {
       Prompts().MessageDlg(text, mtError, mbOK, QString());
     }
   };
-  FormFitData().StartFit(FOptControl.get(), MaxIterations, InterfaceText("Iteration %d", "Iteration %d"));
-  thread->start();
+  RunFit(thread, MaxIterations, InterfaceText("Iteration %d", "Iteration %d"));
+}
+
+void TPageAnalysis::ResetFitControl() {
+  FOptControl->Cancel = false;
+  FOptControl->IterationCount = 0;
+}
+
+void TPageAnalysis::RunFit(QThread* AThread, int AParts, const QString& ADescription) {
+  FMain->SetFitRunning(true);
+  UpdateAnalysisActions();
+  FormFitData().StartFit(FOptControl.get(), AParts, ADescription);
+  AThread->start();
   FormFitData().exec();
+}
+
+void TPageAnalysis::FitEnded() {
+  FMain->SetFitRunning(false);
+  FormFitData().FitFinished();
+  UpdateAnalysisActions();
 }

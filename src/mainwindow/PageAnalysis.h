@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QThread;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -188,6 +189,12 @@ private:
   // Task items follow their commands' states.
   void UpdateTaskItems();
   void Guarded(const std::function<void()>& ACommand);
+  // The steps every fit shares: the control starts afresh before the worker
+  // is made; the worker runs behind the modal progress window; its end on the
+  // main thread frees the page's commands again.
+  void ResetFitControl();
+  void RunFit(QThread* AThread, int AParts, const QString& ADescription);
+  void FitEnded();
   void BuildDepthUi();
   void RetranslateDepth();
   // The results pane of an analysis type.

@@ -268,23 +268,18 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
   TProject* p = FMain->Project();
   TZorv* z = p ? p->ActiveZorv() : nullptr;
   if (!z || z->Location.empty() || FitRunning()) return;
-  FOptControl->Cancel = false;
-  FOptControl->IterationCount = 0;
+  ResetFitControl();
   // The thread takes what the fit needs now; the test's values change only
   // once every depth is fitted and the worker has ended.
   auto* thread = new TFitZORVThread(*FOptControl, *z);
   FFittingZorv = thread;
-  FMain->SetFitRunning(true);
-  UpdateAnalysisActions();
   thread->OnTerminate = [this](TFitZORVThread& th) {
     const TFitStatus st = th.Status();
     const bool applied = th.Applied();
     const QString err = th.ErrorMessage();
     FLastFitZorvStatus = st;
     FFittingZorv = nullptr;
-    FMain->SetFitRunning(false);
-    FormFitData().FitFinished();
-    UpdateAnalysisActions();
+    FitEnded();
     if (st == fsCancelled) return;
     if (!applied) {
       // Ended by an error before anything was stored.
@@ -302,10 +297,7 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
     if (!err.isEmpty()) Prompts().MessageDlg(err, mtError, mbOK, QString());
     ShowFitProtocol();
   };
-  FormFitData().StartFit(FOptControl.get(), static_cast<int>(z->Location.size()),
-                         InterfaceText("Location #%d", "Location #%d"));
-  thread->start();
-  FormFitData().exec();
+  RunFit(thread, static_cast<int>(z->Location.size()), InterfaceText("Location #%d", "Location #%d"));
 }
 
 void TPageAnalysis::ShowFitProtocol() {
