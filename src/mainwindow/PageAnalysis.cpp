@@ -43,15 +43,21 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
 
 const double AxisSteps[] = {1, 2, 3, 5, 7};
 
-// Round to the nearest integer, halves to even.
-int RoundEven(double v) { return std::isfinite(v) ? static_cast<int>(std::nearbyint(v)) : 0; }
+// A slider position: the value rounded (halves to even), held within what a
+// slider can take; a missing value puts the slider at 0.
+int SliderPosition(double v) {
+  if (std::isnan(v)) return 0;
+  return RoundInt(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
 
 QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
 QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
@@ -693,8 +699,8 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
 
 void TPageAnalysis::SetSliderRanges() {
   const QSignalBlocker b1(TrackBarLambda), b2(TrackBarRhoCP);
-  TrackBarLambda->setRange(RoundEven(10 * LambdaMin), std::max(RoundEven(10 * LambdaMin), RoundEven(10 * LambdaMax)));
-  TrackBarRhoCP->setRange(RoundEven(RhoCPMin / 1e5), std::max(RoundEven(RhoCPMin / 1e5), RoundEven(RhoCPMax / 1e5)));
+  TrackBarLambda->setRange(SliderPosition(10 * LambdaMin), std::max(SliderPosition(10 * LambdaMin), SliderPosition(10 * LambdaMax)));
+  TrackBarRhoCP->setRange(SliderPosition(RhoCPMin / 1e5), std::max(SliderPosition(RhoCPMin / 1e5), SliderPosition(RhoCPMax / 1e5)));
 }
 
 void TPageAnalysis::SetParamPane(TAnalysis* A) {
@@ -728,9 +734,9 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
   const QSignalBlocker b1(EditLambda), b2(EditRhoCP), b3(TrackBarLambda), b4(TrackBarRhoCP), b5(BtnLockLambda),
       b6(BtnLockRhoCP);
   EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
-  TrackBarLambda->setValue(RoundEven(10 * A->GetNormalLambda()));
+  TrackBarLambda->setValue(SliderPosition(10 * A->GetNormalLambda()));
   EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
-  TrackBarRhoCP->setValue(RoundEven(A->GetNormalRhoCP() / 1e5));
+  TrackBarRhoCP->setValue(SliderPosition(A->GetNormalRhoCP() / 1e5));
   BtnLockLambda->setChecked(A->LambdaLocked);
   BtnLockRhoCP->setChecked(A->RhoCPLocked);
 }
@@ -786,7 +792,7 @@ void TPageAnalysis::EditLambdaChange() {
   a->Lambda = v;
   {
     const QSignalBlocker b(TrackBarLambda);
-    TrackBarLambda->setValue(RoundEven(10 * a->GetNormalLambda()));
+    TrackBarLambda->setValue(SliderPosition(10 * a->GetNormalLambda()));
   }
   ParamsChanged();
 }
@@ -804,7 +810,7 @@ void TPageAnalysis::EditRhoCPChange() {
   a->SetNormalRhoCP(v * 1e6);
   {
     const QSignalBlocker b(TrackBarRhoCP);
-    TrackBarRhoCP->setValue(RoundEven(a->GetNormalRhoCP() / 1e5));
+    TrackBarRhoCP->setValue(SliderPosition(a->GetNormalRhoCP() / 1e5));
   }
   ParamsChanged();
 }

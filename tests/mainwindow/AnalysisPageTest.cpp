@@ -345,6 +345,19 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
   EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), 2.2e6);
 }
 
+// Values far beyond what a slider holds put it at its end; halves round to even.
+TEST_F(AnalysisPage, SlidersHoldValuesBeyondTheirRange) {
+  TAnalysis* a = NewParams();
+  a->SetNormalLambda(1e300);
+  a->SetNormalRhoCP(1e300);
+  P->SetAnalysisControls(a);
+  EXPECT_EQ(P->TrackBarLambda->value(), P->TrackBarLambda->maximum());
+  EXPECT_EQ(P->TrackBarRhoCP->value(), P->TrackBarRhoCP->maximum());
+  a->SetNormalLambda(2.25);  // position 22.5
+  P->SetAnalysisControls(a);
+  EXPECT_EQ(P->TrackBarLambda->value(), 22);
+}
+
 TEST_F(AnalysisPage, DeletingTheLastAnalysisMakesADocumentationAndTheListFollows) {
   TTest* t = W->Project()->ActiveTest;
   W->Project()->ContourAnalysis = P->ActiveAnalysis();
