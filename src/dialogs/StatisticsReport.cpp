@@ -66,6 +66,10 @@ void TFormStats::changeEvent(QEvent* e) {
 void TFormStats::SetTable(QAbstractItemModel* Table) {
   FTable = Table;
   Grid->setModel(Table);
+  // The values are full-precision numbers: columns wide enough to read them
+  // (the rows measured are a sample, so long tables open at once).
+  Grid->setWordWrap(false);
+  Grid->resizeColumnsToContents();
 }
 
 std::vector<TSaveFilter> TFormStats::SaveFilters() {

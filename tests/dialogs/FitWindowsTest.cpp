@@ -429,6 +429,17 @@ protected:
   }
 };
 
+// Full-precision numbers are shown whole, not cut to "0.…".
+TEST(Statistics, ColumnsAreWideEnoughForTheirNumbers) {
+  QStandardItemModel table(2, 2);
+  const QString number = QStringLiteral("0.0166666666666667");
+  table.setItem(1, 1, new QStandardItem(number));
+  TFormStats form;
+  form.SetTable(&table);
+  EXPECT_GE(form.Grid->columnWidth(1), form.Grid->fontMetrics().horizontalAdvance(number));
+  EXPECT_FALSE(form.Grid->wordWrap());
+}
+
 TEST(Statistics, ShownByTheModelsRequest) {
   QStandardItemModel table;
   FillTable(table, QLocale());
