@@ -51,12 +51,17 @@ namespace {
 const TStringEntry kMainStrings[] = {
     {457, "It is time to save your work to a file. Do you want to do this now?",
      "Es ist Zeit ihre Arbeit zu speichern. Möchten Sie dies nun tun?"},
+    {699, "Please specify a pumping rate for %s.", "Bitte geben Sie die konstante Förderrate an %s an."},
+    {700, "Please specify a pumping rate for %s.", "Bitte geben Sie mindestens eine Messung der Förderrate an %s an."},
 };
+}  // namespace
 
 void RegisterMainStrings() {
   static const bool once = (RegisterStringTable(kMainStrings, std::size(kMainStrings)), true);
   (void)once;
 }
+
+namespace {
 
 const QString kProgramTitle = QStringLiteral("Quenlark DWQ");
 const QString kProductPage = QStringLiteral("https://www.quenlark.example/dwq");
@@ -643,6 +648,13 @@ void TFormMain::SetProjectControls() {
     if (p->Test(i) == p->ActiveTest) ListBoxTests->setCurrentItem(item);
   }
   SetTestControls();
+}
+
+void TFormMain::UpdateTestItem(TTest* ATest) {
+  for (int i = 0; i < ListBoxTests->count(); ++i) {
+    QListWidgetItem* item = ListBoxTests->item(i);
+    if (reinterpret_cast<TTest*>(item->data(Qt::UserRole).value<quintptr>()) == ATest) item->setText(ATest->Name);
+  }
 }
 
 void TFormMain::SetTestControls() {

@@ -39,6 +39,10 @@ struct TStartArgs {
 };
 TStartArgs ParseStartArgs(const QStringList& AArguments);
 
+// The main window's texts of the string table (once; pages made without the
+// window call it too).
+void RegisterMainStrings();
+
 // The pages in tab order.
 enum TMainPageIndex {
   pgTest,
@@ -119,6 +123,8 @@ public:
   void UpdateCommandStates();
   void ShowStatusHints();
   void SetProjectControls();
+  // The test list's line of ATest shows its name (nothing else is refilled).
+  void UpdateTestItem(TTest* ATest);
   void SetTestControls();
   void SelectAnalysisItem();
   void ApplySettings();

@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QDialog>
 
+#include <functional>
+
 namespace {
 
 class TUnregisteredWell : public TWell {
@@ -236,6 +238,34 @@ TEST_F(MainWindow, ClearedNumberStoresMissingAndStaysEmpty) {
   EXPECT_TRUE(IsNaN(Borehole()->BoringRadius));
   W->SetProjectControls();
   EXPECT_EQ(W->PageTest()->EditBoreholeRadius->text(), "");
+}
+
+// Typing inside a text keeps what was typed where it was typed: no field is
+// refilled under the cursor, and the test list follows the test's name.
+TEST_F(MainWindow, TypingInsideATextFieldKeepsTheCursor) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  const struct {
+    QLineEdit* Edit;
+    std::function<QString()> Stored;
+  } cases[] = {
+      {page->EditPTName, [this] { return Active()->Name; }},
+      {page->EditPTPerformed, [this] { return Active()->PerformedBy; }},
+      {page->EditDWQZeitraum, [this] { return Active()->TimeFrame; }},
+      {page->EditTestUser, [this] { return Active()->StrUser; }},
+      {page->EditProjectname, [this] { return W->Project()->Name; }},
+      {page->EditProjectClient, [this] { return W->Project()->Client; }},
+      {page->EditBoreholeName, [this] { return Borehole()->Name; }},
+  };
+  for (const auto& c : cases) {
+    Type(c.Edit, "Test");
+    c.Edit->setCursorPosition(1);
+    QTest::keyClicks(c.Edit, "XY");
+    EXPECT_EQ(c.Edit->text(), "TXYest") << c.Edit->objectName().toStdString();
+    EXPECT_EQ(c.Stored(), "TXYest");
+  }
+  EXPECT_EQ(W->ListBoxTests->currentItem()->text(), "TXYest");
+  EXPECT_TRUE(W->IsChanged);
 }
 
 TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
