@@ -9,6 +9,7 @@
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
+#include "model/StatusList.h"
 #include "platform/core/Colors.h"
 #include "platform/core/NumUtils.h"
 
@@ -68,6 +69,12 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
 
   Grid->Model()->OnCellsChanged = [this](int t, int b) { CellsChanged(t, b); };
   Grid->OnClearAll = [this] { ClearAll(); };
+  Grid->Model()->OnRefused = [this](const std::vector<int>& rows) {
+    if (StatusList) StatusList->Add(RefusedRowsText(rows));
+  };
+  Grid->Model()->OnRowAdded = [this] {
+    if (FTest) Changed();
+  };
   Chart->TopAxis()->SetVisible(false);
   TVomkAxis* b = Chart->BottomAxis();
   b->SetShowCaption(true);

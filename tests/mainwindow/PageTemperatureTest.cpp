@@ -59,11 +59,11 @@ TEST(DataGrid, TypedTextAndExactValues) {
     const QString typed = loc.toString(12.5);
     m.SetText(1, 1, typed);
     EXPECT_DOUBLE_EQ(m.Value(1, 1), 12.5) << typed.toStdString();
-    // Text that is no number stays as typed and counts as missing.
+    // Text that is no number is refused: the cell keeps what it held.
     for (const char* bad : {"nan", "inf", "-inf", "1.2.3", "abc", "1,000.5x"}) {
-      m.SetText(2, 1, bad);
-      EXPECT_TRUE(std::isnan(m.Value(2, 1))) << bad;
-      EXPECT_EQ(m.Text(2, 1), bad);
+      EXPECT_FALSE(m.SetText(1, 1, bad)) << bad;
+      EXPECT_DOUBLE_EQ(m.Value(1, 1), 12.5) << bad;
+      EXPECT_EQ(m.Text(1, 1), loc.toString(12.5));
     }
     // Writing the shown text back leaves the exact value alone.
     EXPECT_FALSE(m.setData(m.index(0, 1), "90", Qt::EditRole));
