@@ -3,10 +3,13 @@
 // commands with their failures, tests created and deleted, page rules.
 #include "ExampleProject.h"
 #include "mainwindow/HintPopup.h"
+#include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
+#include "model/SeriesObj.h"
+#include "model/WellObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "model/Units.h"
@@ -392,6 +395,59 @@ TEST_F(MainWindow, TestPageCannotBeLeftWithoutABorehole) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
   EXPECT_EQ(W->CurrentPage(), pgHeat);
   EXPECT_FALSE(W->IsChanged);
+}
+
+// The flow page may be left only with a usable flow: a constant rate that is
+// given or at least one measured point; equal consecutive rates may be merged.
+TEST_F(MainWindow, FlowPageLeaveRule) {
+  OpenExample();
+  W->show();
+  QTabBar* bar = W->PageControlMain()->tabBar();
+  auto* page = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  ASSERT_NE(page, nullptr);
+  const struct {
+    bool Constant;
+    std::vector<double> Rates;  // measured at 0, 60, 120 ... s
+    int Answer;
+    bool Leaves;
+    const char* Message;  // German text, "%s" the borehole; "" none
+    int PointsAfter;
+  } cases[] = {
+      {true, {}, mrNone, false, "Bitte geben Sie die konstante Förderrate an %s an.", 0},
+      {false, {}, mrNone, false, "Bitte geben Sie mindestens eine Messung der Förderrate an %s an.", 0},
+      {false, {2, 2, 3}, mrYes, true, "Das Programm hat aufeinanderfolgende identische", 2},
+      {false, {2, 2, 3}, mrNo, true, "Das Programm hat aufeinanderfolgende identische", 3},
+      {false, {2, 3, 2}, mrNone, true, "", 3},
+  };
+  for (const auto& c : cases) {
+    W->SelectPage(pgTest);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgDischarge).center());
+    ASSERT_EQ(W->CurrentPage(), pgDischarge);
+    TTimeDischarge& flow = *Active()->Flow;
+    flow.Clear();
+    flow.Constant = c.Constant;
+    flow.ConstantRate = NaN;
+    for (size_t i = 0; i < c.Rates.size(); ++i) flow.AddDatapoint(60.0 * double(i), c.Rates[i]);
+    page->SetTest(Active());
+    W->IsChanged = false;
+    Prompt.Rec.Clear();
+    Prompt.Rec.Answer = c.Answer;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+    EXPECT_EQ(W->CurrentPage(), c.Leaves ? pgHeat : pgDischarge) << c.Message;
+    const QString well = flow.Well() ? flow.Well()->Name : QString();
+    if (*c.Message) {
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << c.Message;
+      EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(QString::fromUtf8(c.Message).replace("%s", well)))
+          << Prompt.Rec.Entries[0].Text.toStdString();
+    } else {
+      EXPECT_TRUE(Prompt.Rec.Entries.empty());
+    }
+    EXPECT_EQ(flow.Count(), c.PointsAfter) << c.Message;
+    EXPECT_EQ(W->IsChanged, c.Answer == mrYes);
+    if (c.Constant) {
+      EXPECT_EQ(W->focusWidget(), page->EditRate);
+    }
+  }
 }
 
 TEST_F(MainWindow, StatusLinesShareOnePopupAndNotificationOffShowsNothing) {
