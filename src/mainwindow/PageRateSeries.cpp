@@ -109,6 +109,13 @@ void TPageRateSeries::SetTest(TDWQ* ATest) {
   if (FTest) FillGrid();
 }
 
+void TPageRateSeries::RefreshPage() {
+  if (!FTest) return;
+  FillGrid();
+  Chart->AutoSize();
+  Chart->Invalidate();
+}
+
 void TPageRateSeries::SetRateControls(bool AConstant) {
   EditRate->setEnabled(AConstant);
   EditRate->setPlaceholderText(AConstant ? InterfaceText("erforderlich", "required") : QString());

@@ -2,6 +2,7 @@
 
 #include "dialogs/DlgBoreholeProp.h"
 #include "mainwindow/DataGrid.h"
+#include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -389,6 +390,8 @@ void TPageTest::UnitChanged(QComboBox* c) {
   }
   FMain->SetChanged();
   SetBoreholeControls();
+  // The analyses of the test hold their values in its length units.
+  if (c == ComboBoxLength || c == ComboBoxLengthMap) FMain->PageAnalysis()->SetAnalysisList();
 }
 
 // ---------------------------------------------------------------- refresh

@@ -2,6 +2,7 @@
 // edits that mark the project changed and refreshes that do not, file
 // commands with their failures, tests created and deleted, page rules.
 #include "ExampleProject.h"
+#include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageTest.h"
@@ -25,6 +26,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QApplication>
+#include <QClipboard>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -295,6 +299,20 @@ TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
   EXPECT_NEAR(Active()->Temperature->Point(2831).X(), last * 60, 1e-9);
 }
 
+// A change of either length unit lists the test's analyses afresh.
+TEST_F(MainWindow, LengthUnitChangeRefreshesTheAnalysisList) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  for (const char* combo : {"ComboBoxLength", "ComboBoxLengthMap"}) {
+    QComboBox* c = QString(combo) == "ComboBoxLength" ? page->ComboBoxLength : page->ComboBoxLengthMap;
+    ASSERT_GT(Active()->AnalysisCount(), 0);
+    Active()->Analysis(0)->Name = QStringLiteral("renamed ") + combo;
+    Pick(c, c->currentText() == "cm" ? "mm" : "cm");
+    ASSERT_GT(W->LVAnalysis->topLevelItemCount(), 0);
+    EXPECT_EQ(W->LVAnalysis->topLevelItem(0)->text(0), QStringLiteral("renamed ") + combo);
+  }
+}
+
 TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
   OpenExample();
   CreateBackup = true;
@@ -448,6 +466,87 @@ TEST_F(MainWindow, FlowPageLeaveRule) {
       EXPECT_EQ(W->focusWidget(), page->EditRate);
     }
   }
+}
+
+// The edit commands: paste and delete reach the grid of the visible page,
+// delete removes whole rows and the analysis on the analysis page, refresh
+// shows the series afresh; all follow the project and sit on the tool bar.
+TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
+  for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_FALSE(a->isEnabled());
+  OpenExample();
+  for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_TRUE(a->isEnabled());
+  QStringList bar;
+  for (QAction* a : W->MainToolbar->actions()) bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
+  EXPECT_EQ(bar.join(' '), "&Neu Ö&ffnen... &Speichern | Einfügen Löschen... | Aktualisieren");
+  EXPECT_EQ(W->EditDelete->shortcut(), QKeySequence(QStringLiteral("Ctrl+Del")));
+  EXPECT_EQ(W->EditPaste->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+
+  // Flow page: paste at the current cell, delete the rows of the selection.
+  TTimeDischarge& flow = *Active()->Flow;
+  flow.Clear();
+  flow.Constant = false;
+  W->SelectPage(pgDischarge);
+  W->PageControlMainChange();
+  TDataGrid* grid = W->VisibleDataGrid();
+  ASSERT_NE(grid, nullptr);
+  QApplication::clipboard()->setText("0\t1\n60\t2\n120\t3\n");
+  grid->setCurrentIndex(grid->Model()->index(0, 1));
+  W->IsChanged = false;
+  W->EditPaste->trigger();
+  ASSERT_EQ(flow.Count(), 3);
+  EXPECT_TRUE(W->IsChanged);
+  const int rows = grid->Model()->rowCount();
+  grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+  W->EditDelete->trigger();
+  ASSERT_EQ(flow.Count(), 2);
+  EXPECT_DOUBLE_EQ(flow.X(1), 120);
+  EXPECT_EQ(grid->Model()->rowCount(), rows - 1);
+  EXPECT_EQ(grid->Model()->Text(1, 0), "120");
+  // Refresh shows what the series holds now.
+  flow.AddDatapoint(180, 4);
+  EXPECT_EQ(grid->Model()->Text(2, 0), "");
+  W->PageRefresh->trigger();
+  EXPECT_EQ(grid->Model()->Text(2, 0), "180");
+  // A constant flow has no grid to paste into.
+  flow.Constant = true;
+  W->PageRefresh->trigger();
+  EXPECT_EQ(W->VisibleDataGrid(), nullptr);
+
+  // Temperature page: whole rows go, the rest of the series stays.
+  W->SelectPage(pgTemperature);
+  W->PageControlMainChange();
+  TTimeSingleTemperature& temps = *Active()->Temperature;
+  const int points = temps.Count();
+  const double third = temps.X(2);
+  grid = W->VisibleDataGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->selectRow(0);
+  grid->selectionModel()->select(grid->Model()->index(1, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  W->EditDelete->trigger();
+  EXPECT_EQ(temps.Count(), points - 2);
+  EXPECT_DOUBLE_EQ(temps.X(0), third);
+
+  // Analysis page: delete asks about the active analysis.
+  W->SelectPage(pgAnalysis);
+  W->PageControlMainChange();
+  Prompt.Rec.Clear();
+  const int analyses = Active()->AnalysisCount();
+  W->EditDelete->trigger();
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Active()->AnalysisCount(), analyses);  // the question was cancelled
+}
+
+// The main tool bar is where the user left it at the next start.
+TEST_F(MainWindow, MainToolbarLayoutIsKept) {
+  EXPECT_EQ(W->toolBarArea(W->MainToolbar), Qt::TopToolBarArea);
+  W->addToolBar(Qt::LeftToolBarArea, W->MainToolbar);
+  W->close();
+  TMainServices s;
+  s.Launcher = &Launcher;
+  s.BusFolder = Dir.filePath("bus");
+  TFormMain again(nullptr, s);
+  EXPECT_EQ(again.toolBarArea(again.MainToolbar), Qt::LeftToolBarArea);
 }
 
 TEST_F(MainWindow, StatusLinesShareOnePopupAndNotificationOffShowsNothing) {

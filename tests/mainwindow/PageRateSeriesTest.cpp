@@ -185,6 +185,18 @@ TEST(PageDischarge, TextThatIsNoNumberIsRefusedWithTheRows) {
   EXPECT_EQ(f.Status.Strings(0), "[Fehler] Zeilen 4-5, 7: Text, der keine Zahl ist, wurde nicht übernommen.");
 }
 
+TEST(NumberFormats, PowerFormatFollowsThePowerUnit) {
+  const struct {
+    TConvType* Unit;
+    const char* Mask;
+  } cases[] = {{&ctWatt, "0"}, {&ctKilowatt, "0.##"}, {nullptr, "0.####"}};
+  for (const auto& c : cases) {
+    TRateFixture f;
+    if (c.Unit) f.Test.Unit_Power = *c.Unit;
+    EXPECT_EQ(PowerFormat(c.Unit ? &f.Test : nullptr), c.Mask);
+  }
+}
+
 TEST(PageHeat, HeatRateLabel) {
   {
     TRateFixture f;
