@@ -147,6 +147,16 @@ TEST(PageDischarge, GridGrowsByArrowDownAndInsert) {
   m.setData(m.index(1, 2), "4", Qt::EditRole);
   ASSERT_EQ(f.Test.Flow->Count(), 4);
   EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1).X(), 30);
+  // Arrow down out of a cell being typed in takes the text and adds a row.
+  const QModelIndex last = m.index(m.rowCount() - 1, 1);
+  page.Grid->setCurrentIndex(last);
+  page.Grid->edit(last);
+  auto* editor = page.Grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("900");
+  QTest::keyClick(editor, Qt::Key_Down);
+  EXPECT_EQ(m.rowCount(), 105);
+  EXPECT_EQ(m.Text(103, 0), "900");
 }
 
 // Text that does not read as a number is refused where it is typed or

@@ -176,6 +176,20 @@ TEST(PageTemperature, FluidOutOfRangeOrMissingLeavesTheGridWorking) {
   EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1).Y(), 14);
 }
 
+TEST(PageTemperature, PastedTextThatIsNoNumberIsRefused) {
+  TLocaleGuard guard(EnglishLocale());
+  TPageFixture f;
+  f.Test.Temperature->TempU = 10;
+  f.Page.SetTest(&f.Test);
+  f.M().PasteText("0\t12\t11\n60\t12,5\t11\n12.03.2024 10:02\t13\t12\n180\t14\t12\n", 0, 0);
+  ASSERT_EQ(f.Test.Temperature->Count(), 2);
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1).X(), 180);
+  EXPECT_EQ(f.M().Text(1, 1), "");
+  EXPECT_EQ(f.M().Text(2, 0), "");
+  ASSERT_EQ(f.Status.Count(), 1);
+  EXPECT_EQ(f.Status.Strings(0), "[Fehler] Zeilen 2-3: Text, der keine Zahl ist, wurde nicht übernommen.");
+}
+
 TEST(PageTemperature, ReferenceSeriesAndFilter) {
   TPageFixture f;
   for (int i = 0; i < 10; ++i) f.Test.Ref1->AddDatapoint(i * 60, 10 + i);
