@@ -132,20 +132,31 @@ void TDataGridModel::InsertRows(int r, int n) {
   endInsertRows();
 }
 
-void TDataGridModel::RemoveRows(std::vector<int> ARows) {
-  std::sort(ARows.begin(), ARows.end());
-  ARows.erase(std::unique(ARows.begin(), ARows.end()), ARows.end());
+void TDataGridModel::RemoveRows(const std::vector<int>& ARows) {
+  std::vector<char> gone(size_t(FRows), 0);
+  bool any = false;
+  for (int r : ARows)
+    if (r >= 0 && r < FRows) {
+      gone[size_t(r)] = 1;
+      any = true;
+    }
+  if (!any) return;
+  // One pass over the cells, however many rows go.
+  beginResetModel();
   const size_t w = FColumns.size();
-  // From the last, so that the rows still to go keep their numbers.
-  for (auto it = ARows.rbegin(); it != ARows.rend(); ++it) {
-    const int r = *it;
-    if (r < 0 || r >= FRows) continue;
-    beginRemoveRows({}, r, r);
-    FValues.erase(FValues.begin() + qsizetype(size_t(r) * w), FValues.begin() + qsizetype(size_t(r + 1) * w));
-    FPoints.erase(FPoints.begin() + r);
-    --FRows;
-    endRemoveRows();
+  size_t to = 0;
+  for (size_t r = 0; r < size_t(FRows); ++r) {
+    if (gone[r]) continue;
+    if (to != r) {
+      std::copy_n(FValues.begin() + qsizetype(r * w), w, FValues.begin() + qsizetype(to * w));
+      FPoints[to] = FPoints[r];
+    }
+    ++to;
   }
+  FRows = int(to);
+  FValues.resize(to * w);
+  FPoints.resize(to);
+  endResetModel();
 }
 
 void TDataGridModel::ForgetPoints(const std::function<bool(TPointKey)>& Gone) {
@@ -232,6 +243,8 @@ void TDataGrid::DeleteSelectedRows() {
   for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
   if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
   if (rows.empty() || FModel->rowCount() == 0) return;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   // The cells are emptied without a report; the whole grid is read once below.
   for (int r : rows)
     for (int c = 0; c < FModel->DataColumns(); ++c)

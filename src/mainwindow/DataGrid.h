@@ -62,7 +62,7 @@ public:
   // Empty rows put in before row r (at the end for r = rowCount()).
   void InsertRows(int r, int n);
   // Takes rows out of the grid (any order); their points are the caller's.
-  void RemoveRows(std::vector<int> ARows);
+  void RemoveRows(const std::vector<int>& ARows);
   // Clears the points of all rows that refer to one of Gone.
   void ForgetPoints(const std::function<bool(TPointKey)>& Gone);
 
