@@ -23,7 +23,6 @@ void TDataGridModel::Setup(const std::vector<TGridColumn>& AColumns, int ARows) 
   FRows = std::max(ARows, 0);
   FValues.assign(size_t(FRows) * FColumns.size(), NaN);
   FPoints.assign(size_t(FRows), 0);
-  FTyped.clear();
   endResetModel();
 }
 
@@ -39,8 +38,6 @@ int TDataGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString TDataGridModel::Text(int r, int c) const {
-  const auto it = FTyped.constFind(Key(r, c));
-  if (it != FTyped.constEnd()) return *it;
   const double v = Value(r, c);
   if (!std::isfinite(v)) return QString();
   const QString& mask = FColumns[size_t(c)].Mask;
@@ -90,30 +87,28 @@ Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-void TDataGridModel::SetValue(int r, int c, double v) {
-  FValues[size_t(r) * FColumns.size() + size_t(c)] = v;
-  if (!FTyped.isEmpty()) FTyped.remove(Key(r, c));
-}
+void TDataGridModel::SetValue(int r, int c, double v) { FValues[size_t(r) * FColumns.size() + size_t(c)] = v; }
 
-void TDataGridModel::SetText(int r, int c, const QString& AText) {
-  double v;
+bool TDataGridModel::SetText(int r, int c, const QString& AText) {
   const QString t = AText.trimmed();
-  if (!t.isEmpty() && TryStrToFloat(t, v) && std::isfinite(v)) {
-    SetValue(r, c, v);
-  } else {
-    FValues[size_t(r) * FColumns.size() + size_t(c)] = NaN;
-    if (t.isEmpty())
-      FTyped.remove(Key(r, c));
-    else
-      FTyped.insert(Key(r, c), AText);
+  if (t.isEmpty()) {
+    SetValue(r, c, NaN);
+    return true;
   }
+  double v;
+  if (!TryStrToFloat(t, v) || !std::isfinite(v)) return false;
+  SetValue(r, c, v);
+  return true;
 }
 
 bool TDataGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable)) return false;
   // A cell left as it was keeps its exact value.
   if (value.toString() == Text(index.row(), index.column() - 1)) return false;
-  SetText(index.row(), index.column() - 1, value.toString());
+  if (!SetText(index.row(), index.column() - 1, value.toString())) {
+    if (OnRefused) OnRefused({index.row()});
+    return false;
+  }
   emit dataChanged(index, index);
   ReportChanged(index.row(), index.row());
   return true;
@@ -128,6 +123,42 @@ void TDataGridModel::EnsureRows(int n) {
   endInsertRows();
 }
 
+void TDataGridModel::InsertRows(int r, int n) {
+  if (n <= 0 || r < 0 || r > FRows) return;
+  beginInsertRows({}, r, r + n - 1);
+  FValues.insert(FValues.begin() + qsizetype(size_t(r) * FColumns.size()), size_t(n) * FColumns.size(), NaN);
+  FPoints.insert(FPoints.begin() + r, size_t(n), 0);
+  FRows += n;
+  endInsertRows();
+}
+
+void TDataGridModel::RemoveRows(const std::vector<int>& ARows) {
+  std::vector<char> gone(size_t(FRows), 0);
+  bool any = false;
+  for (int r : ARows)
+    if (r >= 0 && r < FRows) {
+      gone[size_t(r)] = 1;
+      any = true;
+    }
+  if (!any) return;
+  // One pass over the cells, however many rows go.
+  beginResetModel();
+  const size_t w = FColumns.size();
+  size_t to = 0;
+  for (size_t r = 0; r < size_t(FRows); ++r) {
+    if (gone[r]) continue;
+    if (to != r) {
+      std::copy_n(FValues.begin() + qsizetype(r * w), w, FValues.begin() + qsizetype(to * w));
+      FPoints[to] = FPoints[r];
+    }
+    ++to;
+  }
+  FRows = int(to);
+  FValues.resize(to * w);
+  FPoints.resize(to);
+  endResetModel();
+}
+
 void TDataGridModel::ForgetPoints(const std::function<bool(TPointKey)>& Gone) {
   for (TPointKey& p : FPoints)
     if (p && Gone(p)) p = 0;
@@ -139,16 +170,20 @@ void TDataGridModel::PasteText(const QString& AText, int r, int c) {
   if (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
   if (lines.isEmpty()) return;
   EnsureRows(r + int(lines.size()));
+  std::vector<int> refused;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     QString line = lines[i];
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const QStringList cells = line.split(QLatin1Char('\t'));
+    bool rowRefused = false;
     for (qsizetype j = 0; j < cells.size() && c + j < DataColumns(); ++j)
-      if (FColumns[size_t(c + j)].Editable) SetText(r + int(i), c + int(j), cells[j]);
+      if (FColumns[size_t(c + j)].Editable && !SetText(r + int(i), c + int(j), cells[j])) rowRefused = true;
+    if (rowRefused) refused.push_back(r + int(i));
   }
   const int bottom = r + int(lines.size()) - 1;
   emit dataChanged(index(r, 0), index(bottom, DataColumns()));
   ReportChanged(r, bottom);
+  if (!refused.empty() && OnRefused) OnRefused(refused);
 }
 
 void TDataGridModel::ClearCells(const QModelIndexList& Cells) {
@@ -203,7 +238,59 @@ void TDataGrid::Paste() {
 
 void TDataGrid::DeleteSelected() { FModel->ClearCells(selectionModel()->selectedIndexes()); }
 
+void TDataGrid::DeleteSelectedRows() {
+  std::vector<int> rows;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
+  if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
+  if (rows.empty() || FModel->rowCount() == 0) return;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // The cells are emptied without a report; the whole grid is read once below.
+  for (int r : rows)
+    for (int c = 0; c < FModel->DataColumns(); ++c)
+      if (FModel->Column(c).Editable) FModel->SetValue(r, c, NaN);
+  FModel->ReportChanged(0, FModel->rowCount() - 1);
+  // A row whose point stayed (an edit the page did not take) keeps its place.
+  std::vector<int> gone;
+  for (int r : rows)
+    if (FModel->Point(r) == 0) gone.push_back(r);
+  FModel->RemoveRows(gone);
+  FModel->Refresh();
+}
+
+void TDataGrid::AppendRow() {
+  FModel->InsertRows(FModel->rowCount(), 1);
+  RowAdded();
+}
+
+void TDataGrid::InsertRow() {
+  const QModelIndex cur = currentIndex();
+  const int r = cur.isValid() ? cur.row() : FModel->rowCount();
+  FModel->InsertRows(r, 1);
+  RowAdded();
+  setCurrentIndex(FModel->index(r, cur.isValid() ? cur.column() : 1));
+}
+
+void TDataGrid::RowAdded() {
+  // The row numbers may have grown a digit.
+  resizeColumnToContents(0);
+  setColumnWidth(0, std::max(35, columnWidth(0)));
+  if (FModel->OnRowAdded) FModel->OnRowAdded();
+}
+
 void TDataGrid::keyPressEvent(QKeyEvent* e) {
+  const QModelIndex cur = currentIndex();
+  const bool lastRow = cur.isValid() && cur.row() + 1 == FModel->rowCount();
+  if (e->key() == Qt::Key_Down && e->modifiers() == Qt::NoModifier && (lastRow || FModel->rowCount() == 0)) {
+    // The series can always be continued below the last row.
+    AppendRow();
+    setCurrentIndex(FModel->index(FModel->rowCount() - 1, cur.isValid() ? cur.column() : 1));
+    return;
+  }
+  if (e->key() == Qt::Key_Insert && e->modifiers() == Qt::NoModifier && state() != QAbstractItemView::EditingState) {
+    InsertRow();
+    return;
+  }
   if (state() != QAbstractItemView::EditingState) {
     if (e->matches(QKeySequence::Paste)) {
       Paste();
@@ -244,3 +331,31 @@ QString FormatTimeValue(const TTest* ATest, double AValue) {
 }
 
 QString FormatValue(double AValue) { return IsNaN(AValue) ? QString() : FloatToStrG(AValue); }
+
+QString PowerFormat(const TTest* ATest) {
+  const auto* d = dynamic_cast<const TDWQ*>(ATest);
+  if (d && d->Unit_Power == ctWatt) return QStringLiteral("0");
+  if (d && d->Unit_Power == ctKilowatt) return QStringLiteral("0.##");
+  return QStringLiteral("0.####");
+}
+
+QString RefusedRowsText(const std::vector<int>& ARows) {
+  std::vector<int> rows(ARows);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // Runs of rows are named by their first and last row.
+  QStringList parts;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    parts << (j == i ? QString::number(rows[i] + 1)
+                     : QStringLiteral("%1-%2").arg(rows[i] + 1).arg(rows[j] + 1));
+    i = j + 1;
+  }
+  const bool one = rows.size() == 1;
+  return (one ? InterfaceText("[Fehler] Zeile %1: Text, der keine Zahl ist, wurde nicht übernommen.",
+                              "[Error] Row %1: text that is not a number was not taken.")
+              : InterfaceText("[Fehler] Zeilen %1: Text, der keine Zahl ist, wurde nicht übernommen.",
+                              "[Error] Rows %1: text that is not a number was not taken."))
+      .arg(parts.join(QStringLiteral(", ")));
+}

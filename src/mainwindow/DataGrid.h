@@ -3,9 +3,10 @@
 // pages: a table model that keeps every cell's exact value, so that only cells
 // the user typed into are ever parsed, and a view with paste and delete. Row 0
 // of the pages' grids is the model's header; model row r is grid row r + 1.
+// A cell takes a number or nothing: text that does not read as a number is
+// refused where it is typed or pasted, and the cell keeps what it held.
 #include <QAbstractTableModel>
 #include <QColor>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -48,24 +49,33 @@ public:
   double Value(int r, int c) const { return FValues[size_t(r) * FColumns.size() + size_t(c)]; }
   // Sets a value without reporting a change (filling from the series).
   void SetValue(int r, int c, double v);
-  // The text shown in a cell: typed text as typed, else the value formatted.
+  // The text shown in a cell: the value formatted; empty when missing.
   QString Text(int r, int c) const;
-  // What the user typed: a number is kept exactly, other text stays as text
-  // and counts as missing; NaN and infinity are never taken from text.
-  void SetText(int r, int c, const QString& AText);
+  // What the user typed: a number is kept exactly and empty text clears the
+  // cell; other text (NaN and infinity too) is refused: false, cell unchanged.
+  bool SetText(int r, int c, const QString& AText);
   // The key of the series point a row shows; 0 for a row that shows none.
   TPointKey Point(int r) const { return FPoints[size_t(r)]; }
   void SetPoint(int r, TPointKey AKey) { FPoints[size_t(r)] = AKey; }
   // Rows grow (never shrink) to hold n.
   void EnsureRows(int n);
+  // Empty rows put in before row r (at the end for r = rowCount()).
+  void InsertRows(int r, int n);
+  // Takes rows out of the grid (any order); their points are the caller's.
+  void RemoveRows(const std::vector<int>& ARows);
   // Clears the points of all rows that refer to one of Gone.
   void ForgetPoints(const std::function<bool(TPointKey)>& Gone);
 
   // Cells the user changed: rows Top..Bottom (model rows); not sent while filling.
   std::function<void(int Top, int Bottom)> OnCellsChanged;
+  // Rows (model rows) whose typed or pasted text was refused.
+  std::function<void(const std::vector<int>& Rows)> OnRefused;
+  // The user added an empty row (arrow down on the last row, Insert).
+  std::function<void()> OnRowAdded;
   // Colour of a cell's text (invalid colour: default).
   std::function<QColor(int Row, int Col)> OnCellColor;
-  // A paste of TAB/line-delimited text at (r, c); rows grow, columns do not.
+  // A paste of TAB/line-delimited text at (r, c); rows grow, columns do not;
+  // cells whose text is refused keep what they held.
   void PasteText(const QString& AText, int r, int c);
   // Clears the texts of the cells and reports the rows as changed.
   void ClearCells(const QModelIndexList& Cells);
@@ -78,9 +88,7 @@ private:
   std::vector<TGridColumn> FColumns;
   std::vector<double> FValues;
   std::vector<TPointKey> FPoints;
-  QHash<qint64, QString> FTyped;  // cells holding text that is no number
   int FRows = 0;
-  qint64 Key(int r, int c) const { return qint64(r) * 64 + c; }
 };
 
 class TDataGrid : public QTableView {
@@ -91,6 +99,12 @@ public:
   void Paste();
   // The Delete key: clears the selected cells' texts.
   void DeleteSelected();
+  // The delete command: the rows of the selection lose their values and the
+  // whole grid is read again; rows left without a point leave the grid.
+  void DeleteSelectedRows();
+  // Arrow down on the last row and Insert add an empty row.
+  void AppendRow();
+  void InsertRow();
   // The pop-up item "Alle Löschen": the page clears its series.
   QAction* ActClearAll;
   std::function<void()> OnClearAll;
@@ -99,6 +113,7 @@ protected:
   void keyPressEvent(QKeyEvent* e) override;
 
 private:
+  void RowAdded();
   TDataGridModel* FModel;
 };
 
@@ -114,3 +129,8 @@ QString PowerFormatFine(const class TTest* ATest);
 QString FormatTimeValue(const class TTest* ATest, double AValue);
 // A value in the general float format; empty for a missing value.
 QString FormatValue(double AValue);
+// The number format of powers in the test's power unit: watt "0", kilowatt
+// "0.##", else "0.####".
+QString PowerFormat(const class TTest* ATest);
+// The status line of refused cell texts naming the grid rows (model rows + 1).
+QString RefusedRowsText(const std::vector<int>& ARows);

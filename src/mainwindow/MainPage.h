@@ -19,6 +19,10 @@ public:
   virtual void PageShown() {}
   // Sets every text of the page in the current language.
   virtual void Retranslate() {}
+  // The refresh button: the page shows its data afresh.
+  virtual void RefreshPage() {}
+  // The page's measurement grid, the target of paste and delete; null for none.
+  virtual class TDataGrid* DataGrid() const { return nullptr; }
 
 protected:
   TFormMain* FMain;

@@ -440,6 +440,11 @@ TAnalysis* TPageAnalysis::ActiveAnalysis() const {
   return p->ActiveTest->ActivAnalysis;
 }
 
+void TPageAnalysis::RefreshPage() {
+  Chart->AutoSize();
+  Chart->Invalidate();
+}
+
 void TPageAnalysis::PageShown() {
   SelectAnalysisItem();
   SetGUIAnalysis();

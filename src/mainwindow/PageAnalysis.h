@@ -68,6 +68,8 @@ public:
 
   void PageShown() override;
   void Retranslate() override;
+  // The refresh button: the chart fits its control and is drawn again.
+  void RefreshPage() override;
 
   TAnalysis* ActiveAnalysis() const;
   TAnalysis* CreateAnalysisOfType(TAnalysisType AType, const QString& AName);

@@ -1,9 +1,14 @@
 #include "mainwindow/PageDischarge.h"
 
 #include "mainwindow/DataGrid.h"
+#include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
+#include "model/WellObj.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
 
 #include <QGroupBox>
 #include <QLayout>
@@ -16,6 +21,7 @@ TPageDischarge::TPageDischarge(TFormMain* AMain, QWidget* parent)
       RBtnAfter(new QRadioButton(PanelSettings)),
       EditDischarge(new QLineEdit(PanelSettings)) {
   setObjectName(QStringLiteral("TabSheetDischarge"));
+  RegisterMainStrings();
   auto* position = new QWidget(PanelSettings);
   auto* posLay = new QHBoxLayout(position);
   posLay->setContentsMargins(0, 0, 0, 0);
@@ -70,4 +76,40 @@ void TPageDischarge::FillOwnControls() {
   EditDischarge->setText(FTest->Flow->StrUser());
   RBtnBefore->setChecked(FTest->Flow->FlowMeterPosition == flBeforeHeater);
   RBtnAfter->setChecked(FTest->Flow->FlowMeterPosition == flAfterHeater);
+}
+
+bool TPageDischarge::CanLeave() {
+  // The rule asks the active test, whatever the page showed last.
+  TDWQ* t = FTest;
+  if (FMain) t = FMain->Project() ? dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest) : nullptr;
+  if (!t || !t->Flow) return true;
+  TTimeDischarge& flow = *t->Flow;
+  flow.RefreshMTX();
+  const QString well = flow.Well() ? flow.Well()->Name : QString();
+  switch (flow.IsOK()) {
+    case -4:
+      if (Prompts().MessageDlg(
+              InterfaceText("Das Programm hat aufeinanderfolgende identische Förderratenmessungen im Brunnen %s "
+                            "festgestellt. Dies kann die Berechnungsdauer wesentlich erhöhen, ohne das dadurch die "
+                            "Ergebnisse genauer werden. Identische Werte entfernen?",
+                            "The program found consecutive identical pumping rate measurements in well %s. This can "
+                            "increase the computation time considerably without making the results more accurate. "
+                            "Remove identical values?")
+                  .replace(QStringLiteral("%s"), well),
+              mtWarning, mbYes | mbNo) == mrYes) {
+        flow.Summarize();
+        Changed();
+        if (t == FTest) FillGrid();
+      }
+      return true;
+    case -2:
+      Prompts().MessageDlg(Msg(700).replace(QStringLiteral("%s"), well), mtError, mbOK);
+      return false;
+    case -1:
+      Prompts().MessageDlg(Msg(699).replace(QStringLiteral("%s"), well), mtError, mbOK);
+      EditRate->setFocus();
+      return false;
+    default:
+      return true;
+  }
 }

@@ -14,6 +14,9 @@ public:
   QLineEdit* EditDischarge;
 
   void Retranslate() override;
+  // The leave rule: a constant flow needs its rate, a measured one at least
+  // one point; equal consecutive rates may be merged first.
+  bool CanLeave() override;
 
 protected:
   TFilteredDatalist* Series() const override;

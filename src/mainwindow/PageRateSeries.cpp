@@ -9,6 +9,7 @@
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
+#include "model/StatusList.h"
 #include "platform/core/Colors.h"
 #include "platform/core/NumUtils.h"
 
@@ -68,6 +69,12 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
 
   Grid->Model()->OnCellsChanged = [this](int t, int b) { CellsChanged(t, b); };
   Grid->OnClearAll = [this] { ClearAll(); };
+  Grid->Model()->OnRefused = [this](const std::vector<int>& rows) {
+    if (StatusList) StatusList->Add(RefusedRowsText(rows));
+  };
+  Grid->Model()->OnRowAdded = [this] {
+    if (FTest) Changed();
+  };
   Chart->TopAxis()->SetVisible(false);
   TVomkAxis* b = Chart->BottomAxis();
   b->SetShowCaption(true);
@@ -100,6 +107,13 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
 void TPageRateSeries::SetTest(TDWQ* ATest) {
   FTest = ATest;
   if (FTest) FillGrid();
+}
+
+void TPageRateSeries::RefreshPage() {
+  if (!FTest) return;
+  FillGrid();
+  Chart->AutoSize();
+  Chart->Invalidate();
 }
 
 void TPageRateSeries::SetRateControls(bool AConstant) {

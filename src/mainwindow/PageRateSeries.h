@@ -18,6 +18,8 @@ public:
   TPageRateSeries(TFormMain* AMain, QWidget* parent);
 
   void SetTest(TDWQ* ATest) override;
+  void RefreshPage() override;
+  TDataGrid* DataGrid() const override { return Grid; }
 
   QGroupBox* PanelSettings;
   QRadioButton* RBConstant;

@@ -102,6 +102,12 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   GridTemperatures->horizontalHeader()->setResizeContentsPrecision(200);
   GridTemperatures->Model()->OnCellsChanged = [this](int t, int b) { GridTemperaturesCellsChanged(t, b); };
   GridTemperatures->OnClearAll = [this] { ClearAll(); };
+  GridTemperatures->Model()->OnRefused = [this](const std::vector<int>& rows) {
+    if (StatusList) StatusList->Add(RefusedRowsText(rows));
+  };
+  GridTemperatures->Model()->OnRowAdded = [this] {
+    if (FTest) Changed();
+  };
   GridTemperatures->Model()->OnCellColor = [this](int r, int c) -> QColor {
     if (!FTest || c > 2) return {};
     const double t = GridTemperatures->Model()->Value(r, 0);

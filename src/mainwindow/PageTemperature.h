@@ -18,6 +18,10 @@ public:
   explicit TPageTemperature(TFormMain* AMain, QWidget* parent = nullptr);
 
   void SetTest(TDWQ* ATest) override;
+  void RefreshPage() override {
+    if (FTest) FillTemperatureGrid();
+  }
+  TDataGrid* DataGrid() const override { return GridTemperatures; }
 
   TDataGrid* GridTemperatures;
   TVomkChart* Chart;

@@ -2,6 +2,7 @@
 
 #include "dialogs/DlgBoreholeProp.h"
 #include "mainwindow/DataGrid.h"
+#include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -216,9 +217,12 @@ TPageTest::TPageTest(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, paren
   OnEdited(EditProjectClient, [project](const QString& s) { project()->Client = s; });
   OnEdited(EditProjectLocation, [project](const QString& s) { project()->Location = s; });
   OnEdited(EditPTName, [this](const QString& s) {
-    if (TTest* t = ActiveTest()) t->Name = s;
-    FMain->SetProjectControls();
-    EditPTName->setFocus();
+    TTest* t = ActiveTest();
+    if (!t) return;
+    t->Name = s;
+    // Only the test list follows: refilling the page would put the text back
+    // into the field being typed in and move its cursor.
+    FMain->UpdateTestItem(t);
   });
   OnEdited(EditPTPerformed, [this](const QString& s) {
     if (TTest* t = ActiveTest()) t->PerformedBy = s;
@@ -386,6 +390,8 @@ void TPageTest::UnitChanged(QComboBox* c) {
   }
   FMain->SetChanged();
   SetBoreholeControls();
+  // The analyses of the test hold their values in its length units.
+  if (c == ComboBoxLength || c == ComboBoxLengthMap) FMain->PageAnalysis()->SetAnalysisList();
 }
 
 // ---------------------------------------------------------------- refresh

@@ -2,6 +2,7 @@
 
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DeleteForm.h"
+#include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
@@ -16,6 +17,7 @@
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Launcher.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 
 #include <QAction>
@@ -51,12 +53,17 @@ namespace {
 const TStringEntry kMainStrings[] = {
     {457, "It is time to save your work to a file. Do you want to do this now?",
      "Es ist Zeit ihre Arbeit zu speichern. Möchten Sie dies nun tun?"},
+    {699, "Please specify a pumping rate for %s.", "Bitte geben Sie die konstante Förderrate an %s an."},
+    {700, "Please specify a pumping rate for %s.", "Bitte geben Sie mindestens eine Messung der Förderrate an %s an."},
 };
+}  // namespace
 
 void RegisterMainStrings() {
   static const bool once = (RegisterStringTable(kMainStrings, std::size(kMainStrings)), true);
   (void)once;
 }
+
+namespace {
 
 const QString kProgramTitle = QStringLiteral("Quenlark DWQ");
 const QString kProductPage = QStringLiteral("https://www.quenlark.example/dwq");
@@ -174,6 +181,10 @@ void TFormMain::BuildActions() {
   FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
 
   Edit1 = menuBar()->addMenu(QString());
+  EditPaste = action(Edit1, QKeySequence(QStringLiteral("Ctrl+V")), QStyle::SP_CustomBase, [this] { EditPasteExecute(); });
+  EditPaste->setIcon(QIcon::fromTheme(QStringLiteral("edit-paste"), style()->standardIcon(QStyle::SP_FileDialogContentsView)));
+  EditDelete = action(Edit1, QKeySequence(QStringLiteral("Ctrl+Del")), QStyle::SP_TrashIcon, [this] { EditDeleteExecute(); });
+  PageRefresh = action(nullptr, QKeySequence(), QStyle::SP_BrowserReload, [this] { PageRefreshExecute(); });
   MenuDeleteObject = Edit1->addMenu(QString());
   DeleteTestObject = action(MenuDeleteObject, QKeySequence(), QStyle::SP_CustomBase, [this] {
     TProject* p = Project();
@@ -226,6 +237,53 @@ void TFormMain::BuildActions() {
   MainToolbar->addAction(FileNew);
   MainToolbar->addAction(FileOpen);
   MainToolbar->addAction(FileSave);
+  MainToolbar->addSeparator();
+  MainToolbar->addAction(EditPaste);
+  MainToolbar->addAction(EditDelete);
+  MainToolbar->addSeparator();
+  MainToolbar->addAction(PageRefresh);
+  // The layout the user left the tool bar in.
+  const QByteArray state = QByteArray::fromBase64(
+      TSettingsIniFile().ReadString(QStringLiteral("Toolbars"), QStringLiteral("MainToolbar"), QString()).toLatin1());
+  if (!state.isEmpty()) restoreState(state);
+}
+
+void TFormMain::SaveToolbarLayout() {
+  try {
+    TSettingsIniFile ini;
+    ini.WriteString(QStringLiteral("Toolbars"), QStringLiteral("MainToolbar"),
+                    QString::fromLatin1(saveState().toBase64()));
+    ini.UpdateFile();
+  } catch (const std::exception& e) {
+    // A settings file that cannot be written must not keep the window open.
+    qWarning("%s", e.what());
+  }
+}
+
+TDataGrid* TFormMain::VisibleDataGrid() const {
+  const int i = CurrentPage();
+  TDataGrid* g = i >= 0 ? FPages[i]->DataGrid() : nullptr;
+  return g && g->isEnabled() ? g : nullptr;
+}
+
+void TFormMain::EditPasteExecute() {
+  if (!Project()) return;
+  if (TDataGrid* g = VisibleDataGrid()) g->Paste();
+}
+
+void TFormMain::EditDeleteExecute() {
+  if (!Project()) return;
+  if (TDataGrid* g = VisibleDataGrid()) {
+    g->DeleteSelectedRows();
+    SetChanged();
+  } else if (CurrentPage() == pgAnalysis) {
+    FPageAnalysis->AnalysisDeleteExecute();
+  }
+}
+
+void TFormMain::PageRefreshExecute() {
+  const int i = CurrentPage();
+  if (Project() && i >= 0) FPages[i]->RefreshPage();
 }
 
 void TFormMain::BuildWelcomePanel() {
@@ -371,6 +429,9 @@ void TFormMain::Retranslate() {
   FileSaveAs->setText(InterfaceText("Speichern &unter...", "Save &as..."));
   FileExit->setText(InterfaceText("Beenden", "Exit"));
   Edit1->setTitle(InterfaceText("&Bearbeiten", "&Edit"));
+  EditPaste->setText(InterfaceText("Einfügen", "Paste"));
+  EditDelete->setText(InterfaceText("Löschen...", "Delete..."));
+  PageRefresh->setText(InterfaceText("Aktualisieren", "Refresh"));
   MenuDeleteObject->setTitle(InterfaceText("Objekt löschen", "Delete object"));
   DeleteTestObject->setText(InterfaceText("Test...", "Test..."));
   Test1->setTitle(InterfaceText("&Versuch", "&Test"));
@@ -552,7 +613,8 @@ void TFormMain::PageControlMainChange() {
 
 void TFormMain::UpdateCommandStates() {
   const bool p = Project() != nullptr;
-  for (QAction* a : {FileSave, FileSaveAs, FileClose, CreatePumptest, CreateZorv, DeleteTestObject})
+  for (QAction* a : {FileSave, FileSaveAs, FileClose, CreatePumptest, CreateZorv, DeleteTestObject, EditPaste,
+                     EditDelete, PageRefresh})
     a->setEnabled(p);
   for (QMenu* m : {Edit1, Test1, Analysis1}) m->setEnabled(p);
 }
@@ -643,6 +705,13 @@ void TFormMain::SetProjectControls() {
     if (p->Test(i) == p->ActiveTest) ListBoxTests->setCurrentItem(item);
   }
   SetTestControls();
+}
+
+void TFormMain::UpdateTestItem(TTest* ATest) {
+  for (int i = 0; i < ListBoxTests->count(); ++i) {
+    QListWidgetItem* item = ListBoxTests->item(i);
+    if (reinterpret_cast<TTest*>(item->data(Qt::UserRole).value<quintptr>()) == ATest) item->setText(ATest->Name);
+  }
 }
 
 void TFormMain::SetTestControls() {
@@ -856,6 +925,7 @@ void TFormMain::closeEvent(QCloseEvent* e) {
   }
   VertLineAnalysis = nullptr;
   HintPopup->hide();
+  SaveToolbarLayout();
   // The quick check belongs to this window: it must not keep the program
   // running once the window is closed.
   FPageAnalysis->CloseQuickCheck();

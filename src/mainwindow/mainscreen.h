@@ -23,6 +23,7 @@ class QToolBar;
 class QTreeWidget;
 class ILauncher;
 class TAnalysis;
+class TDataGrid;
 class THintPopup;
 class TInstanceBus;
 class TMainPage;
@@ -38,6 +39,10 @@ struct TStartArgs {
   QString FileName;
 };
 TStartArgs ParseStartArgs(const QStringList& AArguments);
+
+// The main window's texts of the string table (once; pages made without the
+// window call it too).
+void RegisterMainStrings();
 
 // The pages in tab order.
 enum TMainPageIndex {
@@ -103,6 +108,15 @@ public:
   void FileOpenExecute();
   void FileOpenAccept(const QString& AFilename);
   void FileCloseExecute();
+  // "Einfügen": the clipboard into the grid of the visible page.
+  void EditPasteExecute();
+  // "Löschen...": the selected rows of the visible page's grid, then the grid
+  // is read again; on the analysis page the active analysis.
+  void EditDeleteExecute();
+  // "Aktualisieren": the current page shows its data afresh.
+  void PageRefreshExecute();
+  // The enabled data grid of the current page; null when it has none.
+  TDataGrid* VisibleDataGrid() const;
   // True when the project was written (or nothing needed writing).
   bool FileSaveExecute();
   bool FileSaveAsExecute();
@@ -119,6 +133,8 @@ public:
   void UpdateCommandStates();
   void ShowStatusHints();
   void SetProjectControls();
+  // The test list's line of ATest shows its name (nothing else is refilled).
+  void UpdateTestItem(TTest* ATest);
   void SetTestControls();
   void SelectAnalysisItem();
   void ApplySettings();
@@ -147,7 +163,8 @@ public:
 
   QAction *FileNew = nullptr, *FileOpen = nullptr, *FileClose = nullptr, *FileSave = nullptr,
           *FileSaveAs = nullptr, *FileExit = nullptr, *CreatePumptest = nullptr, *CreateZorv = nullptr,
-          *DeleteTestObject = nullptr, *LangGerman = nullptr, *LangEnglish = nullptr;
+          *DeleteTestObject = nullptr, *LangGerman = nullptr, *LangEnglish = nullptr, *EditPaste = nullptr,
+          *EditDelete = nullptr, *PageRefresh = nullptr;
   // Import and exchange commands; null while the window does not offer them
   // (the analysis list's task items then show greyed out).
   QAction *FileDataLoggerImport = nullptr, *FileReadRemoteData = nullptr, *ToolsSendToKorvane = nullptr;
@@ -177,6 +194,8 @@ private:
   void HandleShowMessage();
   void SetCaption(const QString& AName);
   bool StartSecondInstance(const QStringList& AArguments);
+  // The main tool bar's layout into the settings.
+  void SaveToolbarLayout();
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);

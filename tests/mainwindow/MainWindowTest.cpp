@@ -2,11 +2,15 @@
 // edits that mark the project changed and refreshes that do not, file
 // commands with their failures, tests created and deleted, page rules.
 #include "ExampleProject.h"
+#include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
+#include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
+#include "model/SeriesObj.h"
+#include "model/WellObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "model/Units.h"
@@ -22,6 +26,9 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QApplication>
+#include <QClipboard>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -38,6 +45,8 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QDialog>
+
+#include <functional>
 
 namespace {
 
@@ -238,6 +247,34 @@ TEST_F(MainWindow, ClearedNumberStoresMissingAndStaysEmpty) {
   EXPECT_EQ(W->PageTest()->EditBoreholeRadius->text(), "");
 }
 
+// Typing inside a text keeps what was typed where it was typed: no field is
+// refilled under the cursor, and the test list follows the test's name.
+TEST_F(MainWindow, TypingInsideATextFieldKeepsTheCursor) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  const struct {
+    QLineEdit* Edit;
+    std::function<QString()> Stored;
+  } cases[] = {
+      {page->EditPTName, [this] { return Active()->Name; }},
+      {page->EditPTPerformed, [this] { return Active()->PerformedBy; }},
+      {page->EditDWQZeitraum, [this] { return Active()->TimeFrame; }},
+      {page->EditTestUser, [this] { return Active()->StrUser; }},
+      {page->EditProjectname, [this] { return W->Project()->Name; }},
+      {page->EditProjectClient, [this] { return W->Project()->Client; }},
+      {page->EditBoreholeName, [this] { return Borehole()->Name; }},
+  };
+  for (const auto& c : cases) {
+    Type(c.Edit, "Test");
+    c.Edit->setCursorPosition(1);
+    QTest::keyClicks(c.Edit, "XY");
+    EXPECT_EQ(c.Edit->text(), "TXYest") << c.Edit->objectName().toStdString();
+    EXPECT_EQ(c.Stored(), "TXYest");
+  }
+  EXPECT_EQ(W->ListBoxTests->currentItem()->text(), "TXYest");
+  EXPECT_TRUE(W->IsChanged);
+}
+
 TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
   OpenExample();
   TPageTest* page = W->PageTest();
@@ -260,6 +297,20 @@ TEST_F(MainWindow, MapUnitChangeWithAndWithoutConversion) {
   const double last = Active()->Temperature->Point(2831).X();
   Pick(page->ComboBoxTime, "min");
   EXPECT_NEAR(Active()->Temperature->Point(2831).X(), last * 60, 1e-9);
+}
+
+// A change of either length unit lists the test's analyses afresh.
+TEST_F(MainWindow, LengthUnitChangeRefreshesTheAnalysisList) {
+  OpenExample();
+  TPageTest* page = W->PageTest();
+  for (const char* combo : {"ComboBoxLength", "ComboBoxLengthMap"}) {
+    QComboBox* c = QString(combo) == "ComboBoxLength" ? page->ComboBoxLength : page->ComboBoxLengthMap;
+    ASSERT_GT(Active()->AnalysisCount(), 0);
+    Active()->Analysis(0)->Name = QStringLiteral("renamed ") + combo;
+    Pick(c, c->currentText() == "cm" ? "mm" : "cm");
+    ASSERT_GT(W->LVAnalysis->topLevelItemCount(), 0);
+    EXPECT_EQ(W->LVAnalysis->topLevelItem(0)->text(0), QStringLiteral("renamed ") + combo);
+  }
 }
 
 TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
@@ -362,6 +413,140 @@ TEST_F(MainWindow, TestPageCannotBeLeftWithoutABorehole) {
   QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
   EXPECT_EQ(W->CurrentPage(), pgHeat);
   EXPECT_FALSE(W->IsChanged);
+}
+
+// The flow page may be left only with a usable flow: a constant rate that is
+// given or at least one measured point; equal consecutive rates may be merged.
+TEST_F(MainWindow, FlowPageLeaveRule) {
+  OpenExample();
+  W->show();
+  QTabBar* bar = W->PageControlMain()->tabBar();
+  auto* page = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  ASSERT_NE(page, nullptr);
+  const struct {
+    bool Constant;
+    std::vector<double> Rates;  // measured at 0, 60, 120 ... s
+    int Answer;
+    bool Leaves;
+    const char* Message;  // German text, "%s" the borehole; "" none
+    int PointsAfter;
+  } cases[] = {
+      {true, {}, mrNone, false, "Bitte geben Sie die konstante Förderrate an %s an.", 0},
+      {false, {}, mrNone, false, "Bitte geben Sie mindestens eine Messung der Förderrate an %s an.", 0},
+      {false, {2, 2, 3}, mrYes, true, "Das Programm hat aufeinanderfolgende identische", 2},
+      {false, {2, 2, 3}, mrNo, true, "Das Programm hat aufeinanderfolgende identische", 3},
+      {false, {2, 3, 2}, mrNone, true, "", 3},
+  };
+  for (const auto& c : cases) {
+    W->SelectPage(pgTest);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgDischarge).center());
+    ASSERT_EQ(W->CurrentPage(), pgDischarge);
+    TTimeDischarge& flow = *Active()->Flow;
+    flow.Clear();
+    flow.Constant = c.Constant;
+    flow.ConstantRate = NaN;
+    for (size_t i = 0; i < c.Rates.size(); ++i) flow.AddDatapoint(60.0 * double(i), c.Rates[i]);
+    page->SetTest(Active());
+    W->IsChanged = false;
+    Prompt.Rec.Clear();
+    Prompt.Rec.Answer = c.Answer;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+    EXPECT_EQ(W->CurrentPage(), c.Leaves ? pgHeat : pgDischarge) << c.Message;
+    const QString well = flow.Well() ? flow.Well()->Name : QString();
+    if (*c.Message) {
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << c.Message;
+      EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(QString::fromUtf8(c.Message).replace("%s", well)))
+          << Prompt.Rec.Entries[0].Text.toStdString();
+    } else {
+      EXPECT_TRUE(Prompt.Rec.Entries.empty());
+    }
+    EXPECT_EQ(flow.Count(), c.PointsAfter) << c.Message;
+    EXPECT_EQ(W->IsChanged, c.Answer == mrYes);
+    if (c.Constant) {
+      EXPECT_EQ(W->focusWidget(), page->EditRate);
+    }
+  }
+}
+
+// The edit commands: paste and delete reach the grid of the visible page,
+// delete removes whole rows and the analysis on the analysis page, refresh
+// shows the series afresh; all follow the project and sit on the tool bar.
+TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
+  for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_FALSE(a->isEnabled());
+  OpenExample();
+  for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_TRUE(a->isEnabled());
+  QStringList bar;
+  for (QAction* a : W->MainToolbar->actions()) bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
+  EXPECT_EQ(bar.join(' '), "&Neu Ö&ffnen... &Speichern | Einfügen Löschen... | Aktualisieren");
+  EXPECT_EQ(W->EditDelete->shortcut(), QKeySequence(QStringLiteral("Ctrl+Del")));
+  EXPECT_EQ(W->EditPaste->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
+
+  // Flow page: paste at the current cell, delete the rows of the selection.
+  TTimeDischarge& flow = *Active()->Flow;
+  flow.Clear();
+  flow.Constant = false;
+  W->SelectPage(pgDischarge);
+  W->PageControlMainChange();
+  TDataGrid* grid = W->VisibleDataGrid();
+  ASSERT_NE(grid, nullptr);
+  QApplication::clipboard()->setText("0\t1\n60\t2\n120\t3\n");
+  grid->setCurrentIndex(grid->Model()->index(0, 1));
+  W->IsChanged = false;
+  W->EditPaste->trigger();
+  ASSERT_EQ(flow.Count(), 3);
+  EXPECT_TRUE(W->IsChanged);
+  const int rows = grid->Model()->rowCount();
+  grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+  W->EditDelete->trigger();
+  ASSERT_EQ(flow.Count(), 2);
+  EXPECT_DOUBLE_EQ(flow.X(1), 120);
+  EXPECT_EQ(grid->Model()->rowCount(), rows - 1);
+  EXPECT_EQ(grid->Model()->Text(1, 0), "120");
+  // Refresh shows what the series holds now.
+  flow.AddDatapoint(180, 4);
+  EXPECT_EQ(grid->Model()->Text(2, 0), "");
+  W->PageRefresh->trigger();
+  EXPECT_EQ(grid->Model()->Text(2, 0), "180");
+  // A constant flow has no grid to paste into.
+  flow.Constant = true;
+  W->PageRefresh->trigger();
+  EXPECT_EQ(W->VisibleDataGrid(), nullptr);
+
+  // Temperature page: whole rows go, the rest of the series stays.
+  W->SelectPage(pgTemperature);
+  W->PageControlMainChange();
+  TTimeSingleTemperature& temps = *Active()->Temperature;
+  const int points = temps.Count();
+  const double third = temps.X(2);
+  grid = W->VisibleDataGrid();
+  ASSERT_NE(grid, nullptr);
+  grid->selectRow(0);
+  grid->selectionModel()->select(grid->Model()->index(1, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  W->EditDelete->trigger();
+  EXPECT_EQ(temps.Count(), points - 2);
+  EXPECT_DOUBLE_EQ(temps.X(0), third);
+
+  // Analysis page: delete asks about the active analysis.
+  W->SelectPage(pgAnalysis);
+  W->PageControlMainChange();
+  Prompt.Rec.Clear();
+  const int analyses = Active()->AnalysisCount();
+  W->EditDelete->trigger();
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Active()->AnalysisCount(), analyses);  // the question was cancelled
+}
+
+// The main tool bar is where the user left it at the next start.
+TEST_F(MainWindow, MainToolbarLayoutIsKept) {
+  EXPECT_EQ(W->toolBarArea(W->MainToolbar), Qt::TopToolBarArea);
+  W->addToolBar(Qt::LeftToolBarArea, W->MainToolbar);
+  W->close();
+  TMainServices s;
+  s.Launcher = &Launcher;
+  s.BusFolder = Dir.filePath("bus");
+  TFormMain again(nullptr, s);
+  EXPECT_EQ(again.toolBarArea(again.MainToolbar), Qt::LeftToolBarArea);
 }
 
 TEST_F(MainWindow, StatusLinesShareOnePopupAndNotificationOffShowsNothing) {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +42,12 @@ struct TRateFixture {
       Wells.Add(Borehole);
       Test.SetTestBorehole(Borehole);
     }
+  }
+  // A measured flow of two points: 1 at 0 s, 2 at 60 s.
+  void MeasuredFlow() {
+    Test.Flow->Constant = false;
+    Test.Flow->AddDatapoint(0, 1);
+    Test.Flow->AddDatapoint(60, 2);
   }
   template <class TPage>
   void Bind(TPage& p) {
@@ -107,6 +114,97 @@ TEST(PageDischarge, PasteOfABlockAndConstantRate) {
   EXPECT_EQ(f.Test.Flow->Count(), 0);
   EXPECT_EQ(page.Grid->Model()->rowCount(), 100);
   EXPECT_EQ(page.Grid->Model()->Text(0, 0), "");
+}
+
+// Arrow down on the last row and Insert give the series room to grow beyond
+// the spare rows; the new rows take points like any other.
+TEST(PageDischarge, GridGrowsByArrowDownAndInsert) {
+  TRateFixture f;
+  f.MeasuredFlow();
+  TPageDischarge page(nullptr);
+  f.Bind(page);
+  TDataGridModel& m = *page.Grid->Model();
+  ASSERT_EQ(m.rowCount(), 102);
+  page.Grid->setCurrentIndex(m.index(101, 1));
+  QTest::keyClick(page.Grid, Qt::Key_Down);
+  EXPECT_EQ(m.rowCount(), 103);
+  EXPECT_EQ(page.Grid->currentIndex().row(), 102);
+  EXPECT_EQ(f.Changes, 1);
+  m.setData(m.index(102, 1), "600", Qt::EditRole);
+  m.setData(m.index(102, 2), "3", Qt::EditRole);
+  EXPECT_EQ(f.Test.Flow->Count(), 3);
+  // Insert puts an empty row before the current one; the rows below keep
+  // their points.
+  page.Grid->setCurrentIndex(m.index(1, 2));
+  QTest::keyClick(page.Grid, Qt::Key_Insert);
+  EXPECT_EQ(m.rowCount(), 104);
+  EXPECT_EQ(page.Grid->currentIndex().row(), 1);
+  EXPECT_EQ(m.Text(1, 0), "");
+  EXPECT_EQ(m.Text(2, 0), "60");
+  m.setData(m.index(2, 2), "5", Qt::EditRole);
+  EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1).Y(), 5);
+  m.setData(m.index(1, 1), "30", Qt::EditRole);
+  m.setData(m.index(1, 2), "4", Qt::EditRole);
+  ASSERT_EQ(f.Test.Flow->Count(), 4);
+  EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1).X(), 30);
+  // Arrow down out of a cell being typed in takes the text and adds a row.
+  const QModelIndex last = m.index(m.rowCount() - 1, 1);
+  page.Grid->setCurrentIndex(last);
+  page.Grid->edit(last);
+  auto* editor = page.Grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText("900");
+  QTest::keyClick(editor, Qt::Key_Down);
+  EXPECT_EQ(m.rowCount(), 105);
+  EXPECT_EQ(m.Text(103, 0), "900");
+}
+
+// Text that does not read as a number is refused where it is typed or
+// pasted: the cell shows what the series holds and a status line names the
+// rows.
+TEST(PageDischarge, TextThatIsNoNumberIsRefusedWithTheRows) {
+  TLocaleGuard guard(EnglishLocale());
+  TRateFixture f;
+  f.MeasuredFlow();
+  TPageDischarge page(nullptr);
+  f.Bind(page);
+  TDataGridModel& m = *page.Grid->Model();
+  const struct {
+    int Row, Col;
+    const char* Typed;
+  } typed[] = {{1, 2, "2,5"}, {0, 1, "12.03.2024 10:00"}, {1, 1, "nan"}, {0, 2, "x"}};
+  for (const auto& c : typed) {
+    EXPECT_FALSE(m.setData(m.index(c.Row, c.Col), c.Typed, Qt::EditRole)) << c.Typed;
+    EXPECT_EQ(f.Test.Flow->Count(), 2) << c.Typed;
+    EXPECT_EQ(m.Text(c.Row, c.Col - 1), c.Col == 1 ? (c.Row ? "60" : "0") : (c.Row ? "2" : "1")) << c.Typed;
+  }
+  EXPECT_DOUBLE_EQ(f.Test.Flow->Point(1).Y(), 2);
+  ASSERT_EQ(f.Status.Count(), 2);
+  EXPECT_EQ(f.Status.Strings(0), "[Fehler] Zeile 1: Text, der keine Zahl ist, wurde nicht übernommen.");
+  EXPECT_EQ(f.Status.Strings(1), "[Fehler] Zeile 2: Text, der keine Zahl ist, wurde nicht übernommen.");
+  // A paste takes what reads and names the rows it refused.
+  f.Status.Clear();
+  m.PasteText("120\t3\n180\t3,5\n2024-03-12 10:00\t4\n240\t4.5\n300\tfour\n", 2, 0);
+  ASSERT_EQ(f.Test.Flow->Count(), 4);
+  EXPECT_DOUBLE_EQ(f.Test.Flow->Point(2).X(), 120);
+  EXPECT_DOUBLE_EQ(f.Test.Flow->Point(3).X(), 240);
+  EXPECT_EQ(m.Text(3, 0), "180");
+  EXPECT_EQ(m.Text(3, 1), "");
+  EXPECT_EQ(m.Text(4, 0), "");
+  ASSERT_EQ(f.Status.Count(), 1);
+  EXPECT_EQ(f.Status.Strings(0), "[Fehler] Zeilen 4-5, 7: Text, der keine Zahl ist, wurde nicht übernommen.");
+}
+
+TEST(NumberFormats, PowerFormatFollowsThePowerUnit) {
+  const struct {
+    TConvType* Unit;
+    const char* Mask;
+  } cases[] = {{&ctWatt, "0"}, {&ctKilowatt, "0.##"}, {nullptr, "0.####"}};
+  for (const auto& c : cases) {
+    TRateFixture f;
+    if (c.Unit) f.Test.Unit_Power = *c.Unit;
+    EXPECT_EQ(PowerFormat(c.Unit ? &f.Test : nullptr), c.Mask);
+  }
 }
 
 TEST(PageHeat, HeatRateLabel) {

@@ -59,11 +59,11 @@ TEST(DataGrid, TypedTextAndExactValues) {
     const QString typed = loc.toString(12.5);
     m.SetText(1, 1, typed);
     EXPECT_DOUBLE_EQ(m.Value(1, 1), 12.5) << typed.toStdString();
-    // Text that is no number stays as typed and counts as missing.
+    // Text that is no number is refused: the cell keeps what it held.
     for (const char* bad : {"nan", "inf", "-inf", "1.2.3", "abc", "1,000.5x"}) {
-      m.SetText(2, 1, bad);
-      EXPECT_TRUE(std::isnan(m.Value(2, 1))) << bad;
-      EXPECT_EQ(m.Text(2, 1), bad);
+      EXPECT_FALSE(m.SetText(1, 1, bad)) << bad;
+      EXPECT_DOUBLE_EQ(m.Value(1, 1), 12.5) << bad;
+      EXPECT_EQ(m.Text(1, 1), loc.toString(12.5));
     }
     // Writing the shown text back leaves the exact value alone.
     EXPECT_FALSE(m.setData(m.index(0, 1), "90", Qt::EditRole));
@@ -174,6 +174,20 @@ TEST(PageTemperature, FluidOutOfRangeOrMissingLeavesTheGridWorking) {
   // Later edits still reach the series.
   f.M().setData(f.M().index(1, 2), "14", Qt::EditRole);
   EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1).Y(), 14);
+}
+
+TEST(PageTemperature, PastedTextThatIsNoNumberIsRefused) {
+  TLocaleGuard guard(EnglishLocale());
+  TPageFixture f;
+  f.Test.Temperature->TempU = 10;
+  f.Page.SetTest(&f.Test);
+  f.M().PasteText("0\t12\t11\n60\t12,5\t11\n12.03.2024 10:02\t13\t12\n180\t14\t12\n", 0, 0);
+  ASSERT_EQ(f.Test.Temperature->Count(), 2);
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->Point(1).X(), 180);
+  EXPECT_EQ(f.M().Text(1, 1), "");
+  EXPECT_EQ(f.M().Text(2, 0), "");
+  ASSERT_EQ(f.Status.Count(), 1);
+  EXPECT_EQ(f.Status.Strings(0), "[Fehler] Zeilen 2-3: Text, der keine Zahl ist, wurde nicht übernommen.");
 }
 
 TEST(PageTemperature, ReferenceSeriesAndFilter) {
