@@ -306,9 +306,17 @@ void TProject::WriteData(BinWriter& S) {
 }
 
 void TProject::ReadData(BinReader& S) {
-  if (!CheckFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor, LoadedFileMajor,
-                       LoadedFileMinor, true))
-    throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
+  switch (ReadFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor, LoadedFileMajor,
+                         LoadedFileMinor, true)) {
+    case THeaderCheck::Accepted:
+      break;
+    case THeaderCheck::Truncated:
+      // The header check says nothing about a file that ends inside it; the
+      // caller reports this one like any other damaged file.
+      throw EStreamError(QStringLiteral("Dies ist keine Projektdatei, oder die Datei ist beschädigt."));
+    default:
+      throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
+  }
   ReadStreamString(S, Name);
   ReadStreamString(S, Client);
   ReadStreamString(S, Location);
