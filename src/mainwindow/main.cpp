@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ProcessSignals.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/ui/QtPrompts.h"
@@ -26,6 +27,7 @@ void ApplyScalingSetting() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  IgnoreFileSizeLimitSignal();
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
   ApplyScalingSetting();
