@@ -108,6 +108,11 @@ public:
   bool FileSaveAsExecute();
   bool FileSaveAsAccept(const QString& AFilename);
   bool Open(const QString& AFilename);
+  // When this window or another running instance holds AFilename, that window
+  // comes forward and the answer is true: the file is not opened a second time.
+  bool ShowInHolder(const QString& AFilename);
+  // Comes forward when this window holds the file of the canonical path given.
+  bool HoldsFile(const QString& ACanonicalPath);
   void ResetToNewProject();
   bool QuerySaveChanges();
   void AddToRecentFiles(const QString& AFilename);
@@ -177,6 +182,7 @@ private:
   void HandleShowMessage();
   void SetCaption(const QString& AName);
   bool StartSecondInstance(const QStringList& AArguments);
+  void BringToFront();
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);

@@ -15,6 +15,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/TestUtil.h"
 
@@ -44,15 +45,6 @@ namespace {
 
 class TUnregisteredWell : public TWell {
   DWQ_CLASS(TUnregisteredWell)
-};
-
-class TRecordingLauncher : public ILauncher {
-public:
-  bool StartInstance(const QStringList& Arguments) override {
-    Calls << Arguments;
-    return true;
-  }
-  QList<QStringList> Calls;
 };
 
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
