@@ -40,9 +40,20 @@ QString Panel(const QString& Body) {
   return QStringLiteral("<span style=\"font-size:9pt\">") + Body + QStringLiteral("</span>");
 }
 
+// The longest text from the server that a panel shows, and the most news
+// items: a label lays its whole text out at once, which takes long or fails
+// for huge texts.
+constexpr qsizetype kMaxShownText = 2000;
+constexpr size_t kMaxNews = 20;
+
+QString Shortened(const QString& Text) {
+  if (Text.size() <= kMaxShownText) return Text;
+  return Text.left(kMaxShownText) + QChar(0x2026);
+}
+
 // A text from the server as plain text inside a panel; its line breaks stay.
 QString Plain(const QString& Text) {
-  QString s = Text.trimmed().toHtmlEscaped();
+  QString s = Shortened(Text.trimmed()).toHtmlEscaped();
   s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   s.replace(QLatin1Char('\n'), QStringLiteral("<BR>"));
   return s;
@@ -282,7 +293,7 @@ void TUpdateDialog::showEvent(QShowEvent* e) {
 void TUpdateDialog::ReadNews(const QDomDocument& XMLDocument) {
   FNewsList.clear();
   const QDomElement root = XMLDocument.documentElement();
-  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull();
+  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull() && FNewsList.size() < kMaxNews;
        e = e.nextSiblingElement(QStringLiteral("News")))
     FNewsList.emplace_back(ChildValue(e, QStringLiteral("Message")), ChildValue(e, QStringLiteral("FurtherInfoURL")));
   PanelNews->setText(NewsText());
@@ -295,8 +306,11 @@ void TUpdateDialog::AdvPanel1AnchorClick(const QString& Anchor) {
   FNewsList.clear();
   QDir().mkpath(Dir);
   const QString file = QDir(Dir).filePath(QStringLiteral("webinfo.xml"));
+  TDownloadOptions limits;
+  limits.MaxBytes = MaxInfoBytes;
+  limits.TotalTimeoutMs = InfoTimeoutMs;
   const TDownloadResult r =
-      RunDownload(this, ServerUrl(Scheme, Host + QStringLiteral("/webinfo/webinfo.xml")), file, false);
+      RunDownload(this, ServerUrl(Scheme, Host + QStringLiteral("/webinfo/webinfo.xml")), file, false, limits);
   if (!r.Ok) {
     FFailure = r.Error;
     ShowState(usDownloadFailed);
@@ -331,7 +345,7 @@ void TUpdateDialog::PanelInfoAnchorClick(const QString& Anchor) {
   if (!url.isValid() || url.host().isEmpty() || name.isEmpty() || name == QLatin1String("..")) {
     Prompts().MessageDlg(Tr("Die Download-Adresse auf dem Server ist ungültig: %1",
                             "The download address on the server is invalid: %1")
-                             .arg(FUpdateProgram->DownloadURL()),
+                             .arg(Shortened(FUpdateProgram->DownloadURL())),
                          mtError, mbOK);
     return;
   }

@@ -94,6 +94,10 @@ public:
   QString Host = QString::fromLatin1(DefaultUpdateHost);
   // The folder the update information is saved in (created when needed).
   QString Dir;
+  // Limits of the update information's download: the file is a few kilobytes,
+  // so a larger or slower answer is no update information of ours.
+  qint64 MaxInfoBytes = 1 << 20;
+  long InfoTimeoutMs = 60000;
 
   // Seams to the desktop, replaced by tests: the folder picker (an empty
   // answer cancels), the administrator check, opening a web page.

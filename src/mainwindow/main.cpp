@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ProcessSignals.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/ui/QtPrompts.h"
@@ -26,6 +27,7 @@ void ApplyScalingSetting() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  IgnoreFileSizeLimitSignal();
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
   ApplyScalingSetting();
@@ -44,9 +46,13 @@ int main(int argc, char* argv[]) {
     // The model's editing dialogs, owned by the main window while shown.
     TDialogsModelUi modelUi(&w);
     SetModelUi(&modelUi);
-    w.show();
-    w.RunStartArgs(ParseStartArgs(QCoreApplication::arguments()));
-    rc = app.exec();
+    const TStartArgs args = ParseStartArgs(QCoreApplication::arguments());
+    // A file that another instance holds is shown there; this one ends.
+    if (args.Kind != TStartArgs::OpenFile || !w.ShowInHolder(args.FileName)) {
+      w.show();
+      w.RunStartArgs(args);
+      rc = app.exec();
+    }
     SetModelUi(nullptr);
     prompts.SetParent(nullptr);
   }

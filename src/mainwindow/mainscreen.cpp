@@ -109,6 +109,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
     if (m == TInstanceBus::SettingsChanged) SettingsChangedReceived();
     // "DWQFilesChanged" has no receiver.
   });
+  FBus->OnFileQuery = [this](const QString& path) { return HoldsFile(path); };
   ReadPreferences();
   BuildActions();
   BuildWelcomePanel();
@@ -785,13 +786,36 @@ void TFormMain::FileOpenExecute() {
 }
 
 void TFormMain::FileOpenAccept(const QString& AFilename) {
+  // Two windows on one file would overwrite each other's saves.
+  if (ShowInHolder(AFilename)) return;
   if (Project())
     StartSecondInstance(OpenFileArguments(AFilename));
   else
     Open(AFilename);
 }
 
+void TFormMain::BringToFront() {
+  if (isMinimized()) showNormal();
+  raise();
+  activateWindow();
+}
+
+bool TFormMain::HoldsFile(const QString& ACanonicalPath) {
+  if (!Project() || Filename.isEmpty() || ACanonicalPath.isEmpty()) return false;
+  if (QFileInfo(Filename).canonicalFilePath() != ACanonicalPath) return false;
+  BringToFront();
+  return true;
+}
+
+bool TFormMain::ShowInHolder(const QString& AFilename) {
+  if (HoldsFile(QFileInfo(AFilename).canonicalFilePath())) return true;
+  return FBus->AskHolderToShow(AFilename);
+}
+
 bool TFormMain::Open(const QString& AFilename) {
+  // The welcome lists and the command line open here: a file that another
+  // instance holds is shown there.
+  if (!Project() && FBus->AskHolderToShow(AFilename)) return false;
   TWaitCursor wait;
   std::unique_ptr<TProject> loaded;
   try {

@@ -122,6 +122,11 @@ public:
   bool FileSaveAsExecute();
   bool FileSaveAsAccept(const QString& AFilename);
   bool Open(const QString& AFilename);
+  // When this window or another running instance holds AFilename, that window
+  // comes forward and the answer is true: the file is not opened a second time.
+  bool ShowInHolder(const QString& AFilename);
+  // Comes forward when this window holds the file of the canonical path given.
+  bool HoldsFile(const QString& ACanonicalPath);
   void ResetToNewProject();
   bool QuerySaveChanges();
   void AddToRecentFiles(const QString& AFilename);
@@ -196,6 +201,7 @@ private:
   bool StartSecondInstance(const QStringList& AArguments);
   // The main tool bar's layout into the settings.
   void SaveToolbarLayout();
+  void BringToFront();
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);

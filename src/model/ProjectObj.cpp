@@ -16,6 +16,8 @@
 #include <QRectF>
 #include <cmath>
 #include <new>
+#include <stdio.h>
+#include <unistd.h>
 
 namespace {
 // Defaults of the plan size and scale; a file that holds a size or scale below
@@ -306,9 +308,17 @@ void TProject::WriteData(BinWriter& S) {
 }
 
 void TProject::ReadData(BinReader& S) {
-  if (!CheckFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor, LoadedFileMajor,
-                       LoadedFileMinor, true))
-    throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
+  switch (ReadFileHeader(&S, ProjectFileSignature, ProjectFileMajor, ProjectFileMinor, LoadedFileMajor,
+                         LoadedFileMinor, true)) {
+    case THeaderCheck::Accepted:
+      break;
+    case THeaderCheck::Truncated:
+      // The header check says nothing about a file that ends inside it; the
+      // caller reports this one like any other damaged file.
+      throw EStreamError(QStringLiteral("Dies ist keine Projektdatei, oder die Datei ist beschädigt."));
+    default:
+      throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
+  }
   ReadStreamString(S, Name);
   ReadStreamString(S, Client);
   ReadStreamString(S, Location);
@@ -375,14 +385,41 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   }
 }
 
+namespace {
+std::function<void()> GSaveStepHook;
+
+void SaveStep() {
+  if (GSaveStepHook) GSaveStepHook();
+}
+
+// Gives the file Existing the second name Target: a hard link where the file
+// system has them, else a complete copy.
+bool LinkOrCopy(const QString& Existing, const QString& Target) {
+  if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return true;
+  QFile::remove(Target);
+  return QFile::copy(Existing, Target);
+}
+
+// Puts From in place of To in one step: To names either file, never none.
+bool ReplaceFile(const QString& From, const QString& To) {
+  return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+}
+}  // namespace
+
+void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
+
 void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup) {
   if (!ACreateBackup || !QFile::exists(FileName)) {
     AProject.SaveToFile(FileName);  // through a temporary file
+    SaveStep();
     return;
   }
-  // The new file is complete before anything is renamed; each rename that
-  // fails undoes the ones before it, so a failed save leaves the old file and
-  // the old backup as they were.
+  // The new file is complete before anything is renamed. The previous file
+  // gets its backup name as a second name while it keeps its own, and the new
+  // file then replaces it in one rename: whenever the program stops, the
+  // project's name holds the old or the new file. Each step that fails undoes
+  // the ones before it, so a failed save leaves the old file and the old
+  // backup as they were.
   const QFileInfo info(FileName);
   const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BAK"));
   const QString fresh = FileName + QStringLiteral(".saving");
@@ -392,22 +429,27 @@ void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBa
   };
   QFile::remove(fresh);
   AProject.SaveToFile(fresh);
+  SaveStep();
   QFile::remove(oldBackup);
   const bool hadBackup = QFile::exists(backup);
   if (hadBackup && !QFile::rename(backup, oldBackup)) {
     QFile::remove(fresh);
     throw fail(backup);
   }
-  if (!QFile::rename(FileName, backup)) {
+  SaveStep();
+  if (!LinkOrCopy(FileName, backup)) {
+    QFile::remove(backup);
     if (hadBackup) QFile::rename(oldBackup, backup);
     QFile::remove(fresh);
     throw fail(backup);
   }
-  if (!QFile::rename(fresh, FileName)) {
-    QFile::rename(backup, FileName);
+  SaveStep();
+  if (!ReplaceFile(fresh, FileName)) {
+    QFile::remove(backup);
     if (hadBackup) QFile::rename(oldBackup, backup);
     QFile::remove(fresh);
     throw fail(FileName);
   }
+  SaveStep();
   if (hadBackup) QFile::remove(oldBackup);
 }

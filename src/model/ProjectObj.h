@@ -137,3 +137,6 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName);
 // the new one is complete. Raises EDwqError on failure; the old file and the
 // old backup then stay as they were.
 void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup);
+// Called after each change on disk that a save makes (tests look at the
+// folder there, as a program stopped at that moment would leave it).
+void SetProjectSaveStepHook(std::function<void()> AHook);

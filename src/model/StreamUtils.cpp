@@ -47,9 +47,9 @@ void WriteFileHeader(BinWriter* S, const QString& signature, int major, int mino
   S->WriteInt32(minor);
 }
 
-bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
-                     int& fileMinor, bool ShowMessages) {
-  if (!S) return false;
+THeaderCheck ReadFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
+                            int& fileMinor, bool ShowMessages) {
+  if (!S) return THeaderCheck::Truncated;
   try {
     S->ReadInt32();  // the stored count is not trusted: the expected length is read
     QString stored;
@@ -57,11 +57,11 @@ bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int 
     S->ReadRaw(stored.data(), qint64(signature.size()) * 2);
     if (stored != signature) {
       if (ShowMessages) Prompts().MessageDlg(QStringLiteral("Dies ist keine Datei für %1").arg(signature), mtError, mbOK);
-      return false;
+      return THeaderCheck::WrongSignature;
     }
     fileMajor = S->ReadInt32();
     fileMinor = S->ReadInt32();
-    if (fileMajor < progMajor || (fileMajor == progMajor && fileMinor <= progMinor)) return true;
+    if (fileMajor < progMajor || (fileMajor == progMajor && fileMinor <= progMinor)) return THeaderCheck::Accepted;
     if (ShowMessages)
       Prompts().MessageDlg(QStringLiteral("Die Versionen stimmen nicht überein:\n\rProgrammversion: %1.%2\n\r"
                                           "Datei wurde erstellt mit V. %3.%4")
@@ -70,10 +70,16 @@ bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int 
                                .arg(fileMajor)
                                .arg(fileMinor),
                            mtError, mbOK);
-    return false;
+    return THeaderCheck::NewerVersion;
   } catch (const std::exception&) {
-    return false;
+    return THeaderCheck::Truncated;
   }
+}
+
+bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
+                     int& fileMinor, bool ShowMessages) {
+  return ReadFileHeader(S, signature, progMajor, progMinor, fileMajor, fileMinor, ShowMessages) ==
+         THeaderCheck::Accepted;
 }
 
 QStringList& SplitToList(const QString& text, const QString& delimiter, QStringList& list) {

@@ -52,6 +52,11 @@ void WriteFileHeader(BinWriter* S, const QString& signature, int major, int mino
 // versions are reported (when ShowMessages) through the prompts.
 bool CheckFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
                      int& fileMinor, bool ShowMessages);
+// The same check, telling why a header was refused. Only a header that ends
+// before its last field gives Truncated, which is never reported here.
+enum class THeaderCheck { Accepted, WrongSignature, NewerVersion, Truncated };
+THeaderCheck ReadFileHeader(BinReader* S, const QString& signature, int progMajor, int progMinor, int& fileMajor,
+                            int& fileMinor, bool ShowMessages);
 
 // Appends the pieces of text between occurrences of delimiter to list.
 QStringList& SplitToList(const QString& text, const QString& delimiter, QStringList& list);

@@ -17,8 +17,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -352,3 +356,85 @@ TEST_F(UpdateCheck, StartTextsAndOtherAnchors) {
   EXPECT_FALSE(QFile::exists(QDir(Info.path()).filePath("webinfo.xml")));
 }
 
+
+// Answers far beyond the size of update information stop at the limit and
+// leave nothing on disk: one that announces 2 GiB, one that never ends, news of
+// 150 MB. An earlier copy stays as it was.
+TEST_F(UpdateCheck, OversizedUpdateInformationIsRefusedAndLeavesNothing) {
+  Serve("webinfo/webinfo.xml", Webinfo(Release(2, "0", "3")));
+  auto d = Dialog();
+  d->AdvPanel1AnchorClick("updateinfo");
+  ASSERT_EQ(d->State(), TUpdateDialog::usNewer);
+  const QStringList before = QDir(Info.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+  for (const char* path : {"huge", "endless", "bignews"}) {
+    SCOPED_TRACE(path);
+    d->Host = QStringLiteral("127.0.0.1:%1/%2").arg(Port).arg(QLatin1String(path));
+    d->AdvPanel1AnchorClick("updateinfo");
+    EXPECT_EQ(d->State(), TUpdateDialog::usDownloadFailed);
+    EXPECT_TRUE(d->PanelInfo->text().contains("größer als die erlaubten 1048576 Bytes")) << d->PanelInfo->text().toStdString();
+    EXPECT_EQ(QDir(Info.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), before);
+    EXPECT_TRUE(d->PanelNews->isHidden());
+  }
+  EXPECT_EQ(Webinfo(Release(2, "0", "3")), [&] {
+    QFile f(QDir(Info.path()).filePath("webinfo.xml"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }());
+}
+
+// A server that trickles a byte every half second is given up after the
+// total time.
+TEST_F(UpdateCheck, ATricklingServerIsGivenUpAfterTheTotalTime) {
+  auto d = Dialog();
+  d->Host = QStringLiteral("127.0.0.1:%1/slow").arg(Port);
+  d->InfoTimeoutMs = 1500;
+  d->AdvPanel1AnchorClick("updateinfo");
+  EXPECT_EQ(d->State(), TUpdateDialog::usDownloadFailed);
+  EXPECT_TRUE(d->PanelInfo->text().contains("länger als die erlaubten")) << d->PanelInfo->text().toStdString();
+  EXPECT_TRUE(QDir(Info.path()).isEmpty());
+}
+
+// A check that takes long shows a progress window whose button cancels it.
+TEST_F(UpdateCheck, TheUserCancelsASlowCheck) {
+  auto d = Dialog();
+  d->Host = QStringLiteral("127.0.0.1:%1/slow").arg(Port);
+  d->show();
+  bool cancelled = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QProgressDialog* p : d->findChildren<QProgressDialog*>())
+      if (p->isVisible() && !cancelled) {
+        cancelled = true;
+        QTest::mouseClick(p->findChild<QPushButton*>(), Qt::LeftButton);
+      }
+  });
+  poll.start(100);
+  d->AdvPanel1AnchorClick("updateinfo");
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(d->State(), TUpdateDialog::usDownloadFailed);
+  EXPECT_TRUE(d->PanelInfo->text().contains("Der Download wurde abgebrochen.")) << d->PanelInfo->text().toStdString();
+  EXPECT_TRUE(QDir(Info.path()).isEmpty());
+}
+
+// Texts from the server are shortened before they go into the panels, and only
+// the first news items are shown.
+TEST_F(UpdateCheck, LongServerTextsAreShortenedBeforeTheyAreShown) {
+  const QString longText(300000, QLatin1Char('w'));
+  QString news;
+  for (int i = 0; i < 200; ++i)
+    news += QStringLiteral("<News><Message>%1</Message><FurtherInfoURL>x.example/%2</FurtherInfoURL></News>")
+                .arg(i == 0 ? longText : QStringLiteral("kurz"))
+                .arg(i);
+  Serve("webinfo/webinfo.xml",
+        Webinfo(Release(2, "1", "0",
+                        QStringLiteral("<Description>%1</Description><Instructions>%1</Instructions>").arg(longText)),
+                news));
+  auto d = Dialog();
+  d->AdvPanel1AnchorClick("updateinfo");
+  ASSERT_EQ(d->State(), TUpdateDialog::usNewer);
+  EXPECT_LT(d->PanelInfo->text().size(), 10000);
+  EXPECT_TRUE(d->PanelInfo->text().contains(QStringLiteral("ww") + QChar(0x2026) + QStringLiteral("<BR>")));
+  EXPECT_EQ(d->NewsList().size(), 20u);
+  EXPECT_LT(d->PanelNews->text().size(), 10000);
+  d->PanelNewsAnchorClick("19");
+  EXPECT_EQ(Opened, QStringList{"http://x.example/19"});
+}

@@ -19,7 +19,9 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +54,6 @@ namespace {
 
 class TUnregisteredWell : public TWell {
   DWQ_CLASS(TUnregisteredWell)
-};
-
-class TRecordingLauncher : public ILauncher {
-public:
-  bool StartInstance(const QStringList& Arguments) override {
-    Calls << Arguments;
-    return true;
-  }
-  QList<QStringList> Calls;
 };
 
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
@@ -199,6 +192,39 @@ TEST_F(MainWindow, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
   EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
   W->FileInfolist().CreateFromRegistry();
   EXPECT_EQ(W->FileInfolist().Count(), 0);
+}
+
+// A file that ends inside its header is no project the window can show: the
+// user is told so instead of silently getting a new one.
+TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
+  const QByteArray example = FileBytes(ExampleFile());
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+  } cases[] = {{"empty", QByteArray()},
+               {"one byte", example.left(1)},
+               {"twenty bytes", FileBytes(TestDataPath("header-cut.DWQ"))},
+               {"inside the version", example.left(30)}};
+  ASSERT_EQ(cases[2].Bytes.size(), 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString cut = Dir.filePath("cut.DWQ");
+    {
+      QFile f(cut);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.Bytes);
+    }
+    W->FileCloseExecute();
+    Settle();
+    Prompt.Rec.Clear();
+    EXPECT_FALSE(W->Open(cut));
+    Settle();
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("keine Projektdatei")) << Prompt.Rec.Entries[0].Text.toStdString();
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("cut.DWQ"));
+    EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+  }
 }
 
 TEST_F(MainWindow, ExampleProjectEditsSavesAndReopensAsEdited) {

@@ -428,6 +428,36 @@ TEST(ProjectObj, SavingIsAtomicAndKeepsTheBackupOfThePreviousFile) {
   QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// A program stopped at any moment of a save with backup leaves a complete
+// project under its name (the old or the new one) and never none.
+TEST(ProjectObj, BackupSaveNeverLeavesTheNameEmpty) {
+  for (const bool hadBackup : {false, true}) {
+    SCOPED_TRACE(hadBackup ? "with an older backup" : "first backup");
+    QTemporaryDir dir;
+    const QString name = dir.filePath("site.DWQ");
+    const QString bak = dir.filePath("site.BAK");
+    auto p = SampleProject(4);
+    p->Name = "old";
+    SaveProjectFile(*p, name, false);
+    if (hadBackup) WriteFileBytes(bak, "older backup");
+    const QByteArray before = FileBytes(name);
+    p->Name = "new";
+    const QByteArray after = ProjectBytes(*p);
+    int steps = 0;
+    SetProjectSaveStepHook([&] {
+      ++steps;
+      const QByteArray now = FileBytes(name);
+      EXPECT_TRUE(now == before || now == after) << "step " << steps << ": " << now.size() << " bytes";
+    });
+    SaveProjectFile(*p, name, true);
+    SetProjectSaveStepHook({});
+    EXPECT_GE(steps, 3);
+    EXPECT_EQ(FileBytes(name), after);
+    EXPECT_EQ(FileBytes(bak), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+  }
+}
+
 TEST(ProjectObj, FailedOpenReportsWhy) {
   QTemporaryDir dir;
   EXPECT_THROW(OpenProjectFile(dir.filePath("missing.DWQ")), EStreamError);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 
 static_assert(std::endian::native == std::endian::little,
@@ -111,7 +112,17 @@ bool BinReader::AtEnd() const { return !FDev || (FPos == FEnd && FDev->atEnd());
 
 void BinWriter::WriteRaw(const void* buf, qint64 n) {
   if (n == 0) return;
-  if (!FDev || FDev->write(static_cast<const char*>(buf), n) != n) throw EStreamError(SWriteError);
+  if (!FDev) throw EStreamError(SWriteError);
+  // The device's reason (a full disk, the file-size limit) tells the user what to do.
+  // A file device does not always keep the system's reason: errno has it then.
+  errno = 0;
+  if (FDev->write(static_cast<const char*>(buf), n) != n) {
+    const int reason = errno;
+    QString why = FDev->errorString();
+    if (reason != 0 && (why.isEmpty() || why == QLatin1String("Unknown error")))
+      why = QString::fromLocal8Bit(std::strerror(reason));
+    throw EStreamError(QStringLiteral("%1: %2").arg(QLatin1String(SWriteError), why));
+  }
 }
 
 void BinWriter::WriteInt32(int32_t v) { WriteRaw(&v, 4); }

@@ -2,6 +2,8 @@
 
 #include "platform/core/StringTable.h"
 
+#include <QElapsedTimer>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <curl/curl.h>
@@ -15,11 +17,18 @@ struct TTransfer {
   const TDownloadOptions* Options;
   bool WriteFailed = false;
   bool Cancelled = false;
+  bool TooLarge = false;
+  qint64 Received = 0;
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<TTransfer*>(user);
   const qint64 n = qint64(size * count);
+  t->Received += n;
+  if (t->Options->MaxBytes > 0 && t->Received > t->Options->MaxBytes) {
+    t->TooLarge = true;
+    return 0;
+  }
   if (t->File->write(data, n) != n) {
     t->WriteFailed = true;
     return 0;  // makes libcurl stop with a write error
@@ -102,6 +111,8 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, Options.ConnectTimeout);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, Options.StallTimeout);
+  if (Options.TotalTimeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, Options.TotalTimeoutMs);
+  if (Options.MaxBytes > 0) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(Options.MaxBytes));
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
@@ -112,6 +123,8 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
     curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
   }
+  QElapsedTimer elapsed;
+  elapsed.start();
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &r.HttpStatus);
   curl_easy_cleanup(curl);
@@ -121,9 +134,17 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
     r.Ok = true;
     return r;
   }
-  file.cancelWriting();
+  file.cancelWriting();  // removes what was written
   if (t.Cancelled)
     r.Error = Text("Der Download wurde abgebrochen.", "The download was cancelled.");
+  else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
+    r.Error = Text("Die Datei ist größer als die erlaubten %1 Bytes.", "The file is larger than the %1 bytes allowed.")
+                  .arg(Options.MaxBytes);
+  else if (code == CURLE_OPERATION_TIMEDOUT && Options.TotalTimeoutMs > 0 &&
+           elapsed.elapsed() >= Options.TotalTimeoutMs)
+    r.Error = Text("Der Download dauerte länger als die erlaubten %1 Sekunden.",
+                   "The download took longer than the %1 seconds allowed.")
+                  .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3));
   else if (t.WriteFailed || code == CURLE_OK)
     r.Error = Text("%1 kann nicht geschrieben werden: %2", "Cannot write %1: %2").arg(TargetFile, file.errorString());
   else if (code == CURLE_HTTP_RETURNED_ERROR)

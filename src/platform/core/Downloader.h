@@ -14,6 +14,12 @@ struct TDownloadOptions {
   // Seconds to wait for a connection, and for any data while the transfer stalls.
   long ConnectTimeout = 15;
   long StallTimeout = 30;
+  // The most the whole transfer may take, in milliseconds (0: no limit); a
+  // server that keeps trickling bytes is given up after it.
+  long TotalTimeoutMs = 0;
+  // The most bytes the file may have (0: no limit); a larger answer fails,
+  // whether the server announces its size or not.
+  qint64 MaxBytes = 0;
   // Called with the bytes received and the expected total (0 when unknown);
   // returning false cancels the transfer.
   std::function<bool(qint64 Done, qint64 Total)> Progress;

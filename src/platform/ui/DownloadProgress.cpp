@@ -14,6 +14,11 @@
 #include <atomic>
 #include <memory>
 
+namespace {
+// How long a quiet download runs before its progress dialog shows.
+constexpr int kQuietMs = 500;
+}  // namespace
+
 TDownloadResult RunDownload(QWidget* Parent, const QUrl& Url, const QString& TargetFile, bool ShowProgress,
                             TDownloadOptions Options) {
   // Shared with the worker, which may report once more after the dialog has gone.
@@ -36,7 +41,7 @@ TDownloadResult RunDownload(QWidget* Parent, const QUrl& Url, const QString& Tar
 
   std::unique_ptr<QProgressDialog> progress;
   std::unique_ptr<QTimer> timer;
-  if (ShowProgress) {
+  const auto showProgress = [&] {
     const bool german = Language() == LanguageGerman;
     progress = std::make_unique<QProgressDialog>(Parent);
     progress->setWindowTitle(QStringLiteral("Download"));
@@ -60,13 +65,21 @@ TDownloadResult RunDownload(QWidget* Parent, const QUrl& Url, const QString& Tar
     });
     timer->start(100);
     progress->show();
-  } else {
+  };
+  if (ShowProgress) {
+    showProgress();
+  } else if (!watcher.isFinished()) {
+    // Quietly, behind a busy cursor where nothing can be clicked; a transfer
+    // that takes longer gets the progress dialog, whose button cancels it.
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
+    quiet.start(kQuietMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    if (!watcher.isFinished()) showProgress();
   }
-  // Quietly, nothing can be clicked until the transfer ends; the progress
-  // dialog keeps its cancel button working.
-  if (!watcher.isFinished())
-    loop.exec(ShowProgress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-  if (!ShowProgress) QApplication::restoreOverrideCursor();
+  if (!watcher.isFinished()) loop.exec(QEventLoop::AllEvents);
   return watcher.result();
 }

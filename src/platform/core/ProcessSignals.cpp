@@ -1,0 +1,5 @@
+#include "platform/core/ProcessSignals.h"
+
+#include <csignal>
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
