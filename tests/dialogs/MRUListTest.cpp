@@ -200,7 +200,9 @@ TEST_F(RecentFiles, ExamplesFromTheFileInstalledBesideTheProgram) {
   const QString aside = installed + ".aside";
   QFile::remove(aside);
   const bool hadList = QFile::exists(installed);
-  if (hadList) ASSERT_TRUE(QFile::rename(installed, aside));
+  if (hadList) {
+    ASSERT_TRUE(QFile::rename(installed, aside));
+  }
   struct TRestore {
     QString From, To;
     bool Had;

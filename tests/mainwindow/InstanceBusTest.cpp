@@ -31,10 +31,10 @@ TEST(InstanceBus, TwoBusesExchangeTheKnownMessagesOnly) {
   EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
   QSignalSpy gotA(&a, &TInstanceBus::MessageReceived), gotB(&b, &TInstanceBus::MessageReceived);
   EXPECT_EQ(a.Broadcast(TInstanceBus::SettingsChanged), 1);  // not to itself
-  QTRY_COMPARE(gotB.size(), 1);
+  ASSERT_TRUE(WaitForEvents([&] { return gotB.size() == 1; }));
   EXPECT_EQ(gotB.at(0).at(0).toString(), "DWQSettingsChanged");
   EXPECT_EQ(b.Broadcast(TInstanceBus::FilesChanged), 1);
-  QTRY_COMPARE(gotA.size(), 1);
+  ASSERT_TRUE(WaitForEvents([&] { return gotA.size() == 1; }));
   EXPECT_EQ(gotA.at(0).at(0).toString(), "DWQFilesChanged");
   EXPECT_EQ(a.Broadcast("rm -rf /"), 0);
 
@@ -82,7 +82,7 @@ TEST(InstanceBus, AWindowReReadsSettingsWhenAnotherAnnouncesThem) {
   }
   AutoSave = false;
   EXPECT_EQ(other.Broadcast(TInstanceBus::SettingsChanged), 1);
-  QTRY_VERIFY(AutoSave);
+  ASSERT_TRUE(WaitForEvents([] { return AutoSave; }));
   EXPECT_TRUE(w.AutoSaveTimer->isActive());
   AutoSave = false;
   TSettingsIniFile ini;
