@@ -62,6 +62,16 @@ int SliderPosition(double v) {
 QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
 QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
 
+// Rb and ρc in "0.##", with more decimals where two would leave fewer than
+// three significant digits: an Rb of 0.165 reads 0.165, not 0.17, so that the
+// value a fit uses can be read off the page.
+QString FmtParam(double v) {
+  if (!std::isfinite(v)) return QString();
+  int decimals = 2;
+  if (v != 0) decimals = std::clamp(2 - int(std::floor(std::log10(std::fabs(v)))), 2, 15);
+  return FormatFloat(QStringLiteral("0.") + QString(decimals, QLatin1Char('#')), v);
+}
+
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;
 
@@ -720,7 +730,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
   if (A->Test) r = Convert(r, ctMeter, A->Test->Unit_L);
   LblBoreRadius->setText(QStringLiteral("r = %1 %2").arg(Fmt("0.##", r), len));
   LblRBValue->setText(QStringLiteral("RB = %1 %2 K / %3   <A href=\"change\">%4</A>")
-                          .arg(Fmt("0.##", A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
+                          .arg(FmtParam(A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
   if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
     LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
   else {
@@ -735,7 +745,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
       b6(BtnLockRhoCP);
   EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
   TrackBarLambda->setValue(SliderPosition(10 * A->GetNormalLambda()));
-  EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
+  EditRhoCP->setText(FmtParam(A->GetNormalRhoCP() / 1e6));
   TrackBarRhoCP->setValue(SliderPosition(A->GetNormalRhoCP() / 1e5));
   BtnLockLambda->setChecked(A->LambdaLocked);
   BtnLockRhoCP->setChecked(A->RhoCPLocked);
@@ -765,7 +775,7 @@ void TPageAnalysis::SetRBVolumeLabels(TAnalysis* A) {
 
 void TPageAnalysis::SetRBLabels(TAnalysis* A) {
   TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
-  LblRB->setText("RB = " + Fmt("0.##", A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
+  LblRB->setText("RB = " + FmtParam(A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
                  (d ? d->StrPower() : QString()));
   LblRBPower->setText(A->GetRBPowerStr());
 }
@@ -832,7 +842,7 @@ void TPageAnalysis::TrackBarRhoCPChange(int APosition) {
   a->SetNormalRhoCP(APosition * 1e5);
   {
     const QSignalBlocker b(EditRhoCP);
-    EditRhoCP->setText(Fmt("0.##", a->GetNormalRhoCP() / 1e6));
+    EditRhoCP->setText(FmtParam(a->GetNormalRhoCP() / 1e6));
   }
   ParamsChanged();
 }

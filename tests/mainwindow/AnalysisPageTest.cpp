@@ -186,7 +186,10 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
     EXPECT_DOUBLE_EQ(a->GetNormalLambda(), want.Lambda);
     EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), want.RhoCP);
     EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.###", a->Lambda));
-    EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.##", want.RhoCP / 1e6));
+    // The example's sand box gives a ρc below 1 MJ/(m³·K): three decimals make its three digits.
+    ASSERT_LT(want.RhoCP, 1e6);
+    ASSERT_GE(want.RhoCP, 1e5);
+    EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.###", want.RhoCP / 1e6));
     EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   }
 }
@@ -343,6 +346,33 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
   P->SetSliderRanges();
   EXPECT_DOUBLE_EQ(a->Lambda, 2.5);
   EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), 2.2e6);
+}
+
+// Rb and ρc show the value a fit uses: never fewer than three significant digits.
+TEST_F(AnalysisPage, RbAndRhoCShowAtLeastThreeSignificantDigits) {
+  const struct {
+    double Value;
+    const char* Want;
+  } cases[] = {{0.165, "0,165"}, {0.023, "0,023"}, {0.00123, "0,00123"}, {2.18, "2,18"},
+               {2.5, "2,5"},     {12.5, "12,5"},   {0.1, "0,1"}};
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  for (const auto& c : cases) {
+    a->RBUser = c.Value;
+    a->SetNormalRhoCP(c.Value * 1e6);
+    P->SetAnalysisControls(a);
+    EXPECT_TRUE(P->LblRBValue->text().startsWith(QStringLiteral("RB = %1 ").arg(c.Want))) << P->LblRBValue->text().toStdString();
+    EXPECT_EQ(P->EditRhoCP->text(), c.Want);
+  }
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* rb = P->ActiveAnalysis();
+  ASSERT_TRUE(rb && rb->AnalysisType == atRB);
+  rb->UseRBUser = true;
+  for (const auto& c : cases) {
+    rb->RBUser = c.Value;
+    P->SetAnalysisControls(rb);
+    EXPECT_TRUE(P->LblRB->text().startsWith(QStringLiteral("RB = %1 ").arg(c.Want))) << P->LblRB->text().toStdString();
+  }
 }
 
 // Values far beyond what a slider holds put it at its end; halves round to even.
