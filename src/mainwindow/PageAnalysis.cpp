@@ -890,12 +890,19 @@ bool TPageAnalysis::ConfirmCylinderSource() {
   TAnalysis* a = ActiveAnalysis();
   if (!a) return false;
   if (a->CalcMeth == cmZylinder || (a->PowerType != ptDirectVar && a->PowerType != ptTempVar)) return true;
-  return Prompts().MessageDlg(InterfaceText("Zur Zylinderquelle wechseln?", "Switch to the cylinder source?") + "\n\n" +
-                                  InterfaceText("Die Auswertung erfolgt gegenwärtig mit variabler Leistung. Die Berechnung kann sehr "
-                                                "lange dauern.",
-                                                "The analysis currently uses a variable power. The calculation can "
-                                                "take very long."),
-                              mtConfirmation, mbYes | mbNo, QStringLiteral("Quenlark DWQ")) == mrYes;
+  // Keeping the line source is the recommended answer and the one that Enter and Escape give.
+  enum { kUseCylinder = 100, kKeepLineSource = 101 };
+  return Prompts().TaskDialog(
+             QStringLiteral("Quenlark DWQ"), InterfaceText("Zur Zylinderquelle wechseln?", "Switch to the cylinder source?"),
+             InterfaceText("Die Auswertung erfolgt gegenwärtig mit variabler Leistung. Die Berechnung kann sehr lange "
+                           "dauern.",
+                           "The analysis currently uses a variable power. The calculation can take very long."),
+             mtConfirmation,
+             {{InterfaceText("Ja, Zylinderquelle verwenden (nicht empfohlen)", "Yes, use the cylinder source (not recommended)"),
+               kUseCylinder},
+              {InterfaceText("Nein, Linienquelle beibehalten (empfohlen)", "No, keep the line source (recommended)"),
+               kKeepLineSource}},
+             kKeepLineSource) == kUseCylinder;
 }
 
 void TPageAnalysis::ToggleSourceType() {

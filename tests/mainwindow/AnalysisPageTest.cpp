@@ -194,6 +194,30 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
   }
 }
 
+// With a variable power the switch to the cylinder source asks first; keeping
+// the line source is the recommended answer and the default one.
+TEST_F(AnalysisPage, CylinderSourceQuestionKeepsTheLineSourceByDefault) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  a->PowerType = ptDirectVar;
+  P->ToggleSourceType();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  const auto& asked = Prompt.Rec.Entries[0];
+  EXPECT_TRUE(asked.Text.startsWith("Zur Zylinderquelle wechseln?")) << asked.Text.toStdString();
+  EXPECT_EQ(asked.Choices, (QStringList{"Nein, Linienquelle beibehalten (empfohlen)",
+                                        "Ja, Zylinderquelle verwenden (nicht empfohlen)"}));
+  EXPECT_EQ(a->CalcMeth, cmLineSource);
+  Prompt.Rec.Answer = 100;
+  P->ToggleSourceType();
+  EXPECT_EQ(a->CalcMeth, cmZylinder);
+  // The way back never asks.
+  Prompt.Rec.Clear();
+  Prompt.Rec.Answer = mrNone;
+  P->ToggleSourceType();
+  EXPECT_EQ(a->CalcMeth, cmLineSource);
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+}
+
 // λ is shown in the test's units with the fine power format; the heating rate
 // per the test's power and map length units.
 TEST_F(AnalysisPage, ParameterPaneShowsLambdaAndQhInTheTestsUnits) {
