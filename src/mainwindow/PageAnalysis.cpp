@@ -852,12 +852,10 @@ void TPageAnalysis::EditRBTimeChange() {
   if (!a || FFilling) return;
   double v = 0;
   a->RBTime = TryStrToFloat(EditRBTime->text().trimmed(), v) ? v : NaN;
-  if (std::isfinite(a->RBTime) && a->RBTime > 0) {
+  if (std::isfinite(a->RBTime) && a->RBTime > 0)
     Chart->VertLine()->SetXValue(a->RBTime);
-  } else {
-    FMain->StatusList()->Add(InterfaceText("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!", "[ERROR] The time until the fluid exchange must be a number >0!"));
-    FMain->ShowStatusHints();
-  }
+  else
+    ReportRBTimeNotAboveZero();
   try {
     a->RefreshMtx();
     SetRBLabels(a);
@@ -866,6 +864,12 @@ void TPageAnalysis::EditRBTimeChange() {
   }
   Chart->Invalidate();
   FMain->SetChanged();
+}
+
+void TPageAnalysis::ReportRBTimeNotAboveZero() {
+  FMain->StatusList()->Add(InterfaceText("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!",
+                                         "[ERROR] The time until the fluid exchange must be a number >0!"));
+  FMain->ShowStatusHints();
 }
 
 void TPageAnalysis::RBLineMoved(double ATime) {
@@ -878,6 +882,8 @@ void TPageAnalysis::RBLineMoved(double ATime) {
   }
   double shown = 0;
   a->RBTime = TryStrToFloat(EditRBTime->text(), shown) ? shown : ATime;
+  // A line dragged to the start of heating or before it is told as a typed time is.
+  if (!(std::isfinite(a->RBTime) && a->RBTime > 0)) ReportRBTimeNotAboveZero();
   SetRBLabels(a);
   FMain->SetChanged();
   // The series do not depend on the line: repaint from the cached layer.

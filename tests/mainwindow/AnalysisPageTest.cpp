@@ -447,6 +447,23 @@ TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
   EXPECT_TRUE(W->IsChanged);
 }
 
+// The Rb line dragged to the start of heating or before it stores that time and
+// says why Rb is missing, once, as a typed time does.
+TEST_F(AnalysisPage, RbLineDraggedToZeroOrBelowIsReported) {
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_EQ(a->AnalysisType, atRB);
+  P->RBLineMoved(1.5);
+  EXPECT_TRUE(W->StatusList()->Lines().filter("Wasserwechsel").isEmpty());
+  for (double x : {0.0, -0.4, -0.0001}) {
+    P->RBLineMoved(x);
+    EXPECT_LE(a->RBTime, 0) << x;
+    EXPECT_TRUE(std::isnan(a->GetRB())) << x;
+    EXPECT_EQ(W->StatusList()->Lines().filter("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!").size(), 1)
+        << x;
+  }
+}
+
 // Every analysis type of the example drawn on the page; with DWQ_SCREENSHOT_DIR
 // set the pictures are kept there for looking at.
 TEST_F(AnalysisPage, EachTypeDrawsWithoutChangingTheAnalysis) {
