@@ -1031,6 +1031,51 @@ void TPageAnalysis::LblDeviceVolAnchorClick(const QString& AAnchor) {
 
 // ---------------------------------------------------------------- drawing
 
+namespace {
+
+// Every radius warning begins so, the own radius's "Der Radius wurde nicht
+// angegeben" as well.
+const char* const kRadiusWarningGerman = "Fehler: Der Radius ";
+const char* const kRadiusWarningEnglish = "Error: The radius ";
+
+bool IsRadiusWarning(const QString& line) {
+  return line.startsWith(QLatin1String(kRadiusWarningGerman)) ||
+         line.startsWith(QLatin1String(kRadiusWarningEnglish));
+}
+
+// What a radius taken from the borehole lacks, named as the method dialog
+// names the method and the test page the values; empty when the radius is
+// usable. The own radius has its warning of its own.
+QString RadiusMethodWarning(const TAnalysis& A) {
+  QString method;
+  switch (A.RadiusType) {
+    case rtSingleU: method = InterfaceText("r(w) U-Rohr", "r(w) single U-pipe"); break;
+    case rtDoubleU: method = InterfaceText("r(w) Doppel-U-Rohr", "r(w) double U-pipe"); break;
+    case rtBorehole: method = InterfaceText("Radius der Bohrung", "Radius of the borehole"); break;
+    case rtCasing: method = InterfaceText("Rohrdurchmesser", "Pipe diameter"); break;
+    case rtUser: return QString();
+  }
+  const QString head = InterfaceText("Fehler: Der Radius nach „%1“ ", "Error: The radius by \"%1\" ").arg(method);
+  const TDWQ* d = dynamic_cast<const TDWQ*>(A.Test);
+  const TBorehole* b = d ? d->TestBorehole() : nullptr;
+  if (!b) return head + InterfaceText("braucht eine ausgewählte Sonde", "needs a chosen borehole");
+  QStringList missing;
+  const bool pipes = A.RadiusType == rtSingleU || A.RadiusType == rtDoubleU;
+  if ((pipes || A.RadiusType == rtCasing) && !std::isfinite(b->CasingRadius))
+    missing << InterfaceText("Durchmesser d", "diameter d");
+  if (pipes && !std::isfinite(b->CasingThickness)) missing << InterfaceText("Wandstärke s", "wall thickness s");
+  if (A.RadiusType == rtBorehole && !std::isfinite(b->BoringRadius))
+    missing << InterfaceText("Bohrradius r", "borehole radius r");
+  if (!missing.isEmpty())
+    return head + InterfaceText("braucht Angaben der Sonde: ", "needs values of the borehole: ") +
+           missing.join(QStringLiteral(", "));
+  const double r = A.Radius();
+  if (!(std::isfinite(r) && r > 0)) return head + InterfaceText("ist nicht größer als 0", "is not above 0");
+  return QString();
+}
+
+}  // namespace
+
 void TPageAnalysis::DrawAnalysisWarnings() {
   TAnalysis* a = ActiveAnalysis();
   TStatus* s = FMain->StatusList();
@@ -1054,7 +1099,12 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   QStringList wanted;
   auto warn = [&](const TWarning& w) { wanted << InterfaceText(w.German, w.English); };
   if (a->AnalysisType == atParams) {
-    if (!std::isfinite(a->Radius())) warn(kRadius);
+    if (a->RadiusType == rtUser) {
+      if (!std::isfinite(a->Radius())) warn(kRadius);
+    } else {
+      const QString r = RadiusMethodWarning(*a);
+      if (!r.isEmpty()) wanted << r;
+    }
     if (!std::isfinite(a->GetNormalQH())) warn(kPower);
     if (!std::isfinite(a->GetRB())) {
       warn(kRB);
@@ -1067,6 +1117,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   // The warnings follow the analysis as it is drawn now: one whose cause is gone (or that was written in the
   // other language) leaves the list; other lines stay.
   auto isWarning = [](const QString& line) {
+    if (IsRadiusWarning(line)) return true;
     for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry})
       if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
     return false;

@@ -13,6 +13,7 @@
 #include "model/ModelUi.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
+#include "model/WellObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "platform/core/NumUtils.h"
@@ -370,6 +371,50 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
   P->SetSliderRanges();
   EXPECT_DOUBLE_EQ(a->Lambda, 2.5);
   EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), 2.2e6);
+}
+
+// A radius taken from the borehole names what the chosen method lacks; only a
+// missing own radius is "not given".
+TEST_F(AnalysisPage, RadiusWarningSaysWhatTheChosenMethodLacks) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  TBorehole* b = t->TestBorehole();
+  ASSERT_NE(b, nullptr);
+  const QString lacks = QStringLiteral("braucht Angaben der Sonde: ");
+  const struct {
+    TRadiusType Type;
+    double CasingRadius, Thickness, UserRadius;
+    const char* Want;  // the radius warning, or none
+  } cases[] = {
+      {rtSingleU, NaN, NaN, 0.1, "Fehler: Der Radius nach „r(w) U-Rohr“ braucht Angaben der Sonde: Durchmesser d, Wandstärke s"},
+      {rtDoubleU, 0.016, NaN, NaN, "Fehler: Der Radius nach „r(w) Doppel-U-Rohr“ braucht Angaben der Sonde: Wandstärke s"},
+      {rtCasing, NaN, 0.003, NaN, "Fehler: Der Radius nach „Rohrdurchmesser“ braucht Angaben der Sonde: Durchmesser d"},
+      {rtSingleU, 0.016, 0.02, NaN, "Fehler: Der Radius nach „r(w) U-Rohr“ ist nicht größer als 0"},
+      {rtSingleU, 0.016, 0.0029, NaN, nullptr},
+      {rtBorehole, NaN, NaN, NaN, nullptr},
+      {rtUser, NaN, NaN, NaN, "Fehler: Der Radius wurde nicht angegeben"},
+      {rtUser, NaN, NaN, 0.06, nullptr},
+  };
+  for (const auto& c : cases) {
+    a->RadiusType = c.Type;
+    a->UserRadius = c.UserRadius;
+    b->CasingRadius = c.CasingRadius;
+    b->CasingThickness = c.Thickness;
+    P->DrawAnalysisWarnings();
+    const QStringList radius = W->StatusList()->Lines().filter("Radius");
+    if (c.Want)
+      EXPECT_EQ(radius, QStringList{QString::fromUtf8(c.Want)}) << int(c.Type);
+    else
+      EXPECT_TRUE(radius.isEmpty()) << int(c.Type) << radius.join('|').toStdString();
+  }
+  // Without a borehole nothing of it can be given.
+  a->RadiusType = rtDoubleU;
+  t->SetTestBorehole(nullptr);
+  P->DrawAnalysisWarnings();
+  EXPECT_EQ(W->StatusList()->Lines().filter("Radius"),
+            QStringList{"Fehler: Der Radius nach „r(w) Doppel-U-Rohr“ braucht eine ausgewählte Sonde"});
+  EXPECT_TRUE(W->StatusList()->Lines().filter(lacks).isEmpty());
 }
 
 // Rb and ρc show the value a fit uses: never fewer than three significant digits.
