@@ -62,6 +62,22 @@ int SliderPosition(double v) {
 QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
 QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
 
+// The rate of the test's flow when it is constant and given; NaN otherwise.
+double ConstantFlowRate(const TAnalysis* A) {
+  const TDWQ* d = dynamic_cast<const TDWQ*>(A->Test);
+  return d && d->Flow && d->Flow->Constant && std::isfinite(d->Flow->ConstantRate) ? d->Flow->ConstantRate : NaN;
+}
+
+// The latest time of the series a documentation draws over the test's time
+// axis; AFallback when none has rows.
+double LatestTime(const TAnalysis& A, double AFallback) {
+  double end = NaN;
+  for (const TMtx* m : {&A.MtxTIn(), &A.MtxPower(), &A.MtxPowerCalc(), &A.MtxRef1(), &A.MtxRef2()})
+    if (m->Rows() > 0 && m->Cols() > 0 && std::isfinite((*m)(m->Rows() - 1, 0)))
+      end = std::isnan(end) ? (*m)(m->Rows() - 1, 0) : std::max(end, (*m)(m->Rows() - 1, 0));
+  return std::isnan(end) ? AFallback : end;
+}
+
 // Rb and ρc in "0.##", with more decimals where two would leave fewer than
 // three significant digits: an Rb of 0.165 reads 0.165, not 0.17, so that the
 // value a fit uses can be read off the page.
@@ -663,8 +679,11 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
     left->SetLabelFormat(QStringLiteral("0.00"));
     Chart->PowerAxis()->SetMax(A->MaxPower());
     Chart->PowerAxis()->SetMin(A->MinPower());
-    Chart->QAxis()->SetMax(A->MaxFlow());
-    Chart->QAxis()->SetMin(A->MinFlow());
+    double qmin = A->MinFlow(), qmax = A->MaxFlow();
+    // A constant flow would lie on the panel's top edge: it gets room above it.
+    ConstantValueRange(AxisSteps, ConstantFlowRate(A), qmin, qmax);
+    Chart->QAxis()->SetMax(qmax);
+    Chart->QAxis()->SetMin(qmin);
     for (TVomkAxis* ax : std::initializer_list<TVomkAxis*>{Chart->PowerAxis(), Chart->QAxis()}) {
       ax->SetMinAuto(true);
       ax->SetMaxAuto(true);
@@ -1177,8 +1196,18 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
       if (A->ShowTempOut) series(A->MtxTOut(), InterfaceText("T (Rücklauf)", "T (return)"), byKind(ddTOut), Chart->LeftAxis(), dlLine, true);
       if (A->ShowTempDiff)
         series(A->MtxTDiff(), InterfaceText("ΔT (linear)", "ΔT (linear)"), byKind(ddTDiff), Chart->LeftAxis(), dlLine, true);
-      if (A->ShowFlow && Chart->QDiagram())
-        series(A->MtxFlow(), InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, true, A->FillQ);
+      if (A->ShowFlow && Chart->QDiagram()) {
+        const double rate = ConstantFlowRate(A);
+        if (std::isfinite(rate)) {
+          // A constant flow has no samples: one step at its rate over the records drawn.
+          TMtx constant(1, 2);
+          constant(0, 0) = LatestTime(*A, Chart->TopAxis()->Max());
+          constant(0, 1) = rate;
+          series(constant, InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, false, A->FillQ);
+        } else {
+          series(A->MtxFlow(), InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, true, A->FillQ);
+        }
+      }
       if (A->ShowPowerMeasured && Chart->PowerDiagram())
         series(A->MtxPower(), InterfaceText("Leistung gemessen", "Power measured"), byKind(ddPowerM), Chart->PowerAxis(), dlLine, true);
       if (A->ShowPowerCalc && Chart->PowerDiagram())

@@ -373,6 +373,35 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
   EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), 2.2e6);
 }
 
+// The example's flow is constant: its documentation draws it as one step at its
+// rate over the records, inside the flow panel rather than on its top edge.
+TEST_F(AnalysisPage, ConstantFlowShowsOnTheDocumentationChart) {
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_TRUE(t->Flow->Constant);
+  const double rate = t->Flow->ConstantRate;
+  ASSERT_DOUBLE_EQ(rate, 0.197);
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_TRUE(a && a->AnalysisType == atDocument && a->ShowFlow);
+  ASSERT_TRUE(P->Chart->QDiagram());
+  TVomkVertAxis* q = P->Chart->QAxis();
+  EXPECT_EQ(q->Min(), 0);
+  EXPECT_DOUBLE_EQ(q->Max(), 0.3);
+  for (bool fill : {false, true}) {
+    a->FillQ = fill;
+    TRecordingCanvas c;
+    P->DrawAnalysisSeries(a, &c);
+    const double end = a->MtxTIn()(a->MtxTIn().Rows() - 1, 0);
+    const TPoint from = P->Chart->GetScreenPoint(0, rate, P->Chart->TopAxis(), q);
+    const TPoint to = P->Chart->GetScreenPoint(end, rate, P->Chart->TopAxis(), q);
+    bool step = false;
+    for (const TCanvasCall& k : c.Calls(TCanvasOp::Polyline))
+      for (size_t i = 0; i + 1 < k.Points.size(); ++i) step |= k.Points[i] == from && k.Points[i + 1] == to;
+    EXPECT_TRUE(step) << fill;
+    EXPECT_EQ(c.Calls(TCanvasOp::FillRect).size(), fill ? 1u : 0u);
+  }
+}
+
 // A radius taken from the borehole names what the chosen method lacks; only a
 // missing own radius is "not given".
 TEST_F(AnalysisPage, RadiusWarningSaysWhatTheChosenMethodLacks) {
