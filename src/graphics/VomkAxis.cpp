@@ -13,19 +13,37 @@ namespace {
 int TickOffset(int i, int Length, int n) { return RoundCoord(double(int64_t(i) * Length) / n); }
 }  // namespace
 
-QString LabelMaskForStep(const QString& AMask, double AStep) {
-  AStep = std::fabs(AStep);
-  if (!std::isfinite(AStep) || AStep == 0 || AMask.contains(QLatin1Char('E'), Qt::CaseInsensitive)) return AMask;
-  // Two significant digits of the step tell neighbouring labels apart; a
-  // step that is written exactly with fewer decimals takes those.
+namespace {
+// Decimals that tell labels AStep apart: two significant digits of the step,
+// fewer when the step is written exactly with fewer.
+int StepDecimals(double AStep) {
   int need = std::clamp(1 - int(std::floor(std::log10(AStep))), 0, 10);
   for (int d = 0; d < need; ++d) {
     const double scaled = AStep * std::pow(10.0, d);
-    if (std::fabs(scaled - std::nearbyint(scaled)) <= 1e-9 * std::max(1.0, scaled)) {
-      need = d;
-      break;
-    }
+    if (std::fabs(scaled - std::nearbyint(scaled)) <= 1e-9 * std::max(1.0, scaled)) return d;
   }
+  return need;
+}
+
+// Decimals that show the value v to a thousandth of the step: 12.5 on an axis
+// with a step of 2 needs one, whatever the step itself needs.
+int ValueDecimals(double v, double AStep) {
+  if (!std::isfinite(v)) return 0;
+  const double tolerance = std::max(AStep * 1e-3, std::fabs(v) * 1e-12);
+  for (int d = 0; d < 10; ++d) {
+    const double scale = std::pow(10.0, d);
+    if (std::fabs(v - std::nearbyint(v * scale) / scale) <= tolerance) return d;
+  }
+  return 10;
+}
+
+bool KeepsItsMask(const QString& AMask, double AStep) {
+  return !std::isfinite(AStep) || AStep == 0 || AMask.contains(QLatin1Char('E'), Qt::CaseInsensitive);
+}
+
+// The mask with `need` decimals: optional ones ("#") are added or dropped,
+// fixed ones ("0") stay.
+QString MaskWithDecimals(const QString& AMask, int need) {
   const int dot = AMask.indexOf(QLatin1Char('.'));
   int end = dot < 0 ? AMask.size() : dot + 1;
   if (dot < 0) {
@@ -39,8 +57,8 @@ QString LabelMaskForStep(const QString& AMask, double AStep) {
   }
   const int have = dot < 0 ? 0 : end - dot - 1;
   if (have > need && dot >= 0) {
-    // Optional decimals the step does not need would only show the noise of
-    // the division; fixed ones ("0.00") stay.
+    // Optional decimals no label needs would only show the noise of the
+    // division; fixed ones ("0.00") stay.
     int keep = end;
     while (keep > dot + 1 + need && AMask[keep - 1] == QLatin1Char('#')) --keep;
     if (keep == dot + 1) --keep;  // no decimals left: no point either
@@ -50,6 +68,21 @@ QString LabelMaskForStep(const QString& AMask, double AStep) {
   QString extra(need - have, QLatin1Char('#'));
   if (dot < 0) extra.prepend(QLatin1Char('.'));
   return AMask.left(end) + extra + AMask.mid(end);
+}
+}  // namespace
+
+QString LabelMaskForStep(const QString& AMask, double AStep) {
+  AStep = std::fabs(AStep);
+  if (KeepsItsMask(AMask, AStep)) return AMask;
+  return MaskWithDecimals(AMask, StepDecimals(AStep));
+}
+
+QString LabelMaskForTicks(const QString& AMask, double AMin, double AStep, int ACount) {
+  AStep = std::fabs(AStep);
+  if (KeepsItsMask(AMask, AStep)) return AMask;
+  int need = StepDecimals(AStep);
+  for (int i = 0; i <= ACount; ++i) need = std::max(need, ValueDecimals(AMin + i * AStep, AStep));
+  return MaskWithDecimals(AMask, need);
 }
 
 TVomkAxis::TVomkAxis() {
@@ -89,15 +122,14 @@ bool TVomkAxis::BeginDraw(TCanvas* ACanvas, int Length) const {
   return true;
 }
 
-QString TVomkAxis::LabelText(double v, double step) const { return FormatFloat(LabelMaskForStep(FLabelFormat, step), v); }
+QString TVomkAxis::DecadeLabel(double v) const { return FormatFloat(LabelMaskForStep(FLabelFormat, v), v); }
 
 void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) {
   if (!BeginDraw(c, Length)) return;
   const bool down = FLabelPos == THorzLabelPos::lpdown;
   const int tickEnd = down ? Y + FTickLen : Y - FTickLen;
   const int gridEnd = down ? Y - Width : Y + Width;
-  auto label = [&](double v, double step, int p) {
-    const QString s = LabelText(v, step);
+  auto label = [&](const QString& s, int p) {
     const int top = down ? Y + FTickLen + 5 : Y - FTickLen - c->TextHeight(s) - 5;
     TextOutAligned(c, s, p, top, taCenter);
   };
@@ -105,12 +137,14 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
     // A stored count below 1 draws no ticks (a count of 0 would divide by zero).
     if (FSegmentCount >= 1) {
       const double step = SegmentStep(FSegmentCount, FMin, FMax);
+      const QString mask = LabelMaskForTicks(FLabelFormat, FMin, step, FSegmentCount);
       for (int i = 0; i <= FSegmentCount; ++i) {
         const int p = X + TickOffset(i, Length, FSegmentCount);
         c->MoveTo(p, tickEnd);
         c->LineTo(p, Y);
         if (FMainGrid) c->LineTo(p, gridEnd);
-        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) label(FMin + i * step, step, p);
+        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount))
+          label(FormatFloat(mask, FMin + i * step), p);
       }
     }
   } else {
@@ -124,7 +158,7 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
       if (p >= X && p <= X + Length) {
         c->MoveTo(p, tickEnd);
         c->LineTo(p, FMainGrid ? gridEnd : Y);
-        if (FShowLabels) label(std::pow(10.0, d), std::pow(10.0, d), p);
+        if (FShowLabels) label(DecadeLabel(std::pow(10.0, d)), p);
       }
       const double decade = std::pow(10.0, d);
       for (int m = 2; m <= 9; ++m) {
@@ -172,6 +206,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
   if (!FLog) {
     if (FSegmentCount >= 1) {
       const double step = SegmentStep(FSegmentCount, FMin, FMax);
+      const QString mask = LabelMaskForTicks(FLabelFormat, FMin, step, FSegmentCount);
       const int last = DrawLast ? FSegmentCount : FSegmentCount - 1;
       for (int i = 0; i <= last; ++i) {
         const int off = TickOffset(i, Length, FSegmentCount);
@@ -181,7 +216,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
         if (FMainGrid) c->LineTo(gridEnd, g);
         if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount)) {
           const double v = FMin + i * step;
-          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : LabelText(v, step), g);
+          label(FOnGetDepthString ? FOnGetDepthString(FLabelFormat, v) : FormatFloat(mask, v), g);
         }
       }
     }
@@ -196,7 +231,7 @@ void TVomkVertAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool D
         if (FInvert) t = MirrorCoord(Y, b, t);
         c->MoveTo(tickEnd, t);
         c->LineTo(FMainGrid ? gridEnd : X, t);
-        if (FShowLabels) label(LabelText(std::pow(10.0, d), std::pow(10.0, d)), t);
+        if (FShowLabels) label(DecadeLabel(std::pow(10.0, d)), t);
       }
       const double decade = std::pow(10.0, d);
       for (int m = 2; m <= 9; ++m) {

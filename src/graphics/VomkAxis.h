@@ -24,6 +24,10 @@ using TOnGetDepthString = std::function<QString(const QString& Mask, double Dept
 // decimals ("#") are added or dropped, fixed ones ("0") stay; an exponent
 // format stays as it is.
 QString LabelMaskForStep(const QString& AMask, double AStep);
+// The label format for the ticks AMin + i * AStep, i = 0 .. ACount: the
+// decimals the step needs, and more where a tick value needs them (12.5, 14.5
+// ... on an axis with a step of 2), each value to a thousandth of the step.
+QString LabelMaskForTicks(const QString& AMask, double AMin, double AStep, int ACount);
 
 class TVomkAxis {
 public:
@@ -104,9 +108,8 @@ protected:
 
   // Shared start of Draw: false when nothing is to be drawn.
   bool BeginDraw(TCanvas* ACanvas, int Length) const;
-  // A label in the label format, with as many more decimals as the tick step
-  // needs so that neighbouring labels differ.
-  QString LabelText(double v, double step) const;
+  // The label of a decade v of a logarithmic axis in the label format.
+  QString DecadeLabel(double v) const;
 
   bool FVisible = false;
   double FMin = 0;

@@ -39,6 +39,15 @@ double RoundUpToSteps(std::span<const double> Steps, double x) {
   return x < 0 ? -r : r;
 }
 
+bool ConstantValueRange(std::span<const double> Steps, double v, double& AMin, double& AMax) {
+  if (!std::isfinite(v)) return false;
+  const double reach = v == 0 ? 1 : RoundUpToSteps(Steps, 1.25 * std::fabs(v));
+  if (!std::isfinite(reach) || reach <= 0) return false;
+  AMin = v < 0 ? -reach : 0;
+  AMax = v < 0 ? 0 : reach;
+  return true;
+}
+
 double SegmentStep(int Count, double AMin, double AMax) {
   if (Count == 0) throw EDivByZero(QStringLiteral("Number of steps must be greater then 0!"));
   return (AMax - AMin) / Count;

@@ -16,6 +16,11 @@ double UpperDecade(double x);
 // |x| rounded up to the next m * 10^e whose mantissa m is one of Steps (ascending,
 // within one decade), sign kept; 0 gives 0, NaN stays NaN.
 double RoundUpToSteps(std::span<const double> Steps, double x);
+// An axis range for a series that holds one value v: from 0 to a step (as
+// RoundUpToSteps) a quarter above |v|, so that the line lies inside the panel
+// rather than on its edge; mirrored below 0 for a negative v; 0 .. 1 for 0.
+// False, the range untouched, for a value that is not finite.
+bool ConstantValueRange(std::span<const double> Steps, double v, double& AMin, double& AMax);
 // (AMax - AMin) / Count; Count 0 raises EDivByZero.
 double SegmentStep(int Count, double AMin, double AMax);
 // 1, 2, 5 or 10 times a power of ten, rounded up or to the nearest; 0 gives 1,

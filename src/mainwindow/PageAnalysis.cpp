@@ -62,6 +62,32 @@ int SliderPosition(double v) {
 QString Fmt(const QString& mask, double v) { return std::isfinite(v) ? FormatFloat(mask, v) : QString(); }
 QString Fmt(const char* mask, double v) { return Fmt(QString::fromLatin1(mask), v); }
 
+// The rate of the test's flow when it is constant and given; NaN otherwise.
+double ConstantFlowRate(const TAnalysis* A) {
+  const TDWQ* d = dynamic_cast<const TDWQ*>(A->Test);
+  return d && d->Flow && d->Flow->Constant && std::isfinite(d->Flow->ConstantRate) ? d->Flow->ConstantRate : NaN;
+}
+
+// The latest time of the series a documentation draws over the test's time
+// axis; AFallback when none has rows.
+double LatestTime(const TAnalysis& A, double AFallback) {
+  double end = NaN;
+  for (const TMtx* m : {&A.MtxTIn(), &A.MtxPower(), &A.MtxPowerCalc(), &A.MtxRef1(), &A.MtxRef2()})
+    if (m->Rows() > 0 && m->Cols() > 0 && std::isfinite((*m)(m->Rows() - 1, 0)))
+      end = std::isnan(end) ? (*m)(m->Rows() - 1, 0) : std::max(end, (*m)(m->Rows() - 1, 0));
+  return std::isnan(end) ? AFallback : end;
+}
+
+// Rb and ρc in "0.##", with more decimals where two would leave fewer than
+// three significant digits: an Rb of 0.165 reads 0.165, not 0.17, so that the
+// value a fit uses can be read off the page.
+QString FmtParam(double v) {
+  if (!std::isfinite(v)) return QString();
+  int decimals = 2;
+  if (v != 0) decimals = std::clamp(2 - int(std::floor(std::log10(std::fabs(v)))), 2, 15);
+  return FormatFloat(QStringLiteral("0.") + QString(decimals, QLatin1Char('#')), v);
+}
+
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;
 
@@ -658,8 +684,11 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
     left->SetLabelFormat(QStringLiteral("0.00"));
     Chart->PowerAxis()->SetMax(A->MaxPower());
     Chart->PowerAxis()->SetMin(A->MinPower());
-    Chart->QAxis()->SetMax(A->MaxFlow());
-    Chart->QAxis()->SetMin(A->MinFlow());
+    double qmin = A->MinFlow(), qmax = A->MaxFlow();
+    // A constant flow would lie on the panel's top edge: it gets room above it.
+    ConstantValueRange(AxisSteps, ConstantFlowRate(A), qmin, qmax);
+    Chart->QAxis()->SetMax(qmax);
+    Chart->QAxis()->SetMin(qmin);
     for (TVomkAxis* ax : std::initializer_list<TVomkAxis*>{Chart->PowerAxis(), Chart->QAxis()}) {
       ax->SetMinAuto(true);
       ax->SetMaxAuto(true);
@@ -725,7 +754,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
   if (A->Test) r = Convert(r, ctMeter, A->Test->Unit_L);
   LblBoreRadius->setText(QStringLiteral("r = %1 %2").arg(Fmt("0.##", r), len));
   LblRBValue->setText(QStringLiteral("RB = %1 %2 K / %3   <A href=\"change\">%4</A>")
-                          .arg(Fmt("0.##", A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
+                          .arg(FmtParam(A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
   if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
     LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
   else {
@@ -740,7 +769,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
       b6(BtnLockRhoCP);
   EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
   TrackBarLambda->setValue(SliderPosition(10 * A->GetNormalLambda()));
-  EditRhoCP->setText(Fmt("0.##", A->GetNormalRhoCP() / 1e6));
+  EditRhoCP->setText(FmtParam(A->GetNormalRhoCP() / 1e6));
   TrackBarRhoCP->setValue(SliderPosition(A->GetNormalRhoCP() / 1e5));
   BtnLockLambda->setChecked(A->LambdaLocked);
   BtnLockRhoCP->setChecked(A->RhoCPLocked);
@@ -770,7 +799,7 @@ void TPageAnalysis::SetRBVolumeLabels(TAnalysis* A) {
 
 void TPageAnalysis::SetRBLabels(TAnalysis* A) {
   TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
-  LblRB->setText("RB = " + Fmt("0.##", A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
+  LblRB->setText("RB = " + FmtParam(A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
                  (d ? d->StrPower() : QString()));
   LblRBPower->setText(A->GetRBPowerStr());
 }
@@ -837,7 +866,7 @@ void TPageAnalysis::TrackBarRhoCPChange(int APosition) {
   a->SetNormalRhoCP(APosition * 1e5);
   {
     const QSignalBlocker b(EditRhoCP);
-    EditRhoCP->setText(Fmt("0.##", a->GetNormalRhoCP() / 1e6));
+    EditRhoCP->setText(FmtParam(a->GetNormalRhoCP() / 1e6));
   }
   ParamsChanged();
 }
@@ -847,12 +876,10 @@ void TPageAnalysis::EditRBTimeChange() {
   if (!a || FFilling) return;
   double v = 0;
   a->RBTime = TryStrToFloat(EditRBTime->text().trimmed(), v) ? v : NaN;
-  if (std::isfinite(a->RBTime) && a->RBTime > 0) {
+  if (std::isfinite(a->RBTime) && a->RBTime > 0)
     Chart->VertLine()->SetXValue(a->RBTime);
-  } else {
-    FMain->StatusList()->Add(InterfaceText("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!", "[ERROR] The time until the fluid exchange must be a number >0!"));
-    FMain->ShowStatusHints();
-  }
+  else
+    ReportRBTimeNotAboveZero();
   try {
     a->RefreshMtx();
     SetRBLabels(a);
@@ -861,6 +888,12 @@ void TPageAnalysis::EditRBTimeChange() {
   }
   Chart->Invalidate();
   FMain->SetChanged();
+}
+
+void TPageAnalysis::ReportRBTimeNotAboveZero() {
+  FMain->StatusList()->Add(InterfaceText("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!",
+                                         "[ERROR] The time until the fluid exchange must be a number >0!"));
+  FMain->ShowStatusHints();
 }
 
 void TPageAnalysis::RBLineMoved(double ATime) {
@@ -873,6 +906,8 @@ void TPageAnalysis::RBLineMoved(double ATime) {
   }
   double shown = 0;
   a->RBTime = TryStrToFloat(EditRBTime->text(), shown) ? shown : ATime;
+  // A line dragged to the start of heating or before it is told as a typed time is.
+  if (!(std::isfinite(a->RBTime) && a->RBTime > 0)) ReportRBTimeNotAboveZero();
   SetRBLabels(a);
   FMain->SetChanged();
   // The series do not depend on the line: repaint from the cached layer.
@@ -885,12 +920,19 @@ bool TPageAnalysis::ConfirmCylinderSource() {
   TAnalysis* a = ActiveAnalysis();
   if (!a) return false;
   if (a->CalcMeth == cmZylinder || (a->PowerType != ptDirectVar && a->PowerType != ptTempVar)) return true;
-  return Prompts().MessageDlg(InterfaceText("Zur Zylinderquelle wechseln?", "Switch to the cylinder source?") + "\n\n" +
-                                  InterfaceText("Die Auswertung erfolgt gegenwärtig mit variabler Leistung. Die Berechnung kann sehr "
-                                                "lange dauern.",
-                                                "The analysis currently uses a variable power. The calculation can "
-                                                "take very long."),
-                              mtConfirmation, mbYes | mbNo, QStringLiteral("Quenlark DWQ")) == mrYes;
+  // Keeping the line source is the recommended answer and the one that Enter and Escape give.
+  enum { kUseCylinder = 100, kKeepLineSource = 101 };
+  return Prompts().TaskDialog(
+             QStringLiteral("Quenlark DWQ"), InterfaceText("Zur Zylinderquelle wechseln?", "Switch to the cylinder source?"),
+             InterfaceText("Die Auswertung erfolgt gegenwärtig mit variabler Leistung. Die Berechnung kann sehr lange "
+                           "dauern.",
+                           "The analysis currently uses a variable power. The calculation can take very long."),
+             mtConfirmation,
+             {{InterfaceText("Ja, Zylinderquelle verwenden (nicht empfohlen)", "Yes, use the cylinder source (not recommended)"),
+               kUseCylinder},
+              {InterfaceText("Nein, Linienquelle beibehalten (empfohlen)", "No, keep the line source (recommended)"),
+               kKeepLineSource}},
+             kKeepLineSource) == kUseCylinder;
 }
 
 void TPageAnalysis::ToggleSourceType() {
@@ -1013,6 +1055,51 @@ void TPageAnalysis::LblDeviceVolAnchorClick(const QString& AAnchor) {
 
 // ---------------------------------------------------------------- drawing
 
+namespace {
+
+// Every radius warning begins so, the own radius's "Der Radius wurde nicht
+// angegeben" as well.
+const char* const kRadiusWarningGerman = "Fehler: Der Radius ";
+const char* const kRadiusWarningEnglish = "Error: The radius ";
+
+bool IsRadiusWarning(const QString& line) {
+  return line.startsWith(QLatin1String(kRadiusWarningGerman)) ||
+         line.startsWith(QLatin1String(kRadiusWarningEnglish));
+}
+
+// What a radius taken from the borehole lacks, named as the method dialog
+// names the method and the test page the values; empty when the radius is
+// usable. The own radius has its warning of its own.
+QString RadiusMethodWarning(const TAnalysis& A) {
+  QString method;
+  switch (A.RadiusType) {
+    case rtSingleU: method = InterfaceText("r(w) U-Rohr", "r(w) single U-pipe"); break;
+    case rtDoubleU: method = InterfaceText("r(w) Doppel-U-Rohr", "r(w) double U-pipe"); break;
+    case rtBorehole: method = InterfaceText("Radius der Bohrung", "Radius of the borehole"); break;
+    case rtCasing: method = InterfaceText("Rohrdurchmesser", "Pipe diameter"); break;
+    case rtUser: return QString();
+  }
+  const QString head = InterfaceText("Fehler: Der Radius nach „%1“ ", "Error: The radius by \"%1\" ").arg(method);
+  const TDWQ* d = dynamic_cast<const TDWQ*>(A.Test);
+  const TBorehole* b = d ? d->TestBorehole() : nullptr;
+  if (!b) return head + InterfaceText("braucht eine ausgewählte Sonde", "needs a chosen borehole");
+  QStringList missing;
+  const bool pipes = A.RadiusType == rtSingleU || A.RadiusType == rtDoubleU;
+  if ((pipes || A.RadiusType == rtCasing) && !std::isfinite(b->CasingRadius))
+    missing << InterfaceText("Durchmesser d", "diameter d");
+  if (pipes && !std::isfinite(b->CasingThickness)) missing << InterfaceText("Wandstärke s", "wall thickness s");
+  if (A.RadiusType == rtBorehole && !std::isfinite(b->BoringRadius))
+    missing << InterfaceText("Bohrradius r", "borehole radius r");
+  if (!missing.isEmpty())
+    return head + InterfaceText("braucht Angaben der Sonde: ", "needs values of the borehole: ") +
+           missing.join(QStringLiteral(", "));
+  const double r = A.Radius();
+  if (!(std::isfinite(r) && r > 0)) return head + InterfaceText("ist nicht größer als 0", "is not above 0");
+  return QString();
+}
+
+}  // namespace
+
 void TPageAnalysis::DrawAnalysisWarnings() {
   TAnalysis* a = ActiveAnalysis();
   TStatus* s = FMain->StatusList();
@@ -1036,7 +1123,12 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   QStringList wanted;
   auto warn = [&](const TWarning& w) { wanted << InterfaceText(w.German, w.English); };
   if (a->AnalysisType == atParams) {
-    if (!std::isfinite(a->Radius())) warn(kRadius);
+    if (a->RadiusType == rtUser) {
+      if (!std::isfinite(a->Radius())) warn(kRadius);
+    } else {
+      const QString r = RadiusMethodWarning(*a);
+      if (!r.isEmpty()) wanted << r;
+    }
     if (!std::isfinite(a->GetNormalQH())) warn(kPower);
     if (!std::isfinite(a->GetRB())) {
       warn(kRB);
@@ -1049,6 +1141,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   // The warnings follow the analysis as it is drawn now: one whose cause is gone (or that was written in the
   // other language) leaves the list; other lines stay.
   auto isWarning = [](const QString& line) {
+    if (IsRadiusWarning(line)) return true;
     for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry})
       if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
     return false;
@@ -1108,8 +1201,18 @@ void TPageAnalysis::DrawAnalysisSeries(TAnalysis* A, TCanvas* ACanvas) {
       if (A->ShowTempOut) series(A->MtxTOut(), InterfaceText("T (Rücklauf)", "T (return)"), byKind(ddTOut), Chart->LeftAxis(), dlLine, true);
       if (A->ShowTempDiff)
         series(A->MtxTDiff(), InterfaceText("ΔT (linear)", "ΔT (linear)"), byKind(ddTDiff), Chart->LeftAxis(), dlLine, true);
-      if (A->ShowFlow && Chart->QDiagram())
-        series(A->MtxFlow(), InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, true, A->FillQ);
+      if (A->ShowFlow && Chart->QDiagram()) {
+        const double rate = ConstantFlowRate(A);
+        if (std::isfinite(rate)) {
+          // A constant flow has no samples: one step at its rate over the records drawn.
+          TMtx constant(1, 2);
+          constant(0, 0) = LatestTime(*A, Chart->TopAxis()->Max());
+          constant(0, 1) = rate;
+          series(constant, InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, false, A->FillQ);
+        } else {
+          series(A->MtxFlow(), InterfaceText("Durchfluss", "Flow"), byKind(ddFlow), Chart->QAxis(), dlHistogram, true, A->FillQ);
+        }
+      }
       if (A->ShowPowerMeasured && Chart->PowerDiagram())
         series(A->MtxPower(), InterfaceText("Leistung gemessen", "Power measured"), byKind(ddPowerM), Chart->PowerAxis(), dlLine, true);
       if (A->ShowPowerCalc && Chart->PowerDiagram())

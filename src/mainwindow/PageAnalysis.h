@@ -183,6 +183,8 @@ private:
   void SetRBPane(TAnalysis* A);
   void SetRBLabels(TAnalysis* A);
   void SetRBVolumeLabels(TAnalysis* A);
+  // The status line of an Rb time that is no number above 0.
+  void ReportRBTimeNotAboveZero();
   // A new documentation (depth-temperature for a depth-profile test) when a
   // test has no analysis left.
   void CreateDefaultAnalysis();

@@ -100,6 +100,7 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
     double v;
     RateOf() = TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
     RateChanged();
+    ConstantRateChanged();
     Changed();
   });
 }
@@ -128,14 +129,47 @@ void TPageRateSeries::RateKindClick() {
   SetRateControls(constant);
   ConstantOf() = constant;
   RateChanged();
+  ConstantRateChanged();
   Changed();
+}
+
+double TPageRateSeries::ShownConstantRate() const {
+  return Series() && ConstantOf() && std::isfinite(RateOf()) ? RateOf() : NaN;
+}
+
+double TPageRateSeries::TestEndTime() const {
+  if (!FTest) return NaN;
+  double end = NaN;
+  for (const TDatalist* l : std::initializer_list<const TDatalist*>{FTest->Temperature.get(), FTest->HeatPower.get(),
+                                                                     FTest->Flow.get(), FTest->Ref1.get(), FTest->Ref2.get()})
+    if (l && l->Count() > 0) end = std::isnan(end) ? l->MaxX() : std::max(end, l->MaxX());
+  return end;
 }
 
 void TPageRateSeries::SetAxisMaxima() {
   TFilteredDatalist* s = Series();
-  if (!s || s->Count() == 0) return;
+  if (!s) return;
+  const double rate = ShownConstantRate();
+  if (std::isfinite(rate)) {
+    // A constant rate holds over the whole test and gets room around its value.
+    const double end = TestEndTime();
+    if (end > 0) Chart->BottomAxis()->SetMax(RoundUpToSteps(kAxisSteps, end));
+    double lo = 0, hi = 0;
+    if (ConstantValueRange(kAxisSteps, rate, lo, hi)) {
+      Chart->LeftAxis()->SetMin(lo);
+      Chart->LeftAxis()->SetMax(hi);
+    }
+    return;
+  }
+  if (s->Count() == 0) return;
   Chart->BottomAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->X(s->Count() - 1)));
+  Chart->LeftAxis()->SetMin(0);
   Chart->LeftAxis()->SetMax(RoundUpToSteps(kAxisSteps, s->MaxY()));
+}
+
+void TPageRateSeries::ConstantRateChanged() {
+  SetAxisMaxima();
+  Chart->Invalidate();
 }
 
 void TPageRateSeries::FillGrid() {
@@ -216,6 +250,18 @@ void TPageRateSeries::ClearAll() {
 void TPageRateSeries::DrawChart(TCanvas* ACanvas) {
   TFilteredDatalist* s = Series();
   if (!s) return;
+  const double rate = ShownConstantRate();
+  if (std::isfinite(rate)) {
+    // One step from the start of the test to the end of its records (to the
+    // axis end without any).
+    const double end = TestEndTime();
+    TMtx M(1, 2);
+    M(0, 0) = end > 0 ? end : Chart->BottomAxis()->Max();
+    M(0, 1) = rate;
+    Chart->DrawData(ACanvas, &M, 0, 1, 0, 0, Chart->BottomAxis(), Chart->LeftAxis(), false, dlHistogram, 2, msCircle,
+                    5, clRed, clBlack, false, clBlack, false);
+    return;
+  }
   // The series as measured: no corrections, no flow list, no absolute values.
   s->RefreshMTX(nullptr, nullptr, false);
   const TMtx& M = s->MTX();

@@ -50,6 +50,12 @@ protected:
   virtual void RateChanged() {}
   void SetRateControls(bool AConstant);
   void SetAxisMaxima();
+  // The rate of a constant series, NaN for a variable one or a missing rate.
+  double ShownConstantRate() const;
+  // The latest time of the test's measured series; NaN without any.
+  double TestEndTime() const;
+  // The chart after a change of the constant rate or of the rate kind.
+  void ConstantRateChanged();
   void DrawChart(TCanvas* ACanvas);
   bool FFilling = false;
 };

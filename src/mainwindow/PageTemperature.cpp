@@ -321,7 +321,8 @@ void TPageTemperature::GridTemperaturesCellsChanged(int Top, int Bottom) {
   if (FFilling) return;
   TTimeSingleTemperature* s = SelectedTemperatures();
   if (!s) return;
-  if (ShowsInletReturn() && std::isnan(FTest->Temperature->TempU)) {
+  // An answer that is no number leaves the temperature missing and asks again.
+  while (ShowsInletReturn() && std::isnan(FTest->Temperature->TempU)) {
     QString answer = QStringLiteral("0");
     const QString prompt = InterfaceText("Bitte geben Sie die Temperatur des ungestörten Untergrunds [%s] an:",
                                          "Please enter a value for the undisturbed ground temperature [%s] first:")

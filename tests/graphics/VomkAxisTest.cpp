@@ -167,6 +167,42 @@ TEST(Axis, LabelDecimalsFollowTheTickStep) {
   EXPECT_EQ(c.Texts(), (QStringList{"0.01", "0.1", "1"}));
 }
 
+// Every label shows its tick's value: a minimum off the step's grid keeps the
+// decimals it needs, whatever the step alone would ask for.
+TEST(Axis, LabelsShowEveryTickValue) {
+  const struct {
+    double Min, Max;
+    const char* Mask;
+    QStringList Want;
+  } cases[] = {
+      {12.5, 22.5, "0.#", {"12.5", "14.5", "16.5", "18.5", "20.5", "22.5"}},
+      {0.5, 5.5, "0.#", {"0.5", "1.5", "2.5", "3.5", "4.5", "5.5"}},
+      {0.5, 5.5, "0", {"0.5", "1.5", "2.5", "3.5", "4.5", "5.5"}},
+      {0, 12.5, "0.#", {"0", "2.5", "5", "7.5", "10", "12.5"}},
+      {0, 10, "0.#####", {"0", "2", "4", "6", "8", "10"}},
+      {0.1 + 0.2, 1.3, "0.#", {"0.3", "0.5", "0.7", "0.9", "1.1", "1.3"}},
+      {20, 20.5, "0.00", {"20.00", "20.10", "20.20", "20.30", "20.40", "20.50"}},
+      {20.05, 21.05, "0.00", {"20.05", "20.25", "20.45", "20.65", "20.85", "21.05"}},
+      // A quarter on a step of 1000 is below what a label tells apart.
+      {1000.25, 6000.25, "0", {"1000", "2000", "3000", "4000", "5000", "6000"}},
+  };
+  for (const auto& k : cases) {
+    auto h = MakeAxis<TVomkHorzAxis>(k.Min, k.Max);
+    h.SetLabelFormat(QString::fromLatin1(k.Mask));
+    TRecordingCanvas c;
+    h.Draw(&c, 100, 900, 800, 800, true);
+    EXPECT_EQ(c.Texts(), k.Want) << k.Min << " .. " << k.Max << " " << k.Mask;
+    auto v = MakeAxis<TVomkVertAxis>(k.Min, k.Max);
+    v.SetLabelFormat(QString::fromLatin1(k.Mask));
+    c.Clear();
+    v.Draw(&c, 100, 100, 800, 800, true);
+    EXPECT_EQ(c.Texts(), k.Want) << k.Min << " .. " << k.Max << " " << k.Mask;
+  }
+  // A label is read to a thousandth of the step, not to the last bit.
+  EXPECT_EQ(LabelMaskForTicks(QStringLiteral("0.#"), 12.3456789, 2, 5), QStringLiteral("0.###"));
+  EXPECT_EQ(LabelMaskForTicks(QStringLiteral("0.0E-0"), 12.5, 2, 5), QStringLiteral("0.0E-0"));
+}
+
 TEST(Axis, LogarithmicAxisLabelsItsDecades) {
   auto a = MakeAxis<TVomkHorzAxis>(0.5, 200);
   a.SetLog(true);

@@ -53,6 +53,27 @@ TEST(ChartTools, DecadesAndNiceNumbers) {
   for (const auto& c : nice) ExpectSame(c.r, NiceNumber(c.up, c.x), c.up ? "NiceNumber up" : "NiceNumber", c.x);
 }
 
+// A series of one value lies inside its panel, never on the panel's edge.
+TEST(ChartTools, ConstantValueRangeHasRoomAboveTheValue) {
+  const struct {
+    double v, min, max;
+  } cases[] = {{0.197, 0, 0.3}, {5000, 0, 7000}, {0.55, 0, 0.7}, {2, 0, 3}, {1, 0, 2}, {0, 0, 1}, {-5000, -7000, 0}};
+  for (const auto& c : cases) {
+    double lo = 42, hi = 43;
+    ASSERT_TRUE(ConstantValueRange(kSteps, c.v, lo, hi)) << c.v;
+    ExpectSame(c.min, lo, "ConstantValueRange min", c.v);
+    ExpectSame(c.max, hi, "ConstantValueRange max", c.v);
+    // Below the top edge (above the bottom edge for a negative value).
+    EXPECT_TRUE(c.v > 0 ? c.v < hi : c.v < 0 ? c.v > lo : true) << c.v;
+  }
+  for (double bad : {kNaN, HUGE_VAL, -HUGE_VAL}) {
+    double lo = 42, hi = 43;
+    EXPECT_FALSE(ConstantValueRange(kSteps, bad, lo, hi));
+    EXPECT_EQ(lo, 42);
+    EXPECT_EQ(hi, 43);
+  }
+}
+
 TEST(ChartTools, SegmentStepRefusesZeroSteps) {
   EXPECT_DOUBLE_EQ(SegmentStep(5, 0, 10), 2);
   try {

@@ -13,6 +13,7 @@
 #include "model/ModelUi.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
+#include "model/WellObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
 #include "platform/core/NumUtils.h"
@@ -186,9 +187,36 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
     EXPECT_DOUBLE_EQ(a->GetNormalLambda(), want.Lambda);
     EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), want.RhoCP);
     EXPECT_EQ(P->EditLambda->text(), FormatFloat("0.###", a->Lambda));
-    EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.##", want.RhoCP / 1e6));
+    // The example's sand box gives a ρc below 1 MJ/(m³·K): three decimals make its three digits.
+    ASSERT_LT(want.RhoCP, 1e6);
+    ASSERT_GE(want.RhoCP, 1e5);
+    EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.###", want.RhoCP / 1e6));
     EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   }
+}
+
+// With a variable power the switch to the cylinder source asks first; keeping
+// the line source is the recommended answer and the default one.
+TEST_F(AnalysisPage, CylinderSourceQuestionKeepsTheLineSourceByDefault) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  a->PowerType = ptDirectVar;
+  P->ToggleSourceType();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  const auto& asked = Prompt.Rec.Entries[0];
+  EXPECT_TRUE(asked.Text.startsWith("Zur Zylinderquelle wechseln?")) << asked.Text.toStdString();
+  EXPECT_EQ(asked.Choices, (QStringList{"Nein, Linienquelle beibehalten (empfohlen)",
+                                        "Ja, Zylinderquelle verwenden (nicht empfohlen)"}));
+  EXPECT_EQ(a->CalcMeth, cmLineSource);
+  Prompt.Rec.Answer = 100;
+  P->ToggleSourceType();
+  EXPECT_EQ(a->CalcMeth, cmZylinder);
+  // The way back never asks.
+  Prompt.Rec.Clear();
+  Prompt.Rec.Answer = mrNone;
+  P->ToggleSourceType();
+  EXPECT_EQ(a->CalcMeth, cmLineSource);
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
 }
 
 // λ is shown in the test's units with the fine power format; the heating rate
@@ -345,6 +373,106 @@ TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEd
   EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), 2.2e6);
 }
 
+// The example's flow is constant: its documentation draws it as one step at its
+// rate over the records, inside the flow panel rather than on its top edge.
+TEST_F(AnalysisPage, ConstantFlowShowsOnTheDocumentationChart) {
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_TRUE(t->Flow->Constant);
+  const double rate = t->Flow->ConstantRate;
+  ASSERT_DOUBLE_EQ(rate, 0.197);
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_TRUE(a && a->AnalysisType == atDocument && a->ShowFlow);
+  ASSERT_TRUE(P->Chart->QDiagram());
+  TVomkVertAxis* q = P->Chart->QAxis();
+  EXPECT_EQ(q->Min(), 0);
+  EXPECT_DOUBLE_EQ(q->Max(), 0.3);
+  for (bool fill : {false, true}) {
+    a->FillQ = fill;
+    TRecordingCanvas c;
+    P->DrawAnalysisSeries(a, &c);
+    const double end = a->MtxTIn()(a->MtxTIn().Rows() - 1, 0);
+    const TPoint from = P->Chart->GetScreenPoint(0, rate, P->Chart->TopAxis(), q);
+    const TPoint to = P->Chart->GetScreenPoint(end, rate, P->Chart->TopAxis(), q);
+    bool step = false;
+    for (const TCanvasCall& k : c.Calls(TCanvasOp::Polyline))
+      for (size_t i = 0; i + 1 < k.Points.size(); ++i) step |= k.Points[i] == from && k.Points[i + 1] == to;
+    EXPECT_TRUE(step) << fill;
+    EXPECT_EQ(c.Calls(TCanvasOp::FillRect).size(), fill ? 1u : 0u);
+  }
+}
+
+// A radius taken from the borehole names what the chosen method lacks; only a
+// missing own radius is "not given".
+TEST_F(AnalysisPage, RadiusWarningSaysWhatTheChosenMethodLacks) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  TBorehole* b = t->TestBorehole();
+  ASSERT_NE(b, nullptr);
+  const QString lacks = QStringLiteral("braucht Angaben der Sonde: ");
+  const struct {
+    TRadiusType Type;
+    double CasingRadius, Thickness, UserRadius;
+    const char* Want;  // the radius warning, or none
+  } cases[] = {
+      {rtSingleU, NaN, NaN, 0.1, "Fehler: Der Radius nach „r(w) U-Rohr“ braucht Angaben der Sonde: Durchmesser d, Wandstärke s"},
+      {rtDoubleU, 0.016, NaN, NaN, "Fehler: Der Radius nach „r(w) Doppel-U-Rohr“ braucht Angaben der Sonde: Wandstärke s"},
+      {rtCasing, NaN, 0.003, NaN, "Fehler: Der Radius nach „Rohrdurchmesser“ braucht Angaben der Sonde: Durchmesser d"},
+      {rtSingleU, 0.016, 0.02, NaN, "Fehler: Der Radius nach „r(w) U-Rohr“ ist nicht größer als 0"},
+      {rtSingleU, 0.016, 0.0029, NaN, nullptr},
+      {rtBorehole, NaN, NaN, NaN, nullptr},
+      {rtUser, NaN, NaN, NaN, "Fehler: Der Radius wurde nicht angegeben"},
+      {rtUser, NaN, NaN, 0.06, nullptr},
+  };
+  for (const auto& c : cases) {
+    a->RadiusType = c.Type;
+    a->UserRadius = c.UserRadius;
+    b->CasingRadius = c.CasingRadius;
+    b->CasingThickness = c.Thickness;
+    P->DrawAnalysisWarnings();
+    const QStringList radius = W->StatusList()->Lines().filter("Radius");
+    if (c.Want)
+      EXPECT_EQ(radius, QStringList{QString::fromUtf8(c.Want)}) << int(c.Type);
+    else
+      EXPECT_TRUE(radius.isEmpty()) << int(c.Type) << radius.join('|').toStdString();
+  }
+  // Without a borehole nothing of it can be given.
+  a->RadiusType = rtDoubleU;
+  t->SetTestBorehole(nullptr);
+  P->DrawAnalysisWarnings();
+  EXPECT_EQ(W->StatusList()->Lines().filter("Radius"),
+            QStringList{"Fehler: Der Radius nach „r(w) Doppel-U-Rohr“ braucht eine ausgewählte Sonde"});
+  EXPECT_TRUE(W->StatusList()->Lines().filter(lacks).isEmpty());
+}
+
+// Rb and ρc show the value a fit uses: never fewer than three significant digits.
+TEST_F(AnalysisPage, RbAndRhoCShowAtLeastThreeSignificantDigits) {
+  const struct {
+    double Value;
+    const char* Want;
+  } cases[] = {{0.165, "0,165"}, {0.023, "0,023"}, {0.00123, "0,00123"}, {2.18, "2,18"},
+               {2.5, "2,5"},     {12.5, "12,5"},   {0.1, "0,1"}};
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  for (const auto& c : cases) {
+    a->RBUser = c.Value;
+    a->SetNormalRhoCP(c.Value * 1e6);
+    P->SetAnalysisControls(a);
+    EXPECT_TRUE(P->LblRBValue->text().startsWith(QStringLiteral("RB = %1 ").arg(c.Want))) << P->LblRBValue->text().toStdString();
+    EXPECT_EQ(P->EditRhoCP->text(), c.Want);
+  }
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* rb = P->ActiveAnalysis();
+  ASSERT_TRUE(rb && rb->AnalysisType == atRB);
+  rb->UseRBUser = true;
+  for (const auto& c : cases) {
+    rb->RBUser = c.Value;
+    P->SetAnalysisControls(rb);
+    EXPECT_TRUE(P->LblRB->text().startsWith(QStringLiteral("RB = %1 ").arg(c.Want))) << P->LblRB->text().toStdString();
+  }
+}
+
 // Values far beyond what a slider holds put it at its end; halves round to even.
 TEST_F(AnalysisPage, SlidersHoldValuesBeyondTheirRange) {
   TAnalysis* a = NewParams();
@@ -391,6 +519,23 @@ TEST_F(AnalysisPage, RbTimeNotAboveZeroIsStoredAndReportedOnce) {
   EXPECT_EQ(P->EditRBTime->text(), "1,235");
   EXPECT_DOUBLE_EQ(a->RBTime, 1.235);
   EXPECT_TRUE(W->IsChanged);
+}
+
+// The Rb line dragged to the start of heating or before it stores that time and
+// says why Rb is missing, once, as a typed time does.
+TEST_F(AnalysisPage, RbLineDraggedToZeroOrBelowIsReported) {
+  P->AnalysisCreateRB->trigger();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_EQ(a->AnalysisType, atRB);
+  P->RBLineMoved(1.5);
+  EXPECT_TRUE(W->StatusList()->Lines().filter("Wasserwechsel").isEmpty());
+  for (double x : {0.0, -0.4, -0.0001}) {
+    P->RBLineMoved(x);
+    EXPECT_LE(a->RBTime, 0) << x;
+    EXPECT_TRUE(std::isnan(a->GetRB())) << x;
+    EXPECT_EQ(W->StatusList()->Lines().filter("[FEHLER] Die Zeit bis zum Wasserwechsel muss ein Zahl >0 sein!").size(), 1)
+        << x;
+  }
 }
 
 // Every analysis type of the example drawn on the page; with DWQ_SCREENSHOT_DIR

@@ -7,6 +7,9 @@
 #include "model/StatusList.h"
 #include "model/Units.h"
 #include "model/WellObj.h"
+#include "graphics/VomkAxis.h"
+#include "graphics/VomkChart.h"
+#include "platform/core/RecordingCanvas.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -205,6 +208,53 @@ TEST(NumberFormats, PowerFormatFollowsThePowerUnit) {
     if (c.Unit) f.Test.Unit_Power = *c.Unit;
     EXPECT_EQ(PowerFormat(c.Unit ? &f.Test : nullptr), c.Mask);
   }
+}
+
+// A constant rate shows as one step at its value over the test's records, on a
+// value axis with room above it.
+TEST(PageRateSeries, ConstantRateDrawsALineAtItsValue) {
+  TRateFixture f;
+  f.Test.Flow->Constant = true;
+  f.Test.Flow->ConstantRate = 0.197;
+  for (double t : {0.0, 90000.0, 172800.0}) f.Test.Temperature->AddHeatDatapoint(t, 30, 25);
+  TPageDischarge page(nullptr);
+  f.Bind(page);
+  TVomkChart* chart = page.Chart;
+  EXPECT_EQ(chart->LeftAxis()->Min(), 0);
+  EXPECT_DOUBLE_EQ(chart->LeftAxis()->Max(), 0.3);
+  EXPECT_DOUBLE_EQ(chart->BottomAxis()->Max(), 200000);
+  auto stepAt = [&](double rate) {
+    TRecordingCanvas c;
+    chart->AfterDrawChart()(nullptr, &c);
+    const TPoint a = chart->GetScreenPoint(0, rate, chart->BottomAxis(), chart->LeftAxis());
+    const TPoint b = chart->GetScreenPoint(172800, rate, chart->BottomAxis(), chart->LeftAxis());
+    for (const TCanvasCall& k : c.Calls(TCanvasOp::Polyline))
+      for (size_t i = 0; i + 1 < k.Points.size(); ++i)
+        if (k.Points[i] == a && k.Points[i + 1] == b) return true;
+    return false;
+  };
+  EXPECT_TRUE(stepAt(0.197));
+  // A new rate moves the line and the range with it.
+  page.EditRate->setText("0.4");
+  emit page.EditRate->textEdited("0.4");
+  EXPECT_DOUBLE_EQ(chart->LeftAxis()->Max(), 0.5);
+  EXPECT_TRUE(stepAt(0.4));
+  // Variable without points: nothing to draw.
+  page.RBVariable->click();
+  TRecordingCanvas none;
+  chart->AfterDrawChart()(nullptr, &none);
+  EXPECT_TRUE(none.Calls(TCanvasOp::Polyline).empty());
+
+  // The heating-power page shares the rule.
+  TRateFixture g;
+  g.Test.HeatPower->Constant = true;
+  g.Test.HeatPower->ConstantRate = 5000;
+  TPageHeat heat(nullptr);
+  g.Bind(heat);
+  EXPECT_DOUBLE_EQ(heat.Chart->LeftAxis()->Max(), 7000);
+  TRecordingCanvas c;
+  heat.Chart->AfterDrawChart()(nullptr, &c);
+  EXPECT_EQ(c.Calls(TCanvasOp::Polyline).size(), 1u);
 }
 
 TEST(PageHeat, HeatRateLabel) {

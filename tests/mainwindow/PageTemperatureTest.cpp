@@ -25,9 +25,17 @@ public:
   ~TQueryUi() override { SetModelUi(nullptr); }
   bool Answer = true;
   QString Text = "10";
+  // Answers given first, one per question, before `Text`; "cancel" cancels.
+  QStringList Texts;
   int Calls = 0;
   bool InputQuery(const QString&, const QString&, QString& Value) override {
     ++Calls;
+    if (!Texts.isEmpty()) {
+      const QString t = Texts.takeFirst();
+      if (t == QLatin1String("cancel")) return false;
+      Value = t;
+      return true;
+    }
     if (Answer) Value = Text;
     return Answer;
   }
@@ -202,3 +210,25 @@ TEST(PageTemperature, ReferenceSeriesAndFilter) {
 }
 
 }  // namespace
+
+// An answer that is no number leaves the ground temperature missing: the
+// question comes again until a number is given or the user cancels.
+TEST(PageTemperature, GroundTemperatureIsAskedUntilItIsANumber) {
+  TPageFixture f;
+  TQueryUi ui;
+  f.Page.SetTest(&f.Test);
+  ui.Texts = QStringList{"abc", "", "12"};
+  f.M().PasteText("0\t12\t11\n", 0, 0);
+  EXPECT_EQ(ui.Calls, 3);
+  EXPECT_DOUBLE_EQ(f.Test.Temperature->TempU, 12);
+  EXPECT_EQ(f.Test.Temperature->Count(), 1);
+
+  TPageFixture g;
+  ui.Calls = 0;
+  g.Page.SetTest(&g.Test);
+  ui.Texts = QStringList{"x", "cancel"};
+  g.M().PasteText("0\t12\t11\n", 0, 0);
+  EXPECT_EQ(ui.Calls, 2);
+  EXPECT_TRUE(std::isnan(g.Test.Temperature->TempU));
+  EXPECT_EQ(g.Test.Temperature->Count(), 0);  // cancelled: the edit is dropped
+}

@@ -7,7 +7,7 @@ IPrompts* gCurrent = nullptr;
 
 int TRecordingPrompts::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                                   const QString&) {
-  Entries.push_back({text, type, buttons});
+  Entries.push_back({text, type, buttons, {}});
   if (Answer != mrNone) return Answer;
   if (buttons & mbCancel) return mrCancel;
   if (buttons & mbOK) return mrOk;
@@ -16,10 +16,28 @@ int TRecordingPrompts::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlg
   return mrCancel;
 }
 
+int TRecordingPrompts::TaskDialog(const QString&, const QString& instruction, const QString& content,
+                                  TMsgDlgType type, const std::vector<TTaskChoice>& choices, int defaultResult) {
+  QStringList texts;
+  for (const TTaskChoice& c : choices) {
+    if (c.Result == defaultResult)
+      texts.prepend(c.Text);
+    else
+      texts << c.Text;
+  }
+  Entries.push_back({instruction + QStringLiteral("\n\n") + content, type, 0, texts});
+  return Answer != mrNone ? Answer : defaultResult;
+}
+
 QStringList TRecordingPrompts::Texts() const {
   QStringList l;
   for (const auto& e : Entries) l << e.Text;
   return l;
+}
+
+int IPrompts::TaskDialog(const QString&, const QString&, const QString&, TMsgDlgType, const std::vector<TTaskChoice>&,
+                         int defaultResult) {
+  return defaultResult;
 }
 
 IPrompts& Prompts() { return gCurrent ? *gCurrent : gDefault; }

@@ -23,6 +23,12 @@ using TMsgDlgButtons = unsigned;
 // Modal results as the platform numbers them.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
+// One answer of a task dialog: the text of its button and the result it gives.
+struct TTaskChoice {
+  QString Text;
+  int Result;
+};
+
 class IPrompts {
 public:
   virtual ~IPrompts() = default;
@@ -31,6 +37,12 @@ public:
                          const QString& caption = QString()) = 0;
   // A plain information message with an OK button.
   virtual void ShowMessage(const QString& text) { MessageDlg(text, mtInformation, mbOK); }
+  // A question with an instruction, an explanation and a button per answer;
+  // returns the chosen answer's result. Enter, Escape and closing the window
+  // give `defaultResult`, so the safe answer belongs there. Without a screen
+  // the default answer is taken.
+  virtual int TaskDialog(const QString& caption, const QString& instruction, const QString& content,
+                         TMsgDlgType type, const std::vector<TTaskChoice>& choices, int defaultResult);
 };
 
 // Records every message; answers questions with `Answer` (default: cancel, or
@@ -41,10 +53,16 @@ public:
     QString Text;
     TMsgDlgType Type;
     TMsgDlgButtons Buttons;
+    QStringList Choices;  // a task dialog's answers, the default one first
   };
   int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) override;
+  // Recorded with the instruction and the explanation as its text.
+  int TaskDialog(const QString& caption, const QString& instruction, const QString& content, TMsgDlgType type,
+                 const std::vector<TTaskChoice>& choices, int defaultResult) override;
   std::vector<TEntry> Entries;
-  int Answer = mrNone;  // mrNone: cancel when offered, else the first button offered
+  // mrNone: cancel when offered, else the first button offered; a task
+  // dialog's default answer
+  int Answer = mrNone;
   QStringList Texts() const;
   void Clear() { Entries.clear(); }
 };

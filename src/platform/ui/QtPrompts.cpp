@@ -2,19 +2,30 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
-int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) {
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QString title = caption;
+#include <utility>
+#include <vector>
+
+namespace {
+QMessageBox::Icon IconOf(TMsgDlgType type) {
   switch (type) {
-    case mtWarning: icon = QMessageBox::Warning; break;
-    case mtError: icon = QMessageBox::Critical; break;
-    case mtInformation: icon = QMessageBox::Information; break;
-    case mtConfirmation: icon = QMessageBox::Question; break;
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
     case mtCustom: break;
   }
-  if (title.isEmpty()) title = QApplication::applicationDisplayName();
-  QMessageBox box(icon, title, text, QMessageBox::NoButton, FParent);
+  return QMessageBox::NoIcon;
+}
+
+QString TitleOf(const QString& caption) {
+  return caption.isEmpty() ? QApplication::applicationDisplayName() : caption;
+}
+}  // namespace
+
+int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption) {
+  QMessageBox box(IconOf(type), TitleOf(caption), text, QMessageBox::NoButton, FParent);
   struct TMap {
     TMsgDlgBtn b;
     QMessageBox::StandardButton s;
@@ -33,4 +44,23 @@ int TQtPrompts::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons
   for (const auto& m : map)
     if (r == m.s) return m.mr;
   return mrCancel;
+}
+
+int TQtPrompts::TaskDialog(const QString& caption, const QString& instruction, const QString& content,
+                           TMsgDlgType type, const std::vector<TTaskChoice>& choices, int defaultResult) {
+  QMessageBox box(IconOf(type), TitleOf(caption), instruction, QMessageBox::NoButton, FParent);
+  box.setInformativeText(content);
+  std::vector<std::pair<QAbstractButton*, int>> buttons;
+  for (const TTaskChoice& c : choices) {
+    QPushButton* b = box.addButton(c.Text, QMessageBox::AcceptRole);
+    buttons.emplace_back(b, c.Result);
+    if (c.Result == defaultResult) {
+      box.setDefaultButton(b);
+      box.setEscapeButton(b);
+    }
+  }
+  box.exec();
+  for (const auto& [b, result] : buttons)
+    if (box.clickedButton() == b) return result;
+  return defaultResult;
 }
