@@ -197,6 +197,13 @@ struct TDeleteCase {
   TCommand Command;
 };
 
+// Test names and failures show the case by name.
+void PrintTo(const TDeleteCase& ACase, std::ostream* AOut) {
+  *AOut << kShownNames[ACase.Shown] << (ACase.Target == tgActive ? " active" : " other")
+        << (ACase.Command == cmdMenu ? " menu" : " popup");
+}
+void PrintTo(TShown AShown, std::ostream* AOut) { *AOut << kShownNames[AShown]; }
+
 class PageLifecycle : public PageLifecycleBase, public testing::WithParamInterface<TDeleteCase> {};
 
 std::vector<TDeleteCase> AllDeleteCases() {
