@@ -81,6 +81,8 @@ void TAnalysisAppearanceBar::CmbAnaAppearanceSelect(int AIndex) {
 }
 
 void TAnalysisAppearanceBar::AnalysisSaveSettingsExecute() {
+  // Without a shown analysis there is no look to keep: the command is off then.
+  if (!FPage->ActiveAnalysis()) return;
   try {
     TDlgSaveSettings dlg(this);
     dlg.setWindowTitle(Msg(464));
@@ -90,7 +92,6 @@ void TAnalysisAppearanceBar::AnalysisSaveSettingsExecute() {
     dlg.SetNames(names);
     if (ExecSaveDialog(dlg) != QDialog::Accepted) return;
     const QString name = dlg.SettingsName();
-    // Without a shown analysis there is no look to keep, and no name to offer.
     if (!FAppearance.SaveSettings(name, FPage->ActiveAnalysis(), FPage->Chart)) return;
     const QSignalBlocker b(CmbAnaAppearance);
     int i = CmbAnaAppearance->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);

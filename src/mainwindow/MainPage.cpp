@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 
 void TTestPage::PageShown() {
-  if (FMain && FMain->Project()) {
-    StatusList = FMain->StatusList();
-    OnChanged = [this] { FMain->SetChanged(); };
-    SetTest(dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest));
-  }
+  if (!FMain) return;
+  StatusList = FMain->StatusList();
+  OnChanged = [this] { FMain->SetChanged(); };
+  // Without a project the page keeps no test.
+  SetTest(FMain->Project() ? dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest) : nullptr);
 }
 
 TPagePlaceholder::TPagePlaceholder(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, parent) {

@@ -6,6 +6,7 @@
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
 #include "mainwindow/mainscreen.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/AnalysisPropertyBar.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
@@ -323,7 +324,7 @@ void TPageAnalysis::BuildUi() {
   };
   edit(EditAnaName, [this](TAnalysis* a) {
     a->Name = EditAnaName->text();
-    if (QTreeWidgetItem* it = FMain->LVAnalysis->currentItem(); it && ItemAnalysis(it) == a) it->setText(0, a->Name);
+    UpdateAnalysisItem(a);
   });
   edit(EditAnaEvalBy, [this](TAnalysis* a) { a->MadeBy = EditAnaEvalBy->text(); });
   edit(EditAnaEnc, [this](TAnalysis* a) { a->Enclosure = EditAnaEnc->text(); });
@@ -560,18 +561,25 @@ void TPageAnalysis::UpdateTaskItems() {
   }
 }
 
+QTreeWidgetItem* TPageAnalysis::FindAnalysisItem(TAnalysis* A) const {
+  QTreeWidget* lv = FMain->LVAnalysis;
+  if (!A) return nullptr;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (ItemAnalysis(lv->topLevelItem(i)) == A) return lv->topLevelItem(i);
+  return nullptr;
+}
+
+void TPageAnalysis::UpdateAnalysisItem(TAnalysis* A) {
+  // Found by its analysis: the list's current entry may be a task by now.
+  if (QTreeWidgetItem* it = FindAnalysisItem(A)) it->setText(0, A->Name);
+}
+
 void TPageAnalysis::SelectAnalysisItem() {
   QTreeWidget* lv = FMain->LVAnalysis;
   const QSignalBlocker b(lv);
-  TAnalysis* a = ActiveAnalysis();
   lv->clearSelection();
   lv->setCurrentItem(nullptr);
-  if (!a) return;
-  for (int i = 0; i < lv->topLevelItemCount(); ++i)
-    if (ItemAnalysis(lv->topLevelItem(i)) == a) {
-      lv->setCurrentItem(lv->topLevelItem(i));
-      return;
-    }
+  if (QTreeWidgetItem* it = FindAnalysisItem(ActiveAnalysis())) lv->setCurrentItem(it);
 }
 
 void TPageAnalysis::SelectAnalysis(TAnalysis* A) {
@@ -641,6 +649,8 @@ void TPageAnalysis::UpdateAnalysisActions() {
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
   Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());
+  // Without an analysis shown there is no look to save.
+  if (ToolbarAnalysis) ToolbarAnalysis->AnalysisSaveSettings->setEnabled(a != nullptr);
   UpdateTaskItems();
   // The time markings depend on the analysis's state, so they are drawn anew.
   if (ShowTimeMarker) Chart->Invalidate();

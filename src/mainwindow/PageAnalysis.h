@@ -93,6 +93,10 @@ public:
   void LblDeviceVolAnchorClick(const QString& AAnchor);
   // Selects the navigation list entry of the active analysis.
   void SelectAnalysisItem();
+  // The navigation list entry of A (null when it has none), and its caption
+  // set to A's name.
+  QTreeWidgetItem* FindAnalysisItem(TAnalysis* A) const;
+  void UpdateAnalysisItem(TAnalysis* A);
   bool ConfirmCylinderSource();
   void ToggleSourceType();
   void UpdateAnalysisActions();

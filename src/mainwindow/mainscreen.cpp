@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
@@ -156,6 +157,8 @@ TFormMain::~TFormMain() {
   // A fit still running ends before the project it belongs to goes.
   FPageAnalysis->AbandonFits();
   VertLineAnalysis = nullptr;
+  for (TMainPage* page : FPages)
+    if (auto* tp = dynamic_cast<TTestPage*>(page)) tp->SetTest(nullptr);
   FProject.reset();
 }
 
@@ -193,14 +196,9 @@ void TFormMain::BuildActions() {
     TDeleteDlg dlg(this);
     for (int i = 0; i < p->Count(); ++i) dlg.AddEntry(p->Test(i)->Name, p->Test(i));
     if (dlg.exec() != QDialog::Accepted) return;
-    const auto chosen = dlg.SelectedObjects();
-    if (chosen.empty()) return;
-    for (void* t : chosen) {
-      p->DeleteTest(static_cast<TTest*>(t));
-      SetChanged();
-    }
-    p->ActiveTest = p->Test(0);
-    SetProjectControls();
+    std::vector<TTest*> chosen;
+    for (void* t : dlg.SelectedObjects()) chosen.push_back(static_cast<TTest*>(t));
+    DeleteTests(chosen);
   });
 
   Test1 = menuBar()->addMenu(QString());
@@ -371,11 +369,7 @@ void TFormMain::BuildWorkArea() {
     Guarded([this] {
       QListWidgetItem* item = ListBoxTests->currentItem();
       if (!Project() || !item) return;
-      auto* t = reinterpret_cast<TTest*>(item->data(Qt::UserRole).value<quintptr>());
-      Project()->DeleteTest(t);
-      SetChanged();
-      Project()->ActiveTest = Project()->Test(0);
-      SetProjectControls();
+      DeleteTests({reinterpret_cast<TTest*>(item->data(Qt::UserRole).value<quintptr>())});
     });
   });
 
@@ -398,7 +392,8 @@ void TFormMain::BuildWorkArea() {
     FPageControl->setCurrentIndex(pgTest);
   }
   FPageControl->tabBar()->installEventFilter(this);
-  connect(FPageControl, &QTabWidget::currentChanged, this, [this] { Guarded([this] { PageControlMainChange(); }); });
+  FPageControl->installEventFilter(this);  // its keyboard page switches
+  connect(FPageControl, &QTabWidget::currentChanged, this, [this](int i) { PageControlCurrentChanged(i); });
   FSplitter->addWidget(FNavigation);
   FSplitter->addWidget(FPageControl);
   FSplitter->setStretchFactor(1, 1);
@@ -547,12 +542,17 @@ int TFormMain::CurrentPage() const { return FPageControl->currentIndex(); }
 void TFormMain::SelectPage(TMainPageIndex AIndex) {
   const QSignalBlocker b(FPageControl);
   FPageControl->setCurrentIndex(AIndex);
+  FShownPage = CurrentPage();
 }
 
 void TFormMain::SetPageVisible(TMainPageIndex AIndex, bool AVisible) {
   if (AIndex == pgSiteplan) return;  // never shown as a tab
+  // A page that goes while it is shown gives way to the test page (the tab
+  // widget would silently pick a neighbour).
+  if (!AVisible && CurrentPage() == AIndex) SelectPage(pgTest);
   const QSignalBlocker b(FPageControl);
   FPageControl->setTabVisible(AIndex, AVisible);
+  FShownPage = CurrentPage();
 }
 
 bool TFormMain::PageVisible(TMainPageIndex AIndex) const { return FPageControl->isTabVisible(AIndex); }
@@ -564,12 +564,39 @@ bool TFormMain::CanLeaveCurrentPage() {
 }
 
 bool TFormMain::RequestPage(int AIndex) {
-  if (AIndex < 0 || AIndex == CurrentPage() || !FPageControl->isTabVisible(AIndex)) return false;
+  if (AIndex < 0 || AIndex >= pgCount || AIndex == CurrentPage() || !FPageControl->isTabVisible(AIndex))
+    return false;
   bool allowed = false;
   Guarded([&] { allowed = CanLeaveCurrentPage(); });
   if (!allowed) return false;
+  const QScopedValueRollback requesting(FRequestingPage, true);
   FPageControl->setCurrentIndex(AIndex);  // raises the page change
   return true;
+}
+
+bool TFormMain::RequestNextPage(int ADirection) {
+  const int from = CurrentPage();
+  for (int step = 1; step < pgCount; ++step) {
+    const int i = ((from + ADirection * step) % pgCount + pgCount) % pgCount;
+    if (FPageControl->isTabVisible(i)) return RequestPage(i);
+  }
+  return false;
+}
+
+void TFormMain::PageControlCurrentChanged(int AIndex) {
+  if (FRequestingPage) {
+    FShownPage = AIndex;
+    Guarded([this] { PageControlMainChange(); });
+    return;
+  }
+  // The tab widget changed the page on its own (a short cut of its own, a
+  // click it handled): that is taken back and asked for on the one path that
+  // applies the leave rule and keeps hidden pages hidden.
+  {
+    const QSignalBlocker b(FPageControl);
+    FPageControl->setCurrentIndex(FShownPage);
+  }
+  RequestPage(AIndex);
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
@@ -580,8 +607,17 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
       if (watched == ExamplesList->viewport()) FillWelcomeList(ExamplesList, FExampleFileList, false, false);
     }
   }
+  if (watched == FPageControl && e->type() == QEvent::KeyPress) {
+    auto* ke = static_cast<QKeyEvent*>(e);
+    if ((ke->key() == Qt::Key_Tab || ke->key() == Qt::Key_Backtab) && (ke->modifiers() & Qt::ControlModifier)) {
+      const bool back = ke->key() == Qt::Key_Backtab || (ke->modifiers() & Qt::ShiftModifier);
+      RequestNextPage(back ? -1 : 1);
+      return true;
+    }
+  }
   if (watched == FPageControl->tabBar()) {
-    if (e->type() == QEvent::MouseButtonPress) {
+    // A double click presses the tab a second time.
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
       auto* me = static_cast<QMouseEvent*>(e);
       if (me->button() == Qt::LeftButton) {
         RequestPage(FPageControl->tabBar()->tabAt(me->position().toPoint()));
@@ -695,16 +731,12 @@ void TFormMain::SetProjectControls() {
   const QSignalBlocker b(ListBoxTests);
   ListBoxTests->clear();
   FPageTest->SetProjectFields();
-  TProject* p = Project();
-  if (!p) {
-    FPageAnalysis->SetAnalysisList();
-    return;
-  }
-  for (int i = 0; i < p->Count(); ++i) {
-    auto* item = new QListWidgetItem(p->Test(i)->Name, ListBoxTests);
-    item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p->Test(i))));
-    if (p->Test(i) == p->ActiveTest) ListBoxTests->setCurrentItem(item);
-  }
+  if (TProject* p = Project())
+    for (int i = 0; i < p->Count(); ++i) {
+      auto* item = new QListWidgetItem(p->Test(i)->Name, ListBoxTests);
+      item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(p->Test(i))));
+      if (p->Test(i) == p->ActiveTest) ListBoxTests->setCurrentItem(item);
+    }
   SetTestControls();
 }
 
@@ -718,11 +750,46 @@ void TFormMain::UpdateTestItem(TTest* ATest) {
 void TFormMain::SetTestControls() {
   // The analyses of the active test are listed whichever page is shown.
   FPageAnalysis->SetAnalysisList();
-  if (!Project() || !Project()->ActiveTest) return;
+  if (Project() && Project()->ActiveTest) {
+    FPageTest->SetTestControls();
+    FPageControl->setTabText(pgTest, Project()->ActiveZorv() ? QStringLiteral("Zorv")
+                                                             : QStringLiteral("Thermal Response Test"));
+  }
+  PagesFollowActiveTest();
+}
 
-  FPageTest->SetTestControls();
-  FPageControl->setTabText(pgTest, Project()->ActiveZorv() ? QStringLiteral("Zorv")
-                                                           : QStringLiteral("Thermal Response Test"));
+void TFormMain::PagesFollowActiveTest() {
+  const int current = CurrentPage();
+  for (int i = 0; i < pgCount; ++i)
+    if (auto* tp = dynamic_cast<TTestPage*>(FPages[i]); tp && i != current) tp->SetTest(nullptr);
+  // The vertical line belongs to the analysis the analysis page shows; that
+  // page sets it again when it shows one.
+  if (current != pgAnalysis) VertLineAnalysis = nullptr;
+  if (current == pgAnalysis || (current >= 0 && dynamic_cast<TTestPage*>(FPages[current])))
+    PageControlMainChange();
+}
+
+void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
+  TProject* p = Project();
+  if (!p) return;
+  const int before = p->Count();
+  int deleted = 0;
+  for (TTest* t : ATests) {
+    if (p->IndexOf(t) < 0) continue;
+    if (VertLineAnalysis && t->AnalysisList() && t->AnalysisList()->IndexOf(VertLineAnalysis) >= 0)
+      VertLineAnalysis = nullptr;
+    // The project forgets its own references to the test and frees it.
+    p->DeleteTest(t);
+    SetChanged();
+    ++deleted;
+  }
+  if (deleted == 0) return;
+  p->ActiveTest = p->Test(0);
+  // With every test gone the project made a new one, shown as a new test is.
+  const bool allGone = deleted == before;
+  if (allGone) SelectPage(pgTest);
+  SetProjectControls();
+  if (allGone) FPageTest->EditPTName->setFocus();
 }
 
 // ================================================================ file commands
@@ -861,7 +928,8 @@ void TFormMain::FileCloseExecute() {
     // The quick check shows a depth of the project that goes.
     FPageAnalysis->CloseQuickCheck();
     FProject.reset();
-    FPageAnalysis->SetAnalysisList();
+    // No page keeps anything of the project that went.
+    SetProjectControls();
     IsChanged = false;
     Filename.clear();
     setWindowTitle(kProgramTitle);

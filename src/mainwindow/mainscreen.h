@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -95,8 +96,12 @@ public:
   int CurrentPage() const;
   // Selects a page from code: no leave check, no page-change event.
   void SelectPage(TMainPageIndex AIndex);
-  // What a click on a tab does: the leave rule first, then the change.
+  // The one path of every page change the user asks for (a click on a tab,
+  // the keyboard): only to a shown page, the leave rule first, then the change.
   bool RequestPage(int AIndex);
+  // The next shown page after the current one in ADirection (+1 or -1),
+  // wrapping around, as Ctrl+Tab and Ctrl+Shift+Tab ask for it.
+  bool RequestNextPage(int ADirection);
   // Leave rule of the current page.
   bool CanLeaveCurrentPage();
   void PageControlMainChange();
@@ -141,6 +146,9 @@ public:
   // The test list's line of ATest shows its name (nothing else is refilled).
   void UpdateTestItem(TTest* ATest);
   void SetTestControls();
+  // Removes the tests from the project (the project frees them), makes the
+  // first remaining test active and shows it; nothing keeps a removed test.
+  void DeleteTests(const std::vector<TTest*>& ATests);
   void SelectAnalysisItem();
   void ApplySettings();
   void SetInterfaceLanguage(int AOffset);
@@ -176,6 +184,8 @@ public:
   QMenu *MenuFile = nullptr, *Edit1 = nullptr, *Test1 = nullptr, *Analysis1 = nullptr, *MenuExtras = nullptr,
         *MenuLanguage = nullptr, *MenuDeleteObject = nullptr;
   QToolBar* MainToolbar = nullptr;
+  // "Löschen..." of the test list's pop-up menu.
+  QAction* TestPopupDelete() const { return FTestPopupDelete; }
 
 signals:
   // The face changed (after the posted switch was handled).
@@ -205,6 +215,11 @@ private:
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);
+  // After the active test changed or the project went: the current page shows
+  // the active test, and no other page keeps a test.
+  void PagesFollowActiveTest();
+  // Every change of the tab widget's current page arrives here.
+  void PageControlCurrentChanged(int AIndex);
   void FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, bool ANewestFirst, bool AWithDate);
   // Runs a command, showing what it raises.
   void Guarded(const std::function<void()>& ACommand);
@@ -228,6 +243,9 @@ private:
   QWidget* FNavigation = nullptr;
   QTabWidget* FPageControl = nullptr;
   TMainPage* FPages[pgCount] = {};
+  // The page the window shows, and whether RequestPage is changing it now.
+  int FShownPage = pgTest;
+  bool FRequestingPage = false;
   TPageTest* FPageTest = nullptr;
   TPageAnalysis* FPageAnalysis = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;

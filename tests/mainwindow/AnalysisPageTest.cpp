@@ -3,8 +3,10 @@
 // result, a cancelled fit that changes nothing, refusals, the λ/ρc edits and
 // the automatic axis minimum.
 #include "dialogs/DeleteForm.h"
+#include "dialogs/DlgSaveSettings.h"
 #include "dialogs/FitDataProgress.h"
 #include "graphics/VomkChart.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/AnalysisPropertyBar.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
@@ -934,4 +936,52 @@ TEST_F(AnalysisPage, ParameterPaneLinksOpenTheMethodAndTimeRangeDialogs) {
   emit P->LblChangeMethod->linkActivated("change");
   emit P->LblChangeMethod->linkActivated("data");
   EXPECT_FALSE(W->IsChanged);
+}
+
+// Renaming the analysis shown renames its entry in the navigation list, also
+// when a task entry was clicked last and is the list's current entry.
+TEST_F(AnalysisPage, RenamingAfterATaskClickRenamesTheListEntry) {
+  TPageUi ui;
+  ui.Ok = false;  // the time range dialog the task opens is cancelled
+  W->resize(1200, 800);
+  W->show();
+  TTest* t = W->Project()->ActiveTest;
+  TAnalysis* shown = t->Analysis(t->AnalysisCount() - 1);
+  emit W->LVAnalysis->itemClicked(AnalysisItems(W->LVAnalysis).back(), 0);
+  ASSERT_EQ(P->ActiveAnalysis(), shown);
+  QTreeWidgetItem* task = TaskItems(W->LVAnalysis)[0];
+  ASSERT_TRUE(task->flags() & Qt::ItemIsEnabled);
+  W->LVAnalysis->scrollToItem(task);
+  QTest::mouseClick(W->LVAnalysis->viewport(), Qt::LeftButton, {}, W->LVAnalysis->visualItemRect(task).center());
+  ASSERT_EQ(W->LVAnalysis->currentItem(), task);
+  Type(P->EditAnaName, "Neuer Name");
+  EXPECT_EQ(shown->Name, "Neuer Name");
+  EXPECT_EQ(P->FindAnalysisItem(shown)->text(0), "Neuer Name");
+  EXPECT_EQ(AnalysisItems(W->LVAnalysis).back()->text(0), "Neuer Name");
+}
+
+// "Einstellungen speichern" is off while the page shows no analysis, and then
+// asks for no name.
+TEST_F(AnalysisPage, SaveSettingsIsOffWithoutAnAnalysisShown) {
+  TTest* t = W->Project()->ActiveTest;
+  P->AnalysisCreateDoc->trigger();
+  TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
+  EXPECT_TRUE(bar->AnalysisSaveSettings->isEnabled());
+  int asked = 0;
+  bar->ExecSaveDialog = [&](TDlgSaveSettings&) {
+    ++asked;
+    return int(QDialog::Rejected);
+  };
+  // The shown analysis goes through the delete dialog while others remain.
+  ASSERT_GT(t->AnalysisCount(), 1);
+  P->DeleteAnalyses({P->ActiveAnalysis()});
+  ASSERT_EQ(P->ActiveAnalysis(), nullptr);
+  EXPECT_FALSE(bar->AnalysisSaveSettings->isEnabled());
+  bar->AnalysisSaveSettingsExecute();
+  EXPECT_EQ(asked, 0);
+  // Showing an analysis again turns it on.
+  P->SelectAnalysis(t->Analysis(0));
+  EXPECT_TRUE(bar->AnalysisSaveSettings->isEnabled());
+  bar->AnalysisSaveSettings->trigger();
+  EXPECT_EQ(asked, 1);
 }

@@ -725,3 +725,59 @@ TEST_F(MainWindow, ReceivedSettingsWaitForARunningFit) {
   EXPECT_FALSE(Notification);
   EXPECT_FALSE(W->IsChanged);
 }
+
+// Every way the keyboard or the tab bar changes the page takes the path of a
+// click: only shown pages, and the leave rule first.
+TEST_F(MainWindow, KeyboardAndTabBarPageSwitchesSkipHiddenPagesAndKeepTheLeaveRule) {
+  OpenExample();
+  W->show();
+  QTabWidget* tabs = W->PageControlMain();
+  const auto ctrlTab = [&](bool back) {
+    if (back)
+      QTest::keyClick(tabs, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    else
+      QTest::keyClick(tabs, Qt::Key_Tab, Qt::ControlModifier);
+  };
+  const struct {
+    TMainPageIndex From;
+    bool Back;
+    TMainPageIndex To;
+  } cases[] = {
+      {pgTest, false, pgDischarge},
+      {pgTemperature, false, pgAnalysis},  // not the depth-profile page of a standard test
+      {pgAnalysis, false, pgReport},       // not the site plan
+      {pgReport, false, pgTest},
+      {pgTest, true, pgReport},
+      {pgAnalysis, true, pgTemperature},
+  };
+  for (const auto& c : cases) {
+    W->SelectPage(c.From);
+    ctrlTab(c.Back);
+    EXPECT_EQ(W->CurrentPage(), c.To) << c.From << (c.Back ? " back" : "");
+    EXPECT_EQ(tabs->currentWidget(), W->Page(c.To));
+  }
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+  EXPECT_FALSE(W->IsChanged);
+
+  // The test page of a test without a borehole cannot be left by any of them.
+  Active()->SetTestBorehole(nullptr);
+  W->SelectPage(pgTest);
+  W->SetProjectControls();
+  ctrlTab(false);
+  ctrlTab(true);
+  QTabBar* bar = tabs->tabBar();
+  QTest::mouseDClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+  tabs->setCurrentIndex(pgAnalysis);  // a change the tab widget makes on its own
+  EXPECT_EQ(W->CurrentPage(), pgTest);
+  EXPECT_EQ(tabs->currentWidget(), W->Page(pgTest));
+  EXPECT_GE(Prompt.Rec.Entries.size(), 4u);
+  for (const auto& e : Prompt.Rec.Entries) EXPECT_EQ(e.Text, "Bitte wählen Sie zuerst eine Sonde für den Versuch aus!");
+
+  // With a borehole, a change the tab widget makes goes through, but never to a hidden page.
+  Active()->SetTestBorehole(dynamic_cast<TBorehole*>(W->Project()->Wells->Item(0)));
+  tabs->setCurrentIndex(pgSiteplan);
+  EXPECT_EQ(W->CurrentPage(), pgTest);
+  tabs->setCurrentIndex(pgHeat);
+  EXPECT_EQ(W->CurrentPage(), pgHeat);
+  EXPECT_EQ(tabs->currentWidget(), W->Page(pgHeat));
+}
