@@ -1,10 +1,12 @@
 #include "model/GraphicUtils.h"
+#include "model/ColorShadedContourMap.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -439,4 +441,38 @@ TEST(GraphicFiles, PictureTooLargeToOpenKeepsThePictureHeldAndSaysWhy) {
     EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(name));
     EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("too large")));
   }
+}
+
+// Writes the seed corpus of the picture records' fuzz target (the first byte
+// chooses the record kind, see fuzz/FuzzPictureRecords.cpp); run by hand after
+// a change of the records:
+//   test_model --gtest_also_run_disabled_tests --gtest_filter=*WritePictureFuzzSeeds*
+TEST(GraphicRecords, DISABLED_WritePictureFuzzSeeds) {
+  const QDir dir(QStringLiteral(DWQ_TEST_DATA_DIR "/../../fuzz/corpus/picture_records"));
+  ASSERT_TRUE(QDir().mkpath(dir.path()));
+  auto save = [&](const char* name, char kind, const QByteArray& bytes) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(1, kind) + bytes);
+  };
+  const QByteArray jpeg = Encoded(Sample(8, 6), "JPEG");
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");
+  QByteArray bmpSize0 = bmp;
+  PutU32(bmpSize0, 2, 0);
+  save("jpeg_record", 0, Int32Bytes(jpeg.size()) + jpeg);
+  save("bitmap_stream_form", 1, bmp);
+  save("wmf_record", 2, Int32Bytes(WmfBytes().size() + 4) + WmfBytes());
+  save("emf_record", 3, Int32Bytes(EmfBytes().size() + 4) + EmfBytes());
+  save("file_jpg", 4, QByteArray(1, 0) + jpeg);
+  save("file_bmp_size_0", 4, QByteArray(1, 1) + bmpSize0);
+  save("file_png", 4, QByteArray(1, 2) + Encoded(Sample(7, 5), "PNG"));
+  save("file_wmf", 4, QByteArray(1, 3) + WmfBytes());
+  save("file_emf", 4, QByteArray(1, 4) + EmfBytes());
+  TVomkColorShadedContourMap map;
+  map.ShowColors = true;
+  map.ShowContours = true;
+  map.LegendPos = TLegendPos::lpTop;
+  map.X.resize(12);
+  map.Y.resize(7);
+  save("contour_map", 5, WrittenBytes([&](BinWriter& w) { map.WriteData(w); }));
 }
