@@ -120,15 +120,26 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
 }
 
 QImage PictureOnWhite(const TGraphic& Picture) {
-  const int w = Picture.Width(), h = Picture.Height();
   // A picture without pixels of its own would only fill the buffer with its
   // placeholder, at whatever size its header claims.
-  if (!Picture.HasImage() || !PixelsWithinLimit(w, h)) return {};
-  QImage out(w, h, QImage::Format_RGB32);
+  if (!Picture.HasImage() || !PixelsWithinLimit(Picture.Width(), Picture.Height())) return {};
+  const QImage& img = Picture.Image();
+  // An opaque picture is its own copy on white: the pixels are shared, not
+  // drawn again (painting a picture a few pixels wide and millions of rows
+  // high takes seconds).
+  if (!img.hasAlphaChannel()) return img.convertToFormat(QImage::Format_RGB32);
+  // Over white: with premultiplied channels, c + (255 − alpha).
+  QImage out = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (out.isNull()) return {};
-  out.fill(Qt::white);
-  QPainter p(&out);
-  Picture.Draw(p, QRectF(0, 0, w, h));
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const QRgb p = line[x];
+      const int w = 255 - qAlpha(p);
+      line[x] = qRgb(qRed(p) + w, qGreen(p) + w, qBlue(p) + w);
+    }
+  }
+  out.reinterpretAsFormat(QImage::Format_RGB32);
   return out;
 }
 
@@ -304,6 +315,11 @@ void TMyMetafile::TakeBytes(const QByteArray& Bytes) {
       FMMHeight = std::max(0, MulDiv(int(I16(Bytes, 12)) - I16(Bytes, 8), 2540, inch));
     }
   }
+}
+
+const QImage& TMyMetafile::Image() const {
+  static const QImage none;
+  return none;
 }
 
 int TMyMetafile::Width() const { return std::max(0, MulDiv(FMMWidth, 96, 2540)); }

@@ -41,9 +41,10 @@ public:
   // Extent in the picture's own units (pixels; for metafiles at 96 per inch).
   virtual int Width() const = 0;
   virtual int Height() const = 0;
-  // Whether the picture has decoded pixels; one without them (a metafile,
-  // bytes that do not decode) is only drawn as a placeholder.
-  virtual bool HasImage() const = 0;
+  // The decoded pixels; a null image for a picture without them (a metafile,
+  // bytes that do not decode), which is only drawn as a placeholder.
+  virtual const QImage& Image() const = 0;
+  bool HasImage() const { return !Image().isNull(); }
   // Takes the picture from the bytes of its file; raises EDwqError when they
   // are not a picture this kind can show.
   virtual void LoadFromBytes(const QByteArray& Bytes) = 0;
@@ -57,7 +58,6 @@ public:
   bool Empty() const override { return FData.isEmpty(); }
   int Width() const override { return FImage.width(); }
   int Height() const override { return FImage.height(); }
-  bool HasImage() const override { return !FImage.isNull(); }
   void LoadFromBytes(const QByteArray& Bytes) override;
   void Draw(QPainter& ACanvas, const QRectF& R) const override;
 
@@ -67,7 +67,7 @@ public:
   void WriteData(BinWriter& S) const;
 
   const QByteArray& Data() const { return FData; }
-  const QImage& Image() const { return FImage; }
+  const QImage& Image() const override { return FImage; }
 
 private:
   QByteArray FData;
@@ -83,7 +83,6 @@ public:
   bool Empty() const override { return FImage.isNull() && FData.isEmpty(); }
   int Width() const override { return FImage.width(); }
   int Height() const override { return FImage.height(); }
-  bool HasImage() const override { return !FImage.isNull(); }
   void LoadFromBytes(const QByteArray& Bytes) override;
   void Draw(QPainter& ACanvas, const QRectF& R) const override;
 
@@ -95,7 +94,7 @@ public:
   void ReadData(BinReader& S);
   void WriteData(BinWriter& S) const;
 
-  const QImage& Image() const { return FImage; }
+  const QImage& Image() const override { return FImage; }
   // Replaces the picture (the kept file bytes are dropped).
   void SetImage(const QImage& AImage);
   // The BMP file of the picture (the kept bytes, or the image encoded), checked
@@ -115,7 +114,7 @@ public:
   bool Empty() const override { return FData.isEmpty(); }
   int Width() const override;
   int Height() const override;
-  bool HasImage() const override { return false; }
+  const QImage& Image() const override;
   void LoadFromBytes(const QByteArray& Bytes) override;
   void Draw(QPainter& ACanvas, const QRectF& R) const override;
 

@@ -329,20 +329,25 @@ TEST(GraphicFiles, LoadingPictureFiles) {
 }
 
 namespace {
-// A picture with pixels of its own that claims any size.
+// A picture that claims any size; with pixels, they are red (at most 16 × 16).
 class TClaimedPicture : public TGraphic {
 public:
-  TClaimedPicture(int w, int h, bool pixels) : FW(w), FH(h), FPixels(pixels) {}
+  TClaimedPicture(int w, int h, bool pixels) : FW(w), FH(h) {
+    if (pixels && w > 0 && h > 0) {
+      FImage = QImage(std::min(w, 16), std::min(h, 16), QImage::Format_RGB32);
+      FImage.fill(Qt::red);
+    }
+  }
   bool Empty() const override { return false; }
   int Width() const override { return FW; }
   int Height() const override { return FH; }
-  bool HasImage() const override { return FPixels; }
+  const QImage& Image() const override { return FImage; }
   void LoadFromBytes(const QByteArray&) override {}
-  void Draw(QPainter& ACanvas, const QRectF& R) const override { ACanvas.fillRect(R, Qt::red); }
+  void Draw(QPainter& ACanvas, const QRectF& R) const override { ACanvas.drawImage(R, FImage); }
 
 private:
   int FW, FH;
-  bool FPixels;
+  QImage FImage;
 };
 }  // namespace
 
@@ -370,6 +375,19 @@ TEST(GraphicFiles, PicturesAreDrawnIntoPixelsOnlyWhenTheyHaveThemAndWithinTheLim
   }
   EXPECT_TRUE(PixelsWithinLimit(side, side));
   EXPECT_FALSE(PixelsWithinLimit(side, side + 1));
+
+  // Transparent parts come out as on a white page.
+  QImage clear(3, 1, QImage::Format_ARGB32);
+  clear.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+  clear.setPixelColor(1, 0, QColor(255, 0, 0, 128));
+  clear.setPixelColor(2, 0, QColor(10, 20, 30));
+  TMyBitmap b;
+  b.SetImage(clear);
+  const QImage onWhite = PictureOnWhite(b);
+  EXPECT_EQ(onWhite.format(), QImage::Format_RGB32);
+  EXPECT_EQ(onWhite.pixelColor(0, 0), QColor(255, 255, 255));
+  EXPECT_EQ(onWhite.pixelColor(1, 0), QColor(255, 127, 127));
+  EXPECT_EQ(onWhite.pixelColor(2, 0), QColor(10, 20, 30));
 }
 
 TEST(GraphicFiles, MetafilesClaimingHugeFramesGetNoPixelBuffer) {
