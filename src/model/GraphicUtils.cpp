@@ -46,6 +46,15 @@ QString UnreadablePictureText(const QString& FileName) {
       .replace(QLatin1String("%1"), FileName);
 }
 
+QString TooLargePictureText(const QString& FileName) {
+  const qint64 pixels = (qint64(PictureAllocationLimitMB) << 20) / 4;
+  return InterfaceText("Die Bilddatei \"%1\" ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
+                       "Bildpunkte öffnen. Das bisherige Bild bleibt erhalten.",
+                       "The picture file \"%1\" is too large: pictures of up to %2 MB and %3 million pixels can "
+                       "be opened. The current picture is kept.")
+      .arg(FileName, QString::number(MaxPictureBytes >> 20), QString::number(pixels / 1000000));
+}
+
 // A light frame with a cross and the kind's name where a picture cannot be shown.
 void DrawPlaceholder(QPainter& p, const QRectF& R, const QString& Text) {
   p.save();
@@ -74,22 +83,64 @@ QByteArray ReadCounted(BinReader& S, qint64 n) {
   return S.ReadBytes(n);
 }
 
+// An image decoder over the bytes, under the allocation limit.
+struct TPictureReader {
+  TPictureReader(const QByteArray& Bytes, const char* Format) {
+    QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+    Buffer.setData(Bytes);
+    Buffer.open(QIODevice::ReadOnly);
+    Reader.setDevice(&Buffer);
+    if (Format) Reader.setFormat(QByteArray(Format));
+    Reader.setAutoTransform(false);
+  }
+  // Image bytes whose header claims more pixels than the limit allows.
+  bool TooLarge() {
+    const QSize sz = Reader.size();
+    return sz.isValid() && !sz.isEmpty() && !PixelsWithinLimit(sz.width(), sz.height());
+  }
+  QBuffer Buffer;
+  QImageReader Reader;
+};
+
 }  // namespace
+
+bool PixelsWithinLimit(qint64 Width, qint64 Height) {
+  if (Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return false;
+  return Width * Height <= (qint64(PictureAllocationLimitMB) << 20) / 4;
+}
 
 QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   if (Bytes.isEmpty()) return {};
-  QImageReader::setAllocationLimit(PictureAllocationLimitMB);
-  QBuffer buf;
-  buf.setData(Bytes);
-  buf.open(QIODevice::ReadOnly);
-  QImageReader reader(&buf, Format ? QByteArray(Format) : QByteArray());
-  reader.setAutoTransform(false);
-  const QSize sz = reader.size();
+  TPictureReader r(Bytes, Format);
   // The header's size alone must fit the limit before any pixel is allocated.
-  if (sz.isValid() && qint64(sz.width()) * sz.height() * 4 > (qint64(PictureAllocationLimitMB) << 20)) return {};
+  if (r.TooLarge()) return {};
   QImage img;
-  if (!reader.read(&img)) return {};
+  if (!r.Reader.read(&img)) return {};
   return img;
+}
+
+QImage PictureOnWhite(const TGraphic& Picture) {
+  // A picture without pixels of its own would only fill the buffer with its
+  // placeholder, at whatever size its header claims.
+  if (!Picture.HasImage() || !PixelsWithinLimit(Picture.Width(), Picture.Height())) return {};
+  const QImage& img = Picture.Image();
+  // An opaque picture is its own copy on white: the pixels are shared, not
+  // drawn again (painting a picture a few pixels wide and millions of rows
+  // high takes seconds).
+  if (!img.hasAlphaChannel()) return img.convertToFormat(QImage::Format_RGB32);
+  // Over white: with premultiplied channels, c + (255 − alpha).
+  QImage out = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return {};
+  for (int y = 0; y < out.height(); ++y) {
+    QRgb* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) {
+      const QRgb p = line[x];
+      const int w = 255 - qAlpha(p);
+      line[x] = qRgb(qRed(p) + w, qGreen(p) + w, qBlue(p) + w);
+    }
+  }
+  out.reinterpretAsFormat(QImage::Format_RGB32);
+  return out;
 }
 
 // ---- JPEG
@@ -134,6 +185,20 @@ QByteArray EmptyBmp() {
   return b;
 }
 
+// The size field of a BMP file header, which ends the bitmap's stream form.
+uint32_t BmpSizeField(const QByteArray& b) { return U32(b, 2); }
+void SetBmpSizeField(QByteArray& b) {
+  if (b.size() >= kBmpFileHeader && BmpSizeField(b) != uint32_t(b.size()))
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(b.size()), reinterpret_cast<uchar*>(b.data()) + 2);
+}
+
+// Whether the stream-form reader takes exactly these bytes as one bitmap.
+bool ReadableStreamForm(const QByteArray& b) {
+  if (b.size() < kBmpFileHeader + 12 || b.size() > MaxPictureBytes || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t hs = U32(b, kBmpFileHeader);
+  return BmpSizeField(b) == uint32_t(b.size()) && hs >= 12 && hs <= uint32_t(b.size() - kBmpFileHeader);
+}
+
 // Width and height from the information header (0 when it has none).
 QSize BmpSize(const QByteArray& b) {
   if (b.size() < kBmpFileHeader + 12) return {};
@@ -157,6 +222,9 @@ void TMyBitmap::TakeBmp(const QByteArray& Bytes, bool strict) {
     if (img.isNull() && strict) throw EDwqError(QStringLiteral("Bitmap image is not valid"));
   }
   FData = Bytes;
+  // Picture files often misstate their length (0, or the size of some other
+  // version of the file); the stream form must state the length it has.
+  SetBmpSizeField(FData);
   FImage = std::move(img);
 }
 
@@ -185,12 +253,20 @@ void TMyBitmap::SetImage(const QImage& AImage) {
 }
 
 QByteArray TMyBitmap::BmpBytes() const {
-  if (!FData.isEmpty()) return FData;
-  if (FImage.isNull()) return EmptyBmp();
   QByteArray out;
-  QBuffer buf(&out);
-  buf.open(QIODevice::WriteOnly);
-  if (!FImage.save(&buf, "BMP")) throw EStreamError(QLatin1String(SWriteError));
+  if (!FData.isEmpty()) {
+    out = FData;
+  } else if (FImage.isNull()) {
+    out = EmptyBmp();
+  } else {
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    if (!FImage.save(&buf, "BMP")) throw EStreamError(QLatin1String(SWriteError));
+  }
+  // What is written must read back: a file that its own header cannot end
+  // would make the whole project unreadable.
+  SetBmpSizeField(out);
+  if (!ReadableStreamForm(out)) throw EStreamError(QLatin1String(SWriteError));
   return out;
 }
 
@@ -241,6 +317,11 @@ void TMyMetafile::TakeBytes(const QByteArray& Bytes) {
   }
 }
 
+const QImage& TMyMetafile::Image() const {
+  static const QImage none;
+  return none;
+}
+
 int TMyMetafile::Width() const { return std::max(0, MulDiv(FMMWidth, 96, 2540)); }
 int TMyMetafile::Height() const { return std::max(0, MulDiv(FMMHeight, 96, 2540)); }
 
@@ -268,6 +349,31 @@ void TMyMetafile::WriteData(BinWriter& S) const {
   // does not take the next field for the picture's length.
   S.WriteInt32(static_cast<int32_t>(FData.size() + 4));
   S.WriteBytes(FData);
+}
+
+// ---- Records of the project file
+
+std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode) {
+  std::unique_ptr<TGraphic> g = CreateGraphicOfType(TypeCode);
+  if (auto* jpeg = dynamic_cast<TMyJPEG*>(g.get())) {
+    jpeg->ReadData(S);
+  } else if (auto* meta = dynamic_cast<TMyMetafile*>(g.get())) {
+    meta->ReadData(S);
+  } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
+    // Older files hold nothing at all for an empty bitmap (a drawing-exchange
+    // picture is always empty); anything but a BMP file header is that form.
+    if (S.Peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
+  }
+  return g;
+}
+
+void WritePictureRecord(BinWriter& S, const TGraphic& Picture) {
+  if (auto* jpeg = dynamic_cast<const TMyJPEG*>(&Picture))
+    jpeg->WriteData(S);
+  else if (auto* meta = dynamic_cast<const TMyMetafile*>(&Picture))
+    meta->WriteData(S);
+  else if (auto* bmp = dynamic_cast<const TMyBitmap*>(&Picture))
+    bmp->SaveToStream(S);  // the bitmap's own stream form: the BMP file alone
 }
 
 // ---- Files
@@ -309,18 +415,24 @@ std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_p
     Prompts().MessageDlg(Msg(403), mtError, mbOK);
     return std::nullopt;
   }
-  TypeCode = code;
   QFile f(FileName);
+  // A picture too large to hold does not cost the one held.
+  if (f.size() > MaxPictureBytes) {
+    Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
+    return std::nullopt;
+  }
   QByteArray bytes;
-  if (!f.open(QIODevice::ReadOnly) || f.size() > MaxPictureBytes) {
+  if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
+  if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+    TypeCode = code;
     Picture.reset();
     return std::nullopt;
   }
-  bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    Picture.reset();
+  if ((code == GraphicTypeJPEG || code == GraphicTypeBitmap) && TPictureReader(bytes, nullptr).TooLarge()) {
+    Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
+  TypeCode = code;
   if (code == GraphicTypeDXF) {
     ImportDXF(FileName, pic.get(), XMin, XMax, YMin, YMax);
   } else {
@@ -332,14 +444,7 @@ std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_p
       return std::nullopt;
     }
   }
-  if (Bitmap) {
-    *Bitmap = QImage(std::max(0, pic->Width()), std::max(0, pic->Height()), QImage::Format_RGB32);
-    if (!Bitmap->isNull()) {
-      Bitmap->fill(Qt::white);
-      QPainter p(Bitmap);
-      pic->Draw(p, QRectF(0, 0, pic->Width(), pic->Height()));
-    }
-  }
+  if (Bitmap) *Bitmap = PictureOnWhite(*pic);
   if (code != GraphicTypeDXF) {
     XMin = 0;
     YMin = 0;

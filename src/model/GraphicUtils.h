@@ -25,9 +25,13 @@ inline constexpr int GraphicTypeEMF = 4;
 inline constexpr int GraphicTypeDXF = 5;
 
 // Largest picture file or record that is read into memory, and the allocation
-// limit under which images are decoded.
+// limit under which images are decoded and pictures are drawn into pixels.
 inline constexpr qint64 MaxPictureBytes = qint64(256) << 20;
 inline constexpr int PictureAllocationLimitMB = 256;
+
+// Whether a 32-bit image of Width × Height pixels fits the allocation limit
+// (false for an empty size).
+bool PixelsWithinLimit(qint64 Width, qint64 Height);
 
 // A picture of one kind; the stand-in for the platform's graphic base.
 class TGraphic {
@@ -37,6 +41,10 @@ public:
   // Extent in the picture's own units (pixels; for metafiles at 96 per inch).
   virtual int Width() const = 0;
   virtual int Height() const = 0;
+  // The decoded pixels; a null image for a picture without them (a metafile,
+  // bytes that do not decode), which is only drawn as a placeholder.
+  virtual const QImage& Image() const = 0;
+  bool HasImage() const { return !Image().isNull(); }
   // Takes the picture from the bytes of its file; raises EDwqError when they
   // are not a picture this kind can show.
   virtual void LoadFromBytes(const QByteArray& Bytes) = 0;
@@ -59,7 +67,7 @@ public:
   void WriteData(BinWriter& S) const;
 
   const QByteArray& Data() const { return FData; }
-  const QImage& Image() const { return FImage; }
+  const QImage& Image() const override { return FImage; }
 
 private:
   QByteArray FData;
@@ -67,8 +75,9 @@ private:
 };
 
 // A bitmap. Its stream form is the BMP file alone; its data record is an Int32
-// byte count followed by that form. The bytes read are written back unchanged
-// until the image is replaced.
+// byte count followed by that form. The bytes taken are written back unchanged
+// until the image is replaced, except the file header's size field, which is
+// set to their real length: readers of the stream form find its end by it.
 class TMyBitmap : public TGraphic {
 public:
   bool Empty() const override { return FImage.isNull() && FData.isEmpty(); }
@@ -85,10 +94,11 @@ public:
   void ReadData(BinReader& S);
   void WriteData(BinWriter& S) const;
 
-  const QImage& Image() const { return FImage; }
+  const QImage& Image() const override { return FImage; }
   // Replaces the picture (the kept file bytes are dropped).
   void SetImage(const QImage& AImage);
-  // The BMP file of the picture (the kept bytes, or the image encoded).
+  // The BMP file of the picture (the kept bytes, or the image encoded), checked
+  // to read back as the stream form; raises EStreamError when it would not.
   QByteArray BmpBytes() const;
 
 private:
@@ -104,6 +114,7 @@ public:
   bool Empty() const override { return FData.isEmpty(); }
   int Width() const override;
   int Height() const override;
+  const QImage& Image() const override;
   void LoadFromBytes(const QByteArray& Bytes) override;
   void Draw(QPainter& ACanvas, const QRectF& R) const override;
 
@@ -131,17 +142,31 @@ private:
 // filled by the drawing import), null for any other code.
 std::unique_ptr<TGraphic> CreateGraphicOfType(int TypeCode);
 
+// The picture record of the project file by type code: the JPEG's and the
+// metafile's data records, the bitmap's stream form. Reading gives null for a
+// code without a picture kind and reads nothing then; a bitmap record that
+// does not begin with a BMP file header is the empty bitmap of older files,
+// of which nothing is read.
+std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode);
+void WritePictureRecord(BinWriter& S, const TGraphic& Picture);
+
+// The picture drawn on white at its own size, as the site plan draws it; a
+// null image for a picture without pixels (drawn as a placeholder where it is
+// shown) or one beyond the allocation limit.
+QImage PictureOnWhite(const TGraphic& Picture);
+
 // The type code of a file extension (".JPG" 1, ".BMP" and ".PNG" 2, ".WMF" 3,
 // ".EMF" 4, ".DXF" 5, letter case ignored); -1 for any other.
 int GraphicTypeOfFile(const QString& FileName);
 
 // Loads a picture file: the new picture replaces Picture, TypeCode takes the
 // file's code and the extent becomes 0 .. width, 0 .. height (a drawing file
-// leaves the extent alone); Bitmap, when given, becomes a copy of the picture
-// drawn on white. Returns the file's bytes. A missing file (message 402), a
+// leaves the extent alone); Bitmap, when given, becomes PictureOnWhite of the
+// new picture. Returns the file's bytes. A missing file (message 402), a
 // picture that cannot be read (message) or a file that cannot be read leave
-// Picture null and return nothing; an unknown extension (message 403) leaves
-// Picture and TypeCode as they were. PNG files become bitmaps.
+// Picture null and return nothing; an unknown extension (message 403) and a
+// file or image beyond the size limits (message) leave Picture, TypeCode, the
+// extent and Bitmap as they were. PNG files become bitmaps.
 std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_ptr<TGraphic>& Picture,
                                           int& TypeCode, double& XMin, double& XMax, double& YMin, double& YMax,
                                           QImage* Bitmap);

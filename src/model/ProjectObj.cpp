@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
-#include <QRectF>
 #include <cmath>
 #include <new>
 #include <stdio.h>
@@ -232,37 +231,15 @@ void TProject::BindWells() {
 
 void TProject::WriteMapPicture(BinWriter& S) {
   if (!MapImage || MapFileFormat < 1) return;
-  if (auto* jpeg = dynamic_cast<TMyJPEG*>(MapImage.get()))
-    jpeg->WriteData(S);
-  else if (auto* meta = dynamic_cast<TMyMetafile*>(MapImage.get()))
-    meta->WriteData(S);
-  else if (auto* bmp = dynamic_cast<TMyBitmap*>(MapImage.get()))
-    bmp->SaveToStream(S);  // the bitmap's own stream form: the BMP file alone
+  WritePictureRecord(S, *MapImage);
 }
 
 void TProject::ReadMapPicture(BinReader& S) {
   MapImage.reset();
   MapBMP = QImage();
   if (MapFileFormat < 1) return;
-  std::unique_ptr<TGraphic> g = CreateGraphicOfType(MapFileFormat);
-  if (!g) return;
-  if (auto* jpeg = dynamic_cast<TMyJPEG*>(g.get())) {
-    jpeg->ReadData(S);
-  } else if (auto* meta = dynamic_cast<TMyMetafile*>(g.get())) {
-    meta->ReadData(S);
-  } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
-    // Older files hold nothing at all for an empty bitmap (a drawing-exchange
-    // picture is always empty); anything but a BMP file header is that form.
-    if (S.Peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
-  }
-  MapImage = std::move(g);
-  const int w = MapImage->Width(), h = MapImage->Height();
-  if (w > 0 && h > 0) {
-    MapBMP = QImage(w, h, QImage::Format_RGB32);
-    MapBMP.fill(Qt::white);
-    QPainter p(&MapBMP);
-    MapImage->Draw(p, QRectF(0, 0, w, h));
-  }
+  MapImage = ReadPictureRecord(S, MapFileFormat);
+  if (MapImage) MapBMP = PictureOnWhite(*MapImage);
 }
 
 void TProject::WriteData(BinWriter& S) {

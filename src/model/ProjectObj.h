@@ -48,7 +48,9 @@ public:
   // The site-plan picture (owned) or null; MapFileFormat always names its kind.
   std::unique_ptr<TGraphic> MapImage;
   double MapImgXMin = 0, MapImgXMax = 0, MapImgYMin = 0, MapImgYMax = 0;  // metres
-  QImage MapBMP;  // the picture drawn on white, as the site plan draws it
+  // The picture drawn on white, as the site plan draws it; null for a picture
+  // without pixels of its own (a metafile), which is drawn as a placeholder.
+  QImage MapBMP;
   int MapFileFormat = -1;
   QString StrUser;
   double ContourTime = 10000;

@@ -1,11 +1,15 @@
 #include "model/GraphicUtils.h"
+#include "model/ColorShadedContourMap.h"
+#include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
@@ -63,6 +67,30 @@ QByteArray WmfBytes() {
 }
 
 QByteArray Int32Bytes(int32_t v) { return WrittenBytes([&](BinWriter& w) { w.WriteInt32(v); }); }
+
+// An enhanced metafile whose frame is `px` × `px` pixels at 96 per inch.
+QByteArray EmfFrame(int px) {
+  QByteArray b = EmfBytes();
+  PutU32(b, 32, static_cast<uint32_t>(MulDiv(px, 2540, 96)));
+  PutU32(b, 36, static_cast<uint32_t>(MulDiv(px, 2540, 96)));
+  return b;
+}
+
+// A placeable Windows metafile claiming `units` × `units` at 72 units per inch.
+QByteArray WmfPlaceable(int16_t units) {
+  QByteArray b = WmfBytes();
+  qToLittleEndian<int16_t>(units, reinterpret_cast<uchar*>(b.data()) + 10);
+  qToLittleEndian<int16_t>(units, reinterpret_cast<uchar*>(b.data()) + 12);
+  qToLittleEndian<uint16_t>(72, reinterpret_cast<uchar*>(b.data()) + 14);
+  return b;
+}
+
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+  QFile f(dir.filePath(QLatin1String(name)));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  return f.fileName();
+}
 
 }  // namespace
 
@@ -127,6 +155,46 @@ TEST(GraphicRecords, BitmapStreamFormIsTheBmpFileAndEndsWhereItsHeaderSays) {
   TMyBitmap e;
   EXPECT_EQ(Read(empty + "next", [&](BinReader& r) { e.LoadFromStream(r); }), 4);
   EXPECT_EQ(e.Width(), 0);
+}
+
+TEST(GraphicRecords, BitmapWhoseHeaderMisstatesItsLengthIsWrittenSoThatItReadsBack) {
+  // Picture files often carry a wrong size field in their file header, and the
+  // image reader opens them anyway; the stream form is ended by that field.
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");
+  auto sized = [&](uint32_t size) {
+    QByteArray b = bmp;
+    PutU32(b, 2, size);
+    return b;
+  };
+  const struct {
+    const char* name;
+    QByteArray file;
+  } cases[] = {
+      {"size 0", sized(0)},
+      {"too large", sized(bmp.size() + 1000)},
+      {"too small", sized(30)},
+      {"bytes after the pixels", bmp + QByteArray(7, 'x')},
+  };
+  auto readsBack = [](const TMyBitmap& b) {
+    const QByteArray form = WrittenBytes([&](BinWriter& w) { b.SaveToStream(w); });
+    EXPECT_EQ(qFromLittleEndian<uint32_t>(form.constData() + 2), uint32_t(form.size()));
+    TMyBitmap back;
+    EXPECT_EQ(Read(form + "next", [&](BinReader& r) { back.LoadFromStream(r); }), 4);
+    EXPECT_EQ(back.Image().pixelColor(2, 1), QColor(200, 40, 20));
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As a picture file is opened.
+    TMyBitmap opened;
+    opened.LoadFromBytes(c.file);
+    ASSERT_EQ(opened.Width(), 5);
+    readsBack(opened);
+    // As a counted data record is read.
+    TMyBitmap counted;
+    Read(Int32Bytes(c.file.size()) + c.file, [&](BinReader& r) { counted.ReadData(r); });
+    ASSERT_EQ(counted.Width(), 5);
+    readsBack(counted);
+  }
 }
 
 TEST(GraphicRecords, BitmapWithAbsurdDimensionsIsNotDecoded) {
@@ -227,12 +295,13 @@ TEST(GraphicFiles, LoadingPictureFiles) {
   const QByteArray pngAsBmp = WrittenBytes([&](BinWriter& w) { dynamic_cast<TMyBitmap*>(pic.get())->SaveToStream(w); });
   EXPECT_TRUE(pngAsBmp.startsWith("BM"));
 
-  // An enhanced metafile is kept and drawn as a placeholder on white.
+  // An enhanced metafile is kept; it has no pixels of its own, so it gets no
+  // bitmap (where it is shown, it is drawn as a placeholder).
   ASSERT_TRUE(LoadGraphicFile(emf, pic, code, x0, x1, y0, y1, &bmp).has_value());
   EXPECT_EQ(code, 4);
   EXPECT_EQ(x1, 96);
-  EXPECT_EQ(bmp.size(), QSize(96, 48));
-  EXPECT_EQ(bmp.pixelColor(20, 3), QColor(Qt::white));
+  EXPECT_EQ(y1, 48);
+  EXPECT_TRUE(bmp.isNull());
 
   // An unknown extension keeps the picture and its code.
   TGraphic* before = pic.get();
@@ -257,4 +326,171 @@ TEST(GraphicFiles, LoadingPictureFiles) {
   EXPECT_EQ(pic, nullptr);
   ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
   EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("File \"%1\" not found.").arg(missing));
+}
+
+namespace {
+// A picture that claims any size; with pixels, they are red (at most 16 × 16).
+class TClaimedPicture : public TGraphic {
+public:
+  TClaimedPicture(int w, int h, bool pixels) : FW(w), FH(h) {
+    if (pixels && w > 0 && h > 0) {
+      FImage = QImage(std::min(w, 16), std::min(h, 16), QImage::Format_RGB32);
+      FImage.fill(Qt::red);
+    }
+  }
+  bool Empty() const override { return false; }
+  int Width() const override { return FW; }
+  int Height() const override { return FH; }
+  const QImage& Image() const override { return FImage; }
+  void LoadFromBytes(const QByteArray&) override {}
+  void Draw(QPainter& ACanvas, const QRectF& R) const override { ACanvas.drawImage(R, FImage); }
+
+private:
+  int FW, FH;
+  QImage FImage;
+};
+}  // namespace
+
+TEST(GraphicFiles, PicturesAreDrawnIntoPixelsOnlyWhenTheyHaveThemAndWithinTheLimit) {
+  const int side = 1 << 13;  // 8192² 32-bit pixels are exactly the limit of 256 MB
+  const struct {
+    const char* name;
+    int w, h;
+    bool pixels, made;
+  } cases[] = {
+      {"small", 8, 6, true, true},
+      {"placeholder only", 8, 6, false, false},
+      {"empty", 0, 6, true, false},
+      {"beyond the limit", side, side + 1, true, false},
+      {"claimed 20000 px", 20000, 20000, true, false},
+      {"claimed 20000 px placeholder", 20000, 20000, false, false},
+  };
+  for (const auto& c : cases) {
+    const QImage img = PictureOnWhite(TClaimedPicture(c.w, c.h, c.pixels));
+    EXPECT_EQ(!img.isNull(), c.made) << c.name;
+    if (c.made) {
+      EXPECT_EQ(img.size(), QSize(c.w, c.h)) << c.name;
+      EXPECT_EQ(img.pixelColor(1, 1), QColor(Qt::red)) << c.name;
+    }
+  }
+  EXPECT_TRUE(PixelsWithinLimit(side, side));
+  EXPECT_FALSE(PixelsWithinLimit(side, side + 1));
+
+  // Transparent parts come out as on a white page.
+  QImage clear(3, 1, QImage::Format_ARGB32);
+  clear.setPixelColor(0, 0, QColor(0, 0, 0, 0));
+  clear.setPixelColor(1, 0, QColor(255, 0, 0, 128));
+  clear.setPixelColor(2, 0, QColor(10, 20, 30));
+  TMyBitmap b;
+  b.SetImage(clear);
+  const QImage onWhite = PictureOnWhite(b);
+  EXPECT_EQ(onWhite.format(), QImage::Format_RGB32);
+  EXPECT_EQ(onWhite.pixelColor(0, 0), QColor(255, 255, 255));
+  EXPECT_EQ(onWhite.pixelColor(1, 0), QColor(255, 127, 127));
+  EXPECT_EQ(onWhite.pixelColor(2, 0), QColor(10, 20, 30));
+}
+
+TEST(GraphicFiles, MetafilesClaimingHugeFramesGetNoPixelBuffer) {
+  QTemporaryDir dir;
+  TPromptsGuard prompts;
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int code;
+  } cases[] = {
+      {"frame.emf", EmfFrame(20000), GraphicTypeEMF},
+      {"placeable.wmf", WmfPlaceable(15000), GraphicTypeWMF},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TGraphic> pic;
+    int code = -1;
+    double x0 = -9, x1 = -9, y0 = -9, y1 = -9;
+    QImage bmp(4, 4, QImage::Format_RGB32);
+    ASSERT_TRUE(LoadGraphicFile(WriteFile(dir, c.name, c.bytes), pic, code, x0, x1, y0, y1, &bmp).has_value());
+    EXPECT_EQ(code, c.code);
+    // The extent is the one the picture claims; no pixel is allocated for it.
+    EXPECT_EQ(x1, 20000);
+    EXPECT_EQ(y1, 20000);
+    EXPECT_TRUE(bmp.isNull());
+    EXPECT_FALSE(pic->HasImage());
+  }
+  EXPECT_TRUE(prompts.Rec.Entries.empty());
+}
+
+TEST(GraphicFiles, PictureTooLargeToOpenKeepsThePictureHeldAndSaysWhy) {
+  TLanguageGuard english(LanguageEnglish);
+  QTemporaryDir dir;
+  // Beyond the size limit for files (sparse: nothing is written or read).
+  const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(MaxPictureBytes + 1));
+  }
+  // A small file whose header claims more pixels than the limit allows.
+  QByteArray giant = Encoded(Sample(4, 4), "JPEG");
+  const qsizetype frame = giant.indexOf("\xFF\xC0");
+  ASSERT_GT(frame, 0);
+  qToBigEndian<uint16_t>(20000, reinterpret_cast<uchar*>(giant.data()) + frame + 5);
+  qToBigEndian<uint16_t>(20000, reinterpret_cast<uchar*>(giant.data()) + frame + 7);
+  const QString giantName = WriteFile(dir, "giant.jpg", giant);
+
+  TPromptsGuard prompts;
+  std::unique_ptr<TGraphic> pic;
+  int code = -1;
+  double x0 = -9, x1 = -9, y0 = -9, y1 = -9;
+  QImage bmp;
+  ASSERT_TRUE(LoadGraphicFile(WriteFile(dir, "held.jpg", Encoded(Sample(8, 6), "JPEG")), pic, code, x0, x1, y0, y1,
+                              &bmp)
+                  .has_value());
+  const TGraphic* held = pic.get();
+  for (const QString& name : {huge, giantName}) {
+    SCOPED_TRACE(name.toStdString());
+    prompts.Rec.Clear();
+    EXPECT_FALSE(LoadGraphicFile(name, pic, code, x0, x1, y0, y1, &bmp).has_value());
+    EXPECT_EQ(pic.get(), held);
+    EXPECT_EQ(code, GraphicTypeJPEG);
+    EXPECT_EQ(x1, 8);
+    EXPECT_EQ(y1, 6);
+    EXPECT_EQ(bmp.size(), QSize(8, 6));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_EQ(prompts.Rec.Entries[0].Type, mtError);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(name));
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("too large")));
+  }
+}
+
+// Writes the seed corpus of the picture records' fuzz target (the first byte
+// chooses the record kind, see fuzz/FuzzPictureRecords.cpp); run by hand after
+// a change of the records:
+//   test_model --gtest_also_run_disabled_tests --gtest_filter=*WritePictureFuzzSeeds*
+TEST(GraphicRecords, DISABLED_WritePictureFuzzSeeds) {
+  const QDir dir(QStringLiteral(DWQ_TEST_DATA_DIR "/../../fuzz/corpus/picture_records"));
+  ASSERT_TRUE(QDir().mkpath(dir.path()));
+  auto save = [&](const char* name, char kind, const QByteArray& bytes) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(1, kind) + bytes);
+  };
+  const QByteArray jpeg = Encoded(Sample(8, 6), "JPEG");
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");
+  QByteArray bmpSize0 = bmp;
+  PutU32(bmpSize0, 2, 0);
+  save("jpeg_record", 0, Int32Bytes(jpeg.size()) + jpeg);
+  save("bitmap_stream_form", 1, bmp);
+  save("wmf_record", 2, Int32Bytes(WmfBytes().size() + 4) + WmfBytes());
+  save("emf_record", 3, Int32Bytes(EmfBytes().size() + 4) + EmfBytes());
+  save("file_jpg", 4, QByteArray(1, 0) + jpeg);
+  save("file_bmp_size_0", 4, QByteArray(1, 1) + bmpSize0);
+  save("file_png", 4, QByteArray(1, 2) + Encoded(Sample(7, 5), "PNG"));
+  save("file_wmf", 4, QByteArray(1, 3) + WmfBytes());
+  save("file_emf", 4, QByteArray(1, 4) + EmfBytes());
+  TVomkColorShadedContourMap map;
+  map.ShowColors = true;
+  map.ShowContours = true;
+  map.LegendPos = TLegendPos::lpTop;
+  map.X.resize(12);
+  map.Y.resize(7);
+  save("contour_map", 5, WrittenBytes([&](BinWriter& w) { map.WriteData(w); }));
 }

@@ -122,6 +122,29 @@ TEST_F(ProjectHostile, RecordsOfTheWrongClassAreRefused) {
   }
 }
 
+TEST_F(ProjectHostile, MetafilesClaimingHugeFramesOpenWithoutAPixelBuffer) {
+  // Small files whose site-plan picture claims 20,000 × 20,000 pixels: the
+  // metafile is kept as it is and drawn as a placeholder, so no pixel buffer
+  // of the claimed size (1.6 GB) may be made for it.
+  for (const char* name : {"emf-frame-20000px.DWQ", "wmf-placeable-20000px.DWQ"}) {
+    SCOPED_TRACE(name);
+    const QString file = TestDataPath(QLatin1String(name));
+    std::unique_ptr<TProject> p;
+    ASSERT_NO_THROW(p = OpenProjectFile(file));
+    auto* meta = dynamic_cast<TMyMetafile*>(p->MapImage.get());
+    ASSERT_NE(meta, nullptr);
+    EXPECT_EQ(meta->Width(), 20000);
+    EXPECT_EQ(meta->Height(), 20000);
+    EXPECT_TRUE(p->MapBMP.isNull());
+    // Kept byte for byte through a save and a second open.
+    auto copy = ProjectFromBytes(ProjectBytes(*p));
+    auto* kept = dynamic_cast<TMyMetafile*>(copy->MapImage.get());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Data(), meta->Data());
+    EXPECT_TRUE(copy->MapBMP.isNull());
+  }
+}
+
 TEST_F(ProjectHostile, FailedOpenLeavesTheOpenProjectAsItWas) {
   QTemporaryDir dir;
   const QString name = dir.filePath("damaged.DWQ");

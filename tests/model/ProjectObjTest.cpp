@@ -5,8 +5,10 @@
 #include "model/Settings.h"
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -214,6 +216,69 @@ TEST(ProjectObj, LegacyEmptyDrawingPictureWithoutBytesLoads) {
   auto copy = ProjectFromBytes(bytes);
   EXPECT_EQ(copy->MapFileFormat, 5);
   EXPECT_EQ(copy->MapSymbolColor, 0x00FF00);
+}
+
+TEST(ProjectObj, BitmapPictureWhoseHeaderMisstatesItsLengthSavesAndOpensAgain) {
+  // The image reader opens such files; the project must still read back, with
+  // the fields after the picture in their places.
+  QImage img(5, 3, QImage::Format_RGB32);
+  img.fill(QColor(30, 160, 90));
+  QByteArray bmp;
+  {
+    QBuffer b(&bmp);
+    b.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&b, "BMP"));
+  }
+  const struct {
+    const char* name;
+    uint32_t size;
+  } cases[] = {{"size 0", 0}, {"too large", uint32_t(bmp.size()) * 3}, {"too small", 30}};
+  QTemporaryDir dir;
+  TPromptsGuard prompts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray file = bmp;
+    qToLittleEndian<uint32_t>(c.size, reinterpret_cast<uchar*>(file.data()) + 2);
+    const QString name = dir.filePath(QStringLiteral("plan.bmp"));
+    WriteFileBytes(name, file);
+    TProject p;
+    p.MapSymbolColor = 0x123456;
+    p.OpenMapImage(name, 0);
+    ASSERT_EQ(p.MapFileFormat, GraphicTypeBitmap);
+    std::unique_ptr<TProject> copy;
+    ASSERT_NO_THROW(copy = ProjectFromBytes(ProjectBytes(p)));
+    EXPECT_EQ(copy->MapFileFormat, GraphicTypeBitmap);
+    EXPECT_EQ(copy->MapBMP.pixelColor(4, 2), QColor(30, 160, 90));
+    EXPECT_EQ(copy->MapSymbolColor, 0x123456);
+    EXPECT_EQ(copy->MapImgXMax, 5);
+  }
+  EXPECT_TRUE(prompts.Rec.Entries.empty());
+}
+
+TEST(ProjectObj, PictureFileTooLargeToOpenKeepsThePictureHeld) {
+  TLanguageGuard english(LanguageEnglish);
+  auto p = SampleProject();
+  ASSERT_EQ(p->MapFileFormat, GraphicTypeJPEG);
+  const TGraphic* held = p->MapImage.get();
+  const QImage bmp = p->MapBMP;
+  const double xMax = p->MapImgXMax, yMax = p->MapImgYMax;
+  QTemporaryDir dir;
+  const QString huge = dir.filePath(QStringLiteral("aerial.bmp"));
+  {
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(MaxPictureBytes + 1));  // sparse: nothing is written
+  }
+  TPromptsGuard prompts;
+  EXPECT_TRUE(p->OpenMapImage(huge, 0));
+  EXPECT_EQ(p->MapImage.get(), held);
+  EXPECT_EQ(p->MapFileFormat, GraphicTypeJPEG);
+  EXPECT_EQ(p->MapBMP, bmp);
+  EXPECT_EQ(p->MapImgXMax, xMax);
+  EXPECT_EQ(p->MapImgYMax, yMax);
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("aerial.bmp")));
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("too large")));
 }
 
 TEST(ProjectObj, GoldenFileKeepsLoading) {
