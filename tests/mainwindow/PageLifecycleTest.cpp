@@ -265,7 +265,11 @@ TEST_P(PageLifecycleClose, ClosingThenNewThenLanguageSwitchKeepsNothingOfTheOldP
   W->grab();
   W->SetInterfaceLanguage(LanguageGerman);
   ExpectPagesHoldOnlyTheActiveTest();
-  // The new project's pages take edits for its test.
+  // The new project's pages take edits for its test. A new test's flow is
+  // constant without a rate, and the flow page is left only with one.
+  auto* fresh = dynamic_cast<TDWQ*>(Active());
+  ASSERT_NE(fresh, nullptr);
+  fresh->Flow->ConstantRate = 0.2;
   for (TMainPageIndex p : {pgDischarge, pgHeat, pgTemperature, pgAnalysis}) {
     ASSERT_TRUE(W->RequestPage(p)) << p;
     ExpectPagesHoldOnlyTheActiveTest();
