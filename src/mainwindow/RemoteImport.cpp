@@ -31,6 +31,8 @@ bool FileRemoteSetupExecute(TFormSetupRemote& ADialog, const TDialogRunner& ARun
   ADialog.EdtPassword->setText(RTDPassword);
   ADialog.SetProtocolIndex(RTDProtocol == QLatin1String("http") ? 0 : 1);
   ADialog.LblTestResult->clear();
+  // The grid shows the mapping in use: what was typed and then cancelled is gone.
+  ADialog.FillGrid();
   const int result = ARun ? ARun(ADialog) : ADialog.exec();
   // The password is not kept in the dialog between showings.
   const QString password = ADialog.EdtPassword->text();

@@ -243,6 +243,21 @@ TEST_F(RemoteImport, SetupFillsFromTheSettingsAndWritesThemBackOnOk) {
   EXPECT_EQ(RTDFile, "b.log");
 }
 
+TEST_F(RemoteImport, TheGridShowsTheMappingInUseAtEveryShowing) {
+  Map({"1", "", "", "2", "", "", "", ""});
+  ASSERT_FALSE(FileRemoteSetupExecute(*Dialog, [&](QDialog&) {
+    Dialog->GridDataCols->item(mcReference, 1)->setText("7");
+    Dialog->SetGridUnit(mcReference, ctKelvin);
+    return int(QDialog::Rejected);
+  }));
+  EXPECT_EQ(Dialog->Columns().Item(mcReference)->Column(), 1);
+  FileRemoteSetupExecute(*Dialog, [&](QDialog&) {
+    EXPECT_EQ(Dialog->GridDataCols->item(mcReference, 1)->text(), "2");
+    EXPECT_EQ(Dialog->GridUnit(mcReference), ctCelsius);
+    return int(QDialog::Rejected);
+  });
+}
+
 TEST(RemoteImportCommands, MainWindowOffersThemForAThermalResponseTestOnly) {
   TSettingsGuard settings;
   TPromptsGuard prompt;
