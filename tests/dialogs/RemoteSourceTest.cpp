@@ -153,6 +153,15 @@ TEST_F(RemoteDownload, OverHttp) {
     EXPECT_EQ(ReadAll(target), "old copy");
     EXPECT_EQ(QDir(Local.path()).entryList(QDir::Files), QStringList{"daten.log"});
   }
+  // A transfer beyond the time limit is ended.
+  Limits.TotalSeconds = -1;
+  const TDownloadResult slow = Get({true, domain, QStringLiteral("daten.log"), {}, {}}, target);
+  EXPECT_FALSE(slow.Ok);
+  EXPECT_FALSE(slow.Cancelled);
+  EXPECT_TRUE(slow.Error.contains(QLatin1String("takes longer than"))) << slow.Error.toStdString();
+  EXPECT_EQ(ReadAll(target), "old copy");
+  Limits.TotalSeconds = 60;
+
   const TDownloadResult ok = Get({true, domain, QStringLiteral("daten.log"), {}, {}}, target);
   EXPECT_TRUE(ok.Ok) << ok.Error.toStdString();
   EXPECT_EQ(ReadAll(target), "h\nh\n60\t1.5\n");
@@ -199,17 +208,20 @@ TEST_F(RemoteDownload, OverFtp) {
     const char* Name;
     const char* File;
     const char* Password;
+    const char* Reason;  // part of the English reason
   };
   const TCase failing[] = {
-      {"wrong password", "daten.log", "wrong"},
-      {"not found", "none.log", "s3cret"},
-      {"larger than the cap", "big.log", "s3cret"},
+      {"wrong password", "daten.log", "wrong", ""},
+      {"not found", "none.log", "s3cret", ""},
+      {"larger than the cap", "big.log", "s3cret", "larger than 100 KB"},
   };
+  TLanguageGuard english(LanguageEnglish);
   for (const TCase& c : failing) {
     SCOPED_TRACE(c.Name);
     const TDownloadResult r = Get({false, domain, c.File, "tester", c.Password}, target);
     EXPECT_FALSE(r.Ok);
     EXPECT_FALSE(r.Error.isEmpty());
+    EXPECT_TRUE(r.Error.contains(QLatin1String(c.Reason))) << r.Error.toStdString();
     EXPECT_FALSE(r.Error.contains(QLatin1String(c.Password))) << "the password shows in the message";
     EXPECT_EQ(ReadAll(target), "old copy");
   }
