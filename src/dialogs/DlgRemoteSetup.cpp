@@ -258,6 +258,7 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
 
   GridDataCols = new QTableWidget(ColumnMappingCount, 3, this);
   GridDataCols->verticalHeader()->hide();
+  GridDataCols->horizontalHeader()->setStretchLastSection(true);
   GridDataCols->setSelectionMode(QAbstractItemView::SingleSelection);
   GridDataCols->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
@@ -416,4 +417,5 @@ void TFormSetupRemote::Retranslate() {
     if (auto* combo = qobject_cast<QComboBox*>(GridDataCols->cellWidget(i, gcUnit)))
       for (int k = 0; k < combo->count(); ++k)
         combo->setItemText(k, UnitText(static_cast<TConvType>(combo->itemData(k).toInt())));
+  GridDataCols->resizeColumnsToContents();
 }
