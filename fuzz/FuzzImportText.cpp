@@ -1,12 +1,15 @@
 // libFuzzer target over the parsing behind the logger import: decoding of the
 // file, the checks of the text, the separated table, the conversion of block
-// logger files and the import of the series from the table.
+// logger files, the import of the series from the table, and the reader of
+// timestamped logger files.
 //
 // The first byte chooses the locale and the separators; the rest is the file.
 // Besides crashes and sanitizer reports it traps on broken invariants: every
 // converted row has the header's number of fields, and every imported point
 // has a finite value at a time after the start.
+#include "dialogs/BaseLoggerImport.h"
 #include "dialogs/ImportDataCore.h"
+#include "platform/core/Errors.h"
 #include "model/Units.h"
 #include "platform/core/TextCodec.h"
 
@@ -94,6 +97,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.Assign(lines, 1 + (mode >> 7), seps);
   Check(table.RowCount() >= 0 && table.RowCount() <= lines->Count());
   CheckResults(ImportSeries(table, Settings(locale, 0, 2)));
+
+  // The same bytes as a timestamped logger file: a clear error or rows that
+  // agree with each other, never more rows than lines.
+  try {
+    TMtx m;
+    std::vector<int64_t> utc;
+    const int rows = TBaseLoggerImport::ImportBytes(bytes, mode & 2, 1 + ((mode >> 2) & 3), 0, 0, 1, {1, 2, 7},
+                                                    QStringLiteral("\t;"), &m, &utc);
+    Check(rows > 0 && rows <= lines->Count() && m.Rows() == rows && m.Cols() == 4 &&
+          static_cast<int>(utc.size()) == rows);
+  } catch (const EDwqError&) {
+  }
 
   // The same bytes as a block logger file.
   TBlockConversion c;

@@ -12,7 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation2 tzdata locales
   clang clang-14 libclang-rt-14-dev
-  python3
+  python3 python3-pyftpdlib
   poppler-utils
 )
 

@@ -12,6 +12,8 @@ const TStringEntry kDialogStrings[] = {
     {2, "Cancel", "Abbrechen"},
     {3, "OK", "OK"},
     {32, "Close", "S&chließen"},
+    {142, "Column", "Spalte"},
+    {143, "Unit", "Maßeinheit"},
     {219, "Analysis - Comments", "Auswertung - Bemerkungen"},
     {220, "Enter comments for the analysis", "Geben Sie hier die Bemerkungen zu dieser Auswertung ein"},
     {249, "End [%s]", "Ende [%s]"},

@@ -1,3 +1,4 @@
+#include "dialogs/BaseLoggerImport.h"
 #include "dialogs/DialogStrings.h"
 #include "dialogs/DialogsModelUi.h"
 #include "mainwindow/mainscreen.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
   RegisterStreamClasses();
   RegisterDialogStrings();
+  RegisterLoggerImportClasses();
   // The FTP password goes to the desktop keyring when one answers.
   InstallKeyringSecretStore();
   TQtPrompts prompts;

@@ -2,6 +2,7 @@
 
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DeleteForm.h"
+#include "dialogs/DlgRemoteSetup.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainPage.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/PageHeat.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/RemoteImport.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
@@ -181,6 +183,19 @@ void TFormMain::BuildActions() {
   FileSave = action(MenuFile, QKeySequence(QStringLiteral("Ctrl+S")), QStyle::SP_DialogSaveButton,
                     [this] { FileSaveExecute(); });
   FileSaveAs = action(MenuFile, QKeySequence(), QStyle::SP_CustomBase, [this] { FileSaveAsExecute(); });
+  MenuFile->addSeparator();
+  // The remote data source: both commands act on the active thermal response test.
+  FileReadRemoteData = action(MenuFile, QKeySequence(), QStyle::SP_ArrowDown, [this] {
+    TDWQ* test = Project() ? ThermalResponseTest(Project()->ActiveTest) : nullptr;
+    if (!test || !FileReadRemoteDataExecute(test, *RemoteSetupDialog(this))) return;
+    SetChanged();
+    SetTestControls();
+    PageRefreshExecute();
+  });
+  FileRemoteSetup = action(MenuFile, QKeySequence(), QStyle::SP_CustomBase,
+                           [this] { FileRemoteSetupExecute(*RemoteSetupDialog(this)); });
+  // The active test may have changed since the states were last set.
+  connect(MenuFile, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
   MenuFile->addSeparator();
   FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
 
@@ -424,6 +439,11 @@ void TFormMain::Retranslate() {
   FileSave->setText(InterfaceText("&Speichern", "&Save"));
   FileSaveAs->setText(InterfaceText("Speichern &unter...", "Save &as..."));
   FileExit->setText(InterfaceText("Beenden", "Exit"));
+  FileReadRemoteData->setText(InterfaceText("Internet Datenabfrage", "Internet data query"));
+  FileReadRemoteData->setStatusTip(InterfaceText("Logger-Daten über das Internet laden", "Load logger data over the internet"));
+  FileRemoteSetup->setText(InterfaceText("Internetabfrage konfigurieren...", "Configure internet query..."));
+  FileRemoteSetup->setStatusTip(InterfaceText("Einstellungen für die Datenabfrage über das Internet vornehmen",
+                                              "Settings of the data query over the internet"));
   Edit1->setTitle(InterfaceText("&Bearbeiten", "&Edit"));
   EditPaste->setText(InterfaceText("Einfügen", "Paste"));
   EditDelete->setText(InterfaceText("Löschen...", "Delete..."));
@@ -654,6 +674,9 @@ void TFormMain::UpdateCommandStates() {
                      EditDelete, PageRefresh})
     a->setEnabled(p);
   for (QMenu* m : {Edit1, Test1, Analysis1}) m->setEnabled(p);
+  const bool trt = p && ThermalResponseTest(Project()->ActiveTest) != nullptr;
+  FileReadRemoteData->setEnabled(trt);
+  FileRemoteSetup->setEnabled(trt);
 }
 
 void TFormMain::ShowStatusHints() {

@@ -181,6 +181,8 @@ public:
   // Import and exchange commands; null while the window does not offer them
   // (the analysis list's task items then show greyed out).
   QAction *FileDataLoggerImport = nullptr, *FileReadRemoteData = nullptr, *ToolsSendToKorvane = nullptr;
+  // The remote data source's setup ("Internetabfrage konfigurieren...").
+  QAction* FileRemoteSetup = nullptr;
   QMenu *MenuFile = nullptr, *Edit1 = nullptr, *Test1 = nullptr, *Analysis1 = nullptr, *MenuExtras = nullptr,
         *MenuLanguage = nullptr, *MenuDeleteObject = nullptr;
   QToolBar* MainToolbar = nullptr;
