@@ -28,7 +28,7 @@ constexpr int MsgNoTextFile = 2932;
 // The file's three head lines: two of its own, then the header.
 constexpr int HeaderLine = 2;
 
-QString InvalidDateTimeMessage(const QString& AText, int ALine) {
+QString InvalidDateTimeMessage(const QString& AText, qint64 ALine) {
   return InterfaceText("'%1' ist keine gültige Datums- und Uhrzeitangabe (Zeile %2)",
                        "'%1' is not a valid date and time (line %2)")
       .arg(AText)
@@ -77,13 +77,13 @@ public:
     ++FNumber;
     return true;
   }
-  int Number() const { return FNumber; }
+  qint64 Number() const { return FNumber; }
 
 private:
   const char* FP;
   const char* FEnd;
   char FSep = '\n';
-  int FNumber = 0;
+  qint64 FNumber = 0;
 };
 
 // The fields of a line one after the other.
@@ -262,7 +262,7 @@ std::vector<TSpan> HeaderFields(TSpan AHeader) {
   return out;
 }
 
-TDateTime ReadDateTime(TSpan F, int ALine, const QLocale& ALocale) {
+TDateTime ReadDateTime(TSpan F, qint64 ALine, const QLocale& ALocale) {
   const QString text = DecodeField(F);
   TDateTime d;
   if (!TryParseZorvDateTime(text, ALocale, d)) throw EConvertError(InvalidDateTimeMessage(text, ALine));
