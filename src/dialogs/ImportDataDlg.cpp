@@ -5,6 +5,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,15 +68,6 @@ QString FormatMsg(const QString& AFormat, std::initializer_list<QString> AArgs) 
   }
   return out;
 }
-
-// The hourglass while files are read and converted.
-class TWaitCursor {
-public:
-  TWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QTableView* MakeGrid(QWidget* parent) {
   auto* g = new QTableView(parent);

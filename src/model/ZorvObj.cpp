@@ -462,7 +462,10 @@ bool TZorv::MakeSampleData() {
   const int nLoc = 200, nTime = 1001;
   Location.resize(nLoc);
   for (int i = 0; i < nLoc; ++i) Location[i] = i * 0.5;
-  Date = NowOle();
+  // Whole seconds: the sample file writes its times to the second, and reads
+  // back to the same time points.
+  const QDateTime now = QDateTime::currentDateTime();
+  Date = DateTimeToOle(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second())));
   TimePoint.resize(nTime);
   for (int j = 0; j < nTime; ++j) TimePoint[j] = Date + 2.0 * j / 1440;
   b->CasingLength = 1;
@@ -506,6 +509,16 @@ bool TZorv::MakeSampleData() {
   return true;
 }
 
+namespace {
+// A date and time as the locale writes them: the short date and the time of
+// day with its seconds (the long time without its zone name).
+QString SampleDateTimeText(TDateTime ADate, const QLocale& ALocale) {
+  const QDateTime dt = OleToDateTime(ADate);
+  const QString time = ALocale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' + ALocale.toString(dt.time(), time);
+}
+}  // namespace
+
 QStringList TZorv::SampleDataLines() const {
   const QLocale loc;
   QStringList lines;
@@ -513,7 +526,7 @@ QStringList TZorv::SampleDataLines() const {
   QString numbers = QStringLiteral("\t"), dates = QStringLiteral("\t");
   for (size_t j = 0; j < TimePoint.size(); ++j) {
     numbers += u'\t' + QString::number(j + 1);
-    dates += u'\t' + loc.toString(OleToDateTime(TimePoint[j]), QLocale::ShortFormat);
+    dates += u'\t' + SampleDateTimeText(TimePoint[j], loc);
   }
   lines << numbers << dates;
   for (size_t i = 0; i < Location.size(); ++i) {

@@ -1,0 +1,95 @@
+// The preview window of the depth-profile import: its texts, its grid of the
+// file's lines and what its buttons answer.
+#include "dialogs/ImportDataCore.h"
+#include "dialogs/ZorvPreviewData.h"
+#include "support/TestUtil.h"
+
+#include <QCheckBox>
+#include <QCommandLinkButton>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::shared_ptr<const TTextLines> Lines(int n) {
+  QStringList l;
+  for (int i = 1; i <= n; ++i) l << QStringLiteral("%1\tline %1").arg(i);
+  return std::make_shared<const TTextLines>(l);
+}
+
+TEST(ZorvPreview, TextsSizeAndDefaults) {
+  TLanguageGuard g(LanguageGerman);
+  TFormDataPreview dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Zorv-Daten importieren");
+  EXPECT_EQ(dlg.minimumSize(), QSize(816, 473));
+  EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_EQ(dlg.LblPreview->text(), "Vorschau");
+  EXPECT_EQ(dlg.BtnInRows->text(), "Zeilenweise");
+  EXPECT_EQ(dlg.BtnInRows->description(), "Jede Zeile entspricht einen Zeitpunkt,\njede Spalte einer Location");
+  EXPECT_EQ(dlg.BtnInColumns->text(), "Spaltenweise");
+  EXPECT_EQ(dlg.BtnInColumns->description(), "Jede Zeile entspricht einer Location,\njede Spalte einen Zeitpunkt");
+  EXPECT_EQ(dlg.BtnCancel->text(), "Abbrechen");
+  EXPECT_EQ(dlg.BtnCancel->description(), "Import abbrechen");
+  EXPECT_EQ(dlg.CBoxReplaceT0->text(), "Beginn der Messreihe als Versuchsbeginn ");
+  EXPECT_EQ(dlg.CBoxReplaceT0->toolTip(), QString::fromUtf8("wenn markiert wird der Versuchsbeginn geändert"));
+  EXPECT_TRUE(dlg.CBoxReplaceT0->isChecked());
+  // The language switch reaches the window.
+  SetLanguage(LanguageEnglish);
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&dlg, &change);
+  EXPECT_EQ(dlg.windowTitle(), "Import Zorv data");
+  EXPECT_EQ(dlg.BtnInColumns->text(), "In columns");
+}
+
+TEST(ZorvPreview, GridShowsTheLinesNumberedInAtLeastAHundredRows) {
+  const struct {
+    int Lines, Rows;
+  } cases[] = {{0, 100}, {20, 100}, {100, 100}, {250, 250}};
+  for (const auto& c : cases) {
+    TFormDataPreview dlg;
+    dlg.SetLines(Lines(c.Lines));
+    const QAbstractItemModel* m = dlg.GridPreview->model();
+    ASSERT_EQ(m->rowCount(), c.Rows) << c.Lines;
+    ASSERT_EQ(m->columnCount(), 2);
+    EXPECT_EQ(m->index(0, 0).data().toInt(), 1);
+    EXPECT_EQ(m->index(c.Rows - 1, 0).data().toInt(), c.Rows);
+    if (c.Lines > 0) {
+      EXPECT_EQ(m->index(c.Lines - 1, 1).data().toString(), QStringLiteral("%1\tline %1").arg(c.Lines));
+    }
+    if (c.Lines < c.Rows) {
+      EXPECT_EQ(m->index(c.Lines, 1).data().toString(), QString());
+    }
+  }
+}
+
+TEST(ZorvPreview, AVeryLongLineShowsItsBeginning) {
+  TFormDataPreview dlg;
+  dlg.SetLines(std::make_shared<const TTextLines>(QStringList{QString(50000, u'7')}));
+  EXPECT_EQ(dlg.GridPreview->model()->index(0, 1).data().toString().size(), TZorvPreviewModel::MaxShownChars);
+}
+
+TEST(ZorvPreview, ButtonsAnswerTheLayoutAndEscapeCancels) {
+  const struct {
+    QCommandLinkButton* TFormDataPreview::*Button;
+    int Result;
+  } cases[] = {{&TFormDataPreview::BtnInRows, TFormDataPreview::plInRows},
+               {&TFormDataPreview::BtnInColumns, TFormDataPreview::plInColumns},
+               {&TFormDataPreview::BtnCancel, TFormDataPreview::plCancel}};
+  for (const auto& c : cases) {
+    TFormDataPreview dlg;
+    dlg.setResult(-1);
+    dlg.show();
+    QTest::mouseClick(dlg.*c.Button, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), c.Result);
+  }
+  TFormDataPreview dlg;
+  dlg.setResult(-1);
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Escape);
+  EXPECT_EQ(dlg.result(), TFormDataPreview::plCancel);
+}
+
+}  // namespace
