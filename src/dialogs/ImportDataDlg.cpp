@@ -641,16 +641,21 @@ void TFormImportData::accept() {
 }
 
 void TFormImportData::reject() {
+  FCommittedPoints = 0;
   FImportPending = false;
   FImported = {};
   QDialog::reject();
 }
 
 bool TFormImportData::CommitImport() {
+  FCommittedPoints = 0;
   if (!FImportPending) return false;
+  int total = 0;
+  for (const TImportSeriesResult& r : FImported) total += r.Count();
   WriteImportedSeries(FImported, TImportTargets{FFlow, FPower, FTemperature, FRef1});
   FImportPending = false;
   FImported = {};
+  FCommittedPoints = total;
   return true;
 }
 
@@ -978,6 +983,7 @@ bool TFormImportData::ImportTolvLogger(const QString& AFilename) {
   if (total == 0) {
     FImportPending = false;
     FImported = {};
+    FCommittedPoints = 0;
     return false;
   }
   return CommitImport();

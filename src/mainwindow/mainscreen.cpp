@@ -4,6 +4,7 @@
 #include "dialogs/DeleteForm.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
+#include "mainwindow/MainImport.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
@@ -113,6 +114,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   BuildActions();
   BuildWelcomePanel();
   BuildWorkArea();
+  FImport = new TMainImport(this);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -462,6 +464,7 @@ void TFormMain::Retranslate() {
   for (int i = 0; i < pgCount; ++i) FPageControl->setTabText(i, captions[i]);
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
+  FImport->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -617,6 +620,7 @@ void TFormMain::UpdateCommandStates() {
                      EditDelete, PageRefresh})
     a->setEnabled(p);
   for (QMenu* m : {Edit1, Test1, Analysis1}) m->setEnabled(p);
+  FImport->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {
