@@ -293,7 +293,9 @@ void TFormImportData::FormCreate() {
   FPowerUnit = ctWatt;
   FTemperatureUnit = FRef1Unit = ctCelsius;
 
-  for (const char* f : {"DD/MM/YY", "DD/MM/YYYY", "MM/DD/YY", "MM/DD/YYYY", "DD.MM.YY", "MM.DD.YY"})
+  // Besides the formats of the loggers, the ISO date that data exports and
+  // spreadsheets write (2024-05-02), read with its own dashes.
+  for (const char* f : {"DD/MM/YY", "DD/MM/YYYY", "MM/DD/YY", "MM/DD/YYYY", "DD.MM.YY", "MM.DD.YY", "YYYY-MM-DD"})
     CBoxDateFormat->addItem(QString::fromLatin1(f));
   SelectLocaleDateFormat();
   InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());

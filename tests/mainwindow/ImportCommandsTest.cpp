@@ -303,6 +303,54 @@ TEST_F(LoggerImport, TheWizardWritesTheTestOnlyWhenItFinishes) {
   }
 }
 
+TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
+  // Decimal points: a user whose locale writes them.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  NextFile = TestDataPath(QStringLiteral("varennes_trt_excerpt.csv"));
+  Imp->Services.RunWizard = [&](TFormImportData& w) {
+    w.DateTimeZero->setDateTime(QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)));
+    w.EditStartRow->setText(QStringLiteral("2"));
+    w.BtnNextClick();
+    // Commas between the fields, a blank between date and time of day.
+    w.CommaCB->setChecked(true);
+    w.SpaceCB->setChecked(true);
+    w.BtnNextClick();
+    w.CBoxDateFormat->setCurrentIndex(w.CBoxDateFormat->findText(QStringLiteral("YYYY-MM-DD")));
+    w.GridDateClickCell(1, 0);
+    w.BtnNextClick();
+    w.GridTimeClickCell(1, 1);
+    w.BtnNextClick();
+    w.GridFlowClickCell(1, 5);
+    w.BtnNextClick();
+    w.GridHeatClickCell(1, 7);
+    w.BtnNextClick();
+    w.GridTempClickCell(1, 3);
+    w.GridTempClickCell(1, 4);
+    w.BtnNextClick();
+    w.CBoxRef1->setChecked(false);
+    w.BtnNextClick();
+    w.BtnNextClick();
+    return w.result();
+  };
+  Imp->FileDataLoggerImport->trigger();
+  TDWQ& t = *Test();
+  // Three rows after the start of 17 October, two of 30 October.
+  ASSERT_EQ(t.Temperature->Count(), 5);
+  EXPECT_NEAR(t.Temperature->X(0), 36, 1e-9);
+  EXPECT_NEAR(t.Temperature->Y(0), 11.8523073196411, 1e-12);
+  EXPECT_NEAR(t.Temperature->YR(0), 15.0229377746582, 1e-12);
+  EXPECT_NEAR(t.Flow->Y(0), 1.65608334541321, 1e-12);  // L/s as the test's unit
+  EXPECT_NEAR(t.HeatPower->Y(0), 21675.38059196211, 1e-9);
+  // 13 days less 10:31:22 of wall-clock time later.
+  EXPECT_NEAR(t.Temperature->X(4), 13 * 86400 - (10 * 3600 + 31 * 60 + 22), 1e-6);
+  EXPECT_NEAR(t.Temperature->Y(4), 28.2407207489014, 1e-12);
+  EXPECT_NEAR(t.Temperature->YR(4), 31.7291240692139, 1e-12);
+  EXPECT_NEAR(t.Flow->Y(4), 1.69309997558594, 1e-12);
+  EXPECT_NEAR(t.HeatPower->Y(4), 24419.55597222279, 1e-9);
+  EXPECT_EQ(t.Date, EncodeDateTime(2024, 10, 17, 20, 31));
+  EXPECT_TRUE(W->IsChanged);
+}
+
 TEST_F(LoggerImport, AFinishedWizardThatReadNothingLeavesTheTestAndSaysSo) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));  // decimal commas do not read
   OnePoint();
