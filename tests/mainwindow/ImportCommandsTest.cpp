@@ -236,26 +236,43 @@ TEST_F(ImportCommands, TheFileImportSkipsBlankLinesAndACutLastLineAndReadsUtf16)
 // decimal commas, date and time in columns of their own.
 class LoggerImport : public ImportCommands {
 protected:
+  // What a user chooses on the wizard's pages.
+  struct TPlan {
+    QDateTime Start;
+    const char* StartRow;
+    bool Semicolon, Comma, Space;
+    const char* DateFormat;
+    int Date, Time, Flow, Heat, TempIn, TempOut;
+    TConvType FlowUnit;
+  };
+  // The German logger file of the Varennes test: title, header, semicolons,
+  // decimal commas, date and time in columns of their own.
+  static TPlan GermanLogger() {
+    return {QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)), "3", true, false, false, "DD.MM.YY", 0, 1, 4, 5, 2, 3,
+            ctLiterPerSecond};
+  }
   // Steps through the wizard as a user would; the last page imports.
-  void Walk(TFormImportData& w) {
-    w.DateTimeZero->setDateTime(QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)));
-    w.EditStartRow->setText(QStringLiteral("3"));
+  static void Walk(TFormImportData& w, const TPlan& p) {
+    w.DateTimeZero->setDateTime(p.Start);
+    w.EditStartRow->setText(QString::fromLatin1(p.StartRow));
     w.BtnNextClick();
-    w.SemicolonCB->setChecked(true);
+    w.SemicolonCB->setChecked(p.Semicolon);
+    w.CommaCB->setChecked(p.Comma);
+    w.SpaceCB->setChecked(p.Space);
     w.BtnNextClick();
-    w.CBoxDateFormat->setCurrentIndex(w.CBoxDateFormat->findText(QStringLiteral("DD.MM.YY")));
-    w.GridDateClickCell(1, 0);
+    w.CBoxDateFormat->setCurrentIndex(w.CBoxDateFormat->findText(QString::fromLatin1(p.DateFormat)));
+    w.GridDateClickCell(1, p.Date);
     w.BtnNextClick();
-    w.GridTimeClickCell(1, 1);
+    w.GridTimeClickCell(1, p.Time);
     w.BtnNextClick();
-    w.GridFlowClickCell(1, 4);
-    w.ComboFlowUnit->setCurrentIndex(w.ComboFlowUnit->findData(ctLiterPerSecond));
+    w.GridFlowClickCell(1, p.Flow);
+    w.ComboFlowUnit->setCurrentIndex(w.ComboFlowUnit->findData(p.FlowUnit));
     w.ComboFlowUnitChange();
     w.BtnNextClick();
-    w.GridHeatClickCell(1, 5);
+    w.GridHeatClickCell(1, p.Heat);
     w.BtnNextClick();
-    w.GridTempClickCell(1, 2);
-    w.GridTempClickCell(1, 3);
+    w.GridTempClickCell(1, p.TempIn);
+    w.GridTempClickCell(1, p.TempOut);
     w.BtnNextClick();
     w.CBoxRef1->setChecked(false);
     w.BtnNextClick();
@@ -269,7 +286,7 @@ TEST_F(LoggerImport, TheWizardWritesTheTestOnlyWhenItFinishes) {
   for (bool finish : {false, true}) {
     SCOPED_TRACE(finish);
     Imp->Services.RunWizard = [&](TFormImportData& w) {
-      Walk(w);
+      Walk(w, GermanLogger());
       if (finish)
         w.BtnNextClick();
       else
@@ -308,27 +325,9 @@ TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   NextFile = TestDataPath(QStringLiteral("varennes_trt_excerpt.csv"));
   Imp->Services.RunWizard = [&](TFormImportData& w) {
-    w.DateTimeZero->setDateTime(QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)));
-    w.EditStartRow->setText(QStringLiteral("2"));
-    w.BtnNextClick();
     // Commas between the fields, a blank between date and time of day.
-    w.CommaCB->setChecked(true);
-    w.SpaceCB->setChecked(true);
-    w.BtnNextClick();
-    w.CBoxDateFormat->setCurrentIndex(w.CBoxDateFormat->findText(QStringLiteral("YYYY-MM-DD")));
-    w.GridDateClickCell(1, 0);
-    w.BtnNextClick();
-    w.GridTimeClickCell(1, 1);
-    w.BtnNextClick();
-    w.GridFlowClickCell(1, 5);
-    w.BtnNextClick();
-    w.GridHeatClickCell(1, 7);
-    w.BtnNextClick();
-    w.GridTempClickCell(1, 3);
-    w.GridTempClickCell(1, 4);
-    w.BtnNextClick();
-    w.CBoxRef1->setChecked(false);
-    w.BtnNextClick();
+    Walk(w, {QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)), "2", false, true, true, "YYYY-MM-DD", 0, 1, 5, 7, 3, 4,
+             ctLiterPerSecond});
     w.BtnNextClick();
     return w.result();
   };
@@ -357,7 +356,7 @@ TEST_F(LoggerImport, AFinishedWizardThatReadNothingLeavesTheTestAndSaysSo) {
   NextFile = TestDataPath(QStringLiteral("varennes_logger.csv"));
   const double oldDate = Test()->Date;
   Imp->Services.RunWizard = [&](TFormImportData& w) {
-    Walk(w);
+    Walk(w, GermanLogger());
     w.BtnNextClick();
     return w.result();
   };
