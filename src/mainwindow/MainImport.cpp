@@ -229,6 +229,9 @@ void TMainImport::FileDataImportExecute() {
   // The list reads into temporaries and keeps its points when the file has no
   // usable row; it has then told the user why.
   if (!list->ImportFile(file)) return;
+  // Imported power is a measured series, as imported flow is (the flow list
+  // says so itself); a constant power would leave the points unused.
+  if (page == pgHeat) t->HeatPower->Constant = false;
   if (page == pgTemperature)
     list->RefreshMTX(t->GlobalCorrections(), list == t->Temperature.get() ? t->Flow.get() : nullptr, false);
   else

@@ -234,6 +234,52 @@ TEST_F(ImportCommands, TheFileImportSkipsBlankLinesAndACutLastLineAndReadsUtf16)
 
 // The German logger file of the Varennes test: title, header, semicolons,
 // decimal commas, date and time in columns of their own.
+TEST_F(ImportCommands, TheLinzFieldTestComesInOnceItsColumnsAreArranged) {
+  // As published: semicolons, seconds from the start of heating, one mean
+  // fluid temperature and the power. The series reader takes TAB-separated
+  // columns only, so nothing reads and nothing changes.
+  ShowPage(pgTemperature);
+  NextFile = TestDataPath(QStringLiteral("linz_excerpt.csv"));
+  Imp->FileDataImport->trigger();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QStringLiteral("linz_excerpt.csv")));
+  EXPECT_EQ(Test()->Temperature->Count(), 0);
+  EXPECT_FALSE(W->IsChanged);
+
+  // What the user does in a spreadsheet: time, Tf, Tf for the temperature page
+  // and time, P for the heating-power page, saved as TAB text.
+  QFile in(TestDataPath(QStringLiteral("linz_excerpt.csv")));
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  QByteArray temperatures, power;
+  for (const QByteArray& line : in.readAll().split('\n')) {
+    const QList<QByteArray> f = line.split(';');
+    if (f.size() < 3) continue;
+    temperatures += f[0] + '\t' + f[1] + '\t' + f[1] + "\r\n";
+    power += f[0] + '\t' + f[2] + "\r\n";
+  }
+  NextFile = WriteFile(QStringLiteral("linz_temperatures.txt"), temperatures);
+  Imp->FileDataImport->trigger();
+  ShowPage(pgHeat);
+  NextFile = WriteFile(QStringLiteral("linz_power.txt"), power);
+  Imp->FileDataImport->trigger();
+
+  const TDWQ& t = *Test();
+  ASSERT_EQ(t.Temperature->Count(), 5);
+  EXPECT_EQ(t.Temperature->X(0), 35820);
+  EXPECT_DOUBLE_EQ(t.Temperature->Y(0), 21.86363519);
+  EXPECT_DOUBLE_EQ(t.Temperature->YR(0), 21.86363519);
+  EXPECT_EQ(t.Temperature->X(4), 315240);
+  EXPECT_DOUBLE_EQ(t.Temperature->Y(4), 25.63663705);
+  ASSERT_EQ(t.HeatPower->Count(), 5);
+  EXPECT_DOUBLE_EQ(t.HeatPower->Y(0), 7188.890709);
+  EXPECT_DOUBLE_EQ(t.HeatPower->Y(4), 7217.433127);
+  EXPECT_FALSE(t.HeatPower->Constant);
+  EXPECT_EQ(t.Unit_T, ctSecond);
+  EXPECT_EQ(t.Unit_Power, ctWatt);
+  EXPECT_EQ(t.Unit_Temperature, ctCelsius);
+  EXPECT_TRUE(W->IsChanged);
+}
+
 class LoggerImport : public ImportCommands {
 protected:
   // What a user chooses on the wizard's pages.
