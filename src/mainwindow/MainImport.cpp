@@ -3,6 +3,7 @@
 #include "dialogs/ImportDataDlg.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/MainPage.h"
+#include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
@@ -188,6 +189,8 @@ void TMainImport::UpdateCommandStates() {
   ToolsSendToKorvane->setEnabled(ActiveDWQ() != nullptr);
   for (QToolButton* b : FButtons)
     if (b) b->setEnabled(ActiveDWQ() != nullptr);
+  // The analysis list's task items follow their commands.
+  if (FMain->PageAnalysis()) FMain->PageAnalysis()->UpdateAnalysisActions();
 }
 
 void TMainImport::SetKorvaneApp(TKVAppFactory AFactory) {

@@ -558,8 +558,8 @@ TEST_F(AnalysisPage, NavigationListIsFilledOnOpenAndItsTasksRunTheirCommands) {
   EXPECT_EQ(tasks[0]->text(0), "Zeitgrenzen festlegen...");
   EXPECT_EQ(tasks[1]->text(0), "Logger-Daten importieren...");
   EXPECT_EQ(tasks[3]->text(0), "Internet Datenabfrage");
-  EXPECT_FALSE(tasks[1]->flags() & Qt::ItemIsEnabled);
-  EXPECT_FALSE(tasks[3]->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(tasks[1]->flags() & Qt::ItemIsEnabled);   // the logger import runs
+  EXPECT_FALSE(tasks[3]->flags() & Qt::ItemIsEnabled);  // the internet query does not yet
   EXPECT_TRUE(tasks[2]->isHidden());  // the sister application is not there
   // A click on an analysis shows it on the analysis page.
   TAnalysis* last = t->Analysis(t->AnalysisCount() - 1);

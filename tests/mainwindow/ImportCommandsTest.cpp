@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,13 @@ TEST_F(ImportCommands, TheFileMenuHoldsTheImportSubMenuAndTheSendCommandStaysHid
   EXPECT_EQ(items[0]->text(), QStringLiteral("Daten importieren..."));
   EXPECT_EQ(items[1]->text(), QStringLiteral("Loggerdaten importieren..."));
   EXPECT_EQ(W->FileDataLoggerImport, Imp->FileDataLoggerImport);
+  // The analysis list offers the logger import as a task that runs.
+  QTreeWidgetItem* task = nullptr;
+  for (QTreeWidgetItem* it : W->LVAnalysis->findItems(QStringLiteral("Logger-Daten importieren..."),
+                                                      Qt::MatchExactly | Qt::MatchRecursive))
+    task = it;
+  ASSERT_NE(task, nullptr);
+  EXPECT_TRUE(task->flags() & Qt::ItemIsEnabled);
   // No sister program here: the command is neither shown nor offered as a task.
   EXPECT_FALSE(Imp->ToolsSendToKorvane->isVisible());
   EXPECT_EQ(W->ToolsSendToKorvane, nullptr);
