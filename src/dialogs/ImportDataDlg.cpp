@@ -285,7 +285,9 @@ void TFormImportData::FormCreate() {
   FPowerUnit = ctWatt;
   FTemperatureUnit = FRef1Unit = ctCelsius;
 
-  for (const char* f : {"DD/MM/YY", "DD/MM/YYYY", "MM/DD/YY", "MM/DD/YYYY", "DD.MM.YY", "MM.DD.YY"})
+  // Besides the formats of the loggers, the ISO date that data exports and
+  // spreadsheets write (2024-05-02), read with its own dashes.
+  for (const char* f : {"DD/MM/YY", "DD/MM/YYYY", "MM/DD/YY", "MM/DD/YYYY", "DD.MM.YY", "MM.DD.YY", "YYYY-MM-DD"})
     CBoxDateFormat->addItem(QString::fromLatin1(f));
   SelectLocaleDateFormat();
   InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());
@@ -633,16 +635,21 @@ void TFormImportData::accept() {
 }
 
 void TFormImportData::reject() {
+  FCommittedPoints = 0;
   FImportPending = false;
   FImported = {};
   QDialog::reject();
 }
 
 bool TFormImportData::CommitImport() {
+  FCommittedPoints = 0;
   if (!FImportPending) return false;
+  int total = 0;
+  for (const TImportSeriesResult& r : FImported) total += r.Count();
   WriteImportedSeries(FImported, TImportTargets{FFlow, FPower, FTemperature, FRef1});
   FImportPending = false;
   FImported = {};
+  FCommittedPoints = total;
   return true;
 }
 
@@ -970,6 +977,7 @@ bool TFormImportData::ImportTolvLogger(const QString& AFilename) {
   if (total == 0) {
     FImportPending = false;
     FImported = {};
+    FCommittedPoints = 0;
     return false;
   }
   return CommitImport();

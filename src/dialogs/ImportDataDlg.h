@@ -115,6 +115,9 @@ public:
 
   // Writes the pending import into the target lists; false when nothing was pending.
   bool CommitImport();
+  // The points the last closing with OK (or silent import) wrote; 0 when it
+  // wrote nothing.
+  int CommittedPoints() const { return FCommittedPoints; }
 
   // Controls.
   QStackedWidget* PageControl1 = nullptr;
@@ -294,6 +297,7 @@ private:
   TImportTableModel* FTableModel = nullptr;
   TImportResults FImported;
   bool FImportPending = false;
+  int FCommittedPoints = 0;
   TImportTextProblem FTextProblem = TImportTextProblem::None;
   int FSkippedBlocks = 0;
   TImportTimeNotes FTimeNotes;

@@ -5,6 +5,7 @@
 #include "dialogs/DlgRemoteSetup.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
+#include "mainwindow/MainImport.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
@@ -117,6 +118,9 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   BuildActions();
   BuildWelcomePanel();
   BuildWorkArea();
+  FImport = new TMainImport(this);
+  FImport->Import1->addAction(FileReadRemoteData);
+  MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -184,19 +188,20 @@ void TFormMain::BuildActions() {
                     [this] { FileSaveExecute(); });
   FileSaveAs = action(MenuFile, QKeySequence(), QStyle::SP_CustomBase, [this] { FileSaveAsExecute(); });
   MenuFile->addSeparator();
-  // The remote data source: both commands act on the active thermal response test.
-  FileReadRemoteData = action(MenuFile, QKeySequence(), QStyle::SP_ArrowDown, [this] {
+  // The remote data source: both commands act on the active thermal response
+  // test. The query stands in the import sub-menu, its setup in the extras menu
+  // (placed when those are built).
+  FileReadRemoteData = action(nullptr, QKeySequence(), QStyle::SP_ArrowDown, [this] {
     TDWQ* test = Project() ? ThermalResponseTest(Project()->ActiveTest) : nullptr;
     if (!test || !FileReadRemoteDataExecute(test, *RemoteSetupDialog(this))) return;
     SetChanged();
     SetTestControls();
     PageRefreshExecute();
   });
-  FileRemoteSetup = action(MenuFile, QKeySequence(), QStyle::SP_CustomBase,
+  FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase,
                            [this] { FileRemoteSetupExecute(*RemoteSetupDialog(this)); });
   // The active test may have changed since the states were last set.
   connect(MenuFile, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
-  MenuFile->addSeparator();
   FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
 
   Edit1 = menuBar()->addMenu(QString());
@@ -478,6 +483,7 @@ void TFormMain::Retranslate() {
   for (int i = 0; i < pgCount; ++i) FPageControl->setTabText(i, captions[i]);
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
+  FImport->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -677,6 +683,7 @@ void TFormMain::UpdateCommandStates() {
   const bool trt = p && ThermalResponseTest(Project()->ActiveTest) != nullptr;
   FileReadRemoteData->setEnabled(trt);
   FileRemoteSetup->setEnabled(trt);
+  FImport->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {

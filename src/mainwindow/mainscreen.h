@@ -27,6 +27,7 @@ class TAnalysis;
 class TDataGrid;
 class THintPopup;
 class TInstanceBus;
+class TMainImport;
 class TMainPage;
 class TPageAnalysis;
 class TPageTest;
@@ -90,6 +91,8 @@ public:
   QTabWidget* PageControlMain() const { return FPageControl; }
   TPageTest* PageTest() const { return FPageTest; }
   TPageAnalysis* PageAnalysis() const { return FPageAnalysis; }
+  // The import and exchange commands.
+  TMainImport* Import() const { return FImport; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -250,6 +253,7 @@ private:
   bool FRequestingPage = false;
   TPageTest* FPageTest = nullptr;
   TPageAnalysis* FPageAnalysis = nullptr;
+  TMainImport* FImport = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;

@@ -132,7 +132,7 @@ TEST_F(ImportWizard, StartsOnTheFirstPageWithItsUnitsAndFormats) {
     QLocale Locale;
     int Count;
     const char* Current;
-  } cases[] = {{EnglishLocale(), 7, "M/d/yy"}, {GermanLocale(), 6, "DD.MM.YY"}};
+  } cases[] = {{EnglishLocale(), 8, "M/d/yy"}, {GermanLocale(), 7, "DD.MM.YY"}};
   for (const auto& c : cases) {
     const TLocaleGuard g(c.Locale);
     TFormImportData f;

@@ -691,7 +691,7 @@ TEST_F(AnalysisPage, AnalysisCreatedFromAnotherPageTakesTheLayoutOfTheActiveAnal
 }
 
 // The analyses are listed as soon as a project is open, with the four tasks
-// below them; a task runs its command, one the window does not offer is greyed.
+// below them; a task runs its command, one the window does not offer is hidden.
 TEST_F(AnalysisPage, NavigationListIsFilledOnOpenAndItsTasksRunTheirCommands) {
   TPageUi ui;
   EXPECT_EQ(W->CurrentPage(), pgTest);
@@ -705,8 +705,8 @@ TEST_F(AnalysisPage, NavigationListIsFilledOnOpenAndItsTasksRunTheirCommands) {
   EXPECT_EQ(tasks[0]->text(0), "Zeitgrenzen festlegen...");
   EXPECT_EQ(tasks[1]->text(0), "Logger-Daten importieren...");
   EXPECT_EQ(tasks[3]->text(0), "Internet Datenabfrage");
-  EXPECT_FALSE(tasks[1]->flags() & Qt::ItemIsEnabled);
-  EXPECT_FALSE(tasks[3]->flags() & Qt::ItemIsEnabled);
+  EXPECT_TRUE(tasks[1]->flags() & Qt::ItemIsEnabled);  // the logger import runs
+  EXPECT_TRUE(tasks[3]->flags() & Qt::ItemIsEnabled);  // and so does the internet query
   EXPECT_TRUE(tasks[2]->isHidden());  // the sister application is not there
   // A click on an analysis shows it on the analysis page.
   TAnalysis* last = t->Analysis(t->AnalysisCount() - 1);

@@ -1,6 +1,7 @@
 // The remote data commands: setup through the settings, and the import of a
 // downloaded logger file into a thermal response test (TZ=Europe/Berlin).
 #include "dialogs/DlgRemoteSetup.h"
+#include "mainwindow/MainImport.h"
 #include "mainwindow/RemoteImport.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
@@ -267,8 +268,8 @@ TEST(RemoteImportCommands, MainWindowOffersThemForAThermalResponseTestOnly) {
   ASSERT_NE(w->FileRemoteSetup, nullptr);
   EXPECT_EQ(w->FileReadRemoteData->text(), "Internet Datenabfrage");
   EXPECT_EQ(w->FileRemoteSetup->text(), "Internetabfrage konfigurieren...");
-  EXPECT_TRUE(w->MenuFile->actions().contains(w->FileReadRemoteData));
-  EXPECT_TRUE(w->MenuFile->actions().contains(w->FileRemoteSetup));
+  EXPECT_TRUE(w->Import()->Import1->actions().contains(w->FileReadRemoteData));
+  EXPECT_TRUE(w->MenuExtras->actions().contains(w->FileRemoteSetup));
   EXPECT_FALSE(w->FileReadRemoteData->isEnabled());
   EXPECT_FALSE(w->FileRemoteSetup->isEnabled());
   w->ResetToNewProject();

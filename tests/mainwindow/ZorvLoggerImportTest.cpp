@@ -4,6 +4,7 @@
 #include "mainwindow/ZorvLoggerImport.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Prompts.h"
+#include "support/PreviewAnswer.h"
 #include "support/TestUtil.h"
 #include "support/ZorvTestUtil.h"
 
@@ -30,30 +31,6 @@ const char* const kInColumns =
     "1\t10\t11\t21\n"
     "2\t20\t12\t22\n"
     "3\t30\t13\t23\n";
-
-// Answers the preview when it comes up: ticks or unticks its box and presses
-// one of its buttons.
-class TPreviewAnswer {
-public:
-  TPreviewAnswer(QCommandLinkButton* TFormDataPreview::*Button, bool ReplaceT0) {
-    FTimer.setInterval(5);
-    QObject::connect(&FTimer, &QTimer::timeout, [this, Button, ReplaceT0] {
-      auto* dlg = dynamic_cast<TFormDataPreview*>(QApplication::activeModalWidget());
-      if (!dlg) return;
-      FTimer.stop();
-      Shown = true;
-      Rows = dlg->GridPreview->model()->rowCount();
-      dlg->CBoxReplaceT0->setChecked(ReplaceT0);
-      (dlg->*Button)->click();
-    });
-    FTimer.start();
-  }
-  bool Shown = false;
-  int Rows = 0;
-
-private:
-  QTimer FTimer;
-};
 
 struct TImportFixture {
   QTemporaryDir Dir;

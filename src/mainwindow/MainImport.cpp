@@ -1,0 +1,411 @@
+#include "mainwindow/MainImport.h"
+
+#include "dialogs/ImportDataDlg.h"
+#include "mainwindow/DataGrid.h"
+#include "mainwindow/MainPage.h"
+#include "mainwindow/PageAnalysis.h"
+#include "mainwindow/PageTemperature.h"
+#include "mainwindow/PageTest.h"
+#include "mainwindow/ZorvLoggerImport.h"
+#include "mainwindow/mainscreen.h"
+#include "model/DWQObj.h"
+#include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
+#include "model/SeriesObj.h"
+#include "model/WellObj.h"
+#include "model/ZorvObj.h"
+#include "platform/core/DateUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+namespace {
+constexpr TMainPageIndex kImportPages[3] = {pgDischarge, pgHeat, pgTemperature};
+
+QString DataFilter() {
+  return InterfaceText("Alle unterstützten Dateien", "All supported files") +
+         QStringLiteral(" (*.TXT *.ASC *.CSV *.XLS *.XLSX *.txt *.asc *.csv *.xls *.xlsx);;") +
+         InterfaceText("Textdatei", "Text file") + QStringLiteral(" (*.TXT *.ASC *.CSV *.txt *.asc *.csv);;") +
+         InterfaceText("Excel-Datei", "Excel file") + QStringLiteral(" (*.XLS *.XLSX *.xls *.xlsx)");
+}
+
+QString LoggerFilter() {
+  return InterfaceText("Textdateien", "Text files") + QStringLiteral(" (*.txt *.TXT);;") +
+         QStringLiteral("Tolv-Logger (*.xls *.XLS);;") + InterfaceText("Alle Dateien", "All files") +
+         QStringLiteral(" (*)");
+}
+
+bool IsXls(const QString& AFile) {
+  return QFileInfo(AFile).suffix().compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0;
+}
+
+// The one local file of a drop; empty when there are more, none, or remote ones.
+QStringList LocalFiles(const QMimeData* AData) {
+  QStringList files;
+  if (!AData || !AData->hasUrls()) return files;
+  for (const QUrl& u : AData->urls()) files << (u.isLocalFile() ? u.toLocalFile() : QString());
+  return files;
+}
+
+// Asks for a new or an existing Korvane file with the platform's dialogs.
+TImportServices::TKorvaneTarget AskKorvaneTarget(QWidget* AParent) {
+  TImportServices::TKorvaneTarget t;
+  QMessageBox box(AParent);
+  box.setWindowTitle(InterfaceText("Sonde an Korvane senden", "Send borehole to Korvane"));
+  box.setText(InterfaceText("Sonde in neuer oder bestehender Korvane-Datei erstellen?",
+                            "Create the borehole in a new or an existing Korvane file?"));
+  box.setInformativeText(InterfaceText("Speicherort bestimmen", "Choose where to save"));
+  QPushButton* newFile = box.addButton(InterfaceText("Neue Datei erstellen", "Create a new file"), QMessageBox::AcceptRole);
+  QPushButton* existing =
+      box.addButton(InterfaceText("Bestehende Datei verwenden", "Use an existing file"), QMessageBox::AcceptRole);
+  box.addButton(InterfaceText("Vorgang abbrechen", "Cancel"), QMessageBox::RejectRole);
+  auto* open = new QCheckBox(InterfaceText("Datei nach dem Erstellen öffnen", "Open the file afterwards"), &box);
+  box.setCheckBox(open);
+  box.exec();
+  if (box.clickedButton() != newFile && box.clickedButton() != existing) return t;
+  t.NewFile = box.clickedButton() == newFile;
+  t.OpenAfterwards = open->isChecked();
+  const QString filter = QStringLiteral("Korvane Datei (*.kvn *.KVN)");
+  t.File = t.NewFile ? QFileDialog::getSaveFileName(AParent, QString(), QString(), filter)
+                     : QFileDialog::getOpenFileName(AParent, QString(), QString(), filter);
+  t.Chosen = !t.File.isEmpty();
+  return t;
+}
+}  // namespace
+
+TMainImport::TMainImport(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
+  const auto action = [this](const std::function<void()>& run) {
+    auto* a = new QAction(FMain);
+    connect(a, &QAction::triggered, this, [this, run] {
+      try {
+        run();
+      } catch (const std::exception& e) {
+        QGuiApplication::restoreOverrideCursor();
+        Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+      }
+    });
+    return a;
+  };
+  FileDataImport = action([this] { FileDataImportExecute(); });
+  FileDataLoggerImport = action([this] { FileDataLoggerImportExecute(); });
+  ToolsSendToKorvane = action([this] { ToolsSendToKorvaneExecute(); });
+
+  // "Import" stands in the file menu before its last group (exit).
+  Import1 = new QMenu(FMain);
+  Import1->addAction(FileDataImport);
+  Import1->addAction(FileDataLoggerImport);
+  QAction* before = FMain->FileExit;
+  const QList<QAction*> fileActions = FMain->MenuFile->actions();
+  const int exitAt = static_cast<int>(fileActions.indexOf(FMain->FileExit));
+  if (exitAt > 0 && fileActions[exitAt - 1]->isSeparator()) before = fileActions[exitAt - 1];
+  FMain->MenuFile->insertMenu(before, Import1);
+  // Whether the file import can run is decided each time the menu opens.
+  connect(Import1, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+
+  FSendSeparator = FMain->MenuExtras->insertSeparator(FMain->MenuLanguage->menuAction());
+  FMain->MenuExtras->insertAction(FSendSeparator, ToolsSendToKorvane);
+  FMain->FileDataLoggerImport = FileDataLoggerImport;
+  SetKorvaneApp({});
+
+  AttachPageButtons();
+  if (QLabel* zone = FMain->PageTest() ? FMain->PageTest()->LoggerDropZone : nullptr) {
+    zone->setAcceptDrops(true);
+    zone->installEventFilter(this);
+  }
+  Retranslate();
+}
+
+void TMainImport::AttachPageButtons() {
+  for (int i = 0; i < 3; ++i) {
+    TMainPage* page = FMain->Page(kImportPages[i]);
+    TDataGrid* grid = page ? page->DataGrid() : nullptr;
+    auto* lay = grid && grid->parentWidget() ? qobject_cast<QBoxLayout*>(grid->parentWidget()->layout()) : nullptr;
+    if (!lay) continue;
+    auto* b = new QToolButton(grid->parentWidget());
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(b);
+    menu->addAction(FileDataImport);
+    menu->addAction(FileDataLoggerImport);
+    b->setMenu(menu);
+    connect(b, &QToolButton::clicked, FileDataImport, &QAction::trigger);
+    lay->insertWidget(lay->indexOf(grid), b, 0, Qt::AlignLeft);
+    FButtons[i] = b;
+  }
+}
+
+QToolButton* TMainImport::ImportButton(int APage) const {
+  for (int i = 0; i < 3; ++i)
+    if (kImportPages[i] == APage) return FButtons[i];
+  return nullptr;
+}
+
+void TMainImport::Retranslate() {
+  Import1->setTitle(InterfaceText("Import", "Import"));
+  FileDataImport->setText(InterfaceText("Daten importieren...", "Import data..."));
+  FileDataImport->setStatusTip(InterfaceText("Import von Excel- oder Textdateien", "Import Excel or text files"));
+  FileDataLoggerImport->setText(InterfaceText("Loggerdaten importieren...", "Import logger data..."));
+  FileDataLoggerImport->setStatusTip(
+      InterfaceText("Import von Textdateien mit Datum/Uhrzeit", "Import text files with date and time"));
+  ToolsSendToKorvane->setText(InterfaceText("Sonde an Korvane senden...", "Send borehole to Korvane..."));
+  ToolsSendToKorvane->setStatusTip(
+      InterfaceText("Erstellt eine Ausbauskizze in Korvane", "Draws a construction sketch in Korvane"));
+  for (QToolButton* b : FButtons)
+    if (b) b->setText(InterfaceText("Importieren", "Import"));
+}
+
+TDWQ* TMainImport::ActiveDWQ() const {
+  return FMain->Project() ? dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest) : nullptr;
+}
+
+bool TMainImport::FileImportPage() const {
+  const int page = FMain->CurrentPage();
+  return page == pgDischarge || page == pgHeat || page == pgTemperature;
+}
+
+void TMainImport::UpdateCommandStates() {
+  TProject* p = FMain->Project();
+  const bool test = p && p->ActiveTest;
+  Import1->setEnabled(p != nullptr);
+  FileDataImport->setEnabled(ActiveDWQ() && FileImportPage());
+  FileDataLoggerImport->setEnabled(test);
+  ToolsSendToKorvane->setEnabled(ActiveDWQ() != nullptr);
+  for (QToolButton* b : FButtons)
+    if (b) b->setEnabled(ActiveDWQ() != nullptr);
+  // The analysis list's task items follow their commands.
+  if (FMain->PageAnalysis()) FMain->PageAnalysis()->UpdateAnalysisActions();
+}
+
+void TMainImport::SetKorvaneApp(TKVAppFactory AFactory) {
+  Services.KorvaneApp = std::move(AFactory);
+  const bool offered = static_cast<bool>(Services.KorvaneApp);
+  ToolsSendToKorvane->setVisible(offered);
+  FSendSeparator->setVisible(offered);
+  // The analysis list offers the command as a task only where it runs.
+  FMain->ToolsSendToKorvane = offered ? ToolsSendToKorvane : nullptr;
+}
+
+TFormImportData& TMainImport::Wizard() {
+  if (!FWizard) FWizard = new TFormImportData(FMain);
+  return *FWizard;
+}
+
+QString TMainImport::OpenFile(const QString& ACaption, const QString& AFilter) {
+  if (Services.OpenFileName) return Services.OpenFileName(FMain, ACaption, AFilter);
+  return QFileDialog::getOpenFileName(FMain, ACaption, QString(), AFilter);
+}
+
+// ---------------------------------------------------------------------------
+// File import of one series
+
+void TMainImport::FileDataImportExecute() {
+  TDWQ* t = ActiveDWQ();
+  if (!t || !FileImportPage()) return;
+  const int page = FMain->CurrentPage();
+  TDatalist* list = nullptr;
+  if (page == pgDischarge)
+    list = t->Flow.get();
+  else if (page == pgHeat)
+    list = t->HeatPower.get();
+  else if (auto* temp = dynamic_cast<TPageTemperature*>(FMain->Page(pgTemperature)))
+    list = temp->SelectedTemperatures();
+  if (!list) return;
+  const QString file = OpenFile(InterfaceText("Daten importieren", "Import data"), DataFilter());
+  if (file.isEmpty()) return;
+  // The list reads into temporaries and keeps its points when the file has no
+  // usable row; it has then told the user why.
+  if (!list->ImportFile(file)) return;
+  // Imported power is a measured series, as imported flow is (the flow list
+  // says so itself); a constant power would leave the points unused.
+  if (page == pgHeat) t->HeatPower->Constant = false;
+  if (page == pgTemperature)
+    list->RefreshMTX(t->GlobalCorrections(), list == t->Temperature.get() ? t->Flow.get() : nullptr, false);
+  else
+    list->RefreshMTX(nullptr, nullptr, false);
+  FMain->Page(static_cast<TMainPageIndex>(page))->RefreshPage();
+  FMain->SetChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Logger import
+
+void TMainImport::PresetWizard(TDWQ& t) {
+  TFormImportData& w = Wizard();
+  w.SetTimeUnit(t.Unit_T);
+  w.SetFlowUnit(t.Unit_Dis);
+  w.SetPowerUnit(t.Unit_Power);
+  w.SetTemperatureUnit(t.Unit_Temperature);
+  w.SetRef1Unit(t.Unit_Temperature);
+  const QDateTime start = OleToDateTime(t.Date);
+  if (start.isValid()) w.DateTimeZero->setDateTime(start);
+  w.DateTimeZeroChange();
+}
+
+static void SetWizardTargets(TFormImportData& w, TDWQ* t) {
+  w.SetFlow(t ? t->Flow.get() : nullptr);
+  w.SetPower(t ? t->HeatPower.get() : nullptr);
+  w.SetTemperature(t ? t->Temperature.get() : nullptr);
+  w.SetRef1(t ? t->Ref1.get() : nullptr);
+  w.SetRef2(t ? t->Ref2.get() : nullptr);
+}
+
+void TMainImport::ImportCommitted(TDWQ& t) {
+  t.Date = DateTimeToOle(Wizard().DateTimeZero->dateTime());
+  FMain->PageTest()->SetTestControls();
+  for (TDatalist* l : std::initializer_list<TDatalist*>{t.Flow.get(), t.HeatPower.get(), t.Ref1.get(), t.Ref2.get()})
+    if (l) l->RefreshMTX(nullptr, nullptr, false);
+  if (t.Temperature) t.Temperature->RefreshMTX(t.GlobalCorrections(), t.Flow.get(), false);
+  FMain->PageRefreshExecute();
+  FMain->SetChanged();
+}
+
+void TMainImport::DepthProfileImport(TZorv& ATest, const QString& AFile) {
+  // The preview has told the user about anything that kept the file out.
+  if (!ImportZorvLoggerFile(FMain, ATest, AFile)) return;
+  FMain->PageTest()->SetTestControls();
+  FMain->PageRefreshExecute();
+  FMain->SetChanged();
+}
+
+void TMainImport::FileDataLoggerImportExecute() {
+  TProject* p = FMain->Project();
+  if (!p || !p->ActiveTest) return;
+  const QString file = OpenFile(InterfaceText("Loggerdaten importieren", "Import logger data"), LoggerFilter());
+  if (file.isEmpty()) return;
+  if (TZorv* zorv = p->ActiveZorv()) {
+    DepthProfileImport(*zorv, file);
+    return;
+  }
+  TDWQ* t = ActiveDWQ();
+  if (!t) return;
+  TFormImportData& w = Wizard();
+  PresetWizard(*t);
+  int result = QDialog::Rejected;
+  try {
+    w.Prepare(file);
+    SetWizardTargets(w, t);
+    result = Services.RunWizard ? Services.RunWizard(w) : w.exec();
+  } catch (...) {
+    SetWizardTargets(w, nullptr);
+    throw;
+  }
+  SetWizardTargets(w, nullptr);
+  if (result != QDialog::Accepted) return;
+  if (w.CommittedPoints() == 0) {
+    Prompts().MessageDlg(
+        InterfaceText("Aus der Datei %1 wurde kein Messwert gelesen. Die Messreihen bleiben unverändert.",
+                      "No value was read from the file %1. The series are left as they were.")
+            .arg(QFileInfo(file).fileName()),
+        mtInformation, mbOK);
+    return;
+  }
+  ImportCommitted(*t);
+}
+
+// ---------------------------------------------------------------------------
+// Dropped logger file
+
+bool TMainImport::DropFileTarget1Drop(const QStringList& AFiles) {
+  if (AFiles.size() != 1 || AFiles[0].isEmpty() || !IsXls(AFiles[0])) return false;
+  TDWQ* t = ActiveDWQ();
+  if (!t) return false;
+  const QString file = AFiles[0];
+  TFormImportData& w = Wizard();
+  PresetWizard(*t);
+  SetWizardTargets(w, t);
+  bool ok = false;
+  try {
+    ok = w.ImportTolvLogger(file);
+  } catch (const std::exception&) {
+    // An unreadable file is a failed import like any other.
+    QGuiApplication::restoreOverrideCursor();
+    ok = false;
+  }
+  SetWizardTargets(w, nullptr);
+  const QString name = file.toHtmlEscaped();
+  if (ok) {
+    // The wizard wrote the lists only on success; the test follows it.
+    ImportCommitted(*t);
+    Prompts().MessageDlg(
+        QStringLiteral("<p align=\"center\">%1</p><p align=\"center\"><b>%2</b></p><p align=\"center\">%3</p>")
+            .arg(InterfaceText("Daten aus", "Data from").toHtmlEscaped(), name,
+                 InterfaceText("erfolgreich importiert.", "imported successfully.").toHtmlEscaped()),
+        mtInformation, mbOK);
+  } else {
+    Prompts().MessageDlg(
+        QStringLiteral("<p>%1</p><p>%2</p>")
+            .arg(InterfaceText("Die Datei %1 konnte nicht importiert werden.", "The file %1 could not be imported.")
+                     .toHtmlEscaped()
+                     .arg(name),
+                 InterfaceText("Loggerdateien mit der Endung .xls enthalten je Messzeitpunkt einen Block aus "
+                               "Datum und Uhrzeit und den Zeilen der Messwerte.",
+                               "Logger files with the extension .xls hold one block per point in time: date and "
+                               "time, then a line per measured value.")
+                     .toHtmlEscaped()),
+        mtError, mbOK, InterfaceText("Loggerdatei importieren", "Import logger file"));
+  }
+  return true;
+}
+
+bool TMainImport::eventFilter(QObject* watched, QEvent* e) {
+  if (FMain->PageTest() && watched == FMain->PageTest()->LoggerDropZone) {
+    if (e->type() == QEvent::DragEnter) {
+      auto* de = static_cast<QDragEnterEvent*>(e);
+      const QStringList files = LocalFiles(de->mimeData());
+      if (files.size() == 1 && IsXls(files[0]) && ActiveDWQ()) de->acceptProposedAction();
+      return true;
+    }
+    if (e->type() == QEvent::Drop) {
+      auto* de = static_cast<QDropEvent*>(e);
+      if (DropFileTarget1Drop(LocalFiles(de->mimeData()))) de->acceptProposedAction();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------
+// Borehole to the sister program
+
+void TMainImport::ToolsSendToKorvaneExecute() {
+  if (!Services.KorvaneApp) return;
+  TDWQ* t = ActiveDWQ();
+  TBorehole* b = t ? t->TestBorehole() : nullptr;
+  if (!b) return;
+  const TImportServices::TKorvaneTarget target =
+      Services.ChooseKorvaneTarget ? Services.ChooseKorvaneTarget(FMain) : AskKorvaneTarget(FMain);
+  if (!target.Chosen) return;
+  try {
+    std::unique_ptr<IKVApp> app = Services.KorvaneApp();
+    if (!app) throw std::runtime_error("no application");
+    SendBoreholeToKorvane(*app, *FMain->Project(), *b, target.NewFile, target.File);
+  } catch (const std::exception&) {
+    Prompts().MessageDlg(InterfaceText("Beim Erstellen der Sonde in Korvane ist ein Fehler aufgetreten",
+                                       "An error occurred while creating the borehole in Korvane"),
+                         mtError, mbOK);
+    return;
+  }
+  if (!target.OpenAfterwards) return;
+  if (Services.OpenWithDesktop)
+    Services.OpenWithDesktop(target.File);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(target.File));
+}

@@ -1,0 +1,92 @@
+#pragma once
+// The import and exchange commands of the main window: the file import of one
+// series by the visible page, the logger import through the import wizard,
+// the logger file dropped on the test page, and sending the test's borehole
+// to the sister borehole-profile program. Every command acts on the project's
+// active test and marks the project changed only when it has changed it: the
+// readers work on temporaries, so a cancelled or failed import leaves the
+// test as it was.
+#include "mainwindow/SendToKorvane.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QToolButton;
+class TDWQ;
+class TFormImportData;
+class TFormMain;
+class TZorv;
+
+// What the commands ask the user beyond messages; tests answer them.
+struct TImportServices {
+  // The file chosen in an open dialog with this filter, or an empty text.
+  std::function<QString(QWidget* AParent, const QString& ACaption, const QString& AFilter)> OpenFileName;
+  // Runs the prepared wizard modally; its modal result.
+  std::function<int(TFormImportData& AWizard)> RunWizard;
+  // Where the borehole goes: a new or an existing Korvane file, or nothing.
+  struct TKorvaneTarget {
+    bool Chosen = false;
+    bool NewFile = true;
+    QString File;
+    bool OpenAfterwards = false;
+  };
+  std::function<TKorvaneTarget(QWidget* AParent)> ChooseKorvaneTarget;
+  // The sister program; empty: the send command is hidden.
+  TKVAppFactory KorvaneApp;
+  // Opens a file with the program the desktop associates with it.
+  std::function<void(const QString& AFile)> OpenWithDesktop;
+};
+
+class TMainImport : public QObject {
+  Q_OBJECT
+public:
+  explicit TMainImport(TFormMain* AMain);
+
+  TImportServices Services;
+
+  // The "Import" sub-menu of the file menu and its two commands, the send
+  // command of the extras menu, the pages' import buttons and the drop zone.
+  QMenu* Import1 = nullptr;
+  QAction* FileDataImport = nullptr;
+  QAction* FileDataLoggerImport = nullptr;
+  QAction* ToolsSendToKorvane = nullptr;
+  // The "Importieren" button of the flow, heating-power and temperature pages.
+  QToolButton* ImportButton(int APage) const;
+
+  void Retranslate();
+  void UpdateCommandStates();
+  // Makes the send command available (or hides it for an empty factory).
+  void SetKorvaneApp(TKVAppFactory AFactory);
+
+  // The import wizard (made on first use, kept for later imports).
+  TFormImportData& Wizard();
+
+  void FileDataImportExecute();
+  void FileDataLoggerImportExecute();
+  // True when the files were taken (exactly one local ".xls" file); the
+  // import's outcome is told to the user.
+  bool DropFileTarget1Drop(const QStringList& AFiles);
+  void ToolsSendToKorvaneExecute();
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+  TDWQ* ActiveDWQ() const;
+  bool FileImportPage() const;
+  void AttachPageButtons();
+  // Units, test start and target lists of the test into the wizard.
+  void PresetWizard(TDWQ& ATest);
+  // After an import was written: test start, derived data, page, change mark.
+  void ImportCommitted(TDWQ& ATest);
+  void DepthProfileImport(TZorv& ATest, const QString& AFile);
+  QString OpenFile(const QString& ACaption, const QString& AFilter);
+
+  TFormMain* FMain;
+  TFormImportData* FWizard = nullptr;
+  QToolButton* FButtons[3] = {};
+  QAction* FSendSeparator = nullptr;
+};
