@@ -160,6 +160,10 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
 }
 
 TFormMain::~TFormMain() {
+  // The import commands watch the drop zone; they go while this is still a
+  // main window, before the widgets below it are hidden and destroyed.
+  delete FImport;
+  FImport = nullptr;
   // A fit still running ends before the project it belongs to goes.
   FPageAnalysis->AbandonFits();
   VertLineAnalysis = nullptr;
@@ -483,7 +487,7 @@ void TFormMain::Retranslate() {
   for (int i = 0; i < pgCount; ++i) FPageControl->setTabText(i, captions[i]);
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
-  FImport->Retranslate();
+  if (FImport) FImport->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -683,7 +687,7 @@ void TFormMain::UpdateCommandStates() {
   const bool trt = p && ThermalResponseTest(Project()->ActiveTest) != nullptr;
   FileReadRemoteData->setEnabled(trt);
   FileRemoteSetup->setEnabled(trt);
-  FImport->UpdateCommandStates();
+  if (FImport) FImport->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {
