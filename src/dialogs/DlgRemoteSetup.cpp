@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -262,7 +263,14 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   GridDataCols->setSelectionMode(QAbstractItemView::SingleSelection);
   GridDataCols->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Buttons of our own captions: a standard button box puts Qt's English
+  // captions back on every language change.
+  Buttons = new QDialogButtonBox(this);
+  BtnOK = Buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+  BtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  BtnOK->setDefault(true);
+  BtnCancel = Buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+  BtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(Buttons, &QDialogButtonBox::accepted, this, &TFormSetupRemote::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &TFormSetupRemote::reject);
 
@@ -409,6 +417,8 @@ void TFormSetupRemote::Retranslate() {
   FLblUser->setText(InterfaceText("Benutzername", "User name"));
   EdtUsername->setToolTip(InterfaceText("FTP Benutzername", "FTP user name"));
   FLblPassword->setText(InterfaceText("Passwort", "Password"));
+  BtnOK->setText(Msg(3));
+  BtnCancel->setText(Msg(2));
   GridDataCols->setHorizontalHeaderLabels({InterfaceText("Daten", "Data"), Msg(142), Msg(143)});
   SetColumnNames(FColumns);
   for (int i = 0; i < ColumnMappingCount && i < FColumns.Count(); ++i)

@@ -120,6 +120,7 @@ public:
   QLabel* LblTestResult = nullptr;
   QTableWidget* GridDataCols = nullptr;
   QDialogButtonBox* Buttons = nullptr;
+  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
 
   // The checks of closing with OK; true when the dialog may close. Shows the
   // error box of the first problem. The columns and units become Columns and

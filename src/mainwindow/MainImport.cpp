@@ -48,7 +48,8 @@ QString DataFilter() {
 }
 
 QString LoggerFilter() {
-  return InterfaceText("Textdateien", "Text files") + QStringLiteral(" (*.txt *.TXT);;") +
+  // Logger exports come as .txt as often as .csv; the wizard reads both.
+  return InterfaceText("Textdateien", "Text files") + QStringLiteral(" (*.txt *.csv *.asc *.TXT *.CSV *.ASC);;") +
          QStringLiteral("Tolv-Logger (*.xls *.XLS);;") + InterfaceText("Alle Dateien", "All files") +
          QStringLiteral(" (*)");
 }

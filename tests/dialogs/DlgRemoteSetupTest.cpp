@@ -86,6 +86,29 @@ TEST_F(RemoteSetupDialog, GridShowsTheSavedMappingWithNamesColumnsAndUnits) {
   SetLanguage(LanguageGerman);
 }
 
+TEST_F(RemoteSetupDialog, TheButtonsSpeakTheInterfaceLanguage) {
+  TFormSetupRemote d;
+  const struct {
+    int Language;
+    const char* Ok;
+    const char* Cancel;
+  } cases[] = {{LanguageEnglish, "OK", "Cancel"}, {LanguageGerman, "OK", "Abbrechen"}};
+  for (const auto& c : cases) {
+    SetLanguage(c.Language);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&d, &change);
+    EXPECT_EQ(d.BtnOK->text(), c.Ok);
+    EXPECT_EQ(d.BtnCancel->text(), c.Cancel);
+  }
+  // A dialog made while German is on starts with German buttons.
+  TFormSetupRemote fresh;
+  EXPECT_EQ(fresh.BtnCancel->text(), "Abbrechen");
+  fresh.open();
+  fresh.BtnCancel->click();
+  EXPECT_EQ(fresh.result(), QDialog::Rejected);
+  EXPECT_FALSE(fresh.isVisible());
+}
+
 TEST_F(RemoteSetupDialog, UserAndPasswordAreEditableOnlyWithFtpAndKeepTheirTexts) {
   TFormSetupRemote d;
   d.EdtUsername->setText("tester");

@@ -389,6 +389,8 @@ TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
     return w.result();
   };
   Imp->FileDataLoggerImport->trigger();
+  // The open dialog shows such an export under its first choice, the text files.
+  EXPECT_TRUE(LastFilter.section(QStringLiteral(";;"), 0, 0).contains(QStringLiteral("*.csv")));
   TDWQ& t = *Test();
   // Three rows after the start of 17 October, two of 30 October.
   ASSERT_EQ(t.Temperature->Count(), 5);
