@@ -242,6 +242,9 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   EdtPassword->setEchoMode(QLineEdit::Password);
   BtnTest = new QPushButton(this);
   LblTestResult = new QLabel(this);
+  // Server texts are shown as they are, never as markup.
+  LblTestResult->setTextFormat(Qt::PlainText);
+  LblTestResult->setWordWrap(true);
   FLblDomain = new QLabel(this);
   FLblFile = new QLabel(this);
   FLblUser = new QLabel(this);
@@ -316,9 +319,10 @@ bool TFormSetupRemote::DownloadFile(bool IsHttp, const QString& Domain, const QS
 void TFormSetupRemote::BtnTestClick() {
   const bool ok = DownloadFile(ProtocolIndex() == 0, EdtDomain->text(), EdtFilename->text(), EdtUsername->text(),
                                EdtPassword->text());
-  LblTestResult->setText(ok ? InterfaceText("Test erfolgreich!", "Test successful!")
-                            : InterfaceText("Fehler!", "Error!"));
-  // The reason, as plain text.
+  // A failure says why, so that the user knows what to mend (server, file, login).
+  QString text = ok ? InterfaceText("Test erfolgreich!", "Test successful!") : InterfaceText("Fehler!", "Error!");
+  if (!ok && !FLastDownload.Error.isEmpty()) text += QLatin1Char(' ') + FLastDownload.Error;
+  LblTestResult->setText(text);
   LblTestResult->setToolTip(ok ? QString() : FLastDownload.Error.toHtmlEscaped());
 }
 

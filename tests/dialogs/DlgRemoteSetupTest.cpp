@@ -214,8 +214,9 @@ TEST_F(RemoteSetupDialog, TheTestButtonDownloadsWithTheEditsAndSaysHowItWent) {
   d.EdtUsername->setText("tester");
   d.EdtPassword->setText("s3cret");
   d.BtnTest->click();
-  // A path that climbs out of its folder is refused before any transfer.
-  EXPECT_EQ(d.LblTestResult->text(), "Fehler!");
+  // A path that climbs out of its folder is refused before any transfer, and
+  // the label says so.
+  EXPECT_EQ(d.LblTestResult->text(), QString::fromUtf8("Fehler! Der Dateiname \"../logs/daten.log\" ist ungültig."));
   EXPECT_TRUE(asked.isEmpty()) << asked.toString().toStdString();
 
   d.EdtFilename->setText("logs/daten.log");
@@ -228,7 +229,9 @@ TEST_F(RemoteSetupDialog, TheTestButtonDownloadsWithTheEditsAndSaysHowItWent) {
 
   succeed = false;
   d.BtnTest->click();
-  EXPECT_EQ(d.LblTestResult->text(), "Fehler!");
+  // The server's reason follows, as plain text.
+  EXPECT_EQ(d.LblTestResult->text(), "Fehler! <b>refused</b>");
+  EXPECT_EQ(d.LblTestResult->textFormat(), Qt::PlainText);
   EXPECT_EQ(d.LblTestResult->toolTip(), "&lt;b&gt;refused&lt;/b&gt;");
 
   // Over http no login is sent.
