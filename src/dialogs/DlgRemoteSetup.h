@@ -81,6 +81,9 @@ QString MappingProblemText(TMappingProblem AProblem);
 // The setup dialog
 
 class TFormSetupRemote : public QDialog {
+  // Without it, a look-up by class would take any dialog of the window for this one.
+  Q_OBJECT
+
 public:
   explicit TFormSetupRemote(QWidget* parent = nullptr);
   ~TFormSetupRemote() override;
