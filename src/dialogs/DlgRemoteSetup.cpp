@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -276,6 +277,13 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   BtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(Buttons, &QDialogButtonBox::accepted, this, &TFormSetupRemote::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &TFormSetupRemote::reject);
+
+  // Tab follows the fields as they stand: the test button sits under the file,
+  // above the login; the grid is left with Tab like the other fields.
+  GridDataCols->setTabKeyNavigation(false);
+  QWidget* order[] = {RBHttp, RBFtp, EdtDomain, EdtFilename, BtnTest, EdtUsername, EdtPassword,
+                      GridDataCols, BtnOK, BtnCancel};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto* main = new QVBoxLayout(this);
   main->addWidget(FProtocolBox);

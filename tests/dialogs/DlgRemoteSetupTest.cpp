@@ -5,6 +5,7 @@
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +109,24 @@ TEST_F(RemoteSetupDialog, TheButtonsSpeakTheInterfaceLanguage) {
   fresh.BtnCancel->click();
   EXPECT_EQ(fresh.result(), QDialog::Rejected);
   EXPECT_FALSE(fresh.isVisible());
+}
+
+// Tab runs down the dialog as it is laid out, leaves the grid and ends on the buttons.
+TEST_F(RemoteSetupDialog, TabFollowsTheFieldsAsTheyStand) {
+  TFormSetupRemote d;
+  d.SetProtocolIndex(1);  // with ftp the login fields take part
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.EdtDomain->setFocus();
+  const QList<QWidget*> expected{d.EdtDomain,   d.EdtFilename,  d.BtnTest, d.EdtUsername,
+                                 d.EdtPassword, d.GridDataCols, d.BtnOK,   d.BtnCancel};
+  QList<QWidget*> visited{QApplication::focusWidget()};
+  for (int i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget();
+  }
+  EXPECT_EQ(visited, expected);
 }
 
 TEST_F(RemoteSetupDialog, UserAndPasswordAreEditableOnlyWithFtpAndKeepTheirTexts) {
