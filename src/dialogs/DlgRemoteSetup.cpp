@@ -22,10 +22,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <iterator>
 #include <memory>
 
 // ---------------------------------------------------------------------------
@@ -241,6 +243,9 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   EdtPassword->setEchoMode(QLineEdit::Password);
   BtnTest = new QPushButton(this);
   LblTestResult = new QLabel(this);
+  // Server texts are shown as they are, never as markup.
+  LblTestResult->setTextFormat(Qt::PlainText);
+  LblTestResult->setWordWrap(true);
   FLblDomain = new QLabel(this);
   FLblFile = new QLabel(this);
   FLblUser = new QLabel(this);
@@ -262,9 +267,23 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   GridDataCols->setSelectionMode(QAbstractItemView::SingleSelection);
   GridDataCols->setEditTriggers(QAbstractItemView::AllEditTriggers);
 
-  Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  // Buttons of our own captions: a standard button box puts Qt's English
+  // captions back on every language change.
+  Buttons = new QDialogButtonBox(this);
+  BtnOK = Buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
+  BtnOK->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+  BtnOK->setDefault(true);
+  BtnCancel = Buttons->addButton(QString(), QDialogButtonBox::RejectRole);
+  BtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   connect(Buttons, &QDialogButtonBox::accepted, this, &TFormSetupRemote::accept);
   connect(Buttons, &QDialogButtonBox::rejected, this, &TFormSetupRemote::reject);
+
+  // Tab follows the fields as they stand: the test button sits under the file,
+  // above the login; the grid is left with Tab like the other fields.
+  GridDataCols->setTabKeyNavigation(false);
+  QWidget* order[] = {RBHttp, RBFtp, EdtDomain, EdtFilename, BtnTest, EdtUsername, EdtPassword,
+                      GridDataCols, BtnOK, BtnCancel};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto* main = new QVBoxLayout(this);
   main->addWidget(FProtocolBox);
@@ -308,9 +327,10 @@ bool TFormSetupRemote::DownloadFile(bool IsHttp, const QString& Domain, const QS
 void TFormSetupRemote::BtnTestClick() {
   const bool ok = DownloadFile(ProtocolIndex() == 0, EdtDomain->text(), EdtFilename->text(), EdtUsername->text(),
                                EdtPassword->text());
-  LblTestResult->setText(ok ? InterfaceText("Test erfolgreich!", "Test successful!")
-                            : InterfaceText("Fehler!", "Error!"));
-  // The reason, as plain text.
+  // A failure says why, so that the user knows what to mend (server, file, login).
+  QString text = ok ? InterfaceText("Test erfolgreich!", "Test successful!") : InterfaceText("Fehler!", "Error!");
+  if (!ok && !FLastDownload.Error.isEmpty()) text += QLatin1Char(' ') + FLastDownload.Error;
+  LblTestResult->setText(text);
   LblTestResult->setToolTip(ok ? QString() : FLastDownload.Error.toHtmlEscaped());
 }
 
@@ -409,6 +429,8 @@ void TFormSetupRemote::Retranslate() {
   FLblUser->setText(InterfaceText("Benutzername", "User name"));
   EdtUsername->setToolTip(InterfaceText("FTP Benutzername", "FTP user name"));
   FLblPassword->setText(InterfaceText("Passwort", "Password"));
+  BtnOK->setText(Msg(3));
+  BtnCancel->setText(Msg(2));
   GridDataCols->setHorizontalHeaderLabels({InterfaceText("Daten", "Data"), Msg(142), Msg(143)});
   SetColumnNames(FColumns);
   for (int i = 0; i < ColumnMappingCount && i < FColumns.Count(); ++i)

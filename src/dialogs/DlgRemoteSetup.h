@@ -81,6 +81,9 @@ QString MappingProblemText(TMappingProblem AProblem);
 // The setup dialog
 
 class TFormSetupRemote : public QDialog {
+  // Without it, a look-up by class would take any dialog of the window for this one.
+  Q_OBJECT
+
 public:
   explicit TFormSetupRemote(QWidget* parent = nullptr);
   ~TFormSetupRemote() override;
@@ -120,6 +123,7 @@ public:
   QLabel* LblTestResult = nullptr;
   QTableWidget* GridDataCols = nullptr;
   QDialogButtonBox* Buttons = nullptr;
+  QPushButton *BtnOK = nullptr, *BtnCancel = nullptr;
 
   // The checks of closing with OK; true when the dialog may close. Shows the
   // error box of the first problem. The columns and units become Columns and

@@ -48,7 +48,8 @@ QString DataFilter() {
 }
 
 QString LoggerFilter() {
-  return InterfaceText("Textdateien", "Text files") + QStringLiteral(" (*.txt *.TXT);;") +
+  // Logger exports come as .txt as often as .csv; the wizard reads both.
+  return InterfaceText("Textdateien", "Text files") + QStringLiteral(" (*.txt *.csv *.asc *.TXT *.CSV *.ASC);;") +
          QStringLiteral("Tolv-Logger (*.xls *.XLS);;") + InterfaceText("Alle Dateien", "All files") +
          QStringLiteral(" (*)");
 }
@@ -311,8 +312,12 @@ void TMainImport::FileDataLoggerImportExecute() {
   if (result != QDialog::Accepted) return;
   if (w.CommittedPoints() == 0) {
     Prompts().MessageDlg(
-        InterfaceText("Aus der Datei %1 wurde kein Messwert gelesen. Die Messreihen bleiben unverändert.",
-                      "No value was read from the file %1. The series are left as they were.")
+        InterfaceText("Aus der Datei %1 wurde kein Messwert gelesen. Die Messreihen bleiben unverändert. Gelesen "
+                      "werden nur Zeilen nach dem Versuchsbeginn der ersten Seite; prüfen Sie ihn, das Datumsformat, "
+                      "die Spalten und das Dezimaltrennzeichen.",
+                      "No value was read from the file %1. The series are left as they were. Only rows after the "
+                      "test start of the first page are read; check it, the date format, the columns and the "
+                      "decimal separator.")
             .arg(QFileInfo(file).fileName()),
         mtInformation, mbOK);
     return;

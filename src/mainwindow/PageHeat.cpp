@@ -50,11 +50,14 @@ TPageHeat::TPageHeat(TFormMain* AMain, QWidget* parent)
     if (!FTest) return;
     FTest->HeatPower->StartTime = ReadNumber(t);
     Changed();
+    // The mean power depends on the heating period; show it as it now stands.
+    UpdateHeatRateLabel();
   });
   connect(EditHeatEnd, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (!FTest) return;
     FTest->HeatPower->EndTime = ReadNumber(t);
     Changed();
+    UpdateHeatRateLabel();
   });
   Retranslate();
 }

@@ -444,18 +444,7 @@ void TPageTest::SetBoreholeControls() {
                                                     LblCoreDiameter, EditCoreTubeWall, LblCoreWall, ComboFluid,
                                                     LblFluid, ProbePicture, LoggerDropZone})
     w->setVisible(!zorv);
-  if (zorv) {
-    EditCasingLength->setPlaceholderText(
-        InterfaceText("Heizdrahtlänge (erforderlich)", "Length of the heating cable (required)"));
-    EditBoreholeRadius->setPlaceholderText(InterfaceText("Abstand Messkabel-Heizdraht (erforderlich)",
-                                                         "Distance of sensor cable and heating cable (required)"));
-    GroupBorehole->setTitle(InterfaceText("Bohrung", "Borehole"));
-  } else {
-    EditCasingLength->setPlaceholderText(InterfaceText("Sondenlänge (erforderlich)", "Probe length (required)"));
-    EditBoreholeRadius->setPlaceholderText(
-        InterfaceText("Radius der Bohrung (erforderlich)", "Radius of the borehole (required)"));
-    GroupBorehole->setTitle(InterfaceText("Erdwärmesonde", "Borehole heat exchanger"));
-  }
+  SetBoreholeTexts(zorv);
   const QString l = QStringLiteral(" [%1]").arg(t->StrLength());
   const QString lm = QStringLiteral(" [%1]").arg(t->StrLengthMap());
   LblRadius->setText(QStringLiteral("r") + l);
@@ -532,14 +521,29 @@ void TPageTest::BtnBoreholeDetailsClick() {
 
 // ---------------------------------------------------------------- texts
 
+void TPageTest::SetBoreholeTexts(bool AZorv) {
+  if (AZorv) {
+    EditCasingLength->setPlaceholderText(
+        InterfaceText("Heizdrahtlänge (erforderlich)", "Length of the heating cable (required)"));
+    EditBoreholeRadius->setPlaceholderText(InterfaceText("Abstand Messkabel-Heizdraht (erforderlich)",
+                                                         "Distance of sensor cable and heating cable (required)"));
+    GroupBorehole->setTitle(InterfaceText("Bohrung", "Borehole"));
+  } else {
+    EditCasingLength->setPlaceholderText(InterfaceText("Sondenlänge (erforderlich)", "Probe length (required)"));
+    EditBoreholeRadius->setPlaceholderText(
+        InterfaceText("Radius der Bohrung (erforderlich)", "Radius of the borehole (required)"));
+    GroupBorehole->setTitle(InterfaceText("Erdwärmesonde", "Borehole heat exchanger"));
+  }
+}
+
 void TPageTest::Retranslate() {
   const bool zorv = FMain->Project() && FMain->Project()->ActiveZorv();
   LblPageCaption->setText(zorv ? QStringLiteral("Zorv") : QStringLiteral("Thermal Response Test"));
   GroupProject->setTitle(InterfaceText("Projekt", "Project"));
   GroupTest->setTitle(QStringLiteral("DWQ"));
   GroupUnits->setTitle(InterfaceText("Maßeinheiten", "Units"));
-  GroupBorehole->setTitle(zorv ? InterfaceText("Bohrung", "Borehole")
-                               : InterfaceText("Erdwärmesonde", "Borehole heat exchanger"));
+  // The empty required fields say what they want in the new language too.
+  SetBoreholeTexts(zorv);
   LblProjectname->setText(InterfaceText("Bezeichnung", "Name"));
   LblProjectNo->setText(InterfaceText("Projekt-Nr.", "Project no."));
   LblClient->setText(InterfaceText("Auftraggeber", "Client"));

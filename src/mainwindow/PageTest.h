@@ -72,6 +72,8 @@ public:
       *LblCoreDiameter, *LblCoreWall, *LblFluid, *LblTubeType;
 
 private:
+  // Placeholders of the required borehole fields and the group title, by test kind.
+  void SetBoreholeTexts(bool AZorv);
   TTest* ActiveTest() const;
   TDWQ* ActiveDWQ() const;
   TBorehole* ActiveBorehole() const;

@@ -1,5 +1,6 @@
 #include "model/DatalistObj.h"
 
+#include "model/ModelStrings.h"
 #include "model/ModelUi.h"
 #include "model/SheetReader.h"
 #include "model/StreamUtils.h"
@@ -374,7 +375,11 @@ void TDatalist::RefreshMTX(TVomkObjectList*, TTimeDischarge*, bool) {
 bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows) {
   rows.clear();
   if (SheetFormatOf(AFilename) == TSheetFormat::Unsupported) {
-    Prompts().ShowMessage(QStringLiteral("Das Dateiformat von %1 wird nicht unterstützt.").arg(AFilename));
+    Prompts().ShowMessage(InterfaceText("Das Dateiformat von %1 wird nicht unterstützt. Gelesen werden Textdateien "
+                                        "(.txt, .asc, .csv) und Excel-Dateien (.xls, .xlsx).",
+                                        "The file format of %1 is not supported. Text files (.txt, .asc, .csv) and "
+                                        "Excel files (.xls, .xlsx) can be read.")
+                              .arg(AFilename));
     return false;
   }
   const TCellGrid grid = LoadCellGrid(AFilename);
@@ -386,8 +391,16 @@ bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vecto
     if (ok) rows.push_back(v);
   }
   if (rows.empty()) {
-    Prompts().ShowMessage(QStringLiteral("Die Datei %1 enthält keine Zeile mit Zahlen in den ersten %2 Spalten. "
-                                         "Die Messwerte bleiben unverändert.")
+    // Say what a readable file looks like: the usual miss is a file with
+    // another separator or with a date and time of day per row.
+    Prompts().ShowMessage(InterfaceText("Die Datei %1 enthält keine Zeile mit Zahlen in den ersten %2 Spalten. "
+                                        "Die Messwerte bleiben unverändert. Die Spalten müssen durch Tabulatoren "
+                                        "getrennt sein, die Zeit in der Zeiteinheit des Versuchs; Dateien mit Datum "
+                                        "und Uhrzeit liest \"Loggerdaten importieren...\".",
+                                        "The file %1 holds no row with numbers in its first %2 columns. The series "
+                                        "are left as they were. The columns must be separated by tabs, the time in "
+                                        "the test's time unit; files with a date and a time of day are read by "
+                                        "\"Import logger data...\".")
                               .arg(AFilename)
                               .arg(columns));
     return false;

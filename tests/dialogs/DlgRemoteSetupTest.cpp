@@ -5,6 +5,7 @@
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,6 +86,47 @@ TEST_F(RemoteSetupDialog, GridShowsTheSavedMappingWithNamesColumnsAndUnits) {
   EXPECT_EQ(d.GridDataCols->horizontalHeaderItem(1)->text(), "Column");
   EXPECT_EQ(Cell(d, mcFlow, 0), "Flow");
   SetLanguage(LanguageGerman);
+}
+
+TEST_F(RemoteSetupDialog, TheButtonsSpeakTheInterfaceLanguage) {
+  TFormSetupRemote d;
+  const struct {
+    int Language;
+    const char* Ok;
+    const char* Cancel;
+  } cases[] = {{LanguageEnglish, "OK", "Cancel"}, {LanguageGerman, "OK", "Abbrechen"}};
+  for (const auto& c : cases) {
+    SetLanguage(c.Language);
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&d, &change);
+    EXPECT_EQ(d.BtnOK->text(), c.Ok);
+    EXPECT_EQ(d.BtnCancel->text(), c.Cancel);
+  }
+  // A dialog made while German is on starts with German buttons.
+  TFormSetupRemote fresh;
+  EXPECT_EQ(fresh.BtnCancel->text(), "Abbrechen");
+  fresh.open();
+  fresh.BtnCancel->click();
+  EXPECT_EQ(fresh.result(), QDialog::Rejected);
+  EXPECT_FALSE(fresh.isVisible());
+}
+
+// Tab runs down the dialog as it is laid out, leaves the grid and ends on the buttons.
+TEST_F(RemoteSetupDialog, TabFollowsTheFieldsAsTheyStand) {
+  TFormSetupRemote d;
+  d.SetProtocolIndex(1);  // with ftp the login fields take part
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  d.EdtDomain->setFocus();
+  const QList<QWidget*> expected{d.EdtDomain,   d.EdtFilename,  d.BtnTest, d.EdtUsername,
+                                 d.EdtPassword, d.GridDataCols, d.BtnOK,   d.BtnCancel};
+  QList<QWidget*> visited{QApplication::focusWidget()};
+  for (int i = 1; i < expected.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget();
+  }
+  EXPECT_EQ(visited, expected);
 }
 
 TEST_F(RemoteSetupDialog, UserAndPasswordAreEditableOnlyWithFtpAndKeepTheirTexts) {
@@ -191,8 +234,9 @@ TEST_F(RemoteSetupDialog, TheTestButtonDownloadsWithTheEditsAndSaysHowItWent) {
   d.EdtUsername->setText("tester");
   d.EdtPassword->setText("s3cret");
   d.BtnTest->click();
-  // A path that climbs out of its folder is refused before any transfer.
-  EXPECT_EQ(d.LblTestResult->text(), "Fehler!");
+  // A path that climbs out of its folder is refused before any transfer, and
+  // the label says so.
+  EXPECT_EQ(d.LblTestResult->text(), QString::fromUtf8("Fehler! Der Dateiname \"../logs/daten.log\" ist ungültig."));
   EXPECT_TRUE(asked.isEmpty()) << asked.toString().toStdString();
 
   d.EdtFilename->setText("logs/daten.log");
@@ -205,7 +249,9 @@ TEST_F(RemoteSetupDialog, TheTestButtonDownloadsWithTheEditsAndSaysHowItWent) {
 
   succeed = false;
   d.BtnTest->click();
-  EXPECT_EQ(d.LblTestResult->text(), "Fehler!");
+  // The server's reason follows, as plain text.
+  EXPECT_EQ(d.LblTestResult->text(), "Fehler! <b>refused</b>");
+  EXPECT_EQ(d.LblTestResult->textFormat(), Qt::PlainText);
   EXPECT_EQ(d.LblTestResult->toolTip(), "&lt;b&gt;refused&lt;/b&gt;");
 
   // Over http no login is sent.

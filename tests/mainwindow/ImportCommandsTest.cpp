@@ -389,6 +389,8 @@ TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
     return w.result();
   };
   Imp->FileDataLoggerImport->trigger();
+  // The open dialog shows such an export under its first choice, the text files.
+  EXPECT_TRUE(LastFilter.section(QStringLiteral(";;"), 0, 0).contains(QStringLiteral("*.csv")));
   TDWQ& t = *Test();
   // Three rows after the start of 17 October, two of 30 October.
   ASSERT_EQ(t.Temperature->Count(), 5);
@@ -423,6 +425,9 @@ TEST_F(LoggerImport, AFinishedWizardThatReadNothingLeavesTheTestAndSaysSo) {
   EXPECT_FALSE(W->IsChanged);
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QStringLiteral("varennes_logger.csv")));
+  // It says where to look: the rows are taken only after the test start.
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QString::fromUtf8("nach dem Versuchsbeginn der ersten Seite")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
 }
 
 TEST_F(LoggerImport, AnEmptyFileStopsTheWizardOnItsFirstPage) {

@@ -667,10 +667,13 @@ TEST_F(MainWindow, LanguageSwitchRetranslatesTheWindow) {
   EXPECT_EQ(W->MenuFile->title(), "&File");
   EXPECT_EQ(W->PageControlMain()->tabText(pgDischarge), "Flow");
   EXPECT_EQ(W->PageTest()->CBoxConvertUnits->text(), "Convert");
+  EXPECT_EQ(W->PageTest()->EditBoreholeRadius->placeholderText(), "Radius of the borehole (required)");
+  EXPECT_EQ(W->PageTest()->EditCasingLength->placeholderText(), "Probe length (required)");
   EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
   W->SetInterfaceLanguage(LanguageGerman);
   Settle();
   EXPECT_EQ(W->MenuFile->title(), "&Datei");
+  EXPECT_EQ(W->PageTest()->EditBoreholeRadius->placeholderText(), "Radius der Bohrung (erforderlich)");
   EXPECT_EQ(TSettingsIniFile().ReadInteger("Environment", "Language", -1), LanguageGerman);
 }
 

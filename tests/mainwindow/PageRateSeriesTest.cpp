@@ -283,6 +283,21 @@ TEST(PageHeat, HeatRateLabel) {
   }
 }
 
+// A measured power's mean per length follows the heating period as it is typed.
+TEST(PageHeat, HeatRateLabelFollowsTheHeatingPeriod) {
+  TRateFixture f;
+  f.Test.HeatPower->Constant = false;
+  f.Test.HeatPower->StartTime = NaN;
+  f.Test.HeatPower->EndTime = NaN;
+  f.Test.HeatPower->AddDatapoint(60, 5000);
+  f.Test.HeatPower->AddDatapoint(120, 5000);
+  TPageHeat page(nullptr);
+  f.Bind(page);
+  emit page.EditHeatStart->textEdited("0");
+  emit page.EditHeatEnd->textEdited("120");
+  EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung: 50 W/m");
+}
+
 TEST(PageHeat, StartAndEndRefuseNonNumbers) {
   TRateFixture f;
   f.Test.HeatPower->StartTime = NaN;

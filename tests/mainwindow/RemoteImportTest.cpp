@@ -1,6 +1,7 @@
 // The remote data commands: setup through the settings, and the import of a
 // downloaded logger file into a thermal response test (TZ=Europe/Berlin).
 #include "dialogs/DlgRemoteSetup.h"
+#include "dialogs/ImportDataDlg.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/RemoteImport.h"
 #include "model/DWQObj.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -257,6 +259,31 @@ TEST_F(RemoteImport, TheGridShowsTheMappingInUseAtEveryShowing) {
     EXPECT_EQ(Dialog->GridUnit(mcReference), ctCelsius);
     return int(QDialog::Rejected);
   });
+}
+
+TEST(RemoteImportCommands, TheSetupDialogIsFoundAmongTheWindowsOtherDialogs) {
+  // The logger import's wizard and any other dialog of the window come first;
+  // the setup command must still get its own dialog, not one of them.
+  TSettingsGuard settings;
+  TPromptsGuard prompt;
+  QTemporaryDir dir;
+  auto w = GermanTestWindow(dir);
+  w->ResetToNewProject();
+  QDialog* wizard = &w->Import()->Wizard();
+  auto* other = new QDialog(w.get());
+  TFormSetupRemote* d = RemoteSetupDialog(w.get());
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(static_cast<QDialog*>(d), wizard);
+  EXPECT_NE(static_cast<QDialog*>(d), other);
+  EXPECT_EQ(typeid(*d), typeid(TFormSetupRemote));
+  EXPECT_EQ(RemoteSetupDialog(w.get()), d);
+  bool shown = false;
+  EXPECT_FALSE(FileRemoteSetupExecute(*d, [&](QDialog& shownDialog) {
+    shown = &shownDialog == d;
+    return int(QDialog::Rejected);
+  }));
+  EXPECT_TRUE(shown);
+  w->IsChanged = false;
 }
 
 TEST(RemoteImportCommands, MainWindowOffersThemForAThermalResponseTestOnly) {

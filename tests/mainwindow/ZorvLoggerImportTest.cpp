@@ -105,7 +105,24 @@ TEST(ZorvLoggerImport, CancelledOrFailedImportLeavesTheTest) {
     f.ExpectUnchanged();
     ASSERT_EQ(f.Prompts.Rec.Entries.size(), 1u);
     EXPECT_EQ(f.Prompts.Rec.Entries[0].Type, mtError);
-    EXPECT_EQ(f.Prompts.Rec.Entries[0].Text, QString::fromUtf8("'10' ist keine gültige Datums- und Uhrzeitangabe (Zeile 3)"));
+    // The message says what was wrong and what to choose instead.
+    EXPECT_EQ(f.Prompts.Rec.Entries[0].Text,
+              QString::fromUtf8("'10' ist keine gültige Datums- und Uhrzeitangabe (Zeile 3)\n\nSpaltenweise gelesen "
+                                "stehen die Zeitpunkte in Zeile 3 ab der dritten Spalte. Ist die Datei zeilenweise "
+                                "aufgebaut, wählen Sie \"Zeilenweise\"."));
+  }
+  {
+    SCOPED_TRACE("wrong layout, English");
+    TLanguageGuard english(LanguageEnglish);
+    TImportFixture f;
+    TPreviewAnswer answer(&TFormDataPreview::BtnInRows, true);
+    EXPECT_FALSE(ImportZorvLoggerFile(nullptr, *f.Zorv.Test, f.Write(kInColumns)));
+    f.ExpectUnchanged();
+    ASSERT_EQ(f.Prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(f.Prompts.Rec.Entries[0].Text.endsWith(
+        "Read in rows, the second column of each line from line 4 on holds the point in time. If the file is laid out "
+        "in columns, choose \"In columns\"."))
+        << f.Prompts.Rec.Entries[0].Text.toStdString();
   }
   {
     SCOPED_TRACE("missing file");

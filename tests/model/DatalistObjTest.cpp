@@ -3,6 +3,7 @@
 #include "model/ModelUi.h"
 #include "model/StreamUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
 #include "RecordTestUtil.h"
 #include "support/TestUtil.h"
 
@@ -545,16 +546,33 @@ TEST(DatalistImport, NothingUsableKeepsThePoints) {
   QTemporaryDir dir;
   const QString dat = dir.filePath("series.dat");
   QFile::copy(TestDataPath("import_decimal_comma.txt"), dat);
+  const QString csv = TestDataPath("import_comma_separated.csv");
+  // Each message says what a readable file looks like, in the interface's language.
   struct {
+    int language;
     QString file;
     QString message;
   } const cases[] = {
-      {TestDataPath("import_comma_separated.csv"),
-       "Die Datei " + TestDataPath("import_comma_separated.csv") +
-           " enthält keine Zeile mit Zahlen in den ersten 2 Spalten. Die Messwerte bleiben unverändert."},
-      {dat, "Das Dateiformat von " + dat + " wird nicht unterstützt."},
+      {LanguageGerman, csv,
+       "Die Datei " + csv +
+           " enthält keine Zeile mit Zahlen in den ersten 2 Spalten. Die Messwerte bleiben unverändert. Die Spalten "
+           "müssen durch Tabulatoren getrennt sein, die Zeit in der Zeiteinheit des Versuchs; Dateien mit Datum und "
+           "Uhrzeit liest \"Loggerdaten importieren...\"."},
+      {LanguageEnglish, csv,
+       "The file " + csv +
+           " holds no row with numbers in its first 2 columns. The series are left as they were. The columns must be "
+           "separated by tabs, the time in the test's time unit; files with a date and a time of day are read by "
+           "\"Import logger data...\"."},
+      {LanguageGerman, dat,
+       "Das Dateiformat von " + dat +
+           " wird nicht unterstützt. Gelesen werden Textdateien (.txt, .asc, .csv) und Excel-Dateien (.xls, .xlsx)."},
+      {LanguageEnglish, dat,
+       "The file format of " + dat +
+           " is not supported. Text files (.txt, .asc, .csv) and Excel files (.xls, .xlsx) can be read."},
   };
+  const int language = Language();
   for (const auto& c : cases) {
+    SetLanguage(c.language);
     TPromptsGuard pg;
     TDatalist l;
     l.AddDatapoint(99, 98);
@@ -563,6 +581,7 @@ TEST(DatalistImport, NothingUsableKeepsThePoints) {
     ASSERT_EQ(l.Count(), 1);
     EXPECT_EQ(l.Point(0).Y(), 98);
   }
+  SetLanguage(language);
   TDatalist l;
   l.AddDatapoint(99, 98);
   EXPECT_THROW(l.ImportFile(dir.filePath("missing.txt")), EStreamError);
