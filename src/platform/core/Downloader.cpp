@@ -140,8 +140,10 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
     r.Error = Text("Die Datei ist größer als die erlaubten %1 Bytes.", "The file is larger than the %1 bytes allowed.")
                   .arg(Options.MaxBytes);
+  // libcurl's own clock may end the transfer a little before ours reads the
+  // limit, so a time-out close to it counts as the limit.
   else if (code == CURLE_OPERATION_TIMEDOUT && Options.TotalTimeoutMs > 0 &&
-           elapsed.elapsed() >= Options.TotalTimeoutMs)
+           elapsed.elapsed() >= Options.TotalTimeoutMs * 19 / 20)
     r.Error = Text("Der Download dauerte länger als die erlaubten %1 Sekunden.",
                    "The download took longer than the %1 seconds allowed.")
                   .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3));
