@@ -1,13 +1,16 @@
 #include "dialogs/ImportDataCore.h"
 
+#include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 // ---------------------------------------------------------------------------
 // Text files
@@ -64,8 +67,54 @@ QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(Load
 
 TTextLines::TTextLines(QString AText) : FText(std::move(AText)) {
   const QStringView text(FText);
-  ForEachLine(text, [&](qsizetype start, qsizetype len) { FLines.push_back(text.mid(start, len)); });
+  const qsizetype n = text.size();
+  const char16_t* d = text.utf16();
   FLastLineEnded = text.isEmpty() || text.back() == u'\n' || text.back() == u'\r';
+  // The lines as ForEachLine finds them, found in pieces of the text at once:
+  // a line ends at every CR and at every LF that does not follow a CR, and the
+  // next line starts after the end (after both characters of a CR LF). Each
+  // piece counts the ends in it; then each piece writes its lines into their
+  // places, the first of them starting after the last end before the piece.
+  auto endsLine = [d](qsizetype i) { return d[i] == u'\r' || (d[i] == u'\n' && (i == 0 || d[i - 1] != u'\r')); };
+  auto nextStart = [d, n](qsizetype i) { return d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n' ? i + 2 : i + 1; };
+  constexpr qsizetype Piece = qsizetype(1) << 18;
+  const size_t pieces = static_cast<size_t>((n + Piece - 1) / Piece);
+  auto pieceEnd = [&](size_t k) { return std::min(n, qsizetype(k + 1) * Piece); };
+  std::vector<size_t> first(pieces + 1, 0);  // index of the first line ending in each piece
+  TWorkerPool& pool = TWorkerPool::Shared();
+  const int threads = ParallelThreadCount();
+  pool.For(pieces, 1, [&](size_t b, size_t e) {
+    for (size_t k = b; k < e; ++k) {
+      size_t ends = 0;
+      for (qsizetype i = qsizetype(k) * Piece, to = pieceEnd(k); i < to; ++i)
+        if ((d[i] == u'\r' || d[i] == u'\n') && endsLine(i)) ++ends;
+      first[k + 1] = ends;
+    }
+  }, threads);
+  for (size_t k = 0; k < pieces; ++k) first[k + 1] += first[k];
+  const size_t count = first[pieces] + (FLastLineEnded ? 0 : 1);
+  ReserveBulk(FLines, count);
+  FLines.resize(count);
+  pool.For(pieces, 1, [&](size_t b, size_t e) {
+    for (size_t k = b; k < e; ++k) {
+      const qsizetype from = qsizetype(k) * Piece, to = pieceEnd(k);
+      size_t line = first[k];
+      const bool last = k + 1 == pieces;
+      if (line == first[k + 1] && !last) continue;  // no line ends here
+      qsizetype start = 0;
+      for (qsizetype i = from - 1; i >= 0; --i)
+        if ((d[i] == u'\r' || d[i] == u'\n') && endsLine(i)) {
+          start = nextStart(i);
+          break;
+        }
+      for (qsizetype i = from; i < to; ++i)
+        if ((d[i] == u'\r' || d[i] == u'\n') && endsLine(i)) {
+          FLines[line++] = text.mid(start, i - start);
+          start = nextStart(i);
+        }
+      if (last && !FLastLineEnded) FLines[line] = text.mid(start, n - start);
+    }
+  }, threads);
 }
 
 TTextLines::TTextLines(const QStringList& ALines) : TTextLines(ALines.join(u'\n')) {
@@ -160,7 +209,16 @@ void TImportTable::Assign(std::shared_ptr<const TTextLines> ALines, int AStartRo
     const size_t first = Fields(0, b).size();
     if (Fields(FRows - 1, b).size() < first) --FRows;
   }
-  for (int r = 0; r < FRows; ++r) FColumns = std::max(FColumns, static_cast<int>(Fields(r, b).size()));
+  // The widest row, found in parallel: each block of rows keeps its own maximum.
+  constexpr int Grain = 4096;
+  std::vector<int> widest(static_cast<size_t>(FRows / Grain + 1), 1);
+  ParallelFor(FRows, Grain, [&](int from, int to) {
+    TFieldBuffer buf;
+    int w = 1;
+    for (int r = from; r < to; ++r) w = std::max(w, static_cast<int>(Fields(r, buf).size()));
+    widest[static_cast<size_t>(from / Grain)] = w;
+  });
+  FColumns = *std::max_element(widest.begin(), widest.end());
 }
 
 const std::vector<QStringView>& TImportTable::Fields(int r, TFieldBuffer& B) const {
@@ -293,9 +351,21 @@ bool TryParseDate(QStringView S, const TDateFormatPattern& F, TMSecs& AMSecs) {
   return true;
 }
 
+TTimeFormat::TTimeFormat(const QLocale& ALocale)
+    : Separator(LocaleTimeSeparator(ALocale)), Am(ALocale.amText()), Pm(ALocale.pmText()) {
+  // A decimal point that is also the time separator separates; '.' always
+  // starts the fraction.
+  const QString dp = ALocale.decimalPoint();
+  DecimalPoint = !dp.isEmpty() && dp[0] != Separator ? dp[0] : QChar(u'.');
+}
+
 bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs) {
+  return TryParseTime(S, TTimeFormat(ALocale), AMSecs);
+}
+
+bool TryParseTime(QStringView S, const TTimeFormat& F, TMSecs& AMSecs) {
   const QStringView s = TrimBlanks(S);
-  const QChar sep = LocaleTimeSeparator(ALocale);
+  const QChar sep = F.Separator;
   qsizetype pos = 0;
   int h, m, sec = 0, digits;
   if (!ScanNumber(s, pos, 2, h, digits)) return false;
@@ -306,8 +376,7 @@ bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs) {
   if (pos < s.size() && s[pos] == sep) {
     ++pos;
     if (!ScanNumber(s, pos, 2, sec, digits)) return false;
-    const QString dp = ALocale.decimalPoint();
-    if (pos < s.size() && (s[pos] == u'.' || (!dp.isEmpty() && s[pos] == dp[0] && dp[0] != sep))) {
+    if (pos < s.size() && (s[pos] == u'.' || s[pos] == F.DecimalPoint)) {
       ++pos;
       double scale = 0.1;
       const qsizetype first = pos;
@@ -321,9 +390,9 @@ bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs) {
   while (p2 < s.size() && IsBlank(s[p2])) ++p2;
   int designator = 0;  // 1 am, 2 pm
   if (p2 < s.size()) {
-    if (ScanDesignator(s, p2, ALocale.amText()) || ScanDesignator(s, p2, QStringLiteral("AM")))
+    if (ScanDesignator(s, p2, F.Am) || ScanDesignator(s, p2, QStringLiteral("AM")))
       designator = 1;
-    else if (ScanDesignator(s, p2, ALocale.pmText()) || ScanDesignator(s, p2, QStringLiteral("PM")))
+    else if (ScanDesignator(s, p2, F.Pm) || ScanDesignator(s, p2, QStringLiteral("PM")))
       designator = 2;
     else
       return false;
@@ -422,11 +491,81 @@ private:
 };
 }  // namespace
 
+namespace {
+// The rows of the table are read in blocks: the rows of a block are split and
+// their date, time and value cells parsed in parallel, each row into its own
+// slot, then the block is taken over row by row in file order, so that the
+// filters, which depend on the points kept before, see the rows in order and
+// every result is what a single pass gives. A block's slots are reused by the
+// next block.
+constexpr int ImportBlockRows = 16384;
+constexpr int ImportGrainRows = 512;
+
+// The value columns the active series read, each parsed once per row.
+struct TValueColumns {
+  std::vector<int> Cols;
+  int Slot(int ACol) const {
+    return static_cast<int>(std::find(Cols.begin(), Cols.end(), ACol) - Cols.begin());
+  }
+  void Add(int ACol) {
+    if (Slot(ACol) == static_cast<int>(Cols.size())) Cols.push_back(ACol);
+  }
+};
+
+struct TRowBlock {
+  std::vector<TMSecs> T;       // date-time of the row; InvalidMSecs when it does not read
+  std::vector<double> Values;  // per row, per value column; NaN when the cell does not read
+};
+
+// Parses the rows [AFirst, AFirst + ACount) into ABlock.
+void ReadRowBlock(const TImportTable& ATable, const TImportSettings& ASettings, const TTimeFormat& ATimeFormat,
+                  QChar ADecimalSep, const TValueColumns& AColumns, int AFirst, int ACount, TRowBlock& ABlock) {
+  const size_t nCols = AColumns.Cols.size();
+  ParallelFor(ACount, ImportGrainRows, [&](int b, int e) {
+    TFieldBuffer buf;
+    // Consecutive rows mostly share their date: its text is compared, not parsed again.
+    QStringView lastDateText;
+    TMSecs lastDate = InvalidMSecs;
+    bool haveDate = false;
+    for (int k = b; k < e; ++k) {
+      const auto& f = ATable.Fields(AFirst + k, buf);
+      auto cell = [&](int c) {
+        return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<size_t>(c)] : QStringView();
+      };
+      const QStringView dateCell = cell(ASettings.DateCol);
+      if (!haveDate || dateCell != lastDateText) {
+        lastDateText = dateCell;
+        haveDate = true;
+        if (!TryParseDate(dateCell, ASettings.DateFormat, lastDate)) lastDate = InvalidMSecs;
+      }
+      TMSecs time;
+      TMSecs& T = ABlock.T[static_cast<size_t>(k)];
+      if (lastDate == InvalidMSecs || !TryParseTime(cell(ASettings.TimeCol), ATimeFormat, time)) {
+        T = InvalidMSecs;
+        continue;
+      }
+      T = lastDate + time;
+      double* values = ABlock.Values.data() + static_cast<size_t>(k) * nCols;
+      for (size_t c = 0; c < nCols; ++c) {
+        double v;
+        values[c] = ReadValue(cell(AColumns.Cols[c]), ADecimalSep, v) ? v : NaN;
+      }
+    }
+  });
+}
+}  // namespace
+
 TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& ASettings,
                             const TImportProgress& AProgress, TImportTimeNotes* ANotes) {
   TImportResults res;
   std::array<TSeriesState, ImportSeriesCount> st;
   const bool timeConvertible = CompatibleConversionTypes(ctSecond, ASettings.TimeUnit);
+  // Unit conversions looked up once; a pair that does not convert keeps its series empty.
+  std::array<std::optional<TUnitConversion>, ImportSeriesCount> valueConv;
+  std::optional<TUnitConversion> timeConv;
+  if (timeConvertible) timeConv.emplace(ctSecond, ASettings.TimeUnit);
+  std::array<int, ImportSeriesCount> slot{}, slot2{};
+  TValueColumns columns;
   for (int i = 0; i < ImportSeriesCount; ++i) {
     const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
     TSeriesState& s = st[static_cast<size_t>(i)];
@@ -435,9 +574,9 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
     s.On = out.Imported;
     if (s.On) {
       // Room for every row at once: pages that stay unused cost nothing.
-      out.X.reserve(static_cast<size_t>(ATable.RowCount()));
-      out.Y.reserve(static_cast<size_t>(ATable.RowCount()));
-      if (i == isTemperature) out.YR.reserve(static_cast<size_t>(ATable.RowCount()));
+      ReserveBulk(out.X, static_cast<size_t>(ATable.RowCount()));
+      ReserveBulk(out.Y, static_cast<size_t>(ATable.RowCount()));
+      if (i == isTemperature) ReserveBulk(out.YR, static_cast<size_t>(ATable.RowCount()));
     }
     s.Start = OleToMSecs(sp.Start);
     s.Convertible = CompatibleConversionTypes(sp.FileUnit, sp.TargetUnit) && timeConvertible;
@@ -448,57 +587,76 @@ TImportResults ImportSeries(const TImportTable& ATable, const TImportSettings& A
       s.DeltaValid = std::isfinite(secs) && std::fabs(secs) < 1e12;
       if (s.DeltaValid) s.DeltaMs = std::llround(secs * 1000);
     }
+    // A series that can take no point reads no cells.
+    if (!s.On || !s.Convertible || s.Start == InvalidMSecs) {
+      s.On = false;
+      continue;
+    }
+    valueConv[static_cast<size_t>(i)].emplace(sp.FileUnit, sp.TargetUnit);
+    columns.Add(sp.Col);
+    if (i == isTemperature) columns.Add(sp.Col2);
+  }
+  for (int i = 0; i < ImportSeriesCount; ++i) {
+    const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
+    slot[static_cast<size_t>(i)] = columns.Slot(sp.Col);
+    slot2[static_cast<size_t>(i)] = columns.Slot(sp.Col2);
   }
 
   const QString dp = ASettings.Locale.decimalPoint();
   const QChar decimalSep = dp.isEmpty() ? QChar(u'.') : dp[0];
+  const TTimeFormat timeFormat(ASettings.Locale);
   const int rows = ATable.RowCount();
+  // The time notes look at the rows after the earliest start of an imported
+  // series, whether its units convert or not.
   TMSecs firstStart = InvalidMSecs;
-  for (const TSeriesState& s : st)
-    if (s.On && s.Start != InvalidMSecs && (firstStart == InvalidMSecs || s.Start < firstStart)) firstStart = s.Start;
+  for (int i = 0; i < ImportSeriesCount; ++i) {
+    const TMSecs start = st[static_cast<size_t>(i)].Start;
+    if (res[static_cast<size_t>(i)].Imported && start != InvalidMSecs &&
+        (firstStart == InvalidMSecs || start < firstStart))
+      firstStart = start;
+  }
   TTimeChecker times(ANotes, firstStart, rows);
-  TFieldBuffer buf;
-  QString lastDateText;
-  TMSecs lastDate = InvalidMSecs;
-  for (int r = 0; r < rows; ++r) {
-    if (AProgress && (r & 0x1FFF) == 0) AProgress(r);
-    const auto& f = ATable.Fields(r, buf);
-    auto cell = [&](int c) { return c >= 0 && c < static_cast<int>(f.size()) ? f[static_cast<size_t>(c)] : QStringView(); };
+  const size_t nCols = columns.Cols.size();
+  TRowBlock block;
+  block.T.resize(static_cast<size_t>(std::min(rows, ImportBlockRows)));
+  block.Values.resize(block.T.size() * nCols);
+  for (int first = 0; first < rows; first += ImportBlockRows) {
+    const int count = std::min(ImportBlockRows, rows - first);
+    ReadRowBlock(ATable, ASettings, timeFormat, decimalSep, columns, first, count, block);
+    for (int k = 0; k < count; ++k) {
+      const int r = first + k;
+      if (AProgress && (r & 0x1FFF) == 0) AProgress(r);
+      const TMSecs T = block.T[static_cast<size_t>(k)];
+      if (T == InvalidMSecs) continue;
+      times.Row(T, ATable.FileLine(r));
+      const double* values = block.Values.data() + static_cast<size_t>(k) * nCols;
 
-    // Row date-time: the date cell in the chosen format plus the time cell.
-    const QStringView dateCell = cell(ASettings.DateCol);
-    if (dateCell != lastDateText) {
-      lastDateText = dateCell.toString();
-      if (!TryParseDate(dateCell, ASettings.DateFormat, lastDate)) lastDate = InvalidMSecs;
-    }
-    TMSecs time;
-    if (lastDate == InvalidMSecs || !TryParseTime(cell(ASettings.TimeCol), ASettings.Locale, time)) continue;
-    const TMSecs T = lastDate + time;
-    times.Row(T, ATable.FileLine(r));
-
-    for (int i = 0; i < ImportSeriesCount; ++i) {
-      TSeriesState& s = st[static_cast<size_t>(i)];
-      if (!s.On || !s.Convertible || s.Start == InvalidMSecs || T <= s.Start) continue;
-      const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
-      const TMSecs t = T - s.Start;
-      if (sp.Filter == ifTimeChange && (!s.DeltaValid || t - s.LastTime < s.DeltaMs)) continue;
-      const bool two = i == isTemperature;
-      double v, v2 = 0;
-      if (!ReadValue(cell(sp.Col), decimalSep, v)) continue;
-      if (two && !ReadValue(cell(sp.Col2), decimalSep, v2)) continue;
-      if (sp.Filter == ifDataChange &&
-          !(ChangedBy(v, s.Last, sp.DeltaData) || (two && ChangedBy(v2, s.Last2, sp.DeltaData))))
-        continue;
-      const double y = Convert(v, sp.FileUnit, sp.TargetUnit);
-      const double y2 = two ? Convert(v2, sp.FileUnit, sp.TargetUnit) : 0;
-      if (!std::isfinite(y) || !std::isfinite(y2)) continue;
-      TImportSeriesResult& out = res[static_cast<size_t>(i)];
-      out.X.push_back(Convert(double(t) / 1000.0, ctSecond, ASettings.TimeUnit));
-      out.Y.push_back(y);
-      if (two) out.YR.push_back(y2);
-      s.LastTime = t;
-      s.Last = v;
-      s.Last2 = v2;
+      for (int i = 0; i < ImportSeriesCount; ++i) {
+        TSeriesState& s = st[static_cast<size_t>(i)];
+        if (!s.On || T <= s.Start) continue;
+        const TImportSeriesChoice& sp = ASettings.Series[static_cast<size_t>(i)];
+        const TMSecs t = T - s.Start;
+        if (sp.Filter == ifTimeChange && (!s.DeltaValid || t - s.LastTime < s.DeltaMs)) continue;
+        const bool two = i == isTemperature;
+        const double v = values[slot[static_cast<size_t>(i)]];
+        const double v2 = two ? values[slot2[static_cast<size_t>(i)]] : 0;
+        // A cell that did not read is NaN; a value read is always finite.
+        if (std::isnan(v) || std::isnan(v2)) continue;
+        if (sp.Filter == ifDataChange &&
+            !(ChangedBy(v, s.Last, sp.DeltaData) || (two && ChangedBy(v2, s.Last2, sp.DeltaData))))
+          continue;
+        const TUnitConversion& conv = *valueConv[static_cast<size_t>(i)];
+        const double y = conv(v);
+        const double y2 = two ? conv(v2) : 0;
+        if (!std::isfinite(y) || !std::isfinite(y2)) continue;
+        TImportSeriesResult& out = res[static_cast<size_t>(i)];
+        out.X.push_back((*timeConv)(double(t) / 1000.0));
+        out.Y.push_back(y);
+        if (two) out.YR.push_back(y2);
+        s.LastTime = t;
+        s.Last = v;
+        s.Last2 = v2;
+      }
     }
   }
   if (AProgress) AProgress(rows);

@@ -157,6 +157,15 @@ bool TryParseDate(QStringView S, const TDateFormatPattern& F, TMSecs& AMSecs);
 // and, optionally, the locale's (or the English) AM/PM designator; fractions
 // of a second are rounded to milliseconds.
 bool TryParseTime(QStringView S, const QLocale& ALocale, TMSecs& AMSecs);
+// What reading a time of day takes from a locale, looked up once for reading
+// the times of many rows.
+struct TTimeFormat {
+  explicit TTimeFormat(const QLocale& ALocale);
+  QChar Separator;
+  QChar DecimalPoint;  // besides '.'
+  QString Am, Pm;
+};
+bool TryParseTime(QStringView S, const TTimeFormat& F, TMSecs& AMSecs);
 // A date, optionally followed by blanks and a time of day.
 bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale& ALocale, TMSecs& AMSecs);
 

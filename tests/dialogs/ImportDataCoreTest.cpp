@@ -1,9 +1,11 @@
 #include "dialogs/ImportDataCore.h"
 #include "ImportTestUtil.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Parallel.h"
 #include "platform/core/TextCodec.h"
 
 #include <QTemporaryDir>
+#include <bit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,40 @@ TEST(ImportText, LinesEndWithCrLfLfOrCrAndAFinalLineEndAddsNoLine) {
   EXPECT_EQ(SplitTextLines(QStringLiteral("a\r\nb\nc\rd\r\n")), (QStringList{"a", "b", "c", "d"}));
   EXPECT_EQ(SplitTextLines(QStringLiteral("a\n\nb")), (QStringList{"a", "", "b"}));
   EXPECT_TRUE(SplitTextLines(QString()).isEmpty());
+}
+
+// The line index of a large text is found in pieces of the text at once; it
+// holds exactly the lines of the serial split, whatever line ends stand where
+// two pieces meet, however long a line is, and whether the text ends with a
+// line end or not.
+TEST(ImportText, LineIndexOfALargeTextHoldsTheSplitLines) {
+  uint32_t seed = 4711;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  const QString ends[] = {QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\r"),
+                          QStringLiteral("\n\r"), QStringLiteral("\r\r\n"), QStringLiteral("\n\n")};
+  QString text = QStringLiteral("\n");  // an empty first line
+  while (text.size() < (3 << 20)) {
+    text += QString(int(next() >> 27), u'x');
+    text += ends[(next() >> 8) % 6];
+  }
+  // Every kind of pair of characters across every 4 Ki boundary.
+  const char16_t pairs[][2] = {{u'\r', u'\n'}, {u'\r', u'\r'}, {u'\n', u'\n'}, {u'\n', u'\r'}, {u'x', u'\n'}};
+  for (qsizetype m = 4096, k = 0; m < text.size(); m += 4096, ++k) {
+    text[m - 1] = pairs[k % 5][0];
+    text[m] = pairs[k % 5][1];
+  }
+  text += QString((3 << 19) + 7, u'y');  // a line of more than a megabyte
+  for (const QString& tail : {QString(), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("z")}) {
+    const QString t = text + tail;
+    const QStringList expected = SplitTextLines(t);
+    const TTextLines lines(t);
+    ASSERT_EQ(lines.Count(), expected.size()) << tail.size();
+    int firstDiff = -1;
+    for (int i = 0; i < lines.Count() && firstDiff < 0; ++i)
+      if (lines.Line(i) != expected[i]) firstDiff = i;
+    EXPECT_EQ(firstDiff, -1) << tail.size();
+    EXPECT_EQ(lines.LastLineEnded(), !tail.isEmpty() && tail != QStringLiteral("z"));
+  }
 }
 
 QByteArray Utf16(const QString& s, bool bigEndian) {
@@ -539,6 +575,102 @@ TEST(ImportSeriesCore, TargetUnitsComeFromTheListsCallbacks) {
   TTimeDischarge unbound;
   EXPECT_EQ(ImportTargetUnit(TImportTargets{&unbound, nullptr, nullptr, nullptr}, isFlow), CIllegalConvType);
   EXPECT_EQ(ImportTargetUnit(TImportTargets{}, isPower), CIllegalConvType);
+}
+
+// An import of many rows, with every kind of row that must be skipped: dates
+// and times that do not read, days that change, times that run backwards,
+// rows before a start, values that do not read or do not convert, short rows,
+// doubled separators; each series with another filter and unit. The rows are
+// read in parallel blocks; the points must be those of a single pass over the
+// rows, bit for bit, whatever the number of threads. The digests were taken
+// from the single-pass reader.
+TEST(ImportSeriesCore, ManyAwkwardRowsGiveTheSinglePassPointsWithAnyThreadCount) {
+  SetTodayYearForTests(2025);
+  uint32_t seed = 2024;
+  // The upper bits of a linear congruential generator: its low bits repeat soon.
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto number = [&](double v) { return QString::number(v, 'f', int(next() % 5)); };
+  QStringList lines{QStringLiteral("Datum\tZeit;Q;P;Tin;Tout;Tref")};
+  QDateTime when(QDate(2024, 2, 1), QTime(9, 50, 0));
+  for (int k = 0; k < 40000; ++k) {
+    const uint32_t r = next();
+    when = when.addMSecs(r % 997 == 0 ? -600000 : 1500 + 500 * qint64(r % 3));
+    QString date = when.date().toString(r % 5 == 0 ? QStringLiteral("d.M.yy") : QStringLiteral("dd.MM.yyyy"));
+    QString time = when.time().toString(r % 7 == 0 ? QStringLiteral("H:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+    switch (r % 211) {
+      case 0: date = QStringLiteral("32.01.2024"); break;
+      case 1: time = QStringLiteral("24:00:01"); break;
+      case 2: date.clear(); break;
+      case 3: time = QStringLiteral("10:61"); break;
+      default: break;
+    }
+    const double rise = k / 4000.0;
+    QString values[5] = {number(1.5 + 0.01 * (k % 13)), number(2000 + 17 * (k % 29)), number(15 + rise),
+                         number(12 + rise + 0.3 * (k % 3)), number(50 + 0.1 * (k % 11))};
+    switch ((r >> 4) % 101) {
+      case 0: values[r % 5] = QStringLiteral("1,5"); break;
+      case 1: values[r % 5].clear(); break;
+      case 2: values[r % 5] = QStringLiteral("nan"); break;
+      case 3: values[r % 5] = QStringLiteral("1e999"); break;
+      case 4: values[r % 5] = QStringLiteral("1e306"); break;  // no finite flow in l/s
+      default: break;
+    }
+    QString line = date + u'\t' + time;
+    const int fields = (r >> 8) % 149 == 0 ? int(r % 5) : 5;
+    for (int c = 0; c < fields; ++c) line += ((r >> 12) % 17 == 0 ? QStringLiteral(";;") : QStringLiteral(";")) + values[c];
+    lines << line;
+    if ((r >> 16) % 331 == 0) lines << QString();
+  }
+  const TImportTable table = MakeTable(lines, 2, Seps(true, true, false, false, nullptr, true));
+
+  TImportSettings s = Settings(ctMinute);
+  const struct {
+    TImportSeries S;
+    int Col, Col2;
+    TConvType From, To;
+    TImportFilterKind Filter;
+    double DeltaTime, DeltaData;
+    TDateTime Start;
+  } cols[] = {
+      {isFlow, 2, -1, ctCubicMeterPerSecond, ctLiterPerSecond, ifTimeChange, 1.0 / 12, NaN, Start()},
+      {isPower, 3, -1, ctWatt, ctKilowatt, ifDataChange, NaN, 40, Start() + 0.01},
+      {isTemperature, 4, 5, ctCelsius, ctKelvin, ifDataChange, NaN, 0.05, EncodeDateTime(2024, 1, 31)},
+      {isRef1, 6, -1, ctFahrenheit, ctCelsius, ifAllData, NaN, NaN, Start() + 1e-9},
+  };
+  for (const auto& c : cols) {
+    TImportSeriesChoice& sp = s.Series[c.S];
+    sp = {true, c.Col, c.Col2, c.Start, c.Filter, c.DeltaTime, c.DeltaData, c.From, c.To};
+  }
+
+  auto digest = [](const TImportResults& r, const TImportTimeNotes& notes) {
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&](uint64_t v) {
+      for (int b = 0; b < 8; ++b) h = (h ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211ULL;
+    };
+    for (const TImportSeriesResult& sr : r) {
+      mix(uint64_t(sr.Count()));
+      for (const std::vector<double>* v : {&sr.X, &sr.Y, &sr.YR})
+        for (double d : *v) mix(std::bit_cast<uint64_t>(d));
+    }
+    mix(uint64_t(notes.BackwardsLine));
+    mix(uint64_t(notes.JumpLine));
+    return h;
+  };
+  const std::array<int, ImportSeriesCount> counts{9316, 13687, 37395, 38105};
+  const uint64_t expected = 0xca62eaf841ac7a05ULL;
+  for (int threads : {1, 3, 0}) {
+    SetParallelThreadLimit(threads);
+    TImportTimeNotes notes;
+    const TImportResults r = ImportSeries(table, s, {}, &notes);
+    for (int i = 0; i < ImportSeriesCount; ++i) EXPECT_EQ(r[i].Count(), counts[i]) << threads << " " << i;
+    EXPECT_EQ(digest(r, notes), expected) << threads;
+    EXPECT_GT(notes.BackwardsLine, 0);
+  }
+  SetParallelThreadLimit(0);
+  SetTodayYearForTests(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,32 @@ TEST(TryStrToFloat, LocaleAwareAndStrict) {
   EXPECT_THROW(StrToFloat("x"), EConvertError);
 }
 
+// Numbers of any length read alike, short ones and those longer than any a
+// file usually holds; underflow reads as zero, overflow is no number.
+TEST(TryStrToFloat, LongTextsReadLikeShortOnes) {
+  const QString zeros(80, u'0');
+  const struct {
+    QString text;
+    bool ok;
+    double v;
+  } cases[] = {
+      {QStringLiteral("1") + zeros, true, 1e80},
+      {QStringLiteral("0.") + zeros + QStringLiteral("25"), true, 2.5e-81},
+      {QStringLiteral("-0.") + zeros + QStringLiteral("1e-400"), true, 0},
+      {QStringLiteral("1e-400"), true, 0},
+      {zeros + QStringLiteral("1e400"), false, 0},
+      {zeros + QStringLiteral("1x"), false, 0},
+      {QStringLiteral(" 12345678901234567890.5 "), true, 12345678901234567890.5},
+  };
+  for (const auto& c : cases) {
+    double v = -99;
+    EXPECT_EQ(TryStrToFloat(c.text, v, EnglishLocale()), c.ok) << c.text.toStdString();
+    if (c.ok) {
+      EXPECT_EQ(v, c.v) << c.text.toStdString();
+    }
+  }
+}
+
 // The message of a text that is no number speaks the interface language.
 TEST(StrToFloat, ConversionErrorInTheInterfaceLanguage) {
   const struct {

@@ -126,18 +126,21 @@ bool CompatibleConversionTypes(TConvType AFrom, TConvType ATo) {
   return a && b && a->Family == b->Family;
 }
 
-double Convert(double AValue, TConvType AFrom, TConvType ATo) {
+TUnitConversion::TUnitConversion(TConvType AFrom, TConvType ATo) {
   if (!CompatibleConversionTypes(AFrom, ATo))
     throw EConversionError(QStringLiteral("Inkompatible Konvertierungstypen [%1, %2]")
                                .arg(DescriptionForMessage(AFrom), DescriptionForMessage(ATo)));
-  // The same unit is not converted at all, so affine units keep their value exactly.
-  if (AFrom == ATo) return AValue;
+  FSame = AFrom == ATo;
+  if (FSame) return;
   const TTypeInfo& a = *TypeInfo(AFrom);
   const TTypeInfo& b = *TypeInfo(ATo);
-  if (!a.ToBase && !b.ToBase) return AValue * a.Factor / b.Factor;
-  const double base = a.ToBase ? a.ToBase(AValue) : AValue * a.Factor;
-  return b.FromBase ? b.FromBase(base) : base / b.Factor;
+  FFromFactor = a.Factor;
+  FToFactor = b.Factor;
+  FToBase = a.ToBase;
+  FFromBase = b.FromBase;
 }
+
+double Convert(double AValue, TConvType AFrom, TConvType ATo) { return TUnitConversion(AFrom, ATo)(AValue); }
 
 QString ConvTypeToDescription(TConvType AType) {
   const TTypeInfo* t = TypeInfo(AType);

@@ -40,6 +40,26 @@ void UnregisterConversionFamily(TConvFamily AFamily);
 double Convert(double AValue, TConvType AFrom, TConvType ATo);
 bool CompatibleConversionTypes(TConvType AFrom, TConvType ATo);
 
+// One conversion between two types, looked up once, for converting many values:
+// it gives exactly what Convert gives, without the registry look-ups per value.
+// Incompatible or unknown types raise EConversionError as Convert does.
+class TUnitConversion {
+public:
+  TUnitConversion(TConvType AFrom, TConvType ATo);
+  double operator()(double AValue) const {
+    // The same unit is not converted at all, so affine units keep their value exactly.
+    if (FSame) return AValue;
+    if (!FToBase && !FFromBase) return AValue * FFromFactor / FToFactor;
+    const double base = FToBase ? FToBase(AValue) : AValue * FFromFactor;
+    return FFromBase ? FFromBase(base) : base / FToFactor;
+  }
+
+private:
+  bool FSame = true;
+  double FFromFactor = 1, FToFactor = 1;
+  TConversionProc FToBase = nullptr, FFromBase = nullptr;
+};
+
 // Descriptions; an unknown identifier gives an empty text.
 QString ConvTypeToDescription(TConvType AType);
 // The text a user sees for a unit: the description, or in the English

@@ -331,11 +331,38 @@ QString FloatToStrG(double v, int precision, const QLocale& loc) {
 }
 
 namespace {
+// The C text of a number, built where it is read: on the stack for the
+// numbers files hold, on the heap only for texts longer than any of them.
+class TNumberText {
+public:
+  explicit TNumberText(qsizetype n) {
+    if (n > qsizetype(sizeof(FLocal))) {
+      FHeap.resize(static_cast<size_t>(n));
+      FData = FHeap.data();
+    }
+  }
+  TNumberText(const TNumberText&) = delete;
+  TNumberText& operator=(const TNumberText&) = delete;
+  void push_back(char c) { FData[FSize++] = c; }
+  const char* begin() const { return FData; }
+  const char* end() const { return FData + FSize; }
+  bool NegativeExponent() const {
+    const char* e = std::find(begin(), end(), 'e');
+    return e != end() && e + 1 != end() && e[1] == '-';
+  }
+
+private:
+  char FLocal[64];
+  std::string FHeap;
+  char* FData = FLocal;
+  size_t FSize = 0;
+};
+
 bool ParseNumber(QStringView s, QChar decimalSep, double& v) {
   const QStringView t = s.trimmed();
   if (t.isEmpty()) return false;
-  std::string buf;
-  buf.reserve(t.size());
+  // Every character read adds at most one.
+  TNumberText buf(t.size());
   int i = 0, n = t.size();
   if (t[i] == '+' || t[i] == '-') {
     if (t[i] == '-') buf.push_back('-');
@@ -365,14 +392,12 @@ bool ParseNumber(QStringView s, QChar decimalSep, double& v) {
   }
   if (i != n) return false;
   double out = 0;
-  auto res = std::from_chars(buf.data(), buf.data() + buf.size(), out);
+  auto res = std::from_chars(buf.begin(), buf.end(), out);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow is not a number; underflow reads as zero.
-    size_t e = buf.find('e');
-    bool negativeExponent = e != std::string::npos && e + 1 < buf.size() && buf[e + 1] == '-';
-    if (!negativeExponent) return false;
+    if (!buf.NegativeExponent()) return false;
     out = 0;
-  } else if (res.ec != std::errc() || res.ptr != buf.data() + buf.size()) {
+  } else if (res.ec != std::errc() || res.ptr != buf.end()) {
     return false;
   }
   if (!std::isfinite(out)) return false;

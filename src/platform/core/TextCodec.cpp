@@ -1,5 +1,10 @@
 #include "platform/core/TextCodec.h"
 
+#include "platform/core/BulkMemory.h"
+#include "platform/core/Parallel.h"
+
+#include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -12,19 +17,75 @@ const char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 }  // namespace
 
-QString Cp1252ToString(const QByteArray& bytes) {
-  // One look-up per byte; files of logger data run to tens of megabytes.
+namespace {
+// The code points of all 256 bytes.
+const std::array<char16_t, 256>& Cp1252Table() {
   static const auto table = [] {
     std::array<char16_t, 256> t{};
     for (int c = 0; c < 256; ++c)
       t[c] = c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] != 0 ? kCp1252High[c - 0x80] : char16_t(c);
     return t;
   }();
-  QString out(bytes.size(), Qt::Uninitialized);
-  char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
-  for (qsizetype i = 0; i < bytes.size(); ++i) d[i] = table[s[i]];
+  return table;
+}
+
+bool IsAscii(QByteArrayView bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  uint64_t any = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return (any & 0x8080808080808080ULL) == 0;
+}
+
+// An uninitialised string of n code units, its pages advised for one bulk fill.
+QString BulkString(qsizetype n) {
+  QString out(n, Qt::Uninitialized);
+  AdviseBulkFill(out.data(), size_t(n) * sizeof(char16_t));
   return out;
+}
+
+// Bytes below 0x80 stand for themselves in every 8-bit code page handled here
+// and in UTF-8; runs of them are widened eight at a time, the rest looked up.
+// Large texts are widened in parallel, each piece of the text into its own
+// place.
+QString WidenBytes(QByteArrayView bytes, const std::array<char16_t, 256>& table) {
+  QString out = BulkString(bytes.size());
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto widen = [&](qsizetype b, qsizetype e) {
+    qsizetype i = b;
+    for (; i + 8 <= e; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + i, 8);
+      if ((w & 0x8080808080808080ULL) == 0)
+        for (int k = 0; k < 8; ++k) d[i + k] = s[i + k];
+      else
+        for (int k = 0; k < 8; ++k) d[i + k] = table[s[i + k]];
+    }
+    for (; i < e; ++i) d[i] = table[s[i]];
+  };
+  constexpr qsizetype Piece = qsizetype(1) << 20;
+  const qsizetype n = bytes.size();
+  if (n <= Piece) {
+    widen(0, n);
+  } else {
+    TWorkerPool::Shared().For(static_cast<size_t>((n + Piece - 1) / Piece), 1, [&](size_t b, size_t e) {
+      widen(qsizetype(b) * Piece, std::min(n, qsizetype(e) * Piece));
+    }, ParallelThreadCount());
+  }
+  return out;
+}
+}  // namespace
+
+QString Cp1252ToString(const QByteArray& bytes) {
+  // Files of logger data run to tens of megabytes.
+  return WidenBytes(bytes, Cp1252Table());
 }
 
 QByteArray StringToCp1252(const QString& s) {
@@ -96,7 +157,7 @@ namespace {
 // UTF-16 text after its byte-order mark; an odd last byte is dropped.
 QString Utf16ToString(QByteArrayView bytes, bool bigEndian) {
   const qsizetype n = bytes.size() / 2;
-  QString out(n, Qt::Uninitialized);
+  QString out = BulkString(n);
   char16_t* d = reinterpret_cast<char16_t*>(out.data());
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   for (qsizetype i = 0; i < n; ++i)
@@ -109,6 +170,14 @@ QString DecodeTextFile(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
   if (bytes.startsWith("\xFF\xFE")) return Utf16ToString(QByteArrayView(bytes).sliced(2), false);
   if (bytes.startsWith("\xFE\xFF")) return Utf16ToString(QByteArrayView(bytes).sliced(2), true);
-  if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  if (IsAscii(bytes)) return WidenBytes(bytes, Cp1252Table());
+  if (IsValidUtf8(bytes)) {
+    // UTF-8 never takes more UTF-16 code units than it has bytes.
+    QString out = BulkString(bytes.size());
+    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QChar* end = dec.appendToBuffer(out.data(), bytes);
+    out.truncate(end - out.constData());
+    return out;
+  }
   return Cp1252ToString(bytes);
 }
