@@ -1,5 +1,6 @@
 #include "ExampleProject.h"
 
+#include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
 #include "model/Units.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QTextStream>
+#include <cmath>
 
 std::unique_ptr<TProject> BuildSandboxExampleProject(const QString& ADataFile) {
   QFile f(ADataFile);
@@ -69,5 +71,8 @@ std::unique_ptr<TProject> BuildSandboxExampleProject(const QString& ADataFile) {
   test->HeatPower->EndTime = lastTime;
   // Hours read better than seconds over two days.
   test->ConvertTime(ctHour);
+  // A new analysis is dated today; the example's are dated with its test, so
+  // the file is the same whenever it is written.
+  for (int i = 0; i < test->AnalysisCount(); ++i) test->Analysis(i)->Date = std::floor(test->Date);
   return project;
 }
