@@ -22,6 +22,7 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -77,12 +78,6 @@ constexpr int kFilenameRole = Qt::UserRole;
 QString NoName() { return InterfaceText("Unbenannt", "NoName"); }
 QString BaseName(const QString& f) { return QFileInfo(f).completeBaseName(); }
 
-// The hourglass for the length of a command, whatever happens.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 }  // namespace
 
 TStartArgs ParseStartArgs(const QStringList& AArguments) {
