@@ -20,7 +20,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -109,10 +108,13 @@ void TMapPaintBox::mouseReleaseEvent(QMouseEvent* e) { FPage->PaintBoxMapMouseUp
 
 TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, parent) {
   RegisterSiteplanStrings();
-  auto* layout = new QHBoxLayout(this);
+  // The commands across the top, the tests and the inspector at the left.
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
   auto* splitter = new QSplitter(Qt::Horizontal, this);
-  layout->addWidget(splitter);
+  layout->addWidget(bar);
+  layout->addWidget(splitter, 1);
 
   auto* left = new QWidget(splitter);
   auto* leftLayout = new QVBoxLayout(left);
@@ -163,7 +165,6 @@ TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMai
   auto* right = new QWidget(splitter);
   auto* rightLayout = new QVBoxLayout(right);
   rightLayout->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QToolBar(right);
   const auto button = [&](QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(bar);
     b->setIcon(style()->standardIcon(icon));
@@ -197,7 +198,6 @@ TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMai
   ScrollBoxMap->setWidgetResizable(false);
   FRubber = new QRubberBand(QRubberBand::Rectangle, PaintBoxMap);
   LblMapPosition = new QLabel(right);
-  rightLayout->addWidget(bar);
   rightLayout->addWidget(ScrollBoxMap, 1);
   rightLayout->addWidget(LblMapPosition);
 
