@@ -320,9 +320,34 @@ TEST_F(PageSiteplanTest, ThePointerShowsWorldCoordinatesInTheMapUnit) {
   FixedPlan();
   P.MapXOrigin = 10;
   P.ActiveTest->Unit_LMap = ctCentimeter;
-  // Pixel (100, 80) is page (500, 400): 50 m + 10 m east, 40 m north.
-  QTest::mouseMove(Page->PaintBoxMap, QPoint(100, 80));
-  EXPECT_EQ(Page->LblMapPosition->text(), "x [cm]: 6000.00   y [cm]: 4000.00");
+  // Pixel (100, 80) is page (500, 400): 50 m + 10 m east, 40 m north, in
+  // the user's numbers.
+  const struct {
+    QLocale Locale;
+    const char* Shown;
+  } cases[] = {
+      {QLocale(QLocale::English, QLocale::UnitedStates), "x [cm]: 6000.00   y [cm]: 4000.00"},
+      {QLocale(QLocale::German, QLocale::Germany), "x [cm]: 6000,00   y [cm]: 4000,00"},
+  };
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.Locale);
+    QTest::mouseMove(Page->PaintBoxMap, QPoint(100, 80));
+    EXPECT_EQ(Page->LblMapPosition->text(), c.Shown);
+    QTest::mouseMove(Page->PaintBoxMap, QPoint(0, 0));
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST_F(PageSiteplanTest, TheLanguageSwitchRetranslatesThePage) {
+  SetLanguage(LanguageGerman);
+  Page->Retranslate();
+  EXPECT_EQ(Item(TPageSiteplan::miScale)->Caption(), "Maßstab 1:");
+  EXPECT_EQ(Item(TPageSiteplan::miXMin)->Caption(), "X-Minimum [m]");
+  EXPECT_EQ(Page->MapPanel->Caption(), "Karteneigenschaften");
+  SetLanguage(LanguageEnglish);
+  Page->Retranslate();
+  EXPECT_EQ(Item(TPageSiteplan::miYMin)->Caption(), "y-Minimum [m]");
+  EXPECT_EQ(Page->BtnMapZoomIn->text(), "Zoom in");
 }
 
 TEST_F(PageSiteplanTest, ADragFromAnyCornerZoomsToTheRectangle) {
