@@ -10,6 +10,7 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageHeat.h"
+#include "mainwindow/PageSiteplan.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/RemoteImport.h"
@@ -404,6 +405,8 @@ void TFormMain::BuildWorkArea() {
   FPages[pgTemperature] = new TPageTemperature(this);
   delete FPages[pgAnalysis];
   FPages[pgAnalysis] = FPageAnalysis = new TPageAnalysis(this);
+  delete FPages[pgSiteplan];
+  FPages[pgSiteplan] = new TPageSiteplan(this);
   {
     const QSignalBlocker b(FPageControl);
     for (int i = 0; i < pgCount; ++i) FPageControl->addTab(FPages[i], QString());
@@ -794,7 +797,7 @@ void TFormMain::PagesFollowActiveTest() {
   // The vertical line belongs to the analysis the analysis page shows; that
   // page sets it again when it shows one.
   if (current != pgAnalysis) VertLineAnalysis = nullptr;
-  if (current == pgAnalysis || (current >= 0 && dynamic_cast<TTestPage*>(FPages[current])))
+  if (current == pgAnalysis || current == pgSiteplan || (current >= 0 && dynamic_cast<TTestPage*>(FPages[current])))
     PageControlMainChange();
 }
 

@@ -7,6 +7,7 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
 #include "mainwindow/PageHeat.h"
+#include "mainwindow/PageSiteplan.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
@@ -35,13 +36,13 @@ namespace {
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
 
 // What the page shows before the deletion.
-enum TShown { shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis };
+enum TShown { shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis, shSiteplan };
 // Which test goes: the one the page shows, or another one.
 enum TTarget { tgActive, tgOther };
 // How it goes: "Objekt löschen" › "Test..." or the test list's "Löschen...".
 enum TCommand { cmdMenu, cmdPopup };
 
-const char* const kShownNames[] = {"Test", "Flow", "Heat", "Temperature", "Analysis", "RbAnalysis"};
+const char* const kShownNames[] = {"Test", "Flow", "Heat", "Temperature", "Analysis", "RbAnalysis", "Siteplan"};
 
 // The example test with two empty tests after it; every analysis named after
 // its test, so the page shows whose analysis it holds.
@@ -83,8 +84,13 @@ protected:
 
   // Shows the page of the case for the active test.
   void Show(TShown AShown) {
-    static const TMainPageIndex pages[] = {pgTest, pgDischarge, pgHeat, pgTemperature, pgAnalysis, pgAnalysis};
-    if (AShown == shRbAnalysis) {
+    static const TMainPageIndex pages[] = {pgTest,     pgDischarge, pgHeat,    pgTemperature,
+                                           pgAnalysis, pgAnalysis,  pgSiteplan};
+    if (AShown == shSiteplan) {
+      // Its tab stays hidden: only code brings it up.
+      W->SelectPage(pgSiteplan);
+      W->PageControlMainChange();
+    } else if (AShown == shRbAnalysis) {
       Analysis()->AnalysisCreateRB->trigger();  // created and shown on the analysis page
       Active()->ActivAnalysis->Name = Active()->Name + ": Rb";
       Analysis()->SetGUIAnalysis();
@@ -160,6 +166,16 @@ protected:
         EXPECT_EQ(a->Name, "Umbenannt");
         break;
       }
+      case pgSiteplan: {
+        // The test list of the plan lists the project's tests as they are now.
+        auto* page = dynamic_cast<TPageSiteplan*>(W->Page(pgSiteplan));
+        ASSERT_EQ(page->CLBTestsInMap->count(), W->Project()->Count());
+        const int row = W->Project()->IndexOf(Active());
+        const bool shown = Active()->ShowInMap;
+        page->CLBTestsInMap->item(row)->setCheckState(shown ? Qt::Unchecked : Qt::Checked);
+        EXPECT_EQ(Active()->ShowInMap, !shown);
+        break;
+      }
       default:
         FAIL() << "page " << W->CurrentPage();
     }
@@ -208,7 +224,7 @@ class PageLifecycle : public PageLifecycleBase, public testing::WithParamInterfa
 
 std::vector<TDeleteCase> AllDeleteCases() {
   std::vector<TDeleteCase> cases;
-  for (TShown s : {shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis})
+  for (TShown s : {shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis, shSiteplan})
     for (TTarget t : {tgActive, tgOther})
       for (TCommand c : {cmdMenu, cmdPopup}) cases.push_back({s, t, c});
   return cases;
@@ -279,5 +295,6 @@ TEST_P(PageLifecycleClose, ClosingThenNewThenLanguageSwitchKeepsNothingOfTheOldP
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, PageLifecycleClose,
-                         testing::Values(shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis),
+                         testing::Values(shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis,
+                                         shSiteplan),
                          [](const testing::TestParamInfo<TShown>& AInfo) { return std::string(kShownNames[AInfo.param]); });

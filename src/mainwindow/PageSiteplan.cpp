@@ -1,0 +1,698 @@
+#include "mainwindow/PageSiteplan.h"
+
+#include "mainwindow/mainscreen.h"
+#include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "model/TestObj.h"
+#include "model/Units.h"
+#include "platform/core/ConvUtils.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+#include "platform/ui/PrintInfo.h"
+#include "platform/ui/PropertyBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+const TStringEntry kSiteplanStrings[] = {
+    {405, "Auto", "Auto"},
+    {409, "x-Minimum [%s]", "X-Minimum [%s]"},
+    {410, "y-Minimum [%s]", "Y-Minimum [%s]"},
+    {434, "No Map image loaded yet. Do you want to open a Map image file now?",
+     "Es wurde noch keine Hintergrundkarte importiert. Möchten Sie dies jetzt tun?"},
+};
+
+void RegisterSiteplanStrings() {
+  static const bool once = (RegisterStringTable(kSiteplanStrings, std::size(kSiteplanStrings)), true);
+  (void)once;
+}
+
+constexpr int kMapPanel = 0;
+
+// The save dialog's filters, in the order the filter index counts them.
+struct TMapFilter {
+  const char* Suffix;
+};
+constexpr TMapFilter kMapFilters[] = {{"bmp"}, {"shp"}, {"shp"}, {"png"}};
+
+QString MapFilterList() {
+  return InterfaceText("Bitmap", "Bitmap") + QStringLiteral(" (*.bmp *.BMP);;") +
+         InterfaceText("Bohrpunkte Shape", "Well locations Shape") + QStringLiteral(" (*.shp *.SHP);;") +
+         InterfaceText("Höhenlinien Shape", "Contour lines Shape") + QStringLiteral(" (*.shp *.SHP);;") +
+         QStringLiteral("PNG (*.png *.PNG)");
+}
+
+QString PictureFilterList() {
+  return InterfaceText("Alle Bilder", "All pictures") +
+         QStringLiteral(" (*.jpg *.JPG *.bmp *.BMP *.png *.PNG *.wmf *.WMF *.emf *.EMF);;JPEG (*.jpg *.JPG);;") +
+         QStringLiteral("Bitmap (*.bmp *.BMP);;PNG (*.png *.PNG);;") +
+         InterfaceText("Metadatei", "Metafile") + QStringLiteral(" (*.wmf *.WMF *.emf *.EMF)");
+}
+
+// A plain integer text ("150"), nothing else.
+bool ReadWholeNumber(const QString& AText, int& AValue) {
+  bool ok = false;
+  const int v = AText.trimmed().toInt(&ok);
+  if (ok) AValue = v;
+  return ok;
+}
+
+QString DecimalText(double v) { return FloatToStrG(v); }
+
+}  // namespace
+
+// ================================================================ paint box
+
+TMapPaintBox::TMapPaintBox(TPageSiteplan* APage, QWidget* parent) : QWidget(parent), FPage(APage) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TMapPaintBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  FPage->PaintMap(p);
+}
+
+void TMapPaintBox::mousePressEvent(QMouseEvent* e) { FPage->PaintBoxMapMouseDown(e); }
+void TMapPaintBox::mouseMoveEvent(QMouseEvent* e) { FPage->PaintBoxMapMouseMove(e); }
+void TMapPaintBox::mouseReleaseEvent(QMouseEvent* e) { FPage->PaintBoxMapMouseUp(e); }
+
+// ================================================================ page
+
+TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, parent) {
+  RegisterSiteplanStrings();
+  // The commands across the top, the tests and the inspector at the left.
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  layout->addWidget(bar);
+  layout->addWidget(splitter, 1);
+
+  auto* left = new QWidget(splitter);
+  auto* leftLayout = new QVBoxLayout(left);
+  leftLayout->setContentsMargins(2, 2, 2, 2);
+  FLblTests = new QLabel(left);
+  CLBTestsInMap = new QListWidget(left);
+  CLBTestsInMap->setMaximumHeight(140);
+  InspectorBarMap = new TPropertyBar(left);
+  leftLayout->addWidget(FLblTests);
+  leftLayout->addWidget(CLBTestsInMap);
+  leftLayout->addWidget(InspectorBarMap, 1);
+
+  using K = TPropertyItemKind;
+  MapPanel = InspectorBarMap->AddPanel(kMapPanel, QString());
+  MapPanel->AddItem(K::Integer, miScale)->SetRange(1, 2147483647);
+  MapPanel->AddItem(K::Text, miXMin);
+  MapPanel->AddItem(K::List, miXMax)->SetVisible(false);
+  MapPanel->AddItem(K::Text, miYMin);
+  MapPanel->AddItem(K::List, miYMax)->SetVisible(false);
+  MapPanel->AddItem(K::Boolean, miShowImage);
+  MapPanel->AddItem(K::Font, miFont);
+  MapPanel->AddItem(K::Boolean, miDeleteBackground);
+  MapPanel->AddItem(K::Integer, miSymbolSize)->SetRange(1, 100000);
+  MapPanel->AddItem(K::Color, miSymbolColor);
+  MapPanel->AddItem(K::Text, miWidth);
+  MapPanel->AddItem(K::Text, miHeight);
+  FBtnGeoreference = new QPushButton(MapPanel);
+  MapPanel->Form()->addRow(FBtnGeoreference);
+  MapPanel->AddItem(K::Boolean, miContours)->SetVisible(false);
+  MapPanel->AddItem(K::Boolean, miColors)->SetVisible(false);
+  FBtnDataSeries = new QPushButton(MapPanel);
+  FBtnContourSettings = new QPushButton(MapPanel);
+  MapPanel->Form()->addRow(FBtnDataSeries);
+  MapPanel->Form()->addRow(FBtnContourSettings);
+  FBtnDataSeries->hide();
+  FBtnContourSettings->hide();
+  MapPanel->AddItem(K::Boolean, miAxisLabels);
+  connect(InspectorBarMap, &TPropertyBar::EditUpdate, this, [this](TPropertyPanel* p, TPropertyItem* i) {
+    if (p == MapPanel) InspectorBarMapEditStop(i);
+  });
+  connect(FBtnGeoreference, &QPushButton::clicked, this, [this] { InspectorBarMapButtonClick(miGeoreference); });
+  connect(FBtnDataSeries, &QPushButton::clicked, this, [this] { InspectorBarMapButtonClick(miDataSeries); });
+  connect(FBtnContourSettings, &QPushButton::clicked, this,
+          [this] { InspectorBarMapButtonClick(miContourSettings); });
+  connect(CLBTestsInMap, &QListWidget::itemChanged, this,
+          [this](QListWidgetItem* item) { CLBTestsInMapClickCheck(CLBTestsInMap->row(item)); });
+
+  auto* right = new QWidget(splitter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  const auto button = [&](QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(bar);
+    b->setIcon(style()->standardIcon(icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(b);
+    return b;
+  };
+  BtnMapZoomIn = button(QStyle::SP_ArrowDown);
+  BtnMapZoomIn->setCheckable(true);
+  BtnMapZoomOut = button(QStyle::SP_ArrowUp);
+  bar->addSeparator();
+  BtnMapLoadImage = button(QStyle::SP_DirOpenIcon);
+  BtnMapClearImage = button(QStyle::SP_DialogDiscardButton);
+  BtnMapRescale = button(QStyle::SP_BrowserReload);
+  bar->addSeparator();
+  BtnMapSave = button(QStyle::SP_DialogSaveButton);
+  FileImportMapImage = new QAction(this);
+  ActionSaveMap = new QAction(this);
+  connect(FileImportMapImage, &QAction::triggered, this, [this] { FileImportMapImageExecute(); });
+  connect(ActionSaveMap, &QAction::triggered, this, [this] { ActionSaveMapExecute(); });
+  connect(BtnMapZoomOut, &QToolButton::clicked, this, [this] { BtnMapZoomOutClick(); });
+  connect(BtnMapLoadImage, &QToolButton::clicked, FileImportMapImage, &QAction::trigger);
+  connect(BtnMapClearImage, &QToolButton::clicked, this, [this] { BtnMapClearImageClick(); });
+  connect(BtnMapRescale, &QToolButton::clicked, this, [this] { BtnMapRescaleClick(); });
+  connect(BtnMapSave, &QToolButton::clicked, ActionSaveMap, &QAction::trigger);
+
+  ScrollBoxMap = new QScrollArea(right);
+  ScrollBoxMap->setBackgroundRole(QPalette::Dark);
+  PaintBoxMap = new TMapPaintBox(this);
+  ScrollBoxMap->setWidget(PaintBoxMap);
+  ScrollBoxMap->setWidgetResizable(false);
+  FRubber = new QRubberBand(QRubberBand::Rectangle, PaintBoxMap);
+  LblMapPosition = new QLabel(right);
+  rightLayout->addWidget(ScrollBoxMap, 1);
+  rightLayout->addWidget(LblMapPosition);
+
+  PopupMap = new QMenu(this);
+  FPopupCopy = PopupMap->addAction(QString());
+  FPopupSaveAs = PopupMap->addAction(QString());
+  FPopupSeparator = PopupMap->addSeparator();
+  ExportGrid = PopupMap->addAction(QString());
+  for (QAction* a : {FPopupCopy, FPopupSaveAs, FPopupSeparator}) a->setVisible(false);
+  connect(ExportGrid, &QAction::triggered, this, [this] { ExportGridExecute(); });
+  PaintBoxMap->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PaintBoxMap, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { PopupMap->popup(PaintBoxMap->mapToGlobal(pos)); });
+
+  splitter->addWidget(left);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({260, 700});
+  Retranslate();
+  UpdateLayout();
+}
+
+TPageSiteplan::~TPageSiteplan() = default;
+
+TProject* TPageSiteplan::Project() const { return FMain ? FMain->Project() : FProject; }
+
+void TPageSiteplan::Retranslate() {
+  FLblTests->setText(InterfaceText("Bohrungen anzeigen von", "Display wells from"));
+  MapPanel->SetCaption(InterfaceText("Karteneigenschaften", "Map properties"));
+  const struct {
+    int Tag;
+    const char *German, *English;
+  } captions[] = {
+      {miScale, "Maßstab 1:", "Scale 1:"},
+      {miXMax, "X-Maximum [m]", "x-Maximum [m]"},
+      {miYMax, "Y-Maximum [m]", "y-Maximum [m]"},
+      {miShowImage, "Hintergrundkarte", "Map Image"},
+      {miFont, "Schrift", "Font"},
+      {miDeleteBackground, "Hintergrund löschen", "Delete Background"},
+      {miSymbolSize, "Symbolgröße", "Symbol size"},
+      {miSymbolColor, "Symbolfarbe", "Symbol Color"},
+      {miWidth, "Breite [mm]", "Width [mm]"},
+      {miHeight, "Höhe [mm]", "Height [mm]"},
+      {miContours, "Höhenlinien", "Contour lines"},
+      {miColors, "Farbschattierung", "Color shading"},
+      {miAxisLabels, "Achsenbeschriftung", "Axis Labels"},
+  };
+  for (const auto& c : captions) MapPanel->Item(c.Tag)->SetCaption(InterfaceText(c.German, c.English));
+  const QString unit = LengthMapAbbreviation();
+  MapPanel->Item(miXMin)->SetCaption(Msg(409).replace(QStringLiteral("%s"), unit));
+  MapPanel->Item(miYMin)->SetCaption(Msg(410).replace(QStringLiteral("%s"), unit));
+  FBtnGeoreference->setText(InterfaceText("Georeferenz", "Georeference"));
+  FBtnDataSeries->setText(InterfaceText("Datenreihen...", "Data Series..."));
+  FBtnContourSettings->setText(InterfaceText("Höhenlinien-Einstellungen...", "Contour settings..."));
+  BtnMapZoomIn->setText(InterfaceText("Vergrößern", "Zoom in"));
+  BtnMapZoomOut->setText(InterfaceText("Verkleinern", "Zoom out"));
+  BtnMapClearImage->setText(InterfaceText("Karte entfernen", "Clear Image"));
+  BtnMapRescale->setText(InterfaceText("Neu skalieren", "Re-scale"));
+  BtnMapLoadImage->setText(InterfaceText("Karte laden...", "Load Image..."));
+  BtnMapSave->setText(InterfaceText("Karte speichern...", "Save Map..."));
+  FileImportMapImage->setText(InterfaceText("Hintergrundkarte importieren...", "Import map image..."));
+  ActionSaveMap->setText(BtnMapSave->text());
+  FPopupCopy->setText(InterfaceText("Kopieren", "Copy"));
+  FPopupSaveAs->setText(InterfaceText("Speichern unter...", "Save as..."));
+  ExportGrid->setText(QStringLiteral("ExportGrid"));
+}
+
+QString TPageSiteplan::LengthMapAbbreviation() const {
+  TProject* p = Project();
+  return p && p->ActiveTest ? p->ActiveTest->StrLengthMap() : QString();
+}
+
+void TPageSiteplan::PageShown() {
+  FillMapInspector();
+  if (TProject* p = Project()) p->PrepareContourMap();
+  UpdateLayout();
+  Repaint();
+}
+
+void TPageSiteplan::RefreshPage() {
+  if (TProject* p = Project()) {
+    fZoomRatio = FitZoomRatio(ScrollBoxMap->viewport()->size(), p->MapWidth, p->MapHeight);
+    UpdateLayout();
+  }
+  Repaint();
+}
+
+void TPageSiteplan::Repaint() { PaintBoxMap->update(); }
+
+void TPageSiteplan::MapChanged() {
+  if (FMain)
+    FMain->SetChanged();
+  else if (OnChanged)
+    OnChanged();
+}
+
+// ---------------------------------------------------------------- inspector
+
+void TPageSiteplan::FillMapInspector() {
+  {
+    const QSignalBlocker b(CLBTestsInMap);
+    CLBTestsInMap->clear();
+    if (TProject* p = Project())
+      for (int i = 0; i < p->Count(); ++i) {
+        auto* item = new QListWidgetItem(p->Test(i)->Name, CLBTestsInMap);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(p->Test(i)->ShowInMap ? Qt::Checked : Qt::Unchecked);
+      }
+  }
+  Retranslate();  // the origin captions carry the map-length unit
+  TProject* p = Project();
+  MapPanel->setEnabled(p != nullptr);
+  if (!p) return;
+  ShowScaleAndOrigin();
+  MapPanel->Item(miShowImage)->SetBoolValue(p->MapShowImage);
+  QFont font;
+  QColor color;
+  p->MapFont.SetFont(&font, &color);
+  MapPanel->Item(miFont)->SetFontValue(font, color);
+  MapPanel->Item(miDeleteBackground)->SetBoolValue(p->MapDeleteBackground);
+  MapPanel->Item(miSymbolSize)->SetIntValue(p->MapSymbolSize);
+  MapPanel->Item(miSymbolColor)->SetColorValue(p->MapSymbolColor);
+  MapPanel->Item(miWidth)->SetTextValue(p->MapWidthAuto ? Msg(405) : QString::number(p->MapWidth / 10));
+  MapPanel->Item(miHeight)->SetTextValue(p->MapHeightAuto ? Msg(405) : QString::number(p->MapHeight / 10));
+  if (p->ContourMap) {
+    MapPanel->Item(miContours)->SetBoolValue(p->ContourMap->ShowContours);
+    MapPanel->Item(miColors)->SetBoolValue(p->ContourMap->ShowColors);
+    MapPanel->Item(miAxisLabels)->SetBoolValue(p->ContourMap->AxisLabels);
+  }
+  MapPanel->Item(miContours)->SetVisible(false);
+  MapPanel->Item(miColors)->SetVisible(false);
+  FBtnDataSeries->hide();
+  FBtnContourSettings->hide();
+  MapPanel->Item(miAxisLabels)->SetVisible(true);
+}
+
+void TPageSiteplan::InspectorBarMapEditStop(TPropertyItem* AItem) {
+  TProject* p = Project();
+  if (!p || !AItem) return;
+  MapChanged();
+  const TConvType unit = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
+  const int tag = AItem->Tag();
+  switch (tag) {
+    case miScale:
+      if (AItem->IntValue() <= 0) {
+        AItem->SetIntValue(p->MapScale);
+        QApplication::beep();
+      } else {
+        p->MapScale = AItem->IntValue();
+      }
+      break;
+    case miXMin:
+    case miYMin: {
+      double v = 0;
+      if (TryStrToFloat(AItem->TextValue(), v))
+        (tag == miXMin ? p->MapXOrigin : p->MapYOrigin) = Convert(v, unit, ctMeter);
+      break;
+    }
+    case miShowImage: p->MapShowImage = AItem->BoolValue(); break;
+    case miFont: p->MapFont.Assign(AItem->FontValue(), AItem->FontColor()); break;
+    case miDeleteBackground: p->MapDeleteBackground = AItem->BoolValue(); break;
+    case miSymbolSize: p->MapSymbolSize = std::max(1, AItem->IntValue()); break;
+    case miSymbolColor: p->MapSymbolColor = AItem->ColorValue(); break;
+    case miWidth:
+    case miHeight: {
+      int n = 0;
+      bool& automatic = tag == miWidth ? p->MapWidthAuto : p->MapHeightAuto;
+      // A size of no length would leave nothing to draw and nothing to scale by.
+      if (ReadWholeNumber(AItem->TextValue(), n) && n > 0) {
+        (tag == miWidth ? p->MapWidth : p->MapHeight) = n * 10;
+        automatic = false;
+      } else {
+        automatic = true;
+        AItem->SetTextValue(Msg(405));
+      }
+      UpdateLayout();
+      break;
+    }
+    case miContours:
+      if (p->ContourMap) p->ContourMap->ShowContours = AItem->BoolValue();
+      break;
+    case miColors:
+      if (p->ContourMap) p->ContourMap->ShowColors = AItem->BoolValue();
+      break;
+    case miAxisLabels:
+      if (p->ContourMap) p->ContourMap->AxisLabels = AItem->BoolValue();
+      break;
+    default: break;
+  }
+  switch (tag) {
+    case miScale:
+    case miXMin:
+    case miYMin:
+    case miShowImage:
+    case miWidth:
+    case miHeight:
+    case miContours:
+    case miColors: p->PrepareContourMap(); break;
+    default: break;
+  }
+  Repaint();
+}
+
+void TPageSiteplan::InspectorBarMapButtonClick(int ATag) {
+  TProject* p = Project();
+  if (!p) return;
+  if (ATag == miGeoreference) {
+    if (!p->MapImage &&
+        Prompts().MessageDlg(Msg(434), mtInformation, mbYes | mbNo | mbCancel) == mrYes)
+      FileImportMapImageExecute();
+  } else if (ATag == miDataSeries || ATag == miContourSettings) {
+    p->DoDrawMap = [this] { DoDrawMap(); };
+  }
+}
+
+void TPageSiteplan::DoDrawMap() {
+  MapChanged();
+  if (TProject* p = Project()) p->PrepareContourMap();
+  Repaint();
+}
+
+void TPageSiteplan::CLBTestsInMapClickCheck(int ARow) {
+  TProject* p = Project();
+  if (!p || ARow < 0 || ARow >= p->Count()) return;
+  p->Test(ARow)->ShowInMap = CLBTestsInMap->item(ARow)->checkState() == Qt::Checked;
+  MapChanged();
+  Repaint();
+}
+
+// ---------------------------------------------------------------- commands
+
+void TPageSiteplan::FileImportMapImageExecute() {
+  const QString file = Dialogs.OpenPicture ? Dialogs.OpenPicture(this)
+                                           : QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                                          PictureFilterList());
+  TProject* p = Project();
+  if (file.isEmpty() || !p) return;
+  MapChanged();
+  {
+    const TWaitCursor wait;
+    p->OpenMapImage(file, p->ActiveTest ? static_cast<int>(p->ActiveTest->Unit_LMap) : 0);
+    p->PrepareContourMap();
+  }
+  Repaint();
+}
+
+void TPageSiteplan::BtnMapClearImageClick() {
+  TProject* p = Project();
+  if (!p) return;
+  p->ClearMapImage();
+  p->PrepareContourMap();
+  Repaint();
+  MapChanged();
+}
+
+void TPageSiteplan::BtnMapRescaleClick() {
+  TProject* p = Project();
+  if (!p) return;
+  MapChanged();
+  p->AutoscaleMap();
+  p->PrepareContourMap();
+  Repaint();
+  ShowScaleAndOrigin();
+}
+
+void TPageSiteplan::ShowScaleAndOrigin() {
+  TProject* p = Project();
+  if (!p) return;
+  const TConvType unit = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
+  MapPanel->Item(miScale)->SetIntValue(p->MapScale);
+  MapPanel->Item(miXMin)->SetTextValue(DecimalText(Convert(p->MapXOrigin, ctMeter, unit)));
+  MapPanel->Item(miYMin)->SetTextValue(DecimalText(Convert(p->MapYOrigin, ctMeter, unit)));
+}
+
+void TPageSiteplan::BtnMapZoomOutClick() {
+  BtnMapZoomIn->setChecked(false);
+  TProject* p = Project();
+  if (!p) return;
+  fZoomRatio = ZoomOutRatio(fZoomRatio, ScrollBoxMap->viewport()->size(), p->MapWidth, p->MapHeight);
+  UpdateLayout();
+  Repaint();
+}
+
+void TPageSiteplan::ExportGridExecute() {
+  TProject* p = Project();
+  const QString file =
+      Dialogs.SaveGrid ? Dialogs.SaveGrid(this)
+                       : QFileDialog::getSaveFileName(this, QString(), QString(),
+                                                      InterfaceText("Textdatei", "Text file") +
+                                                          QStringLiteral(" (*.txt *.TXT)"));
+  if (file.isEmpty() || !p || !p->ContourMap) return;
+  QString name = file;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
+  const TConvType unitMap = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
+  const TConvType unitL = p->ActiveTest ? p->ActiveTest->Unit_L : ctMeter;
+  p->ContourMap->SaveToFile(unitMap, unitL, name, p->MapXOrigin, p->MapYOrigin, p->MapScale);
+}
+
+void TPageSiteplan::ActionSaveMapExecute() {
+  int filter = 1;
+  QString file;
+  if (Dialogs.SaveMap) {
+    file = Dialogs.SaveMap(this, filter);
+  } else {
+    QFileDialog dlg(this);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilters(MapFilterList().split(QStringLiteral(";;")));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    file = dlg.selectedFiles().first();
+    filter = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1;
+  }
+  if (file.isEmpty()) return;
+  SaveMap(file, filter);
+}
+
+QString TPageSiteplan::MapFileName(const QString& AFilename, int AFilterIndex) {
+  const QFileInfo info(AFilename);
+  const QString ext = info.suffix().toLower();
+  if (ext == QLatin1String("bmp") || ext == QLatin1String("png")) return AFilename;
+  if (AFilterIndex < 1 || AFilterIndex > static_cast<int>(std::size(kMapFilters))) return AFilename;
+  const QString suffix = QString::fromLatin1(kMapFilters[AFilterIndex - 1].Suffix);
+  if (ext == suffix) return AFilename;
+  // A shapefile's suffix under a picture filter names the wrong kind: the
+  // filter's takes its place. Any other name keeps what it has and gains it.
+  if (ext == QLatin1String("shp")) return info.dir().filePath(info.completeBaseName() + '.' + suffix);
+  return AFilename + '.' + suffix;
+}
+
+QString TPageSiteplan::SaveMap(const QString& AFilename, int AFilterIndex) {
+  if (!Project()) return QString();
+  const QString name = MapFileName(AFilename, AFilterIndex);
+  const QString ext = QFileInfo(name).suffix().toUpper();
+  const TWaitCursor wait;
+  if (ext == QLatin1String("BMP")) return SaveMapPicture(name, "BMP");
+  if (ext == QLatin1String("PNG")) return SaveMapPicture(name, "PNG");
+  if (AFilterIndex == 2) return SaveMapShapes(name, false);
+  if (AFilterIndex == 3) return SaveMapShapes(name, true);
+  return QString();
+}
+
+void TPageSiteplan::ReportWriteFailure(const QString& AFilename) {
+  Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
+                                     "The file \"%1\" could not be written.")
+                           .arg(QDir::toNativeSeparators(AFilename)),
+                       mtError, mbOK);
+}
+
+QString TPageSiteplan::SaveMapPicture(const QString& AFilename, const char* AFormat) {
+  TProject* p = Project();
+  // One pixel per 0.1 mm; the plan is drawn on white.
+  QImage image;
+  if (p->MapWidth > 0 && p->MapHeight > 0) image = QImage(p->MapWidth, p->MapHeight, QImage::Format_RGB32);
+  if (image.isNull()) {
+    ReportWriteFailure(AFilename);
+    return QString();
+  }
+  image.fill(Qt::white);
+  // The file under the user's name changes only when the whole picture was written.
+  QSaveFile file(AFilename);
+  if (!p->DrawMapToBitmap(&image) || image.isNull() || !file.open(QIODevice::WriteOnly) ||
+      !image.save(&file, AFormat) || !file.commit()) {
+    ReportWriteFailure(AFilename);
+    return QString();
+  }
+  return AFilename;
+}
+
+QString TPageSiteplan::SaveMapShapes(const QString& AFilename, bool AContours) {
+  TProject* p = Project();
+  const QFileInfo target(AFilename);
+  // The files are written beside the target under a folder of their own and
+  // take the user's name only when the main file, its index and its table are
+  // all there.
+  QTemporaryDir work(target.dir().filePath(QStringLiteral(".dwq-shape-XXXXXX")));
+  bool ok = work.isValid();
+  if (ok) {
+    const QString tmp = QDir(work.path()).filePath(target.fileName());
+    if (AContours)
+      p->ExportContourSHP(tmp);
+    else
+      p->ExportSHP(tmp);
+    const QString base = target.completeBaseName();
+    const QDir dir(work.path());
+    // Shapelib may spell the suffixes in either case.
+    const QStringList written = dir.entryList(QDir::Files);
+    for (const char* ext : {"shp", "shx", "dbf"}) {
+      bool present = false;
+      for (const QString& f : written)
+        present = present || (f.compare(base + '.' + QLatin1String(ext), Qt::CaseInsensitive) == 0 &&
+                              QFileInfo(dir.filePath(f)).size() > 0);
+      ok = ok && present;
+    }
+    if (ok)
+      for (const QString& f : dir.entryList(QDir::Files)) {
+        const QString dest = target.dir().filePath(f);
+        if (QFileInfo::exists(dest)) QFile::remove(dest);
+        ok = QFile::rename(dir.filePath(f), dest) && ok;
+      }
+  }
+  if (!ok) {
+    ReportWriteFailure(AFilename);
+    return QString();
+  }
+  return AFilename;
+}
+
+// ---------------------------------------------------------------- painting
+
+void TPageSiteplan::SetPrintInfo(std::unique_ptr<TPrintInfo> AInfo) { FPrintInfo = std::move(AInfo); }
+
+TSiteplanPaper TPageSiteplan::Paper() {
+  if (!FPrintInfo) FPrintInfo = std::make_unique<TPrintInfo>();
+  TSiteplanPaper paper;
+  paper.PaperWidth = FPrintInfo->PaperSizeHorz();
+  paper.PaperHeight = FPrintInfo->PaperSizeVert();
+  paper.MarginLeft = MarginLeft;
+  paper.MarginTop = MarginTop;
+  paper.MarginRight = MarginRight;
+  paper.MarginBottom = MarginBottom;
+  paper.WithWells = MapWithWells;
+  return paper;
+}
+
+void TPageSiteplan::UpdateLayout() {
+  TProject* p = Project();
+  if (!p) {
+    PaintBoxMap->resize(1, 1);
+    return;
+  }
+  if (p->MapWidthAuto || p->MapHeightAuto) ApplyAutoMapSize(*p, Paper());
+  fZoomRatio = BoundZoomRatio(fZoomRatio);
+  PaintBoxMap->resize(MapBoxSize(p->MapWidth, p->MapHeight, fZoomRatio));
+}
+
+void TPageSiteplan::PaintMap(QPainter& APainter) {
+  APainter.fillRect(PaintBoxMap->rect(), palette().color(QPalette::Dark));
+  TProject* p = Project();
+  if (!p) return;
+  APainter.setRenderHint(QPainter::Antialiasing);
+  APainter.setTransform(MapPageTransform(p->MapWidth, p->MapHeight, PaintBoxMap->size()));
+  APainter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+  APainter.setBrush(Qt::white);
+  APainter.fillRect(QRect(0, 0, std::max(1, p->MapWidth), std::max(1, p->MapHeight)), Qt::white);
+  p->DrawMap(&APainter);
+}
+
+QPointF TPageSiteplan::MapDeviceToLogical(QPoint APoint) const {
+  TProject* p = Project();
+  if (!p) return {};
+  return ::MapDeviceToLogical(APoint, p->MapWidth, p->MapHeight, PaintBoxMap->size());
+}
+
+void TPageSiteplan::PaintBoxMapMouseDown(QMouseEvent* e) {
+  if (!BtnMapZoomIn->isChecked() || e->button() != Qt::LeftButton || fZooming) return;
+  fZoomOrigin = fZoomDest = e->position().toPoint();
+  fZooming = true;
+  FRubber->setGeometry(QRect(fZoomOrigin, QSize()));
+  FRubber->show();
+}
+
+void TPageSiteplan::PaintBoxMapMouseMove(QMouseEvent* e) {
+  const QPoint pos = e->position().toPoint();
+  if (fZooming) {
+    fZoomDest = pos;
+    FRubber->setGeometry(QRect(fZoomOrigin, fZoomDest).normalized());
+    return;
+  }
+  TProject* p = Project();
+  if (!p) {
+    LblMapPosition->clear();
+    return;
+  }
+  double wx = 0, wy = 0;
+  p->GetMapCoordinates(MapDeviceToLogical(pos).toPoint(), wx, wy);
+  const TConvType unit = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
+  const QString u = LengthMapAbbreviation();
+  const QString mask = QStringLiteral("0.00");
+  LblMapPosition->setText(QStringLiteral("x [%1]: %2   y [%3]: %4")
+                              .arg(u, FormatFloat(mask, Convert(wx, ctMeter, unit)), u,
+                                   FormatFloat(mask, Convert(wy, ctMeter, unit))));
+}
+
+void TPageSiteplan::PaintBoxMapMouseUp(QMouseEvent* e) {
+  if (!fZooming) return;
+  fZooming = false;
+  FRubber->hide();
+  const QPoint pos = e->position().toPoint();
+  if (pos.x() == fZoomOrigin.x() || pos.y() == fZoomOrigin.y()) return;
+  TProject* p = Project();
+  if (!p) return;
+  const TZoomStep z = ZoomToRect(MapDeviceToLogical(fZoomOrigin), MapDeviceToLogical(pos),
+                                 ScrollBoxMap->viewport()->size(), p->MapWidth, p->MapHeight);
+  fZoomRatio = z.Ratio;
+  UpdateLayout();
+  ScrollBoxMap->horizontalScrollBar()->setValue(z.Scroll.x());
+  ScrollBoxMap->verticalScrollBar()->setValue(z.Scroll.y());
+  Repaint();
+}
