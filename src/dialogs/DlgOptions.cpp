@@ -82,6 +82,9 @@ double NumberOr(const QLineEdit* AEdit, double AOld, double AScale = 1) {
 
 QGroupBox* Group(QWidget* AParent) { return new QGroupBox(AParent); }
 
+// Columns of the marker rows (pixels).
+constexpr int kPointerMargin = 2, kPointerSpacing = 6, kNrWidth = 50, kColorWidth = 140, kShapeWidth = 170;
+
 }  // namespace
 
 TDlgOptions::TDlgOptions(QWidget* parent)
@@ -365,16 +368,18 @@ void TDlgOptions::BuildDisplayPage(QWidget* APage) {
   hl->addWidget(FLblColor);
   hl->addWidget(FLblShape);
   hl->addStretch();
-  if (!FEditList.empty()) {
-    FLblNr->setFixedWidth(FEditList.front()->sizeHint().width() + 6);
-    FLblColor->setFixedWidth(FColorComboList.front()->sizeHint().width() + 6);
-  }
+  // Rows and captions share the column widths; the panel and the scroll
+  // area's frame stand before the first column.
+  hl->setSpacing(0);
+  hl->setContentsMargins(kPointerMargin + scroll->frameWidth(), 0, 0, 0);
+  FLblNr->setFixedWidth(kNrWidth + kPointerSpacing);
+  FLblColor->setFixedWidth(kColorWidth + kPointerSpacing);
 
   auto* scaling = Group(APage);
   FTexts.push_back({scaling, {"Fensterskalierung", "Window scaling"}});
   auto* sl = new QHBoxLayout(scaling);
   auto* lblScaling = new QLabel(scaling);
-  FTexts.push_back({lblScaling, {"Skalierungsfaktor (%)", "Scaling factor (%)"}});
+  FTexts.push_back({lblScaling, {"Skalierungsfactor (%)", "Scaling factor (%)"}});
   EdtScaling = new QSpinBox(scaling);
   EdtScaling->setRange(50, 200);
   lblScaling->setBuddy(EdtScaling);
@@ -387,17 +392,19 @@ void TDlgOptions::BuildDisplayPage(QWidget* APage) {
 void TDlgOptions::BuildPointerRows() {
   FPointerStyleList->FillFromRegistry(SettingsKey);
   auto* grid = new QGridLayout(PanelPointers);
-  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setContentsMargins(kPointerMargin, kPointerMargin, kPointerMargin, kPointerMargin);
   grid->setVerticalSpacing(2);
+  grid->setHorizontalSpacing(kPointerSpacing);
   for (int i = 0; i < FPointerStyleList->Count(); ++i) {
     const TPointerStyle* st = FPointerStyleList->Style(i);
     auto* nr = new QLineEdit(QString::number(i + 1), PanelPointers);
     nr->setObjectName(QStringLiteral("EditOnTheFly%1").arg(i));
     nr->setReadOnly(true);
     nr->setFocusPolicy(Qt::NoFocus);
-    nr->setFixedWidth(50);
+    nr->setFixedWidth(kNrWidth);
     auto* color = new QComboBox(PanelPointers);
     color->setObjectName(QStringLiteral("ColorOnTheFly%1").arg(i));
+    color->setFixedWidth(kColorWidth);
     for (const TNamedColor& c : kColors) color->addItem(ColorIcon(c.Color), QLatin1String(c.Name), int(c.Color));
     int ci = color->findData(int(st->Color));
     if (ci < 0) {
@@ -409,6 +416,7 @@ void TDlgOptions::BuildPointerRows() {
     auto* shape = new QComboBox(PanelPointers);
     shape->setObjectName(QStringLiteral("ShapeOnTheFly%1").arg(i));
     shape->setIconSize(QSize(44, 18));
+    shape->setFixedWidth(kShapeWidth);
     for (int s = 0; s < MarkerShapeCount; ++s)
       shape->addItem(ShapeIcon(static_cast<TMarkerShape>(s)), QLatin1String(kShapeNames[s]));
     shape->setCurrentIndex(st->Style);

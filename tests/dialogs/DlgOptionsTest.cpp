@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QImage>
@@ -23,6 +25,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -269,4 +273,38 @@ TEST_F(OptionsDialog, EnglishCaptions) {
   EXPECT_EQ(d.BtnCancel->text(), "Cancel");
   EXPECT_EQ(d.PageControl->tabText(TDlgOptions::tsCalculation), "Calculation");
   SetLanguage(LanguageGerman);
+}
+
+// Tab runs through each page as its fields stand: down the columns of the
+// fit options, then across the rows of the parameter ranges.
+TEST_F(OptionsDialog, TabFollowsTheFieldsAsTheyStand) {
+  TDlgOptions d;
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  const struct {
+    int Page;
+    std::vector<QWidget*> Order;
+  } cases[] = {
+      {TDlgOptions::tsCalculation,
+       {d.EditMxIter, d.EdtTolerance, d.EdtMaxLambdaFit, d.EdtMaxRhoCPFit, d.EdtMaxRBFit, d.EdtNumMeanInitTemp,
+        d.EditPFactor, d.EdtLamdaMin, d.EdtLamdaMax, d.EdtLamdaStd, d.EdtRhoCPMin, d.EdtRhoCPMax, d.EdtRhoCPStd,
+        d.BtnResetParams}},
+      {TDlgOptions::tsEnvironment,
+       {d.EdtWorkDir, d.BtnWorkDir, d.CBFullScreen, d.CBCreateBackup, d.CBAutosave, d.EdtAutosaveTime,
+        d.CBNotifications, d.CBAddUnitText, d.ComboBoxLengthMap, d.ComboBoxLength, d.ComboBoxTime, d.ComboBoxPower,
+        d.ComboBoxTemperature, d.ComboBoxFlow}},
+      {TDlgOptions::tsPrint,
+       {d.CBDrawFrame, d.PMLeft, d.PMRight, d.PMTop, d.PMBottom, d.CBDrawTitleblock, d.REdtCompany, d.BtnFont}},
+  };
+  for (const auto& c : cases) {
+    d.PageControl->setCurrentIndex(c.Page);
+    c.Order.front()->setFocus();
+    for (size_t i = 1; i < c.Order.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* f = QApplication::focusWidget();
+      EXPECT_TRUE(f == c.Order[i] || c.Order[i]->isAncestorOf(f))
+          << c.Page << " " << i << " " << (f ? f->metaObject()->className() : "none");
+    }
+  }
 }
