@@ -118,6 +118,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
+  MenuExtras->insertAction(MenuExtras->actions().value(0), ToolsOptions);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +249,7 @@ void TFormMain::BuildActions() {
                       [this] { SetInterfaceLanguage(LanguageGerman); });
   LangEnglish = action(MenuLanguage, QKeySequence(), QStyle::SP_CustomBase,
                        [this] { SetInterfaceLanguage(LanguageEnglish); });
-  ToolsOptions = action(MenuExtras, QKeySequence(), QStyle::SP_CustomBase, [this] { ToolsOptionsExecute(); });
+  ToolsOptions = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] { ToolsOptionsExecute(); });
   LangGerman->setText(QStringLiteral("Deutsch"));
   LangEnglish->setText(QStringLiteral("English"));
 

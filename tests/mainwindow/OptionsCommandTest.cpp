@@ -207,7 +207,7 @@ TEST_F(OptionsCommand, CancelChangesNothing) {
 TEST_F(OptionsCommand, OkWritesAppliesAndKeepsTheWindowSizeUntilRestart) {
   ASSERT_TRUE(W->Open(ExampleFile()));
   QCoreApplication::processEvents();
-  ASSERT_NE(W->MenuExtras->actions().indexOf(W->ToolsOptions), -1);
+  EXPECT_EQ(W->MenuExtras->actions().value(0), W->ToolsOptions);
   EXPECT_EQ(W->ToolsOptions->text(), "Optionen...");
   EXPECT_TRUE(W->ToolsOptions->isEnabled());
   const QSize size = W->size();
