@@ -4,6 +4,8 @@
 #include "dialogs/DlgOptions.h"
 #include "mainwindow/MainOptions.h"
 #include "mainwindow/PageAnalysis.h"
+#include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
 #include "model/ProjectObj.h"
@@ -253,4 +255,34 @@ TEST_F(OptionsCommand, ChangedSettingsReachTheOtherInstance) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return page->LblTestUser->text() == "Bohrmeister"; }, 5000));
   EXPECT_TRUE(page->EditTestUser->isVisibleTo(page));
   EXPECT_EQ(Other->PageAnalysis()->TrackBarLambda->maximum(), 80);
+}
+
+// Each page's user field follows its setting: shown or hidden, with the
+// setting's caption where the page has a label for it.
+TEST_F(OptionsCommand, PageUserFieldsFollowTheirSettings) {
+  auto* discharge = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  auto* temperature = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
+  ASSERT_TRUE(discharge && temperature);
+  const struct {
+    TUserField* Field;
+    QWidget* Edit;
+  } cases[] = {{TestField, W->PageTest()->EditTestUser},
+               {DischargeField, discharge->EditDischarge},
+               {WaterlevelField, temperature->LabeledEditWL},
+               {AnalysisField, W->PageAnalysis()->EditAnaUser}};
+  for (bool visible : {true, false}) {
+    for (const auto& c : cases) {
+      c.Field->Visible = visible;
+      c.Field->Caption = "Los";
+    }
+    W->ApplySettings();
+    for (const auto& c : cases) EXPECT_EQ(c.Edit->isVisibleTo(c.Edit->parentWidget()), visible) << c.Field->Name.toStdString();
+  }
+  EXPECT_EQ(W->PageTest()->LblTestUser->text(), "Los");
+  // A language switch keeps the caption.
+  SetLanguage(LanguageEnglish);
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(W.get(), &change);
+  EXPECT_EQ(W->PageTest()->LblTestUser->text(), "Los");
+  SetLanguage(LanguageGerman);
 }
