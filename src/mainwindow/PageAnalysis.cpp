@@ -741,6 +741,13 @@ void TPageAnalysis::SetAnalysisControls(TAnalysis* A) {
   Chart->Invalidate();
 }
 
+void TPageAnalysis::ApplyUserField() {
+  if (!AnalysisField) return;
+  if (!AnalysisField->Caption.isEmpty()) FLblUser->setText(AnalysisField->Caption);
+  FLblUser->setVisible(AnalysisField->Visible);
+  EditAnaUser->setVisible(AnalysisField->Visible);
+}
+
 void TPageAnalysis::SetSliderRanges() {
   const QSignalBlocker b1(TrackBarLambda), b2(TrackBarRhoCP);
   TrackBarLambda->setRange(SliderPosition(10 * LambdaMin), std::max(SliderPosition(10 * LambdaMin), SliderPosition(10 * LambdaMax)));

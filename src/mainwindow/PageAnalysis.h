@@ -132,6 +132,8 @@ public:
   void RBLineMoved(double ATime);
   // Slider ranges from the settings; never edits the analysis.
   void SetSliderRanges();
+  // The analysis user field's caption and visibility from the settings.
+  void ApplyUserField();
 
   // Depth-profile analyses (PageAnalysisDepth.cpp): the dataset list of a
   // depth-temperature analysis, the per-depth fit with its protocol, the quick

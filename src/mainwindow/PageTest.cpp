@@ -7,6 +7,7 @@
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "model/Settings.h"
 #include "model/Units.h"
 #include "model/ZorvObj.h"
 #include "platform/core/DateUtils.h"
@@ -554,7 +555,8 @@ void TPageTest::Retranslate() {
   LblPTName->setText(InterfaceText("Bezeichnung", "Name"));
   LblPerformed->setText(InterfaceText("Ausgeführt von", "Performed by"));
   LblTimeFrame->setText(InterfaceText("Zeitraum", "Period"));
-  LblTestUser->setText(InterfaceText("Benutzerdefiniert", "User defined"));
+  LblTestUser->setText(TestField && !TestField->Caption.isEmpty() ? TestField->Caption
+                                                                  : InterfaceText("Benutzerdefiniert", "User defined"));
   LblLengthMap->setText(InterfaceText("Länge", "Length"));
   ComboBoxLengthMap->setToolTip(InterfaceText("für Länge und Lage der Sonde", "for length and position of the probe"));
   LblTime->setText(InterfaceText("Zeit", "Time"));

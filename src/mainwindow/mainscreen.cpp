@@ -2,10 +2,12 @@
 
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DeleteForm.h"
+#include "dialogs/DlgOptions.h"
 #include "dialogs/DlgRemoteSetup.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainImport.h"
+#include "mainwindow/MainOptions.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
@@ -117,6 +119,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
+  MenuExtras->insertAction(MenuExtras->actions().value(0), ToolsOptions);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -247,6 +250,7 @@ void TFormMain::BuildActions() {
                       [this] { SetInterfaceLanguage(LanguageGerman); });
   LangEnglish = action(MenuLanguage, QKeySequence(), QStyle::SP_CustomBase,
                        [this] { SetInterfaceLanguage(LanguageEnglish); });
+  ToolsOptions = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] { ToolsOptionsExecute(); });
   LangGerman->setText(QStringLiteral("Deutsch"));
   LangEnglish->setText(QStringLiteral("English"));
 
@@ -457,6 +461,7 @@ void TFormMain::Retranslate() {
   PageRefresh->setText(InterfaceText("Aktualisieren", "Refresh"));
   MenuDeleteObject->setTitle(InterfaceText("Objekt löschen", "Delete object"));
   DeleteTestObject->setText(InterfaceText("Test...", "Test..."));
+  ToolsOptions->setText(InterfaceText("Optionen...", "Options..."));
   Test1->setTitle(InterfaceText("&Versuch", "&Test"));
   CreatePumptest->setText(InterfaceText("Neuer DWQ", "New DWQ"));
   CreateZorv->setText(InterfaceText("Neuer Zorv", "New Zorv"));
@@ -703,12 +708,44 @@ void TFormMain::ShowStatusHints() {
 void TFormMain::SelectAnalysisItem() { FPageAnalysis->SelectAnalysisItem(); }
 
 void TFormMain::ApplySettings() {
+  // The user fields of the pages: caption and visibility.
+  FPageTest->LblTestUser->setVisible(TestField->Visible);
+  FPageTest->EditTestUser->setVisible(TestField->Visible);
+  if (!TestField->Caption.isEmpty()) FPageTest->LblTestUser->setText(TestField->Caption);
+  if (auto* p = dynamic_cast<TPageDischarge*>(FPages[pgDischarge])) DischargeField->SetGUI(p->EditDischarge, nullptr);
+  if (auto* p = dynamic_cast<TPageTemperature*>(FPages[pgTemperature])) WaterlevelField->SetGUI(p->LabeledEditWL, nullptr);
+  FPageAnalysis->ApplyUserField();
   AutoSaveTimer->setInterval(60000);
   if (AutoSave)
     AutoSaveTimer->start();
   else
     AutoSaveTimer->stop();
+  // The project's marker styles follow the settings; settings without any
+  // take the project's.
+  if (Project() && Project()->ActiveTest) {
+    if (!Project()->PointerStyleList->FillFromRegistry(SettingsKey))
+      Project()->PointerStyleList->WriteToRegistry(SettingsKey);
+    SetTestControls();
+    PageControlMainChange();
+  }
+  FPageAnalysis->SetSliderRanges();
   ShowStatusHints();
+}
+
+bool TFormMain::EditOptions() {
+  TDlgOptions dlg(this);
+  FillOptionsDialog(dlg);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  StoreOptionsDialog(dlg);
+  dlg.ReadPointerStyles();
+  WritePreferences();
+  ApplySettings();
+  FBus->Broadcast(TInstanceBus::SettingsChanged);
+  return true;
+}
+
+void TFormMain::ToolsOptionsExecute() {
+  if (EditOptions()) FPages[pgReport]->update();
 }
 
 bool TFormMain::Busy() const { return FFitRunning || QApplication::activeModalWidget() != nullptr; }

@@ -154,6 +154,10 @@ public:
   void DeleteTests(const std::vector<TTest*>& ATests);
   void SelectAnalysisItem();
   void ApplySettings();
+  // "Optionen...": the options dialog; on OK the settings are written, applied
+  // and announced to the other running instances. True exactly on OK.
+  bool EditOptions();
+  void ToolsOptionsExecute();
   void SetInterfaceLanguage(int AOffset);
   // The settings broadcast of another instance.
   void SettingsChangedReceived();
@@ -186,6 +190,7 @@ public:
   QAction *FileDataLoggerImport = nullptr, *FileReadRemoteData = nullptr, *ToolsSendToKorvane = nullptr;
   // The remote data source's setup ("Internetabfrage konfigurieren...").
   QAction* FileRemoteSetup = nullptr;
+  QAction* ToolsOptions = nullptr;
   QMenu *MenuFile = nullptr, *Edit1 = nullptr, *Test1 = nullptr, *Analysis1 = nullptr, *MenuExtras = nullptr,
         *MenuLanguage = nullptr, *MenuDeleteObject = nullptr;
   QToolBar* MainToolbar = nullptr;

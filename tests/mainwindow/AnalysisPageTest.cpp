@@ -870,8 +870,11 @@ TEST_F(AnalysisPage, DocumentationAxisLabelsFallOnRoundValues) {
   }
 }
 
-// Tab walks the analysis fields and the parameter pane in the order they stand.
+// Tab walks the analysis fields and the parameter pane in the order they stand
+// (the analysis user field shown, as the settings can ask).
 TEST_F(AnalysisPage, TabFollowsTheFieldsAsTheyStand) {
+  AnalysisField->Visible = true;
+  W->ApplySettings();
   W->show();
   W->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
