@@ -114,11 +114,11 @@ QImage DefaultAboutPicture() {
   p.fillRect(img.rect(), g);
   // A borehole with its U-tube, warm below.
   p.setPen(QPen(QColor(255, 255, 255, 70), 2));
-  p.drawLine(286, 20, 286, 196);
-  p.drawLine(306, 20, 306, 196);
-  p.drawArc(286, 176, 20, 28, 180 * 16, 180 * 16);
+  p.drawLine(300, 16, 300, 122);
+  p.drawLine(320, 16, 320, 122);
+  p.drawArc(300, 108, 20, 28, 180 * 16, 180 * 16);
   QFont title(QStringLiteral("Liberation Sans"));
-  title.setPixelSize(40);
+  title.setPixelSize(32);
   title.setBold(true);
   p.setFont(title);
   p.setPen(Qt::white);

@@ -127,8 +127,28 @@ void THelpWindow::AnchorClicked(const QUrl& AUrl) {
 }
 
 void THelpWindow::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange) Retranslate();
+  if (e->type() == QEvent::LanguageChange) {
+    Retranslate();
+    ShowInLanguage(Language());
+  }
   QDialog::changeEvent(e);
+}
+
+void THelpWindow::ShowInLanguage(int ALanguage) {
+  // The same page (and place on it) from the other language's folder.
+  const QUrl shown = FBrowser->source();
+  if (!shown.isLocalFile()) return;
+  const QFileInfo fi(shown.toLocalFile());
+  const QString folder = HelpLanguageFolder(ALanguage);
+  if (fi.dir().dirName() == folder) return;
+  QDir root = fi.dir();
+  root.cdUp();
+  const QString other = root.filePath(folder + QLatin1Char('/') + fi.fileName());
+  if (!QFileInfo(other).isFile()) return;
+  QUrl target = QUrl::fromLocalFile(other);
+  target.setFragment(shown.fragment());
+  FHomeFile = QDir(root.filePath(folder)).filePath(HelpTopicPage(HelpContextContents));
+  FBrowser->setSource(target);
 }
 
 void THelpWindow::Retranslate() {

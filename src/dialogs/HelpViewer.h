@@ -39,6 +39,8 @@ public:
 
   // Shows the page of a file (and the anchor of the URL, if any).
   void ShowFile(const QString& AFile);
+  // Shows the page on view in the language given (nothing when it has none).
+  void ShowInLanguage(int ALanguage);
   QTextBrowser* Browser() const { return FBrowser; }
   // Links that leave the help (http, https, mailto) go here; by default to the
   // system's browser.

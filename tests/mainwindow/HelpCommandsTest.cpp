@@ -154,8 +154,14 @@ TEST_F(HelpCommands, TheHelpCommandsOpenTheirTopicInTheLanguageOfTheInterface) {
         << w->Browser()->source().toString().toStdString();
     EXPECT_FALSE(w->Browser()->toPlainText().isEmpty());
   }
-  // One help window serves every topic.
+  // One help window serves every topic; it follows a language switch.
   EXPECT_EQ(W->findChildren<THelpWindow*>().size(), 1);
+  SwitchLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(W->findChild<THelpWindow*>()->Browser()->source().toLocalFile().endsWith(
+      QLatin1String("/de/tutorial.html")));
+  SwitchLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
   // The logger-file topic, as the failed import asks for it.
   THelpWindow* w = H->ShowHelp(HelpContextLoggerFile);
   ASSERT_NE(w, nullptr);
