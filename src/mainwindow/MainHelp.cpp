@@ -80,11 +80,7 @@ TMainHelp::TMainHelp(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
     if (imp->FileDataLoggerImport->objectName().isEmpty())
       imp->FileDataLoggerImport->setObjectName(QStringLiteral("FileDataLoggerImport"));
   }
-  int unnamed = 0;
-  for (QAction* a : FMain->MainToolbar->actions())
-    if (!a->isSeparator() && a->objectName().isEmpty())
-      a->setObjectName(QStringLiteral("MainToolbarCommand%1").arg(++unnamed));
-  FDefaultLayout = ToolbarLayout();
+  TakeDeliveredToolbar(true);
 
   ToolbarPopup = new QMenu(FMain);
   ToolbarPopup->addAction(ViewSymboltitles);
@@ -115,8 +111,20 @@ void TMainHelp::UpdateCommandStates() {
   DesktopSharing->setVisible(DesktopSharingClientConfigured(AppName));
 }
 
+void TMainHelp::TakeDeliveredToolbar(bool AAlways) {
+  if (!AAlways && TSettingsIniFile().ValueExists(kToolbarSection, kMainToolbarButtons)) return;
+  // Commands other parts of the window put on the bar keep a name of their own.
+  int unnamed = 0;
+  for (QAction* a : FMain->MainToolbar->actions())
+    if (!a->isSeparator() && a->objectName().isEmpty())
+      a->setObjectName(QStringLiteral("MainToolbarCommand%1").arg(++unnamed));
+  FDefaultLayout = ToolbarLayout();
+}
+
 void TMainHelp::ApplySettings() {
-  BuildToolbar(StoredToolbarLayout());
+  // Without a stored choice the bar stays as the window built it.
+  if (TSettingsIniFile().ValueExists(kToolbarSection, kMainToolbarButtons)) BuildToolbar(StoredToolbarLayout());
+  FMain->MainToolbar->setToolButtonStyle(MainToolbarTitles ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
   UpdateCommandStates();
 }
 
@@ -209,6 +217,7 @@ void TMainHelp::BuildToolbar(const QStringList& ALayout) {
   bar->setToolButtonStyle(MainToolbarTitles ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
 }
 
+
 void TMainHelp::SetToolbarLayout(const QStringList& ALayout, bool AShowCaptions) {
   QStringList known;
   for (const TToolbarCommand& c : ToolbarCommands()) known << c.Key;
@@ -226,6 +235,7 @@ void TMainHelp::SetToolbarLayout(const QStringList& ALayout, bool AShowCaptions)
 }
 
 void TMainHelp::ViewSymboltitlesExecute() {
+  TakeDeliveredToolbar(false);
   TDlgCustomizeToolbar dlg(ToolbarCommands(), FDefaultLayout, FMain);
   dlg.SetLayout(ToolbarLayout(), MainToolbarTitles);
   if (Run(dlg) != QDialog::Accepted) return;

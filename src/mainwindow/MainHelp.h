@@ -63,6 +63,10 @@ public:
   QStringList ToolbarLayout() const;
 
 private:
+  // The bar as the window built it is the delivered one: taken when the window
+  // is made, and again before customising until a choice is stored (commands
+  // put on it later belong to it too).
+  void TakeDeliveredToolbar(bool AAlways);
   void BuildToolbar(const QStringList& ALayout);
   QAction* CommandOf(const QString& AKey) const;
   int Run(QDialog& ADialog);

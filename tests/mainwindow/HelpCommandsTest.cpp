@@ -347,3 +347,20 @@ TEST_F(HelpCommands, AFailedLoggerDropOffersTheHelpOnTheFileFormat) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->Browser()->source().toLocalFile().endsWith(QLatin1String("/de/loggerfile.html")));
 }
+
+TEST_F(HelpCommands, ACommandPutOnTheBarLaterStaysAndCanBeChosen) {
+  auto* late = new QAction(QStringLiteral("Drucken"), W.get());
+  W->MainToolbar->addAction(late);
+  // Settings applied again (a broadcast, the options) keep the bar as built.
+  W->ApplySettings();
+  EXPECT_TRUE(W->MainToolbar->actions().contains(late));
+  QStringList offered;
+  OnShown = [&](QDialog& d) {
+    if (auto* dlg = dynamic_cast<TDlgCustomizeToolbar*>(&d)) offered = dlg->Layout();
+    return int(QDialog::Accepted);
+  };
+  H->ViewSymboltitles->trigger();
+  ASSERT_FALSE(late->objectName().isEmpty());
+  EXPECT_TRUE(offered.contains(late->objectName()));
+  EXPECT_TRUE(W->MainToolbar->actions().contains(late));
+}
