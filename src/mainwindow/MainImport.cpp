@@ -1,7 +1,9 @@
 #include "mainwindow/MainImport.h"
 
+#include "dialogs/HelpViewer.h"
 #include "dialogs/ImportDataDlg.h"
 #include "mainwindow/DataGrid.h"
+#include "mainwindow/MainHelp.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTemperature.h"
@@ -355,17 +357,24 @@ bool TMainImport::DropFileTarget1Drop(const QStringList& AFiles) {
                  InterfaceText("erfolgreich importiert.", "imported successfully.").toHtmlEscaped()),
         mtInformation, mbOK);
   } else {
-    Prompts().MessageDlg(
-        QStringLiteral("<p>%1</p><p>%2</p>")
+    // The help on the logger file's layout is one choice away.
+    constexpr int kCallHelp = 100;
+    const int answer = Prompts().TaskDialog(
+        InterfaceText("Loggerdatei importieren", "Import logger file"),
+        QStringLiteral("<p>%1</p>")
             .arg(InterfaceText("Die Datei %1 konnte nicht importiert werden.", "The file %1 could not be imported.")
                      .toHtmlEscaped()
-                     .arg(name),
-                 InterfaceText("Loggerdateien mit der Endung .xls enthalten je Messzeitpunkt einen Block aus "
-                               "Datum und Uhrzeit und den Zeilen der Messwerte.",
-                               "Logger files with the extension .xls hold one block per point in time: date and "
-                               "time, then a line per measured value.")
-                     .toHtmlEscaped()),
-        mtError, mbOK, InterfaceText("Loggerdatei importieren", "Import logger file"));
+                     .arg(name)),
+        InterfaceText("Loggerdateien mit der Endung .xls enthalten je Messzeitpunkt einen Block aus "
+                      "Datum und Uhrzeit und den Zeilen der Messwerte.",
+                      "Logger files with the extension .xls hold one block per point in time: date and "
+                      "time, then a line per measured value.")
+            .toHtmlEscaped(),
+        mtError,
+        {{QStringLiteral("OK"), mrOk},
+         {InterfaceText("Hilfe zum Dateiformat...", "Help on the file format..."), kCallHelp}},
+        mrOk);
+    if (answer == kCallHelp && FMain->Help()) FMain->Help()->ShowHelp(HelpContextLoggerFile);
   }
   return true;
 }

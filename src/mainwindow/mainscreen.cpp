@@ -6,6 +6,7 @@
 #include "dialogs/DlgRemoteSetup.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
+#include "mainwindow/MainHelp.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/MainOptions.h"
 #include "mainwindow/MainPage.h"
@@ -119,6 +120,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
+  FHelp = new TMainHelp(this);
   MenuExtras->insertAction(MenuExtras->actions().value(0), ToolsOptions);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
@@ -491,6 +493,7 @@ void TFormMain::Retranslate() {
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
   if (FImport) FImport->Retranslate();
+  if (FHelp) FHelp->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -691,6 +694,7 @@ void TFormMain::UpdateCommandStates() {
   FileReadRemoteData->setEnabled(trt);
   FileRemoteSetup->setEnabled(trt);
   if (FImport) FImport->UpdateCommandStates();
+  if (FHelp) FHelp->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {
@@ -729,6 +733,7 @@ void TFormMain::ApplySettings() {
     PageControlMainChange();
   }
   FPageAnalysis->SetSliderRanges();
+  if (FHelp) FHelp->ApplySettings();
   ShowStatusHints();
 }
 

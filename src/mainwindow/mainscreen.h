@@ -27,6 +27,7 @@ class TAnalysis;
 class TDataGrid;
 class THintPopup;
 class TInstanceBus;
+class TMainHelp;
 class TMainImport;
 class TMainPage;
 class TPageAnalysis;
@@ -93,6 +94,8 @@ public:
   TPageAnalysis* PageAnalysis() const { return FPageAnalysis; }
   // The import and exchange commands.
   TMainImport* Import() const { return FImport; }
+  // The help and information commands.
+  TMainHelp* Help() const { return FHelp; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -259,6 +262,7 @@ private:
   TPageTest* FPageTest = nullptr;
   TPageAnalysis* FPageAnalysis = nullptr;
   TMainImport* FImport = nullptr;
+  TMainHelp* FHelp = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;
