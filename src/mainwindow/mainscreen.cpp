@@ -12,6 +12,7 @@
 #include "mainwindow/PageHeat.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/RemoteImport.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -402,6 +403,8 @@ void TFormMain::BuildWorkArea() {
   FPages[pgHeat] = new TPageHeat(this);
   delete FPages[pgTemperature];
   FPages[pgTemperature] = new TPageTemperature(this);
+  delete FPages[pgZorvTemperature];
+  FPages[pgZorvTemperature] = new TPageZorvTemperature(this);
   delete FPages[pgAnalysis];
   FPages[pgAnalysis] = FPageAnalysis = new TPageAnalysis(this);
   {
