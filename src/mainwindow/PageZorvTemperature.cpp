@@ -60,6 +60,13 @@ double AxisMax(std::span<const double> ASteps, double AValue) {
   return m > 0 ? m : 1;
 }
 
+// The header font of a section whose cells are selected: bold, and so the
+// widest a header text gets.
+QFont HighlightedFont(QFont AFont) {
+  AFont.setBold(true);
+  return AFont;
+}
+
 // The locale's long time format without its time-zone name.
 QString LongTimeFormat(const QLocale& ALoc) {
   QString f = ALoc.timeFormat(QLocale::LongFormat);
@@ -92,7 +99,10 @@ int TZorvGridModel::rowCount(const QModelIndex& parent) const { return parent.is
 int TZorvGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FCols; }
 
 QString TZorvGridModel::CellText(int r, int c) const {
-  if (!FTest || r < 0 || c < 0 || r >= FRows || c >= FCols) return {};
+  // The live matrix bounds too: a view may ask once more before the next reset.
+  if (!FTest || r < 0 || c < 0 || r >= std::min(FRows, FTest->Temperatures.Rows()) ||
+      c >= std::min(FCols, FTest->Temperatures.Cols()))
+    return {};
   return FloatToStrG(FTest->Temperatures(r, c), 8, QLocale());
 }
 
@@ -343,7 +353,7 @@ std::vector<int> TPageZorvTemperature::SizingRows(int ACount) const {
 
 int TPageZorvTemperature::ColumnWidth(int ACol, const std::vector<int>& ARows) const {
   const QFontMetrics cellFm(GridZorvTemp->font());
-  const QFontMetrics headFm(GridZorvTemp->horizontalHeader()->font());
+  const QFontMetrics headFm(HighlightedFont(GridZorvTemp->horizontalHeader()->font()));
   QStyle* style = GridZorvTemp->style();
   // What a cell or a header section adds round its text.
   const int cellPad = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, GridZorvTemp) + 1);
@@ -354,7 +364,7 @@ int TPageZorvTemperature::ColumnWidth(int ACol, const std::vector<int>& ARows) c
 }
 
 int TPageZorvTemperature::LocationWidth(const std::vector<int>& ARows) const {
-  const QFontMetrics fm(GridZorvTemp->verticalHeader()->font());
+  const QFontMetrics fm(HighlightedFont(GridZorvTemp->verticalHeader()->font()));
   const int pad = 2 * GridZorvTemp->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, GridZorvTemp);
   int w = 0;
   for (int r : ARows) w = std::max(w, fm.horizontalAdvance(GridModel->LocationText(r)));
@@ -429,6 +439,10 @@ void TPageZorvTemperature::GridZorvTempSelectionChanged() {
 
 void TPageZorvTemperature::DrawZorvData(TCanvas* ACanvas) {
   if (!FZorv || !ACanvas || GridModel->Test() != FZorv) return;
+  // The grid and the matrix agree after every fill; a matrix changed since
+  // draws nothing until the grid is filled again.
+  if (GridModel->rowCount() != FZorv->Temperatures.Rows() || GridModel->columnCount() != FZorv->Temperatures.Cols())
+    return;
   if (GridModel->rowCount() < 3 || GridModel->columnCount() < 3) return;
   const TGridRect sel = Selection();
   if (!sel.OneColumn() && !sel.OneRow()) return;

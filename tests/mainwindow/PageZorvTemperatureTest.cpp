@@ -219,6 +219,22 @@ TEST_F(ZorvPage, ATestWithoutTemperaturesHidesTheGridAndDrawsNothing) {
   EXPECT_EQ(d.Curves + d.Offsets + d.Points, 0);
 }
 
+// A matrix that shrinks before the grid is filled again is neither read
+// beyond its end nor drawn; the next fill shows it.
+TEST_F(ZorvPage, AMatrixChangedBehindThePageIsNotReadBeyondItsEnd) {
+  P->Select({5, 1, 5, 173});
+  Z->Temperatures.Resize(3, 3);
+  const QAbstractItemModel* m = P->GridZorvTemp->model();
+  EXPECT_EQ(m->data(m->index(100, 50)).toString(), "");
+  EXPECT_EQ(m->data(m->index(2, 2)).toString(), QLocale().toString(Z->Temperatures(2, 2), 'g', 8));
+  W->grab();
+  EXPECT_EQ(Draw().Curves, 0);
+  W->PageRefresh->trigger();
+  EXPECT_EQ(m->rowCount(), 3);
+  P->Select({2, 1, 2, 3});
+  EXPECT_EQ(Draw().Curves, 1);
+}
+
 TEST_F(ZorvPage, TypedOffsetsAndTheLoopBoxSetTheTestAndTheDepthLabel) {
   EXPECT_EQ(P->EdtOffsetIn->text(), "6");
   EXPECT_EQ(P->EdtOffsetOut->text(), "166");
