@@ -296,6 +296,19 @@ TEST_F(ImportCommands, TheLinzFieldTestComesInOnceItsColumnsAreArranged) {
 
 class LoggerImport : public ImportCommands {
 protected:
+  // Imports a depth-profile file of three locations and two times (the middle
+  // value of the second time given) with the preview's button; whether the
+  // preview came up.
+  bool ImportProfile(const char* AMiddle, QCommandLinkButton* TFormDataPreview::*AButton) {
+    NextFile = WriteFile(QStringLiteral("profile.txt"), QByteArray("DTS\n\n"
+                                                                   "\t\t10\t20\t30\n"
+                                                                   "1\t17.10.2024 08:00:00\t11\t12\t13\n"
+                                                                   "2\t17.10.2024 08:10:00\t21\t") +
+                                                            AMiddle + "\t23\n");
+    TPreviewAnswer answer(AButton, true);
+    Imp->FileDataLoggerImport->trigger();
+    return answer.Shown;
+  }
   // What a user chooses on the wizard's pages.
   struct TPlan {
     QDateTime Start;
@@ -461,22 +474,10 @@ TEST_F(LoggerImport, ADepthProfileTestGetsItsOwnBranch) {
   };
   TZorv* zorv = W->Project()->ActiveZorv();
   ASSERT_NE(zorv, nullptr);
-  NextFile = WriteFile(QStringLiteral("profile.txt"), QByteArray("DTS\n\n"
-                                                                 "\t\t10\t20\t30\n"
-                                                                 "1\t17.10.2024 08:00:00\t11\t12\t13\n"
-                                                                 "2\t17.10.2024 08:10:00\t21\t22\t23\n"));
-  {
-    TPreviewAnswer answer(&TFormDataPreview::BtnCancel, true);
-    Imp->FileDataLoggerImport->trigger();
-    EXPECT_TRUE(answer.Shown);
-  }
+  EXPECT_TRUE(ImportProfile("22", &TFormDataPreview::BtnCancel));
   EXPECT_TRUE(zorv->Location.empty());
   EXPECT_FALSE(W->IsChanged);
-  {
-    TPreviewAnswer answer(&TFormDataPreview::BtnInRows, true);
-    Imp->FileDataLoggerImport->trigger();
-    EXPECT_TRUE(answer.Shown);
-  }
+  EXPECT_TRUE(ImportProfile("22", &TFormDataPreview::BtnInRows));
   EXPECT_FALSE(wizardRan);
   ASSERT_EQ(zorv->Location.size(), 3u);
   EXPECT_EQ(zorv->Temperatures(2, 1), 23);  // a row per location
@@ -492,15 +493,7 @@ TEST_F(LoggerImport, ADepthProfileImportSizesTheColumnsOfThePageToTheirTexts) {
   ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
   auto* page = dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature));
   ASSERT_NE(page, nullptr);
-  NextFile = WriteFile(QStringLiteral("profile.txt"), QByteArray("DTS\n\n"
-                                                                 "\t\t10\t20\t30\n"
-                                                                 "1\t17.10.2024 08:00:00\t11\t12\t13\n"
-                                                                 "2\t17.10.2024 08:10:00\t21\t-22,12345678\t23\n"));
-  {
-    TPreviewAnswer answer(&TFormDataPreview::BtnInRows, true);
-    Imp->FileDataLoggerImport->trigger();
-    ASSERT_TRUE(answer.Shown);
-  }
+  ASSERT_TRUE(ImportProfile("-22,12345678", &TFormDataPreview::BtnInRows));
   QTableView* g = page->GridZorvTemp;
   ASSERT_EQ(g->model()->columnCount(), 2);
   QFont bold = g->horizontalHeader()->font();
