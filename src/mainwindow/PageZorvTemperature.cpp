@@ -13,6 +13,7 @@
 #include "platform/core/ConvUtils.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -65,6 +67,16 @@ double AxisMax(std::span<const double> ASteps, double AValue) {
 QFont HighlightedFont(QFont AFont) {
   AFont.setBold(true);
   return AFont;
+}
+
+// Runs a handler of the user's action; what it raises is shown, never passed
+// on into the event loop.
+void Guarded(const std::function<void()>& AHandler) {
+  try {
+    AHandler();
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+  }
 }
 
 // The locale's long time format without its time-zone name.
@@ -203,11 +215,11 @@ TPageZorvTemperature::TPageZorvTemperature(TFormMain* AMain, QWidget* parent)
   connect(GridZorvTemp->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this] { GridZorvTempSelectionChanged(); });
 
-  ActOffsetIn = PopupZorvGrid->addAction(QString(), this, [this] { AsOffsetIn(); });
-  ActOffsetOut = PopupZorvGrid->addAction(QString(), this, [this] { AsOffsetOut(); });
+  ActOffsetIn = PopupZorvGrid->addAction(QString(), this, [this] { Guarded([this] { AsOffsetIn(); }); });
+  ActOffsetOut = PopupZorvGrid->addAction(QString(), this, [this] { Guarded([this] { AsOffsetOut(); }); });
   PopupZorvGrid->addSeparator();
-  ActHeatStart = PopupZorvGrid->addAction(QString(), this, [this] { AsHeatingStart(); });
-  ActHeatEnd = PopupZorvGrid->addAction(QString(), this, [this] { AsHeatingEnd(); });
+  ActHeatStart = PopupZorvGrid->addAction(QString(), this, [this] { Guarded([this] { AsHeatingStart(); }); });
+  ActHeatEnd = PopupZorvGrid->addAction(QString(), this, [this] { Guarded([this] { AsHeatingEnd(); }); });
   connect(PopupZorvGrid, &QMenu::aboutToShow, this, [this] { PopupZorvGridPopup(); });
   connect(GridZorvTemp, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupZorvGrid->popup(GridZorvTemp->viewport()->mapToGlobal(pos)); });

@@ -350,6 +350,12 @@ TEST_F(ZorvPage, ThePopupTakesOffsetsAndTheHeatingFromTheSelection) {
   OpenPopup();
   P->ActHeatEnd->trigger();
   EXPECT_EQ(Z->HeatPower->EndTime, 12 * 3600);
+  // A test without a time unit cannot take the time: the user is told, the
+  // heating end stays.
+  Z->Unit_T = CIllegalConvType;
+  P->ActHeatEnd->trigger();
+  EXPECT_EQ(Z->HeatPower->EndTime, 12 * 3600);
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
 }
 
 TEST_F(ZorvPage, AFillTakesTheNewTestAndTheDeletedOneIsForgotten) {
