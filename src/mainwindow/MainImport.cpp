@@ -8,6 +8,7 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/ZorvLoggerImport.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
@@ -285,6 +286,9 @@ void TMainImport::DepthProfileImport(TZorv& ATest, const QString& AFile) {
   if (!ImportZorvLoggerFile(FMain, ATest, AFile)) return;
   FMain->PageTest()->SetTestControls();
   FMain->PageRefreshExecute();
+  // The columns fit the imported texts (shown only while the page shows the test).
+  if (auto* page = dynamic_cast<TPageZorvTemperature*>(FMain->Page(pgZorvTemperature)); page && page->Zorv() == &ATest)
+    page->SizeZorvColumns();
   FMain->SetChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/MainPage.h"
 
+#include "graphics/VomkAxis.h"
+#include "graphics/VomkChart.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -28,4 +30,23 @@ TPagePlaceholder::TPagePlaceholder(TFormMain* AMain, QWidget* parent) : TMainPag
 void TPagePlaceholder::Retranslate() {
   FLabel->setText(InterfaceText("Diese Seite ist in dieser Version noch nicht verfügbar.",
                                 "This page is not available in this version yet."));
+}
+
+void InitDataChartAxes(TVomkChart* AChart) {
+  AChart->TopAxis()->SetVisible(false);
+  TVomkAxis* b = AChart->BottomAxis();
+  b->CaptionFont().SetSize(9);
+  b->SetShowCaption(true);
+  b->SetLabelFormat(QStringLiteral("0.####"));
+  b->SetSegmentCount(5);
+  b->Font().SetSize(8);
+  TVomkAxis* l = AChart->LeftAxis();
+  l->SetInvert(true);
+  l->SetShowCaption(true);
+  l->SetLabelFormat(QStringLiteral("0.###"));
+  l->SetSegmentCount(5);
+  l->CaptionFont().SetSize(9);
+  l->Font().SetSize(8);
+  AChart->SetMarginBottom(200);
+  AChart->SetMarginLeft(200);
 }

@@ -8,6 +8,7 @@
 
 class TDWQ;
 class TFormMain;
+class TVomkChart;
 class TStatus;
 
 class TMainPage : public QWidget {
@@ -60,3 +61,9 @@ public:
 private:
   class QLabel* FLabel;
 };
+
+// The axes of a measured-data chart: no top axis; the bottom axis with its
+// caption in 9 pt, labels "0.####" in 8 pt and 5 segments; the left axis
+// inverted (values rise upward) with labels "0.###"; margins of 20 mm at the
+// bottom and the left.
+void InitDataChartAxes(TVomkChart* AChart);

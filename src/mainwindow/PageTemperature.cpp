@@ -117,22 +117,7 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
     return heating ? QColor(128, 0, 0) : QColor(Qt::black);
   };
 
-  Chart->TopAxis()->SetVisible(false);
-  TVomkAxis* b = Chart->BottomAxis();
-  b->CaptionFont().SetSize(9);
-  b->SetShowCaption(true);
-  b->SetLabelFormat(QStringLiteral("0.####"));
-  b->SetSegmentCount(5);
-  b->Font().SetSize(8);
-  TVomkAxis* l = Chart->LeftAxis();
-  l->SetInvert(true);
-  l->SetShowCaption(true);
-  l->SetLabelFormat(QStringLiteral("0.###"));
-  l->SetSegmentCount(5);
-  l->CaptionFont().SetSize(9);
-  l->Font().SetSize(8);
-  Chart->SetMarginBottom(200);
-  Chart->SetMarginLeft(200);
+  InitDataChartAxes(Chart);
   Chart->SetLegendVisible(true);
   Chart->SetLegendPosition(akBottom);
   Chart->SetChartWidthAuto(true);

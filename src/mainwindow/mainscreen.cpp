@@ -16,6 +16,7 @@
 #include "mainwindow/PageSiteplan.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/RemoteImport.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -409,6 +410,8 @@ void TFormMain::BuildWorkArea() {
   FPages[pgHeat] = new TPageHeat(this);
   delete FPages[pgTemperature];
   FPages[pgTemperature] = new TPageTemperature(this);
+  delete FPages[pgZorvTemperature];
+  FPages[pgZorvTemperature] = new TPageZorvTemperature(this);
   delete FPages[pgAnalysis];
   FPages[pgAnalysis] = FPageAnalysis = new TPageAnalysis(this);
   delete FPages[pgSiteplan];

@@ -4,6 +4,7 @@
 #include "dialogs/ImportDataDlg.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/SendToKorvane.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
@@ -26,6 +27,8 @@
 #include <QDateTimeEdit>
 #include <QDropEvent>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -293,6 +296,19 @@ TEST_F(ImportCommands, TheLinzFieldTestComesInOnceItsColumnsAreArranged) {
 
 class LoggerImport : public ImportCommands {
 protected:
+  // Imports a depth-profile file of three locations and two times (the middle
+  // value of the second time given) with the preview's button; whether the
+  // preview came up.
+  bool ImportProfile(const char* AMiddle, QCommandLinkButton* TFormDataPreview::*AButton) {
+    NextFile = WriteFile(QStringLiteral("profile.txt"), QByteArray("DTS\n\n"
+                                                                   "\t\t10\t20\t30\n"
+                                                                   "1\t17.10.2024 08:00:00\t11\t12\t13\n"
+                                                                   "2\t17.10.2024 08:10:00\t21\t") +
+                                                            AMiddle + "\t23\n");
+    TPreviewAnswer answer(AButton, true);
+    Imp->FileDataLoggerImport->trigger();
+    return answer.Shown;
+  }
   // What a user chooses on the wizard's pages.
   struct TPlan {
     QDateTime Start;
@@ -458,27 +474,36 @@ TEST_F(LoggerImport, ADepthProfileTestGetsItsOwnBranch) {
   };
   TZorv* zorv = W->Project()->ActiveZorv();
   ASSERT_NE(zorv, nullptr);
-  NextFile = WriteFile(QStringLiteral("profile.txt"), QByteArray("DTS\n\n"
-                                                                 "\t\t10\t20\t30\n"
-                                                                 "1\t17.10.2024 08:00:00\t11\t12\t13\n"
-                                                                 "2\t17.10.2024 08:10:00\t21\t22\t23\n"));
-  {
-    TPreviewAnswer answer(&TFormDataPreview::BtnCancel, true);
-    Imp->FileDataLoggerImport->trigger();
-    EXPECT_TRUE(answer.Shown);
-  }
+  EXPECT_TRUE(ImportProfile("22", &TFormDataPreview::BtnCancel));
   EXPECT_TRUE(zorv->Location.empty());
   EXPECT_FALSE(W->IsChanged);
-  {
-    TPreviewAnswer answer(&TFormDataPreview::BtnInRows, true);
-    Imp->FileDataLoggerImport->trigger();
-    EXPECT_TRUE(answer.Shown);
-  }
+  EXPECT_TRUE(ImportProfile("22", &TFormDataPreview::BtnInRows));
   EXPECT_FALSE(wizardRan);
   ASSERT_EQ(zorv->Location.size(), 3u);
   EXPECT_EQ(zorv->Temperatures(2, 1), 23);  // a row per location
   EXPECT_EQ(zorv->Date, EncodeDateTime(2024, 10, 17, 8, 0, 0));
   EXPECT_TRUE(W->IsChanged);
+}
+
+// Imported on the depth-profile page, each column is as wide as its widest
+// text, header or number, plus 4 pixels.
+TEST_F(LoggerImport, ADepthProfileImportSizesTheColumnsOfThePageToTheirTexts) {
+  W->CreateZorv->trigger();
+  W->show();
+  ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
+  auto* page = dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(ImportProfile("-22,12345678", &TFormDataPreview::BtnInRows));
+  QTableView* g = page->GridZorvTemp;
+  ASSERT_EQ(g->model()->columnCount(), 2);
+  QFont bold = g->horizontalHeader()->font();
+  bold.setBold(true);
+  const QFontMetrics head(bold), cell(g->font());
+  for (int c = 0; c < 2; ++c)
+    EXPECT_GE(g->columnWidth(c), head.horizontalAdvance(page->GridModel->TimeText(c)) + 4) << c;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 2; ++c)
+      EXPECT_GE(g->columnWidth(c), cell.horizontalAdvance(page->GridModel->CellText(r, c)) + 4) << r << "," << c;
 }
 
 TEST_F(ImportCommands, ADroppedBlockLoggerFileIsImportedAndItsNameEscaped) {

@@ -10,6 +10,7 @@
 #include "mainwindow/PageSiteplan.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
@@ -17,6 +18,7 @@
 #include "model/Settings.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
 
@@ -156,6 +158,13 @@ protected:
         e->selectAll();
         QTest::keyClicks(e, "12,5");
         EXPECT_EQ(d->Temperature->TempU, 12.5);
+        break;
+      }
+      case pgZorvTemperature: {
+        QLineEdit* e = dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature))->EdtOffsetIn;
+        e->selectAll();
+        QTest::keyClicks(e, "7,5");
+        EXPECT_EQ(dynamic_cast<TZorv*>(d)->OffsetIn, 7.5);
         break;
       }
       case pgAnalysis: {
@@ -298,3 +307,73 @@ INSTANTIATE_TEST_SUITE_P(Pages, PageLifecycleClose,
                          testing::Values(shTest, shFlow, shHeat, shTemperature, shAnalysis, shRbAnalysis,
                                          shSiteplan),
                          [](const testing::TestParamInfo<TShown>& AInfo) { return std::string(kShownNames[AInfo.param]); });
+
+// The depth-profile page: the test it shows goes through either delete
+// command, or the project closes while the page is shown. The page keeps
+// neither the test nor its matrix, and the next depth-profile test it shows
+// takes the edits.
+class DepthPage : public PageLifecycleBase {
+protected:
+  void SetUp() override {
+    W = GermanTestWindow(Dir);
+    W->resize(1200, 800);
+    W->show();
+    // The measured depth-profile test, then a second one with the same data.
+    const QString file = Dir.filePath("depth.DWQ");
+    auto project = BuildDepthProfileProject();
+    TZorv* second = project->CreateZorv();
+    second->Name = "DTS 2025";
+    auto* first = static_cast<TZorv*>(project->Test(0));
+    second->Temperatures = first->Temperatures;
+    second->Location = first->Location;
+    second->TimePoint = first->TimePoint;
+    SaveProjectFile(*project, file, false);
+    ASSERT_TRUE(W->Open(file));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(W->Project()->Count(), 2);
+    W->IsChanged = false;
+  }
+  TPageZorvTemperature* Page() const { return dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature)); }
+  // The page shows the active test and its grid, with a row's curve selected.
+  void ShowPage() {
+    ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
+    Page()->Select({1, 20, 10, 20});
+    W->grab();
+  }
+};
+
+class DepthPageDelete : public DepthPage, public testing::WithParamInterface<TCommand> {};
+
+TEST_P(DepthPageDelete, DeletingTheShownTestLeavesThePageOnTheNextOne) {
+  ClickTest(0);
+  ShowPage();
+  TTest* survivor = W->Project()->Test(1);
+  Delete(0, GetParam());
+  ASSERT_EQ(W->Project()->Count(), 1);
+  EXPECT_EQ(Active(), survivor);
+  ASSERT_EQ(W->CurrentPage(), pgZorvTemperature);
+  ExpectPagesHoldOnlyTheActiveTest();
+  EXPECT_EQ(Page()->GridModel->Test(), survivor);
+  W->grab();
+  QCoreApplication::processEvents();
+  ExpectEditGoesToTheActiveTest();
+}
+
+TEST_F(DepthPage, ClosingWhileThePageIsShownKeepsNothing) {
+  ShowPage();
+  W->FileClose->trigger();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(W->Project(), nullptr);
+  EXPECT_EQ(Page()->Test(), nullptr);
+  EXPECT_EQ(Page()->GridModel->Test(), nullptr);
+  EXPECT_EQ(Page()->GridZorvTemp->model()->rowCount(), 0);
+  W->grab();
+  W->SetInterfaceLanguage(LanguageEnglish);
+  W->grab();
+  EXPECT_EQ(Page()->GridModel->Test(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, DepthPageDelete, testing::Values(cmdMenu, cmdPopup),
+                         [](const testing::TestParamInfo<TCommand>& AInfo) {
+                           return std::string(AInfo.param == cmdMenu ? "Menu" : "Popup");
+                         });
