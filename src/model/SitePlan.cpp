@@ -2,6 +2,7 @@
 
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/ConvUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
@@ -76,7 +77,7 @@ void ReportWriteFailure(const QString& AFilename, const QString& AReason) {
 // Draws the ASource part of AImage onto the page rectangle (l, b) .. (r, t),
 // the right way up. ABottomRowFirst: the image holds its bottom row first.
 void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QImage& AImage, const QRect& ASource,
-                   bool ABottomRowFirst) {
+                   bool ABottomRowFirst, bool ACache) {
   auto* qc = dynamic_cast<TQPainterCanvas*>(C);
   QPainter* painter = qc ? qc->Painter() : nullptr;
   if (!painter) {
@@ -99,22 +100,33 @@ void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QI
   const int type = dev ? dev->devType() : 0;
   const bool raster = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
   // A raster device keeps the scaled image between repaints; a printer gets
-  // the pixels themselves at its own resolution.
-  constexpr qint64 MaxCachedPixels = 64LL << 20;
+  // the pixels themselves at its own resolution, and so does a view zoomed so
+  // far that only a part of the image can be on the screen (the painter then
+  // scales only the part inside its clip).
+  constexpr qint64 MaxCachedPixels = 16LL << 20;
   painter->save();
   painter->resetTransform();
-  if (raster && qint64(device.width()) * device.height() <= MaxCachedPixels) {
+  if (ACache && raster && qint64(device.width()) * device.height() <= MaxCachedPixels) {
     if (!P.MapPictureCache) P.MapPictureCache = std::make_shared<TMapPictureCache>();
     TMapPictureCache& cache = *P.MapPictureCache;
     if (cache.Key != AImage.cacheKey() || cache.Source != ASource || cache.Device.size() != device.size() ||
         cache.FlipX != flipX || cache.FlipY != flipY || cache.Image.isNull()) {
-      QImage part = AImage.copy(ASource);
-      if (flipX || flipY) part = part.mirrored(flipX, flipY);
-      // Smooth scaling of an image of many pixels would make a zoom step too
-      // slow; then the nearest pixels are taken.
-      const bool smooth = qint64(part.width()) * part.height() <= (4LL << 20);
-      cache.Image = part.scaled(device.size(), Qt::IgnoreAspectRatio,
-                                smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+      // Scaled and turned in one pass from the source pixels: a picture of
+      // many megapixels is never copied whole on a zoom step. Smooth scaling
+      // only where it is cheap.
+      const bool smooth = qint64(ASource.width()) * ASource.height() <= (4LL << 20);
+      QImage scaled(device.size(), QImage::Format_RGB32);
+      AdviseBulkFill(scaled.bits(), static_cast<size_t>(scaled.sizeInBytes()));
+      scaled.fill(Qt::white);
+      QPainter sp(&scaled);
+      sp.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      QTransform flip;
+      flip.translate(flipX ? device.width() : 0, flipY ? device.height() : 0);
+      flip.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+      sp.setWorldTransform(flip);
+      sp.drawImage(QRectF(0, 0, device.width(), device.height()), AImage, QRectF(ASource));
+      sp.end();
+      cache.Image = std::move(scaled);
       cache.Key = AImage.cacheKey();
       cache.Source = ASource;
       cache.FlipX = flipX;
@@ -123,14 +135,17 @@ void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QI
     cache.Device = device;
     painter->drawImage(device.topLeft(), cache.Image);
   } else {
-    QImage part = AImage.copy(ASource);
-    if (flipX || flipY) part = part.mirrored(flipX, flipY);
-    painter->drawImage(QRectF(device), part);
+    // A printer gets the source pixels, turned by the transform alone.
+    QTransform flip;
+    flip.translate(flipX ? device.left() + device.right() + 1 : 0, flipY ? device.top() + device.bottom() + 1 : 0);
+    flip.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+    painter->setWorldTransform(flip);
+    painter->drawImage(QRectF(device), AImage, QRectF(ASource));
   }
   painter->restore();
 }
 
-void DrawPicture(TProject& P, TCanvas* C) {
+void DrawPicture(TProject& P, TCanvas* C, bool ACache) {
   const TVisiblePicture vis = VisibleMapPicture(P);
   if (vis.Empty()) return;
   const int l = vis.PageLeft, b = vis.PageBottom, r = vis.PageRight, t = vis.PageTop;
@@ -149,17 +164,17 @@ void DrawPicture(TProject& P, TCanvas* C) {
     C->LineTo(r, b);
     return;
   }
-  DrawPageImage(P, C, l, b, r, t, P.MapBMP, vis.Source, false);
+  DrawPageImage(P, C, l, b, r, t, P.MapBMP, vis.Source, false, ACache);
 }
 
-void DrawContours(TProject& P, TCanvas* C) {
+void DrawContours(TProject& P, TCanvas* C, bool ACache) {
   const TSitePlanContourDrawing& cd = ContourDrawing();
   const TVomkColorShadedContourMap& m = *P.ContourMap;
   if (cd.DrawCells) cd.DrawCells(C, m);
   if (m.ShowColors && !m.Overlay().isNull()) {
     const QRect& r = m.MapRect();
     DrawPageImage(P, C, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), m.Overlay(),
-                  m.Overlay().rect(), true);
+                  m.Overlay().rect(), true, ACache);
   }
   if (cd.DrawLines) cd.DrawLines(C, m);
 }
@@ -410,13 +425,13 @@ void SetSitePlanContourDrawing(const TSitePlanContourDrawing& ADrawing) { Contou
 double MapLengthFactor(const TProject& P) { return UnitFactor(P, &TTest::Unit_LMap); }
 double LengthFactor(const TProject& P) { return UnitFactor(P, &TTest::Unit_L); }
 
-void DrawSitePlan(TProject& P, TCanvas* C) {
+void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
   if (!C) return;
   const TSitePlanFrame F(P);
   if (!F.Valid()) return;
   const bool shaded = P.ContourMap && P.ContourMap->ShowColors;
-  if (P.MapImage && P.MapShowImage && !shaded) DrawPicture(P, C);
-  if (P.ContourMap) DrawContours(P, C);
+  if (P.MapImage && P.MapShowImage && !shaded) DrawPicture(P, C, ACacheImages);
+  if (P.ContourMap) DrawContours(P, C, ACacheImages);
   const TSitePlanContourDrawing& cd = ContourDrawing();
   if (P.ContourMap && P.ActiveTest && cd.DrawLegend) {
     RegisterSitePlanStrings();
@@ -434,12 +449,15 @@ QImage RenderSitePlan(TProject& P) {
   if (!F.Valid() || F.Width > MaxSide || F.Height > MaxSide) return {};
   QImage img(F.Width, F.Height, QImage::Format_RGB32);
   if (img.isNull()) return {};
+  // An A3 plan is 50 MB of pixels: taken on huge pages before the first write.
+  AdviseBulkFill(img.bits(), static_cast<size_t>(img.sizeInBytes()));
   img.fill(Qt::white);
   QPainter painter(&img);
   painter.translate(0, F.Height);
   painter.scale(1, -1);
   TQPainterCanvas canvas(&painter);
-  DrawSitePlan(P, &canvas);
+  // Drawn once: a scaled copy to keep would only cost time and memory.
+  DrawSitePlan(P, &canvas, false);
   return img;
 }
 
@@ -455,7 +473,10 @@ bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
     ReportWriteFailure(AFilename, file.errorString());
     return false;
   }
-  if (!img.save(&file, "PNG")) {
+  // zlib's fast level: a plan of mostly flat colours packs almost as well,
+  // and an A3 plan is written in a fraction of the time.
+  constexpr int PngQuality = 80;
+  if (!img.save(&file, "PNG", PngQuality)) {
     file.cancelWriting();
     ReportWriteFailure(AFilename, file.errorString());
     return false;
@@ -629,7 +650,9 @@ void PrepareSitePlanContours(TProject& P) {
   if (P.MapImage && P.MapShowImage && !P.MapBMP.isNull()) {
     const TVisiblePicture vis = VisibleMapPicture(P);
     if (!vis.Empty()) {
-      picture = P.MapBMP.copy(vis.Source).mirrored(false, true);
+      // One copy of the pixels, turned in place.
+      picture = vis.Source == P.MapBMP.rect() ? P.MapBMP.mirrored(false, true)
+                                              : P.MapBMP.copy(vis.Source).mirrored(false, true);
       dest = QRect(vis.PageLeft, vis.PageBottom, vis.PageRight - vis.PageLeft, vis.PageTop - vis.PageBottom);
     }
   }

@@ -90,8 +90,9 @@ struct TMapPictureCache {
   QImage Image;
 };
 
-// Draws the plan on a canvas set up in page units with y upwards.
-void DrawSitePlan(TProject& AProject, TCanvas* ACanvas);
+// Draws the plan on a canvas set up in page units with y upwards. With
+// ACacheImages a raster device keeps the scaled picture for the next repaint.
+void DrawSitePlan(TProject& AProject, TCanvas* ACanvas, bool ACacheImages = true);
 
 // The plan in a picture of one pixel per 0.1 mm, white where nothing is
 // drawn; a null image for a plan without size or one too large to hold.
