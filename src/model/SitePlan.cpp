@@ -1,5 +1,6 @@
 #include "model/SitePlan.h"
 
+#include "model/AnalysisObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "platform/core/BulkMemory.h"
@@ -66,10 +67,81 @@ double UnitFactor(const TProject& AProject, TConvType TTest::*AUnit) {
 }
 
 void ReportWriteFailure(const QString& AFilename, const QString& AReason) {
-  QString text = InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.", "The file \"%1\" could not be written.")
+  QString text = InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
+                               "The file \"%1\" could not be written.")
                      .arg(QDir::toNativeSeparators(AFilename));
   if (!AReason.isEmpty()) text += QStringLiteral("\n") + AReason;
   Prompts().MessageDlg(text, mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- contour values
+
+struct TPlacedValue {
+  double X, Y, V;
+};
+
+// The fitted λ (W/(m K)) of the chosen analysis of every shown test at its
+// borehole: the contour analysis for the contour test, the active analysis for
+// the others; only parameter fits with a finite λ and placed boreholes count.
+std::vector<TPlacedValue> ChosenAnalysisValues(const TProject& P) {
+  std::vector<TPlacedValue> out;
+  for (int t = 0; t < P.Count(); ++t) {
+    TTest* test = P.Test(t);
+    if (!test || !test->ShowInMap) continue;
+    TAnalysis* a = test == P.ContourDWQ && P.ContourAnalysis ? P.ContourAnalysis : test->ActivAnalysis;
+    if (!a || a->AnalysisType != atParams) continue;
+    double v = 0;
+    try {
+      v = a->GetNormalLambda();
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!std::isfinite(v)) continue;
+    for (int w = 0; w < P.Wells->Count(); ++w) {
+      TWell* well = P.Wells->Item(w);
+      if (!std::isfinite(well->X) || !std::isfinite(well->Y) || !test->WellIsUsed(well)) continue;
+      out.push_back({well->X, well->Y, v});
+      break;
+    }
+  }
+  return out;
+}
+
+// The grid values by inverse-distance weighting (power 2) of the placed values
+// at the grid's world coordinates; a node on a borehole takes its value.
+void FillGridFromValues(TVomkColorShadedContourMap& m, const std::vector<TPlacedValue>& values, double x0,
+                        double stepX, double y0, double stepY) {
+  const int nx = static_cast<int>(m.X.size()), ny = static_cast<int>(m.Y.size());
+  m.Data.Size(ny, nx);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double x = x0 + i * stepX, y = y0 + j * stepY;
+      double sw = 0, sv = 0;
+      bool exact = false;
+      for (const TPlacedValue& p : values) {
+        const double d2 = (p.X - x) * (p.X - x) + (p.Y - y) * (p.Y - y);
+        if (d2 < 1e-12) {
+          m.Data(j, i) = p.V;
+          exact = true;
+          break;
+        }
+        sw += 1 / d2;
+        sv += p.V / d2;
+      }
+      if (!exact) m.Data(j, i) = sv / sw;
+    }
+}
+
+// What the contour values are shown in: the fitted λ as it is, or, for a
+// grid of the map's own (values in metres, as drawdowns), the active test's
+// length unit.
+double ContourValueFactor(const TProject& P) { return ChosenAnalysisValues(P).empty() ? LengthFactor(P) : 1.0; }
+
+QString ContourValueCaption(const TProject& P) {
+  RegisterSitePlanStrings();
+  if (!ChosenAnalysisValues(P).empty())
+    return InterfaceText("Wärmeleitfähigkeit λ [W/(m K)]", "Thermal conductivity λ [W/(m K)]");
+  return Msg(MsgDrawdownCaption).replace(QLatin1String("%s"), P.ActiveTest ? P.ActiveTest->StrLength() : QString());
 }
 
 // ---------------------------------------------------------------- drawing
@@ -282,7 +354,8 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
                     const std::function<int(SHPHandle, DBFHandle)>& AFill) {
   const QString base = ShapeBaseName(AFilename);
   const QFileInfo info(base);
-  QTemporaryFile reserve(QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + QStringLiteral("-XXXXXX")));
+  QTemporaryFile reserve(
+      QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + QStringLiteral("-XXXXXX")));
   if (!reserve.open()) {
     ReportWriteFailure(AFilename, reserve.errorString());
     return false;
@@ -433,11 +506,8 @@ void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
   if (P.MapImage && P.MapShowImage && !shaded) DrawPicture(P, C, ACacheImages);
   if (P.ContourMap) DrawContours(P, C, ACacheImages);
   const TSitePlanContourDrawing& cd = ContourDrawing();
-  if (P.ContourMap && P.ActiveTest && cd.DrawLegend) {
-    RegisterSitePlanStrings();
-    cd.DrawLegend(C, *P.ContourMap, Msg(MsgDrawdownCaption).replace(QLatin1String("%s"), P.ActiveTest->StrLength()),
-                  LengthFactor(P));
-  }
+  if (P.ContourMap && P.ActiveTest && cd.DrawLegend)
+    cd.DrawLegend(C, *P.ContourMap, ContourValueCaption(P), ContourValueFactor(P));
   if (P.ContourMap && P.ContourMap->AxisLabels) DrawAxes(P, C, F);
   DrawBoreholes(P, C, F);
 }
@@ -524,7 +594,7 @@ bool ExportWellsShapefile(TProject& P, const QString& AFilename) {
 }
 
 bool ExportContourShapefile(TProject& P, const QString& AFilename) {
-  const double f = MapLengthFactor(P), fl = LengthFactor(P);
+  const double f = MapLengthFactor(P), fl = ContourValueFactor(P);
   const TSitePlanFrame F(P);
   return WriteShapefile(AFilename, SHPT_ARC, [&](SHPHandle shp, DBFHandle dbf) -> int {
     if (DBFAddField(dbf, "ID", FTInteger, 11, 0) < 0 || DBFAddField(dbf, "DRAWDOWN", FTDouble, 11, 3) < 0) return -1;
@@ -615,6 +685,10 @@ void PrepareSitePlanContours(TProject& P) {
   if (!(stepX > 0) || !(stepY > 0) || !std::isfinite(stepX) || !std::isfinite(stepY)) return;
   for (int i = 0; i < nx; ++i) map->X[i] = F.WorldToPageXF(P.MapXOrigin + i * stepX);
   for (int j = 0; j < ny; ++j) map->Y[j] = F.WorldToPageYF(P.MapYOrigin + j * stepY);
+  // The grid takes the fitted λ of the chosen analyses where there are any;
+  // otherwise it keeps the values it holds.
+  const std::vector<TPlacedValue> values = ChosenAnalysisValues(P);
+  if (!values.empty()) FillGridFromValues(*map, values, P.MapXOrigin, stepX, P.MapYOrigin, stepY);
 
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (int r = 0; r < map->Data.Rows(); ++r)
@@ -666,7 +740,7 @@ void PrepareSitePlanContours(TProject& P) {
     line->Width = map->LineWidth;
     line->DeleteBackground = map->LineLabelDeleteBackground;
   }
-  map->SetLabelFactor(LengthFactor(P));
+  map->SetLabelFactor(values.empty() ? LengthFactor(P) : 1.0);
 }
 
 // ---------------------------------------------------------------- zoom

@@ -4,10 +4,14 @@
 // plan.
 #include "model/AnalysisObj.h"
 #include "model/SitePlan.h"
+#include "platform/core/ConvUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/RecordingCanvas.h"
+#include "platform/core/StringTable.h"
 #include "support/SitePlanProject.h"
 
 #include <QTemporaryDir>
+#include <utility>
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,4 +111,23 @@ TEST(SitePlanPicture, LabelsReadUpright) {
   ASSERT_GE(firstInk, 380);
   ASSERT_GT(lastInk, firstInk + 10);
   EXPECT_LT(widestRow, firstInk + (lastInk - firstInk) / 4) << firstInk << " " << widestRow << " " << lastInk;
+}
+
+TEST(SitePlanPicture, LegendCaptionInTheInterfaceLanguage) {
+  TProject p;
+  SetUpPlan(p);
+  TVomkColorShadedContourMap& m = *p.ContourMap;
+  m.ShowColors = true;
+  m.X = {0, 500, 1000};
+  m.Y = {0, 400, 800};
+  p.ActiveTest->Unit_L = ctMeter;
+  const int language = Language();
+  for (const auto& [offset, caption] :
+       {std::pair{LanguageGerman, "Absenkung [m]"}, std::pair{LanguageEnglish, "Drawdown [m]"}}) {
+    SetLanguage(offset);
+    TRecordingCanvas c;
+    DrawSitePlan(p, &c);
+    EXPECT_TRUE(c.Texts().contains(QString::fromUtf8(caption))) << c.Texts().join('|').toStdString();
+  }
+  SetLanguage(language);
 }

@@ -709,3 +709,38 @@ TEST(SitePlanZoom, ZoomOutStopsAtTheWholePlan) {
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(MapZoomOutRatio(c.current, c.cw, c.ch, c.w, c.h), c.expect) << c.current << " " << c.w;
 }
+
+TEST(SitePlanContours, GridTakesTheFittedLambdaOfTheChosenAnalyses) {
+  TProject p;
+  SetContourGrid(p);
+  // Two shown tests with parameter fits, 80 m apart on the middle row; a third
+  // test is not shown and a fourth has no fit: neither counts.
+  PlaceWells(p, {{"A", 10, 40}, {"B", 90, 40}, {"hidden", 50, 40}, {"nofit", 50, 0}});
+  const double lambdas[] = {2.0, 3.0, 9.0};
+  for (int t = 0; t < 3; ++t) {
+    TAnalysis* a = p.Test(t)->ActivAnalysis;
+    a->AnalysisType = atParams;
+    a->SetNormalLambda(lambdas[t]);
+  }
+  p.Test(2)->ShowInMap = false;
+  p.PrepareContourMap();
+  const TMtx& d = p.ContourMap->Data;
+  ASSERT_EQ(d.Rows(), 3);
+  ASSERT_EQ(d.Cols(), 3);
+  // Nodes 0, 50, 100 m: the middle one lies halfway, the outer ones nearer one well.
+  EXPECT_NEAR(d(1, 1), 2.5, 1e-12);
+  EXPECT_LT(d(1, 0), 2.5);
+  EXPECT_GT(d(1, 0), 2.0);
+  EXPECT_GT(d(1, 2), 2.5);
+  EXPECT_NEAR(d(0, 1), 2.5, 1e-12);
+  EXPECT_DOUBLE_EQ(p.ContourMap->ZMin, d(1, 0));
+  // λ is shown as it is, whatever the length unit.
+  EXPECT_DOUBLE_EQ(p.ContourMap->LabelFactor(), 1);
+
+  // The contour analysis of the contour test is its chosen one.
+  TAnalysis* other = dynamic_cast<TDWQ*>(p.Test(0))->CreateAnalysis(atParams, "other");
+  other->SetNormalLambda(4.0);
+  p.ContourAnalysis = other;
+  p.PrepareContourMap();
+  EXPECT_NEAR(p.ContourMap->Data(1, 1), 3.5, 1e-12);
+}
