@@ -1,6 +1,7 @@
 // Shared main of the benchmark programs: prints the core count and registers
 // the stream classes. A headless application, so that drawing benchmarks can
 // use fonts and widgets.
+#include "graphics/ContourDraw.h"
 #include "model/StreamRegistration.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterStreamClasses();
+  InstallSitePlanContourDrawing();
   benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

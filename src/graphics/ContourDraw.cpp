@@ -2,6 +2,7 @@
 
 #include "graphics/VomkChartTools.h"
 #include "graphics/rotatetext.h"
+#include "model/SitePlan.h"
 #include "platform/core/NumUtils.h"
 
 #include <cmath>
@@ -94,33 +95,39 @@ void DrawContourGrid(TCanvas* ACanvas, const TVomkContourMap& AMap) {
     }
 }
 
-void DrawContourMap(TCanvas* ACanvas, const TVomkContourMap& AMap) {
+void DrawContourCells(TCanvas* ACanvas, const TVomkContourMap& AMap) {
   if (!ACanvas) return;
   const auto* shaded = dynamic_cast<const TVomkColorShadedContourMap*>(&AMap);
-  if (shaded && shaded->ShowColors) {
-    const TVec& X = shaded->X;
-    const TVec& Y = shaded->Y;
-    if (!shaded->OverlayCoversGrid()) {
-      const int rows = std::min(shaded->CellRows(), static_cast<int>(Y.size()) - 1);
-      const int cols = std::min(shaded->CellCols(), static_cast<int>(X.size()) - 1);
-      ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
-      for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-          ACanvas->SetBrushColor(shaded->CellColor(r, c));
-          ACanvas->FillRect(
-              {RoundCoord(X[c]), RoundCoord(Y[r]), RoundCoord(X[c + 1]), RoundCoord(Y[r + 1])});
-        }
+  if (!shaded || !shaded->ShowColors || shaded->OverlayCoversGrid()) return;
+  const TVec& X = shaded->X;
+  const TVec& Y = shaded->Y;
+  const int rows = std::min(shaded->CellRows(), static_cast<int>(Y.size()) - 1);
+  const int cols = std::min(shaded->CellCols(), static_cast<int>(X.size()) - 1);
+  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      ACanvas->SetBrushColor(shaded->CellColor(r, c));
+      ACanvas->FillRect({RoundCoord(X[c]), RoundCoord(Y[r]), RoundCoord(X[c + 1]), RoundCoord(Y[r + 1])});
     }
-    if (!shaded->Overlay().isNull()) {
-      // Drawn through the canvas mapping onto the map rectangle it was
-      // prepared for; the picture was handed over bottom row first, so the
-      // y-up mapping shows it the right way up.
-      const QRect& r = shaded->MapRect();
-      ACanvas->DrawImage({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, shaded->Overlay());
-    }
-  }
-  if (!AMap.ShowContours) return;
+}
+
+void DrawContourLines(TCanvas* ACanvas, const TVomkContourMap& AMap) {
+  if (!ACanvas || !AMap.ShowContours) return;
   for (const auto& l : AMap.TheLines()) DrawContourLine(ACanvas, *l);
+}
+
+void DrawContourMap(TCanvas* ACanvas, const TVomkContourMap& AMap) {
+  if (!ACanvas) return;
+  DrawContourCells(ACanvas, AMap);
+  const auto* shaded = dynamic_cast<const TVomkColorShadedContourMap*>(&AMap);
+  if (shaded && shaded->ShowColors && !shaded->Overlay().isNull()) {
+    // Drawn through the canvas mapping onto the map rectangle it was
+    // prepared for; the picture was handed over bottom row first, so the
+    // y-up mapping shows it the right way up.
+    const QRect& r = shaded->MapRect();
+    ACanvas->DrawImage({r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, shaded->Overlay());
+  }
+  DrawContourLines(ACanvas, AMap);
 }
 
 void DrawContourLegend(TCanvas* ACanvas, const TVomkColorShadedContourMap& AMap, const QString& AText,
@@ -193,4 +200,12 @@ void DrawContourLegend(TCanvas* ACanvas, const TVomkColorShadedContourMap& AMap,
   // Caption above the bar.
   ACanvas->SetBrushStyle(TBrushStyle::bsClear);
   TextOutAligned(ACanvas, AText, L + W / 2, B + H + th + 10, taCenter);
+}
+
+void InstallSitePlanContourDrawing() {
+  TSitePlanContourDrawing d;
+  d.DrawCells = [](TCanvas* ACanvas, const TVomkColorShadedContourMap& AMap) { DrawContourCells(ACanvas, AMap); };
+  d.DrawLines = [](TCanvas* ACanvas, const TVomkColorShadedContourMap& AMap) { DrawContourLines(ACanvas, AMap); };
+  d.DrawLegend = DrawContourLegend;
+  SetSitePlanContourDrawing(d);
 }

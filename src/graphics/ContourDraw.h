@@ -27,6 +27,10 @@ void DrawContourGrid(TCanvas* ACanvas, const TVomkContourMap& AMap);
 // overlay does not cover the grid) and the overlay, then the lines when
 // ShowContours is set.
 void DrawContourMap(TCanvas* ACanvas, const TVomkContourMap& AMap);
+// Its parts: the opaque cells (only where the overlay does not cover the
+// grid) and the lines (when ShowContours is set).
+void DrawContourCells(TCanvas* ACanvas, const TVomkContourMap& AMap);
+void DrawContourLines(TCanvas* ACanvas, const TVomkContourMap& AMap);
 
 // The colour legend of a colour-shaded map, laid out for the site plan's
 // y-up frame: bar, value labels (times AFactor) below it and the caption
@@ -34,3 +38,6 @@ void DrawContourMap(TCanvas* ACanvas, const TVomkContourMap& AMap);
 // without grid coordinates.
 void DrawContourLegend(TCanvas* ACanvas, const TVomkColorShadedContourMap& AMap, const QString& AText,
                        double AFactor);
+
+// Lets the site plan draw its contour map and legend with these functions.
+void InstallSitePlanContourDrawing();

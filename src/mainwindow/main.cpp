@@ -1,6 +1,7 @@
 #include "dialogs/BaseLoggerImport.h"
 #include "dialogs/DialogStrings.h"
 #include "dialogs/DialogsModelUi.h"
+#include "graphics/ContourDraw.h"
 #include "mainwindow/mainscreen.h"
 #include "model/ModelStrings.h"
 #include "model/ModelUi.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[]) {
   RegisterStreamClasses();
   RegisterDialogStrings();
   RegisterLoggerImportClasses();
+  InstallSitePlanContourDrawing();
   // The FTP password goes to the desktop keyring when one answers.
   InstallKeyringSecretStore();
   TQtPrompts prompts;

@@ -3,9 +3,11 @@
 #include "model/ModelUi.h"
 
 #include "model/AnalysisObj.h"
+#include "model/SitePlan.h"
 #include "model/StreamUtils.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/QPainterCanvas.h"
 #include "platform/core/SettingsStore.h"
 
 #include <QBuffer>
@@ -146,9 +148,6 @@ QString TProject::GetInfoTip() {
 }
 
 // ---------------------------------------------------------------- site plan
-// The site plan's drawing, scaling, contour preparation, exports and borehole
-// manager are built with the site plan page; until then those keep their
-// places and change nothing.
 
 bool TProject::OpenMapImage(const QString& AFilename, int) {
   int code = MapFileFormat;
@@ -172,19 +171,33 @@ void TProject::ClearMapImage() {
   MapFileFormat = -1;
 }
 
-void TProject::AutoscaleMap() {}
+void TProject::AutoscaleMap() { AutoscaleSitePlan(*this); }
 
 void TProject::GetMapCoordinates(QPoint APos, double& wx, double& wy) {
-  wx = MapWidth * (MapScale / 10000.0) * (APos.x() / static_cast<double>(MapWidth)) + MapXOrigin;
-  wy = MapHeight * (MapScale / 10000.0) * (APos.y() / static_cast<double>(MapHeight)) + MapYOrigin;
+  const TSitePlanFrame frame(*this);
+  wx = frame.PageToWorldX(APos.x());
+  wy = frame.PageToWorldY(APos.y());
 }
 
-void TProject::DrawMap(QPainter*) {}
-void TProject::PrepareContourMap() {}
-bool TProject::ExportSHP(const QString&) { return false; }
-bool TProject::ExportContourSHP(const QString&) { return false; }
-bool TProject::DrawMapToBitmap(QImage* B) { return B != nullptr; }
-bool TProject::SaveMapAsPNG(const QString&) { return false; }
+void TProject::DrawMap(QPainter* ACanvas) {
+  if (!ACanvas) return;
+  TQPainterCanvas canvas(ACanvas);
+  DrawSitePlan(*this, &canvas);
+}
+
+void TProject::PrepareContourMap() { PrepareSitePlanContours(*this); }
+bool TProject::ExportSHP(const QString& AFilename) { return ExportWellsShapefile(*this, AFilename); }
+bool TProject::ExportContourSHP(const QString& AFilename) { return ExportContourShapefile(*this, AFilename); }
+
+bool TProject::DrawMapToBitmap(QImage* B) {
+  if (!B) return false;
+  QImage img = RenderSitePlan(*this);
+  if (img.isNull()) return false;
+  *B = std::move(img);
+  return true;
+}
+
+bool TProject::SaveMapAsPNG(const QString& AFilename) { return SaveSitePlanPNG(*this, AFilename); }
 bool TProject::EditBoreholes() { return ModelUi().EditBoreholes(*this); }
 
 // ---------------------------------------------------------------- removal

@@ -21,6 +21,7 @@
 
 class QObject;
 class QPainter;
+struct TMapPictureCache;
 
 // The project file's header was refused (its message has been shown already).
 class EFileHeaderRefused : public EStreamError {
@@ -69,6 +70,8 @@ public:
   std::function<void()> EventUpdateBorehole;
   std::unique_ptr<TPointerStyleList> PointerStyleList;
   std::unique_ptr<TVomkObjectListOf<TWell>> Wells;
+  // The site plan's picture as the last repaint scaled it (see SitePlan.h).
+  std::shared_ptr<TMapPictureCache> MapPictureCache;
 
   // ActiveTest when it is a depth-profile test, else null.
   TZorv* ActiveZorv() const { return dynamic_cast<TZorv*>(ActiveTest); }
@@ -94,7 +97,11 @@ public:
   virtual void ChangeLengthUnit(double Factor);
   virtual void ChangeLengthMapUnit(double Factor);
 
-  // Site plan (drawing, export and the borehole manager come with the site plan page).
+  // Site plan. DrawMap expects a painter set up in page units (0.1 mm) with y
+  // upwards. DrawMapToBitmap sizes B to one pixel per 0.1 mm and draws the plan
+  // on white; false for a null bitmap or a plan without size. The saving and
+  // export operations write under a temporary name and rename the files when
+  // complete; a failure is reported to the user and gives false.
   virtual bool OpenMapImage(const QString& AFilename, int ALengthUnit);
   virtual void ClearMapImage();
   virtual void AutoscaleMap();

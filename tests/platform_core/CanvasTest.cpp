@@ -114,6 +114,37 @@ TEST(Canvas, RectanglesLeaveOutTheirRightAndBottomEdges) {
   EXPECT_EQ(QColor(img.pixel(39, 20)), QColor(Qt::white));
 }
 
+// A painter that the caller set up already (moved, or turned y-up like the
+// site plan) keeps its transform once under the canvas's rectangles.
+TEST(Canvas, RectanglesFollowThePaintersOwnTransform) {
+  const struct {
+    const char* what;
+    QTransform base;
+    QPoint inside, outside;
+  } cases[] = {
+      {"moved", QTransform::fromTranslate(5, 3), {16, 14}, {27, 24}},
+      {"y upwards", QTransform(1, 0, 0, -1, 0, 40), {15, 25}, {15, 15}},
+  };
+  for (const auto& c : cases) {
+    QImage img = WhiteImage(60, 40);
+    {
+      QPainter p(&img);
+      p.setWorldTransform(c.base);
+      TQPainterCanvas canvas(&p);
+      canvas.SetBrushColor(clRed);
+      canvas.SetPenStyle(TPenStyle::psClear);
+      canvas.Rectangle(10, 10, 20, 20);
+      canvas.SetBrushColor(clBlue);
+      canvas.FillRect({30, 10, 40, 20});
+    }
+    const QPoint redAt = c.base.map(QPoint(15, 15)), blueAt = c.base.map(QPoint(35, 15));
+    EXPECT_EQ(QColor(img.pixel(redAt)), QColor(Qt::red)) << c.what;
+    EXPECT_EQ(QColor(img.pixel(blueAt)), QColor(Qt::blue)) << c.what;
+    EXPECT_EQ(QColor(img.pixel(c.inside)), QColor(Qt::red)) << c.what;
+    EXPECT_EQ(QColor(img.pixel(c.outside)), QColor(Qt::white)) << c.what;
+  }
+}
+
 TEST(Canvas, ClipHoldsAndTheCallersClipSurvives) {
   QImage img = WhiteImage(100, 100);
   {

@@ -15,6 +15,8 @@
 #include <ctime>
 
 #ifdef DWQ_TEST_WIDGETS
+#include "graphics/ContourDraw.h"
+
 #include <QApplication>
 using TTestApp = QApplication;
 #else
@@ -45,6 +47,9 @@ int main(int argc, char** argv) {
   TTestApp app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   RegisterStreamClasses();
+#ifdef DWQ_TEST_WIDGETS
+  InstallSitePlanContourDrawing();
+#endif
   // The .xls reading program of this build (the tests run from another folder).
   SetXlsCellsProgram(QStringLiteral(DWQ_XLSCELLS_PROGRAM));
   testing::InitGoogleMock(&argc, argv);

@@ -125,7 +125,8 @@ void TQPainterCanvas::Rectangle(int l, int t, int r, int b) {
   // Drawn in device pixels so that the right and bottom edges stay outside.
   const QRect d = DeviceRect(l, t, r, b);
   if (d.isEmpty()) return;
-  FPainter->setWorldTransform(FBase);
+  // d is in device pixels already: the painter's own transform is part of FFull.
+  FPainter->setWorldTransform(QTransform());
   if (FBrushStyle == TBrushStyle::bsSolid) FPainter->fillRect(d, ColorToQColor(FBrushColor));
   if (FPenStyle != TPenStyle::psClear) {
     QPen pen(ColorToQColor(FPenColor));
@@ -143,7 +144,7 @@ void TQPainterCanvas::Rectangle(int l, int t, int r, int b) {
 void TQPainterCanvas::FillRect(const TRect& r) {
   const QRect d = DeviceRect(r.Left, r.Top, r.Right, r.Bottom);
   if (d.isEmpty() || FBrushStyle == TBrushStyle::bsClear) return;
-  FPainter->setWorldTransform(FBase);
+  FPainter->setWorldTransform(QTransform());
   FPainter->fillRect(d, ColorToQColor(FBrushColor));
   FPainter->setWorldTransform(FFull);
 }

@@ -1,0 +1,766 @@
+#include "model/SitePlan.h"
+
+#include "model/AnalysisObj.h"
+#include "model/ModelStrings.h"
+#include "model/ProjectObj.h"
+#include "platform/core/BulkMemory.h"
+#include "platform/core/ConvUtils.h"
+#include "platform/core/NumUtils.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/QPainterCanvas.h"
+#include "platform/core/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <shapefil.h>
+#include <vector>
+
+namespace {
+
+constexpr int MsgDrawdownCaption = 732;  // %s: the length unit
+
+const TStringEntry kSitePlanStrings[] = {
+    {MsgDrawdownCaption, "Drawdown [%s]", "Absenkung [%s]"},
+};
+
+void RegisterSitePlanStrings() {
+  static const bool once = [] {
+    RegisterStringTable(kSitePlanStrings, std::size(kSitePlanStrings));
+    return true;
+  }();
+  (void)once;
+}
+
+TSitePlanContourDrawing& ContourDrawing() {
+  static TSitePlanContourDrawing drawing;
+  return drawing;
+}
+
+// A double as an int when it is a finite value inside the integers.
+bool ToIntExact(double v, int& out) {
+  if (!std::isfinite(v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+    return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+double UnitFactor(const TProject& AProject, TConvType TTest::*AUnit) {
+  if (!AProject.ActiveTest) return 1.0;
+  try {
+    const double f = Convert(1.0, ctMeter, AProject.ActiveTest->*AUnit);
+    return std::isfinite(f) && f > 0 ? f : 1.0;
+  } catch (const std::exception&) {
+    return 1.0;
+  }
+}
+
+void ReportWriteFailure(const QString& AFilename, const QString& AReason) {
+  QString text = InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
+                               "The file \"%1\" could not be written.")
+                     .arg(QDir::toNativeSeparators(AFilename));
+  if (!AReason.isEmpty()) text += QStringLiteral("\n") + AReason;
+  Prompts().MessageDlg(text, mtError, mbOK);
+}
+
+// ---------------------------------------------------------------- contour values
+
+struct TPlacedValue {
+  double X, Y, V;
+};
+
+// The fitted λ (W/(m K)) of the chosen analysis of every shown test at its
+// borehole: the contour analysis for the contour test, the active analysis for
+// the others; only parameter fits with a finite λ and placed boreholes count.
+std::vector<TPlacedValue> ChosenAnalysisValues(const TProject& P) {
+  std::vector<TPlacedValue> out;
+  for (int t = 0; t < P.Count(); ++t) {
+    TTest* test = P.Test(t);
+    if (!test || !test->ShowInMap) continue;
+    TAnalysis* a = test == P.ContourDWQ && P.ContourAnalysis ? P.ContourAnalysis : test->ActivAnalysis;
+    if (!a || a->AnalysisType != atParams) continue;
+    double v = 0;
+    try {
+      v = a->GetNormalLambda();
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!std::isfinite(v)) continue;
+    for (int w = 0; w < P.Wells->Count(); ++w) {
+      TWell* well = P.Wells->Item(w);
+      if (!std::isfinite(well->X) || !std::isfinite(well->Y) || !test->WellIsUsed(well)) continue;
+      out.push_back({well->X, well->Y, v});
+      break;
+    }
+  }
+  return out;
+}
+
+// The grid values by inverse-distance weighting (power 2) of the placed values
+// at the grid's world coordinates; a node on a borehole takes its value.
+void FillGridFromValues(TVomkColorShadedContourMap& m, const std::vector<TPlacedValue>& values, double x0,
+                        double stepX, double y0, double stepY) {
+  const int nx = static_cast<int>(m.X.size()), ny = static_cast<int>(m.Y.size());
+  m.Data.Size(ny, nx);
+  for (int j = 0; j < ny; ++j)
+    for (int i = 0; i < nx; ++i) {
+      const double x = x0 + i * stepX, y = y0 + j * stepY;
+      double sw = 0, sv = 0;
+      bool exact = false;
+      for (const TPlacedValue& p : values) {
+        const double d2 = (p.X - x) * (p.X - x) + (p.Y - y) * (p.Y - y);
+        if (d2 < 1e-12) {
+          m.Data(j, i) = p.V;
+          exact = true;
+          break;
+        }
+        sw += 1 / d2;
+        sv += p.V / d2;
+      }
+      if (!exact) m.Data(j, i) = sv / sw;
+    }
+}
+
+// What the contour values are shown in: the fitted λ as it is, or, for a
+// grid of the map's own (values in metres, as drawdowns), the active test's
+// length unit.
+double ContourValueFactor(const TProject& P) { return ChosenAnalysisValues(P).empty() ? LengthFactor(P) : 1.0; }
+
+QString ContourValueCaption(const TProject& P) {
+  RegisterSitePlanStrings();
+  if (!ChosenAnalysisValues(P).empty())
+    return InterfaceText("Wärmeleitfähigkeit λ [W/(m K)]", "Thermal conductivity λ [W/(m K)]");
+  return Msg(MsgDrawdownCaption).replace(QLatin1String("%s"), P.ActiveTest ? P.ActiveTest->StrLength() : QString());
+}
+
+// ---------------------------------------------------------------- drawing
+
+// Draws the ASource part of AImage onto the page rectangle (l, b) .. (r, t),
+// the right way up. ABottomRowFirst: the image holds its bottom row first.
+void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QImage& AImage, const QRect& ASource,
+                   bool ABottomRowFirst, bool ACache) {
+  auto* qc = dynamic_cast<TQPainterCanvas*>(C);
+  QPainter* painter = qc ? qc->Painter() : nullptr;
+  if (!painter) {
+    // A canvas that is no painter gets the image bottom row first, which a
+    // y-up mapping shows the right way up.
+    const QImage part = AImage.copy(ASource);
+    C->DrawImage({l, b, r, t}, ABottomRowFirst ? part : part.mirrored(false, true));
+    return;
+  }
+  // Placed in device pixels: the image is never mirrored, whichever way the
+  // mapping turns the axes.
+  const QTransform T = painter->worldTransform();
+  const QRectF dr = T.mapRect(QRectF(QPointF(l, b), QPointF(r, t)));
+  const QRect device(QPoint(static_cast<int>(std::lround(dr.left())), static_cast<int>(std::lround(dr.top()))),
+                     QPoint(static_cast<int>(std::lround(dr.right())) - 1,
+                            static_cast<int>(std::lround(dr.bottom())) - 1));
+  if (device.width() <= 0 || device.height() <= 0) return;
+  const bool flipX = T.m11() < 0, flipY = ABottomRowFirst ? T.m22() < 0 : T.m22() > 0;
+  const QPaintDevice* dev = painter->device();
+  const int type = dev ? dev->devType() : 0;
+  const bool raster = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
+  // A raster device keeps the scaled image between repaints; a printer gets
+  // the pixels themselves at its own resolution, and so does a view zoomed so
+  // far that only a part of the image can be on the screen (the painter then
+  // scales only the part inside its clip).
+  constexpr qint64 MaxCachedPixels = 16LL << 20;
+  painter->save();
+  painter->resetTransform();
+  if (ACache && raster && qint64(device.width()) * device.height() <= MaxCachedPixels) {
+    if (!P.MapPictureCache) P.MapPictureCache = std::make_shared<TMapPictureCache>();
+    TMapPictureCache& cache = *P.MapPictureCache;
+    if (cache.Key != AImage.cacheKey() || cache.Source != ASource || cache.Device.size() != device.size() ||
+        cache.FlipX != flipX || cache.FlipY != flipY || cache.Image.isNull()) {
+      // Scaled and turned in one pass from the source pixels: a picture of
+      // many megapixels is never copied whole on a zoom step. Smooth scaling
+      // only where it is cheap.
+      const bool smooth = qint64(ASource.width()) * ASource.height() <= (4LL << 20);
+      QImage scaled(device.size(), QImage::Format_RGB32);
+      AdviseBulkFill(scaled.bits(), static_cast<size_t>(scaled.sizeInBytes()));
+      scaled.fill(Qt::white);
+      QPainter sp(&scaled);
+      sp.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+      QTransform flip;
+      flip.translate(flipX ? device.width() : 0, flipY ? device.height() : 0);
+      flip.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+      sp.setWorldTransform(flip);
+      sp.drawImage(QRectF(0, 0, device.width(), device.height()), AImage, QRectF(ASource));
+      sp.end();
+      cache.Image = std::move(scaled);
+      cache.Key = AImage.cacheKey();
+      cache.Source = ASource;
+      cache.FlipX = flipX;
+      cache.FlipY = flipY;
+    }
+    cache.Device = device;
+    painter->drawImage(device.topLeft(), cache.Image);
+  } else {
+    // A printer gets the source pixels, turned by the transform alone.
+    QTransform flip;
+    flip.translate(flipX ? device.left() + device.right() + 1 : 0, flipY ? device.top() + device.bottom() + 1 : 0);
+    flip.scale(flipX ? -1 : 1, flipY ? -1 : 1);
+    painter->setWorldTransform(flip);
+    painter->drawImage(QRectF(device), AImage, QRectF(ASource));
+  }
+  painter->restore();
+}
+
+void DrawPicture(TProject& P, TCanvas* C, bool ACache) {
+  const TVisiblePicture vis = VisibleMapPicture(P);
+  if (vis.Empty()) return;
+  const int l = vis.PageLeft, b = vis.PageBottom, r = vis.PageRight, t = vis.PageTop;
+  if (P.MapBMP.isNull()) {
+    // A metafile picture has no pixels of its own here: a framed placeholder
+    // with its diagonals marks where it lies.
+    C->SetPenStyle(TPenStyle::psSolid);
+    C->SetPenColor(clGray);
+    C->SetPenWidth(3);
+    C->SetBrushStyle(TBrushStyle::bsSolid);
+    C->SetBrushColor(static_cast<TColor>(0xF0F0F0));
+    C->Rectangle(l, b, r, t);
+    C->MoveTo(l, b);
+    C->LineTo(r, t);
+    C->MoveTo(l, t);
+    C->LineTo(r, b);
+    return;
+  }
+  DrawPageImage(P, C, l, b, r, t, P.MapBMP, vis.Source, false, ACache);
+}
+
+void DrawContours(TProject& P, TCanvas* C, bool ACache) {
+  const TSitePlanContourDrawing& cd = ContourDrawing();
+  const TVomkColorShadedContourMap& m = *P.ContourMap;
+  if (cd.DrawCells) cd.DrawCells(C, m);
+  if (m.ShowColors && !m.Overlay().isNull()) {
+    const QRect& r = m.MapRect();
+    DrawPageImage(P, C, r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), m.Overlay(),
+                  m.Overlay().rect(), true, ACache);
+  }
+  if (cd.DrawLines) cd.DrawLines(C, m);
+}
+
+void DrawAxes(TProject& P, TCanvas* C, const TSitePlanFrame& F) {
+  const double f = MapLengthFactor(P);
+  const QString mask = QStringLiteral("####0.##");
+  P.MapFont.SetCanvasFont(C);
+  C->SetPenStyle(TPenStyle::psSolid);
+  C->SetPenColor(clBlack);
+  C->SetPenWidth(3);
+  C->SetBrushStyle(TBrushStyle::bsClear);
+  C->MoveTo(0, 0);
+  C->LineTo(F.Width, 0);
+  for (int x = 0; x < F.Width; x += 250) {
+    C->MoveTo(x, 0);
+    C->LineTo(x, -10);
+    const QString s = FormatFloat(mask, F.PageToWorldX(x) * f);
+    C->TextOut(x - C->TextWidth(s) / 2, -10, s);
+  }
+  if (P.ActiveTest)
+    C->TextOut(F.Width + 30, -10,
+               QStringLiteral("[") + ConvTypeToDescription(P.ActiveTest->Unit_LMap) + QStringLiteral("]"));
+  C->MoveTo(F.Width, 0);
+  C->LineTo(F.Width, F.Height);
+  for (int y = 0; y < F.Height; y += 250) {
+    C->MoveTo(F.Width, y);
+    C->LineTo(F.Width + 10, y);
+    const QString s = FormatFloat(mask, F.PageToWorldY(y) * f);
+    C->TextOut(F.Width + 20, y + C->TextHeight(s) / 2, s);
+  }
+}
+
+void DrawBoreholes(TProject& P, TCanvas* C, const TSitePlanFrame& F) {
+  const int s = P.MapSymbolSize;
+  for (int t = 0; t < P.Count(); ++t) {
+    TTest* test = P.Test(t);
+    if (!test || !test->ShowInMap) continue;
+    for (int w = 0; w < P.Wells->Count(); ++w) {
+      TWell* well = P.Wells->Item(w);
+      if (!well || !test->WellIsUsed(well)) continue;
+      TPoint b;
+      if (!F.SymbolPoint(well->X, well->Y, b)) continue;
+      C->SetBrushStyle(TBrushStyle::bsSolid);
+      C->SetBrushColor(P.MapSymbolColor);
+      C->SetPenStyle(TPenStyle::psSolid);
+      C->SetPenColor(clBlack);
+      C->SetPenWidth(3);
+      C->Ellipse(b.X - s, b.Y - s, b.X + s, b.Y + s);
+      C->MoveTo(b.X - s - 10, b.Y);
+      C->LineTo(b.X + s + 10, b.Y);
+      C->MoveTo(b.X, b.Y - s - 10);
+      C->LineTo(b.X, b.Y + s + 10);
+      C->SetBrushColor(clWhite);
+      C->SetBrushStyle(P.MapDeleteBackground ? TBrushStyle::bsSolid : TBrushStyle::bsClear);
+      P.MapFont.SetCanvasFont(C);
+      C->TextOut(b.X + s + 5, b.Y + s + 5, well->Name);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- shapefiles
+
+// The shapefile's name without its ".shp" (the library adds the extensions).
+QString ShapeBaseName(const QString& AFilename) {
+  return AFilename.endsWith(QStringLiteral(".shp"), Qt::CaseInsensitive) ? AFilename.chopped(4) : AFilename;
+}
+
+// A text of at most MaxBytes bytes of UTF-8, cut between characters.
+QByteArray Utf8Field(const QString& s, int MaxBytes) {
+  QByteArray out;
+  for (int i = 0; i < s.size();) {
+    const int n = s.at(i).isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+    const QByteArray ch = s.mid(i, n).toUtf8();
+    if (out.size() + ch.size() > MaxBytes) break;
+    out += ch;
+    i += n;
+  }
+  return out;
+}
+
+struct TShapeFiles {
+  SHPHandle Shp = nullptr;
+  DBFHandle Dbf = nullptr;
+  ~TShapeFiles() { Close(); }
+  void Close() {
+    if (Shp) SHPClose(Shp);
+    if (Dbf) DBFClose(Dbf);
+    Shp = nullptr;
+    Dbf = nullptr;
+  }
+};
+
+const std::array<const char*, 4> kShapeExtensions = {".shp", ".shx", ".dbf", ".cpg"};
+
+void RemoveShapeFiles(const QString& ABase) {
+  for (const char* ext : kShapeExtensions) QFile::remove(ABase + QLatin1String(ext));
+}
+
+// Writes a shapefile of the given type under a temporary name beside the
+// target: AFill adds fields and records and gives the number of records, or
+// −1 when it failed. The files are read back; only when they hold every
+// record do they take the target's name.
+bool WriteShapefile(const QString& AFilename, int AShapeType,
+                    const std::function<int(SHPHandle, DBFHandle)>& AFill) {
+  const QString base = ShapeBaseName(AFilename);
+  const QFileInfo info(base);
+  QTemporaryFile reserve(
+      QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + QStringLiteral("-XXXXXX")));
+  if (!reserve.open()) {
+    ReportWriteFailure(AFilename, reserve.errorString());
+    return false;
+  }
+  const QString tmp = reserve.fileName();
+  // The library cuts a name at its last dot; given with its extension, a
+  // name with dots of its own stays whole.
+  const QByteArray tmpName = QFile::encodeName(tmp + QStringLiteral(".shp"));
+  const QByteArray tmpDbf = QFile::encodeName(tmp + QStringLiteral(".dbf"));
+  int records = -1;
+  {
+    TShapeFiles files;
+    files.Shp = SHPCreate(tmpName.constData(), AShapeType);
+    files.Dbf = DBFCreateEx(tmpDbf.constData(), "UTF-8");
+    if (files.Shp && files.Dbf) records = AFill(files.Shp, files.Dbf);
+  }
+  bool ok = records >= 0;
+  if (ok) {
+    // What the library could not write it does not always say; the files read
+    // back tell.
+    SHPHandle shp = SHPOpen(tmpName.constData(), "rb");
+    DBFHandle dbf = DBFOpen(tmpDbf.constData(), "rb");
+    int n = -1, type = -1;
+    if (shp) SHPGetInfo(shp, &n, &type, nullptr, nullptr);
+    ok = shp && dbf && n == records && type == AShapeType && DBFGetRecordCount(dbf) == records;
+    if (shp) SHPClose(shp);
+    if (dbf) DBFClose(dbf);
+  }
+  QString reason;
+  if (ok) {
+    for (const char* ext : kShapeExtensions) {
+      const QString from = tmp + QLatin1String(ext);
+      if (!QFileInfo::exists(from)) continue;
+      std::error_code ec;
+      std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                              QFile::encodeName(base + QLatin1String(ext)).toStdString(), ec);
+      if (ec) {
+        ok = false;
+        reason = QString::fromStdString(ec.message());
+        break;
+      }
+    }
+  }
+  RemoveShapeFiles(tmp);
+  if (!ok) ReportWriteFailure(AFilename, reason);
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- frame
+
+TSitePlanFrame::TSitePlanFrame(const TProject& P)
+    : TSitePlanFrame(P.MapXOrigin, P.MapYOrigin, P.MapWidth, P.MapHeight, P.MapScale) {}
+
+TSitePlanFrame::TSitePlanFrame(double AXOrigin, double AYOrigin, int AWidth, int AHeight, int AScale)
+    : XOrigin(AXOrigin), YOrigin(AYOrigin), Width(AWidth), Height(AHeight), Scale(AScale) {}
+
+double TSitePlanFrame::WorldToPageXF(double x) const {
+  if (!Valid()) return std::numeric_limits<double>::quiet_NaN();
+  return Width / (XMax() - XOrigin) * (x - XOrigin);
+}
+
+double TSitePlanFrame::WorldToPageYF(double y) const {
+  if (!Valid()) return std::numeric_limits<double>::quiet_NaN();
+  return Height / (YMax() - YOrigin) * (y - YOrigin);
+}
+
+int TSitePlanFrame::WorldToPageX(double x) const { return RoundCoord(WorldToPageXF(x)); }
+int TSitePlanFrame::WorldToPageY(double y) const { return RoundCoord(WorldToPageYF(y)); }
+
+double TSitePlanFrame::PageToWorldX(double px) const {
+  if (Width <= 0) return px * (Scale / 10000.0) + XOrigin;
+  return ExtentX() * (px / Width) + XOrigin;
+}
+
+double TSitePlanFrame::PageToWorldY(double py) const {
+  if (Height <= 0) return py * (Scale / 10000.0) + YOrigin;
+  return ExtentY() * (py / Height) + YOrigin;
+}
+
+bool TSitePlanFrame::SymbolPoint(double x, double y, TPoint& P) const {
+  int bx = 0, by = 0;
+  if (!ToIntExact(std::trunc(WorldToPageXF(x)), bx) || !ToIntExact(std::trunc(WorldToPageYF(y)), by)) return false;
+  if (bx < 0 || bx > Width || by < 0 || by > Height) return false;
+  P = {bx, by};
+  return true;
+}
+
+int WorldToPictureCol(double x, int BitmapWidth, double ImgXMin, double ImgXMax) {
+  int v = 0;
+  if (!ToIntExact(std::nearbyint(BitmapWidth / (ImgXMax - ImgXMin) * (x - ImgXMin)), v)) return 0;
+  return v;
+}
+
+int WorldToPictureRow(double y, int BitmapHeight, double ImgYMin, double ImgYMax) {
+  int v = 0;
+  if (!ToIntExact(std::nearbyint(BitmapHeight / (ImgYMax - ImgYMin) * (y - ImgYMin)), v)) return 0;
+  const qint64 row = qint64(BitmapHeight) - v;
+  return row < 0 || row > std::numeric_limits<int>::max() ? 0 : static_cast<int>(row);
+}
+
+double NextMapScale(double s) {
+  if (!std::isfinite(s) || s <= 0) return 0;
+  const double p = std::pow(10.0, std::floor(std::log10(s)));
+  const double m = s / p;
+  for (double step : {1.0, 2.0, 2.5, 5.0, 7.5, 10.0})
+    if (m <= step * (1 + 1e-12)) return step * p;
+  return 10 * p;
+}
+
+TVisiblePicture VisibleMapPicture(const TProject& P) {
+  TVisiblePicture v;
+  if (!P.MapImage) return v;
+  const TSitePlanFrame F(P);
+  if (!F.Valid()) return v;
+  const double x0 = std::max(P.MapXOrigin, P.MapImgXMin), y0 = std::max(P.MapYOrigin, P.MapImgYMin);
+  const double x1 = std::min(F.XMax(), P.MapImgXMax), y1 = std::min(F.YMax(), P.MapImgYMax);
+  if (!(x1 > x0) || !(y1 > y0)) return v;
+  v.PageLeft = F.WorldToPageX(x0);
+  v.PageBottom = F.WorldToPageY(y0);
+  v.PageRight = F.WorldToPageX(x1);
+  v.PageTop = F.WorldToPageY(y1);
+  if (P.MapBMP.isNull()) {
+    // A metafile: only its place on the page counts.
+    v.Source = QRect(0, 0, 1, 1);
+    return v;
+  }
+  const int w = P.MapBMP.width(), h = P.MapBMP.height();
+  const int left = WorldToPictureCol(x0, w, P.MapImgXMin, P.MapImgXMax);
+  const int right = WorldToPictureCol(x1, w, P.MapImgXMin, P.MapImgXMax);
+  const int bottom = WorldToPictureRow(y0, h, P.MapImgYMin, P.MapImgYMax);
+  const int top = WorldToPictureRow(y1, h, P.MapImgYMin, P.MapImgYMax);
+  v.Source = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)).intersected(QRect(0, 0, w, h));
+  return v;
+}
+
+void SetSitePlanContourDrawing(const TSitePlanContourDrawing& ADrawing) { ContourDrawing() = ADrawing; }
+
+double MapLengthFactor(const TProject& P) { return UnitFactor(P, &TTest::Unit_LMap); }
+double LengthFactor(const TProject& P) { return UnitFactor(P, &TTest::Unit_L); }
+
+void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
+  if (!C) return;
+  const TSitePlanFrame F(P);
+  if (!F.Valid()) return;
+  const bool shaded = P.ContourMap && P.ContourMap->ShowColors;
+  if (P.MapImage && P.MapShowImage && !shaded) DrawPicture(P, C, ACacheImages);
+  if (P.ContourMap) DrawContours(P, C, ACacheImages);
+  const TSitePlanContourDrawing& cd = ContourDrawing();
+  if (P.ContourMap && P.ActiveTest && cd.DrawLegend)
+    cd.DrawLegend(C, *P.ContourMap, ContourValueCaption(P), ContourValueFactor(P));
+  if (P.ContourMap && P.ContourMap->AxisLabels) DrawAxes(P, C, F);
+  DrawBoreholes(P, C, F);
+}
+
+QImage RenderSitePlan(TProject& P) {
+  const TSitePlanFrame F(P);
+  // Beyond 20,000 pixels a side (2 m of paper) the plan is no picture to keep.
+  constexpr int MaxSide = 20000;
+  if (!F.Valid() || F.Width > MaxSide || F.Height > MaxSide) return {};
+  QImage img(F.Width, F.Height, QImage::Format_RGB32);
+  if (img.isNull()) return {};
+  // An A3 plan is 50 MB of pixels: taken on huge pages before the first write.
+  AdviseBulkFill(img.bits(), static_cast<size_t>(img.sizeInBytes()));
+  img.fill(Qt::white);
+  QPainter painter(&img);
+  painter.translate(0, F.Height);
+  painter.scale(1, -1);
+  TQPainterCanvas canvas(&painter);
+  // Drawn once: a scaled copy to keep would only cost time and memory.
+  DrawSitePlan(P, &canvas, false);
+  return img;
+}
+
+bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
+  const QImage img = RenderSitePlan(P);
+  if (img.isNull()) {
+    ReportWriteFailure(AFilename, InterfaceText("Der Lageplan hat keine darstellbare Größe.",
+                                                "The site plan has no size that can be drawn."));
+    return false;
+  }
+  QSaveFile file(AFilename);
+  if (!file.open(QIODevice::WriteOnly)) {
+    ReportWriteFailure(AFilename, file.errorString());
+    return false;
+  }
+  // zlib's fast level: a plan of mostly flat colours packs almost as well,
+  // and an A3 plan is written in a fraction of the time.
+  constexpr int PngQuality = 80;
+  if (!img.save(&file, "PNG", PngQuality)) {
+    file.cancelWriting();
+    ReportWriteFailure(AFilename, file.errorString());
+    return false;
+  }
+  if (!file.commit()) {
+    ReportWriteFailure(AFilename, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool ExportWellsShapefile(TProject& P, const QString& AFilename) {
+  const double f = MapLengthFactor(P);
+  return WriteShapefile(AFilename, SHPT_POINT, [&](SHPHandle shp, DBFHandle dbf) -> int {
+    if (DBFAddField(dbf, "ID", FTInteger, 11, 0) < 0 || DBFAddField(dbf, "NAME", FTString, 50, 0) < 0 ||
+        DBFAddField(dbf, "XCOORD", FTDouble, 12, 3) < 0 || DBFAddField(dbf, "YCOORD", FTDouble, 12, 3) < 0)
+      return -1;
+    const int n = P.Wells->Count();
+    for (int i = 0; i < n; ++i) {
+      const TWell* w = P.Wells->Item(i);
+      double x = w->X * f, y = w->Y * f, z = w->Altitude * f;
+      // A well without a place is a null shape with empty coordinates, so
+      // that record i still belongs to shape i and the file's bounds hold.
+      const bool placed = std::isfinite(x) && std::isfinite(y);
+      if (!std::isfinite(z)) z = 0;
+      SHPObject* obj = placed ? SHPCreateObject(SHPT_POINT, -1, 0, nullptr, nullptr, 1, &x, &y, &z, nullptr)
+                              : SHPCreateObject(SHPT_NULL, -1, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                                                nullptr);
+      if (!obj) return -1;
+      const int index = SHPWriteObject(shp, -1, obj);
+      SHPDestroyObject(obj);
+      if (index != i) return -1;
+      DBFWriteIntegerAttribute(dbf, i, 0, i + 1);
+      DBFWriteStringAttribute(dbf, i, 1, Utf8Field(w->Name, 50).constData());
+      if (placed) {
+        DBFWriteDoubleAttribute(dbf, i, 2, x);
+        DBFWriteDoubleAttribute(dbf, i, 3, y);
+      } else {
+        DBFWriteNULLAttribute(dbf, i, 2);
+        DBFWriteNULLAttribute(dbf, i, 3);
+      }
+    }
+    return n;
+  });
+}
+
+bool ExportContourShapefile(TProject& P, const QString& AFilename) {
+  const double f = MapLengthFactor(P), fl = ContourValueFactor(P);
+  const TSitePlanFrame F(P);
+  return WriteShapefile(AFilename, SHPT_ARC, [&](SHPHandle shp, DBFHandle dbf) -> int {
+    if (DBFAddField(dbf, "ID", FTInteger, 11, 0) < 0 || DBFAddField(dbf, "DRAWDOWN", FTDouble, 11, 3) < 0) return -1;
+    int written = 0;
+    if (!P.ContourMap) return 0;
+    std::vector<double> xs, ys, zs;
+    for (const auto& line : P.ContourMap->TheLines()) {
+      const auto& pts = line->Points();
+      if (pts.empty()) continue;
+      const double level = line->ZLevel * fl;
+      xs.clear();
+      ys.clear();
+      for (const TContourPoint& p : pts) {
+        xs.push_back(F.PageToWorldX(p.X) * f);
+        ys.push_back(F.PageToWorldY(p.Y) * f);
+      }
+      zs.assign(pts.size(), level);
+      SHPObject* obj = SHPCreateObject(SHPT_ARC, -1, 0, nullptr, nullptr, static_cast<int>(pts.size()), xs.data(),
+                                       ys.data(), zs.data(), zs.data());
+      if (!obj) return -1;
+      const int index = SHPWriteObject(shp, -1, obj);
+      SHPDestroyObject(obj);
+      if (index != written) return -1;
+      DBFWriteIntegerAttribute(dbf, written, 0, written + 1);
+      DBFWriteDoubleAttribute(dbf, written, 1, level);
+      ++written;
+    }
+    return written;
+  });
+}
+
+// ---------------------------------------------------------------- scale and contours
+
+void AutoscaleSitePlan(TProject& P) {
+  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  int n = 0;
+  for (int w = 0; w < P.Wells->Count(); ++w) {
+    TWell* well = P.Wells->Item(w);
+    if (!std::isfinite(well->X) || !std::isfinite(well->Y)) continue;
+    bool shown = false;
+    for (int t = 0; t < P.Count() && !shown; ++t) shown = P.Test(t)->ShowInMap && P.Test(t)->WellIsUsed(well);
+    if (!shown) continue;
+    if (n == 0) {
+      minX = maxX = well->X;
+      minY = maxY = well->Y;
+    } else {
+      minX = std::min(minX, well->X);
+      maxX = std::max(maxX, well->X);
+      minY = std::min(minY, well->Y);
+      maxY = std::max(maxY, well->Y);
+    }
+    ++n;
+  }
+  if (n == 0) return;
+  double s = 0;
+  if (n > 1) {
+    const int w = P.MapWidth - 200 > 0 ? P.MapWidth - 200 : P.MapWidth;
+    const int h = P.MapHeight - 100 > 0 ? P.MapHeight - 100 : P.MapHeight;
+    if (w > 0 && h > 0) {
+      const double sx = (maxX - minX) * 10000 / w, sy = (maxY - minY) * 10000 / h;
+      s = sy > sx ? sy : sx;
+    }
+  }
+  // Wells at one place (or a plan without size) have no scale of their own:
+  // they are centred as a single well would be. Wells a few millimetres apart
+  // get the scale 1 : 1, never 1 : 0.
+  const double scale = std::max(1.0, std::nearbyint(NextMapScale(s)));
+  if (!(s > 0) || !std::isfinite(s)) {
+    const TSitePlanFrame F(P);
+    P.MapXOrigin = minX - F.ExtentX() / 2;
+    P.MapYOrigin = minY - F.ExtentY() / 2;
+    return;
+  }
+  P.MapScale = scale > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scale);
+  P.MapXOrigin = minX - P.MapScale * 50.0 / 10000;
+  P.MapYOrigin = minY - P.MapScale * 50.0 / 10000;
+}
+
+void PrepareSitePlanContours(TProject& P) {
+  TVomkColorShadedContourMap* map = P.ContourMap.get();
+  if (!map || !(map->ShowContours || map->ShowColors) || !P.ContourDWQ || !P.ContourAnalysis) return;
+  const int nx = static_cast<int>(map->X.size()), ny = static_cast<int>(map->Y.size());
+  // One column or row spans nothing: its step would not be finite.
+  if (nx < 2 || ny < 2) return;
+  const TSitePlanFrame F(P);
+  if (!F.Valid()) return;
+  const double stepX = F.ExtentX() / (nx - 1), stepY = F.ExtentY() / (ny - 1);
+  if (!(stepX > 0) || !(stepY > 0) || !std::isfinite(stepX) || !std::isfinite(stepY)) return;
+  for (int i = 0; i < nx; ++i) map->X[i] = F.WorldToPageXF(P.MapXOrigin + i * stepX);
+  for (int j = 0; j < ny; ++j) map->Y[j] = F.WorldToPageYF(P.MapYOrigin + j * stepY);
+  // The grid takes the fitted λ of the chosen analyses where there are any;
+  // otherwise it keeps the values it holds.
+  const std::vector<TPlacedValue> values = ChosenAnalysisValues(P);
+  if (!values.empty()) FillGridFromValues(*map, values, P.MapXOrigin, stepX, P.MapYOrigin, stepY);
+
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (int r = 0; r < map->Data.Rows(); ++r)
+    for (int c = 0; c < map->Data.Cols(); ++c) {
+      const double v = map->Data(r, c);
+      if (!std::isfinite(v)) continue;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+  if (map->ZAutoMin && std::isfinite(lo)) map->ZMin = lo;
+  if (map->ZAutoMax && std::isfinite(hi)) map->ZMax = hi;
+  // Levels only for a finite range and a positive distance, and never more
+  // than a plan can show.
+  constexpr int MaxLevels = 1000;
+  const double zmin = map->ZMin, zmax = map->ZMax;
+  double dist = 0;
+  int count = 0;
+  if (std::isfinite(zmin) && std::isfinite(zmax) && zmax >= zmin) {
+    if (map->ZAutoDist) {
+      dist = (zmax - zmin) / 10;
+      count = 10;
+    } else if (map->ZDist > 0 && std::isfinite(map->ZDist)) {
+      dist = map->ZDist;
+      const double c = std::floor((zmax - zmin) / dist) + 1;
+      count = c > MaxLevels ? MaxLevels : static_cast<int>(c);
+    }
+  }
+  map->Z.resize(count);
+  for (int i = 0; i < count; ++i) map->Z[i] = zmin + i * dist;
+
+  QImage picture;
+  QRect dest(0, 0, 2, 2);
+  if (P.MapImage && P.MapShowImage && !P.MapBMP.isNull()) {
+    const TVisiblePicture vis = VisibleMapPicture(P);
+    if (!vis.Empty()) {
+      // One copy of the pixels, turned in place.
+      picture = vis.Source == P.MapBMP.rect() ? P.MapBMP.mirrored(false, true)
+                                              : P.MapBMP.copy(vis.Source).mirrored(false, true);
+      dest = QRect(vis.PageLeft, vis.PageBottom, vis.PageRight - vis.PageLeft, vis.PageTop - vis.PageBottom);
+    }
+  }
+  map->PrepareMap(picture.isNull() ? nullptr : &picture, dest);
+  for (const auto& line : map->TheLines()) {
+    line->Font = map->LineLabelFont;
+    line->LabelMask = map->LineLabelFormat;
+    line->LabelDistance = map->LineLabelDist;
+    line->ShowLabels = map->LineLabels;
+    line->Color = map->LineColor;
+    line->Width = map->LineWidth;
+    line->DeleteBackground = map->LineLabelDeleteBackground;
+  }
+  map->SetLabelFactor(values.empty() ? LengthFactor(P) : 1.0);
+}
+
+// ---------------------------------------------------------------- zoom
+
+double BoundMapZoomRatio(double ARatio) {
+  if (std::isnan(ARatio)) return DefaultMapZoomRatio;
+  return std::clamp(ARatio, MinMapZoomRatio, MaxMapZoomRatio);
+}
+
+double MapZoomRatioForRect(double wx1, double wy1, double wx2, double wy2, int AScale, int AClientW, int AClientH,
+                           double ACurrent) {
+  if (AScale <= 0 || AClientW <= 0 || AClientH <= 0) return BoundMapZoomRatio(ACurrent);
+  const double dx = std::fabs(wx1 - wx2) / AScale * 10000, dy = std::fabs(wy1 - wy2) / AScale * 10000;
+  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return BoundMapZoomRatio(ACurrent);
+  return BoundMapZoomRatio(std::min(AClientW / dx, AClientH / dy));
+}
+
+double MapZoomOutRatio(double ACurrent, int AClientW, int AClientH, int AMapWidth, int AMapHeight) {
+  const double half = BoundMapZoomRatio(ACurrent) / 2;
+  if (AClientW <= 0 || AClientH <= 0 || AMapWidth <= 0 || AMapHeight <= 0) return BoundMapZoomRatio(half);
+  const double fit = std::min(double(AClientW) / AMapWidth, double(AClientH) / AMapHeight);
+  return BoundMapZoomRatio(std::max(half, fit));
+}
