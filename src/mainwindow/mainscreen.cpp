@@ -6,6 +6,8 @@
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainImport.h"
+#include "mainwindow/MainPrint.h"
+#include "mainwindow/PageReport.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
@@ -116,6 +118,11 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
+  FPrint = new TMainPrint(this);
+  MenuFile->insertActions(FileExit, {FPrint->FilePrint, FPrint->FilePrintSetup});
+  MenuFile->insertSeparator(FileExit);
+  MainToolbar->insertAction(MainToolbar->actions().value(3), FPrint->FilePrint);
+  SetPage(pgReport, new TPageReport(this, FPrint));
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -483,6 +490,7 @@ void TFormMain::Retranslate() {
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
   if (FImport) FImport->Retranslate();
+  if (FPrint) FPrint->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -683,6 +691,7 @@ void TFormMain::UpdateCommandStates() {
   FileReadRemoteData->setEnabled(trt);
   FileRemoteSetup->setEnabled(trt);
   if (FImport) FImport->UpdateCommandStates();
+  if (FPrint) FPrint->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {
@@ -706,6 +715,8 @@ void TFormMain::ApplySettings() {
   else
     AutoSaveTimer->stop();
   ShowStatusHints();
+  // The preview shows margins, switches and user fields as now set.
+  if (auto* r = dynamic_cast<TPageReport*>(FPages[pgReport]); r && r->isVisible()) r->InvalidatePage();
 }
 
 bool TFormMain::Busy() const { return FFitRunning || QApplication::activeModalWidget() != nullptr; }

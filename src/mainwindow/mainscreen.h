@@ -28,6 +28,7 @@ class TDataGrid;
 class THintPopup;
 class TInstanceBus;
 class TMainImport;
+class TMainPrint;
 class TMainPage;
 class TPageAnalysis;
 class TPageTest;
@@ -93,6 +94,8 @@ public:
   TPageAnalysis* PageAnalysis() const { return FPageAnalysis; }
   // The import and exchange commands.
   TMainImport* Import() const { return FImport; }
+  // The print commands and the report page layouts.
+  TMainPrint* Print() const { return FPrint; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -254,6 +257,7 @@ private:
   TPageTest* FPageTest = nullptr;
   TPageAnalysis* FPageAnalysis = nullptr;
   TMainImport* FImport = nullptr;
+  TMainPrint* FPrint = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;
