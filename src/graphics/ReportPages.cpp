@@ -44,6 +44,29 @@ QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
 
 QString FluidName(int AFluid) { return AFluid >= 0 && AFluid <= 4 ? Msg(996 + AFluid) : QString(); }
 
+// AText cut with an ellipsis to AWidth in the canvas's font, so that a long
+// name stays inside its cell.
+QString Elided(TCanvas* ACanvas, const QString& AText, int AWidth) {
+  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
+  const QString dots = QStringLiteral("...");
+  int lo = 0, hi = static_cast<int>(AText.size());
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (ACanvas->TextWidth(AText.left(mid) + dots) <= AWidth)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return AText.left(lo) + dots;
+}
+
+// Every text of a header cut to a third of its width (its column).
+void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_list<QString*> ATexts) {
+  AHeader.DefaultFont.SetCanvasFont(ACanvas);
+  const int w = AHeader.Width / 3 - 2 * AHeader.tx;
+  for (QString* t : ATexts) *t = Elided(ACanvas, *t, w);
+}
+
 // Where a test keeps no borehole or no fluid the page still prints: the texts
 // stay empty.
 TBorehole* BoreholeOf(TTest* ATest) {
@@ -114,6 +137,17 @@ void TReportPages::SetTitleBlock(const TProject* AProject, const QString& ATitle
   PageHeader.Width = Layout.PrintWidth();
 }
 
+void TReportPages::FitTitleBlock(TCanvas* ACanvas) {
+  TPageHeader& t = PageHeader;
+  t.TitleFont.SetCanvasFont(ACanvas);
+  t.Title = Elided(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
+  t.DefaultFont.SetCanvasFont(ACanvas);
+  const int label = std::max({ACanvas->TextWidth(t.LblProject), ACanvas->TextWidth(t.LblProjectNo),
+                              ACanvas->TextWidth(t.LblClient)});
+  const int w = t.Width / 2 - 2 * t.tx - label - 10;
+  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = Elided(ACanvas, *v, w);
+}
+
 int TReportPages::BelowTitle() const {
   return Layout.DrawTitleblock ? Layout.Margin.Top + PageHeader.Height : Layout.Margin.Top;
 }
@@ -137,6 +171,7 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   const bool profileTest = dynamic_cast<IDepthProfileTest*>(test) != nullptr;
   SetTitleBlock(AProject, AnalysisTitle(A), A->Enclosure);
   const int th = PageHeader.Height;
+  FitTitleBlock(ACanvas);
   if (Layout.DrawTitleblock) PageHeader.Draw(ACanvas);
 
   TAnalysisHeader& h = AnalysisHeader;
@@ -157,13 +192,16 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   if (dwq && dwq->HeatPower) {
     const TTimePower& p = *dwq->HeatPower;
     if (std::isfinite(p.StartTime) || std::isfinite(p.EndTime))
-      h.Thickness = PlainFloat(p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
-                    PlainFloat(p.EndTime) + QLatin1Char(' ') + timeUnit;
+      // In the time format of the test's unit: full float precision would run
+      // into the next cell.
+      h.Thickness = Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
+                    Fmt(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
     const QString unit = QLatin1Char(' ') + dwq->StrPower();
     switch (A->PowerType) {
       case ptSingleValue:
+        // The constant rate; a measured series gives its mean.
         h.PowerAverage = InterfaceText("Heizleistung: ", "Heating power: ") + QLatin1Char(' ') +
-                         Fmt(Layout.PowerFormat, p.ConstantRate) + unit;
+                         Fmt(Layout.PowerFormat, dwq->HeatPower->AveragePower()) + unit;
         break;
       case ptDirectMean:
       case ptDirectVar:
@@ -180,6 +218,11 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
                          Fmt(Layout.PowerFormat, Convert(watts, ctWatt, dwq->Unit_Power)) + unit;
         break;
       }
+    }
+    // A power that cannot be given leaves the line out rather than a bare unit.
+    if (h.PowerAverage.endsWith(QLatin1Char(' ') + unit)) {
+      const QString number = h.PowerAverage.chopped(unit.size()).section(QLatin1Char(' '), -1);
+      if (number.isEmpty()) h.PowerAverage.clear();
     }
   }
   h.Location = AProject ? AProject->Location : QString();
@@ -203,6 +246,8 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
                     Fmt("0.####", dwq->GetAverageFlow()) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
+  ElideColumns(ACanvas, h, {&h.Testname, &h.Location, &h.PumpwellName, &h.AnalysisName, &h.PerformedBy, &h.Thickness,
+                            &h.Discharge, &h.PowerAverage, &h.Fluid, &h.TimeFrame, &h.AnalysisCreatedBy});
   DrawPageFrame(ACanvas);
   h.Draw(ACanvas);
 
@@ -387,6 +432,10 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   const TRowPaging paging = DataPaging(AProject, ATest, ACanvas);
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
+  FitTitleBlock(ACanvas);
+  TDataHeader& d = DataHeader;
+  ElideColumns(ACanvas, d, {&d.Location, &d.PerformedBy, &d.Date, &d.PumpwellName, &d.StaticWaterlevel, &d.Testname,
+                            &d.Discharge, &d.TimeFrame, &d.HeatPeriod, &d.HearPower});
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;
@@ -453,6 +502,7 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
   const TRowPaging paging = WellsPaging(AProject, ACanvas);
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
+  FitTitleBlock(ACanvas);
   if (Layout.DrawTitleblock) {
     PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(APage).arg(pages);
     PageHeader.Draw(ACanvas);
@@ -483,6 +533,7 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
 void TReportPages::DrawMapPage(TProject* AProject, TCanvas* ACanvas) {
   if (!AProject || !ACanvas) return;
   SetTitleBlock(AProject, Msg(322), QString());
+  FitTitleBlock(ACanvas);
   const int th = PageHeader.Height;
   if (Layout.DrawTitleblock) PageHeader.Draw(ACanvas);
   const TTest* test = AProject->ActiveTest;

@@ -96,6 +96,8 @@ public:
 
 private:
   void SetTitleBlock(const TProject* AProject, const QString& ATitle, const QString& AEnclosure);
+  // Cuts the title block's texts to their cells.
+  void FitTitleBlock(TCanvas* ACanvas);
   // Top of the first block below the title block (or the top margin without it).
   int BelowTitle() const;
   void DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepthProfile, int AChartMarginLeft);
