@@ -67,6 +67,13 @@ void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_l
   for (QString* t : ATexts) *t = Elided(ACanvas, *t, w);
 }
 
+// The location follows its label in the headers' first cell.
+QString ElidedLocation(TCanvas* ACanvas, TAbstractHeader& AHeader, const QString& ALocation) {
+  AHeader.DefaultFont.SetCanvasFont(ACanvas);
+  const int label = ACanvas->TextWidth(InterfaceText("Ort", "Location") + QStringLiteral(": "));
+  return Elided(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
+}
+
 // Where a test keeps no borehole or no fluid the page still prints: the texts
 // stay empty.
 TBorehole* BoreholeOf(TTest* ATest) {
@@ -246,7 +253,8 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
                     Fmt("0.####", dwq->GetAverageFlow()) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
-  ElideColumns(ACanvas, h, {&h.Testname, &h.Location, &h.PumpwellName, &h.AnalysisName, &h.PerformedBy, &h.Thickness,
+  h.Location = ElidedLocation(ACanvas, h, h.Location);
+  ElideColumns(ACanvas, h, {&h.Testname, &h.PumpwellName, &h.AnalysisName, &h.PerformedBy, &h.Thickness,
                             &h.Discharge, &h.PowerAverage, &h.Fluid, &h.TimeFrame, &h.AnalysisCreatedBy});
   DrawPageFrame(ACanvas);
   h.Draw(ACanvas);
@@ -434,7 +442,8 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   APage = std::clamp(APage, 1, pages);
   FitTitleBlock(ACanvas);
   TDataHeader& d = DataHeader;
-  ElideColumns(ACanvas, d, {&d.Location, &d.PerformedBy, &d.Date, &d.PumpwellName, &d.StaticWaterlevel, &d.Testname,
+  d.Location = ElidedLocation(ACanvas, d, d.Location);
+  ElideColumns(ACanvas, d, {&d.PerformedBy, &d.Date, &d.PumpwellName, &d.StaticWaterlevel, &d.Testname,
                             &d.Discharge, &d.TimeFrame, &d.HeatPeriod, &d.HearPower});
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
@@ -544,7 +553,7 @@ void TReportPages::DrawMapPage(TProject* AProject, TCanvas* ACanvas) {
   m.Left = Layout.Margin.Left;
   m.Width = Layout.PrintWidth();
   m.LengthMapStr = ConvTypeToDescription(unit);
-  m.Location = AProject->Location;
+  m.Location = ElidedLocation(ACanvas, m, AProject->Location);
   m.X1 = Fmt("0.##", Convert(AProject->MapXOrigin, ctMeter, unit));
   m.Y1 = Fmt("0.##", Convert(AProject->MapYOrigin, ctMeter, unit));
   m.Scale = QString::number(AProject->MapScale);

@@ -11,6 +11,7 @@
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "platform/core/Prompts.h"
+#include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
 
@@ -221,4 +222,34 @@ TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
   TestField->X = 0;
   ReadPreferences();
   EXPECT_EQ(TestField->X, x);
+}
+
+// The depth-profile test project: its two analysis pages each carry their
+// own title, in German and in English, and print without a failure.
+TEST_F(ReportPage, DepthProfilePagesCarryTheirTitles) {
+  if (!QFileInfo::exists(QString::fromLatin1(kPdfToText))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  const QString file = Dir.filePath(QStringLiteral("depth.DWQ"));
+  SaveProjectFile(*BuildDepthProfileProject(), file, false);
+  W->IsChanged = false;
+  ASSERT_TRUE(W->Open(file));
+  QCoreApplication::processEvents();
+  TTest* z = W->Project()->ActiveTest;
+  ASSERT_EQ(z->AnalysisCount(), 2);
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    SwitchLanguage(language);
+    ShowReportPage();
+    std::vector<TReportItem> items;
+    for (int i = 0; i < 2; ++i) items.push_back({rkAnalysis, z->Analysis(i), nullptr, z->Analysis(i)->Name});
+    ASSERT_TRUE(Print->PrintReportItems(items));
+    EXPECT_TRUE(Print->LastResult.Failures.empty());
+    const QString text = PdfText(Pdf);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(text.contains(TReportPages::AnalysisTitle(z->Analysis(i)))) << text.toStdString();
+    if (const QByteArray keep = qgetenv("DWQ_KEEP_REPORT_PDF"); !keep.isEmpty()) {
+      const QString target = QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("depth-%1.pdf").arg(language));
+      QFile::remove(target);
+      QFile::copy(Pdf, target);
+    }
+  }
+  SwitchLanguage(LanguageGerman);
 }
