@@ -107,6 +107,8 @@ void TPageReport::BuildUi() {
   BtnNextPage = tool(QStyle::SP_ArrowRight);
   ReportZoom = new QComboBox(right);
   for (int i = 0; i < 9; ++i) ReportZoom->addItem(QString());
+  ReportZoom->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  ReportZoom->setMinimumContentsLength(12);
   bar->addWidget(ReportZoom);
   bar->addStretch(1);
   rl->addLayout(bar);

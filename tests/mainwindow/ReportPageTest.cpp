@@ -170,6 +170,10 @@ TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
   // At 100 % the paper is its true size on the screen (96 dpi here).
   EXPECT_NEAR(Report->PageImage().width(), (2100 + 22) / 10 / 25.4 * 96, 1);
 
+  if (const QByteArray keep = qgetenv("DWQ_KEEP_REPORT_PDF"); !keep.isEmpty()) {
+    Report->BtnZoomPageClick();
+    Report->grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("preview.png")));
+  }
   // Data pages: next and previous follow the page count.
   tree->setCurrentItem(tree->topLevelItem(0));
   EXPECT_EQ(Report->CurrentPage, 1);
