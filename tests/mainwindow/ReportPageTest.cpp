@@ -10,6 +10,7 @@
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
+#include "platform/core/InstanceBus.h"
 #include "platform/core/Prompts.h"
 #include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QFile>
 #include <QToolButton>
 #include <QFileInfo>
@@ -215,8 +218,16 @@ TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
   EXPECT_EQ(Report->PageRenders(), renders) << "a drag step draws the frame over the drawn page";
   const QRect area = Report->TakeRepaintedArea();
   EXPECT_LT(area.width() * area.height(), Report->PageImage().width() * Report->PageImage().height() / 4);
+  // Another running instance hears that the settings changed.
+  TInstanceBus other(Dir.filePath(QStringLiteral("bus")));
+  QSignalSpy heard(&other, &TInstanceBus::MessageReceived);
   Report->PreviewMouseUp(end);
   EXPECT_FALSE(Report->DraggingField());
+  QElapsedTimer wait;
+  wait.start();
+  while (heard.isEmpty() && wait.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0][0].toString(), TInstanceBus::SettingsChanged);
   const TPoint endPage = g.ToPage(end), startPage = g.ToPage(start);
   EXPECT_EQ(TestField->X, 40 + (endPage.X - startPage.X) / 10);
   EXPECT_EQ(TestField->Y, 100 + (endPage.Y - startPage.Y) / 10);
