@@ -15,6 +15,7 @@ const TStringEntry kGraphicsStrings[] = {
     {408, "Scale 1:", "Maßstab 1:"},
     {466, "Map Origin [%s] X: %s   Y: %s", "Ursprung [%s] X: %s   Y: %s"},
     {644, "Average", "Durchschnitt"},
+    {322, "Site Plan", "Lageplan"},
 };
 }  // namespace
 

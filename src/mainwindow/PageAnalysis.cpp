@@ -82,12 +82,7 @@ double LatestTime(const TAnalysis& A, double AFallback) {
 // Rb and ρc in "0.##", with more decimals where two would leave fewer than
 // three significant digits: an Rb of 0.165 reads 0.165, not 0.17, so that the
 // value a fit uses can be read off the page.
-QString FmtParam(double v) {
-  if (!std::isfinite(v)) return QString();
-  int decimals = 2;
-  if (v != 0) decimals = std::clamp(2 - int(std::floor(std::log10(std::fabs(v)))), 2, 15);
-  return FormatFloat(QStringLiteral("0.") + QString(decimals, QLatin1Char('#')), v);
-}
+QString FmtParam(double v) { return FormatResultValue(v); }
 
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;

@@ -9,6 +9,8 @@
 #include "mainwindow/MainHelp.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/MainOptions.h"
+#include "mainwindow/MainPrint.h"
+#include "mainwindow/PageReport.h"
 #include "mainwindow/MainPage.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageDischarge.h"
@@ -123,6 +125,11 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
   FHelp = new TMainHelp(this);
   MenuExtras->insertAction(MenuExtras->actions().value(0), ToolsOptions);
+  FPrint = new TMainPrint(this);
+  MenuFile->insertActions(FileExit, {FPrint->FilePrint, FPrint->FilePrintSetup});
+  MenuFile->insertSeparator(FileExit);
+  MainToolbar->insertAction(MainToolbar->actions().value(3), FPrint->FilePrint);
+  SetPage(pgReport, new TPageReport(this, FPrint));
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -497,6 +504,7 @@ void TFormMain::Retranslate() {
   for (TMainPage* p : FPages) p->Retranslate();
   if (FImport) FImport->Retranslate();
   if (FHelp) FHelp->Retranslate();
+  if (FPrint) FPrint->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -698,6 +706,7 @@ void TFormMain::UpdateCommandStates() {
   FileRemoteSetup->setEnabled(trt);
   if (FImport) FImport->UpdateCommandStates();
   if (FHelp) FHelp->UpdateCommandStates();
+  if (FPrint) FPrint->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {
@@ -738,6 +747,8 @@ void TFormMain::ApplySettings() {
   FPageAnalysis->SetSliderRanges();
   if (FHelp) FHelp->ApplySettings();
   ShowStatusHints();
+  // The preview shows margins, switches and user fields as now set.
+  if (auto* r = dynamic_cast<TPageReport*>(FPages[pgReport]); r && r->isVisible()) r->InvalidatePage();
 }
 
 bool TFormMain::EditOptions() {

@@ -29,6 +29,7 @@ class THintPopup;
 class TInstanceBus;
 class TMainHelp;
 class TMainImport;
+class TMainPrint;
 class TMainPage;
 class TPageAnalysis;
 class TPageTest;
@@ -96,6 +97,8 @@ public:
   TMainImport* Import() const { return FImport; }
   // The help and information commands.
   TMainHelp* Help() const { return FHelp; }
+  // The print commands and the report page layouts.
+  TMainPrint* Print() const { return FPrint; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -263,6 +266,7 @@ private:
   TPageAnalysis* FPageAnalysis = nullptr;
   TMainImport* FImport = nullptr;
   TMainHelp* FHelp = nullptr;
+  TMainPrint* FPrint = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;

@@ -284,6 +284,8 @@ public:
   // ---- heat input, parameters in SI ----
   // Constant heat input in W/m; 0 for the variable power types and on any failure.
   virtual double GetNormalQH() const;
+  // GetNormalQH as the power type APowerType gives it (PowerType stays as it is).
+  double NormalQHOfType(TPowerType APowerType) const;
   virtual double GetNormalRhoCP() const;
   virtual double GetNormalLambda() const;
   virtual double GetNormalRB() const;
@@ -399,8 +401,6 @@ protected:
   // the cylinder source may interpolate a tabulated kernel (within 1e-6
   // relative of the exact sum).
   bool ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated);
-  // GetNormalQH as the power type APowerType gives it.
-  double NormalQHOfType(TPowerType APowerType) const;
   // The flow in m³/s used for the power of a temperature row at test time t.
   double FlowForPower(double t, double Qm) const;
   void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }
@@ -421,3 +421,6 @@ protected:
 // new analysis gets (in either language) shows in the interface language;
 // any other caption shows as stored.
 QString ShownAxisText(const QString& AStored);
+// A fitted value (ρc in MJ, Rb) as the analysis page and the result block show
+// it: three significant digits, at least two decimals; empty for a missing value.
+QString FormatResultValue(double v);

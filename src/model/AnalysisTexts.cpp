@@ -7,6 +7,7 @@
 #include "platform/core/ConvUtils.h"
 #include "platform/core/NumUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -51,7 +52,7 @@ int TAnalysis::DrawTable(TCanvas* ACanvas, int Top, int Left, int /*Width*/) {
   // "RB = 0.12 m K / W" with the B as an index; a missing value leaves the
   // number out.
   auto rbLine = [&](int x, int y, double value) {
-    const QString text = QStringLiteral("RB = ") + FormatFloat(QStringLiteral("0.00"), value) + QLatin1Char(' ') +
+    const QString text = QStringLiteral("RB = ") + FormatResultValue(value) + QLatin1Char(' ') +
                          lmap + QStringLiteral(" K / ") + power;
     TextOutIndexed(ACanvas, x, y, text, 2, 1, true);
   };
@@ -72,7 +73,7 @@ int TAnalysis::DrawTable(TCanvas* ACanvas, int Top, int Left, int /*Width*/) {
       ACanvas->TextOut(Left, y1, InterfaceText("Wärmeleitfähigkeit", "Thermal conductivity") + QStringLiteral(": ") +
                                      FormatFloat(lambdaMask, Lambda) + lambdaUnit);
       ACanvas->TextOut(Left, y2, InterfaceText("Vol. Wärmekapazität", "Vol. heat capacity") + QStringLiteral(": ") +
-                                     FormatFloat(QStringLiteral("0.##"), GetNormalRhoCP() / 1e6) +
+                                     FormatResultValue(GetNormalRhoCP() / 1e6) +
                                      QStringLiteral(" MJ/(m³K)"));
       const TConvType lengthUnit = Test ? Test->Unit_L : CIllegalConvType;
       const double r = Test ? ShownConvert(Radius(), ctMeter, lengthUnit) : NaN;
@@ -176,3 +177,10 @@ QString TAnalysis::ChartYAxisName() const {
 QString TAnalysis::AnalysisLineText() const { return InterfaceText("Typkurve", "Type curve"); }
 
 QString TAnalysis::MethodDescription() const { return QStringLiteral("Methodenname"); }
+
+QString FormatResultValue(double v) {
+  if (!std::isfinite(v)) return QString();
+  int decimals = 2;
+  if (v != 0) decimals = std::clamp(2 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 2, 15);
+  return FormatFloat(QStringLiteral("0.") + QString(decimals, QLatin1Char('#')), v);
+}

@@ -144,7 +144,7 @@ TEST(ReportPdf, ResultBlockAndDataPage) {
   EXPECT_TRUE(page1.contains("Berechnungsergebnis")) << page1.toStdString();
   EXPECT_TRUE(page1.contains(QString::fromUtf8("Wärmeleitfähigkeit: 2,345 W / (m K)"))) << page1.toStdString();
   EXPECT_TRUE(page1.contains(QString::fromUtf8("Vol. Wärmekapazität: 2,25 MJ/(m³K)"))) << page1.toStdString();
-  EXPECT_TRUE(page1.contains("0,13 m K / W")) << page1.toStdString();
+  EXPECT_TRUE(page1.contains("0,125 m K / W")) << page1.toStdString();
   EXPECT_TRUE(page1.contains(QString::fromUtf8("Erdwärmefeld <Nord> & Süd"))) << "plain text";
   EXPECT_TRUE(page1.contains("Anlage 3 Seite 1"));
   EXPECT_TRUE(page1.contains("<ohne>")) << page1.toStdString();

@@ -80,7 +80,7 @@ TEST(AnalysisDrawTable, ParameterBlockGermanAndEnglish) {
     EXPECT_EQ(LineAt(c, 146), QString::fromUtf8("Wärmeleitfähigkeit: 2,345 W / (m K)"));
     EXPECT_EQ(LineAt(c, 192), QString::fromUtf8("Vol. Wärmekapazität: 2,25 MJ/(m³K)"));
     EXPECT_EQ(LineAt(c, 238), QString::fromUtf8("Angesetzter Radius: 62,5 mm"));
-    EXPECT_EQ(LineAt(c, 284), QString::fromUtf8("Angesetztes RB = 0,13 m K / W"));
+    EXPECT_EQ(LineAt(c, 284), QString::fromUtf8("Angesetztes RB = 0,125 m K / W"));
     // The Rb line starts right after "Angesetztes " with its lowered index.
     bool found = false;
     for (const TCanvasCall& k : t)
@@ -120,7 +120,7 @@ TEST(AnalysisDrawTable, RbBlock) {
   a.RBTime = 1.5;
   TRecordingCanvas c;
   EXPECT_EQ(a.DrawTable(&c, 0, 0, 1800), 200);
-  EXPECT_EQ(LineAt(c, 46), "RB = 0.10 m K / W");
+  EXPECT_EQ(LineAt(c, 46), "RB = 0.1 m K / W");
   EXPECT_EQ(LineAt(c, 92), QString::fromUtf8("Zeit bis zur 1. Umwälzung: 1.5 h"));
   EXPECT_TRUE(LineAt(c, 138).startsWith("Angesetzte Leistung:")) << LineAt(c, 138).toStdString();
 }
@@ -162,7 +162,7 @@ TEST(AnalysisDrawTable, DepthMeansShownInTheTestsUnits) {
   EXPECT_EQ(a.DrawTable(&c, 0, 0, 1800), 230);
   EXPECT_EQ(LineAt(c, 46), QString::fromUtf8("gemittelte Wärmeleitfähigkeit: 0.0022 kW / (m K)"));
   EXPECT_EQ(LineAt(c, 92), QString::fromUtf8("gemittelte vol. Wärmekapazität: 2.2 MJ/(m³K)"));
-  EXPECT_EQ(LineAt(c, 138), "gemittelter RB = 100.00 m K / kW");
+  EXPECT_EQ(LineAt(c, 138), "gemittelter RB = 100 m K / kW");
 }
 
 TEST(AnalysisDrawComment, WrapsPlainTextAndAddsForty) {

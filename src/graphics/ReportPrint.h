@@ -1,0 +1,54 @@
+#pragma once
+// Printing of report pages: the chosen reports one after the other into one
+// document on a paged device (a printer, a PDF printer or a PDF writer). A
+// report that fails does not stop the others; the failures come back with the
+// report's name and the reason, for the caller to show at the end.
+#include "graphics/ReportPages.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QPagedPaintDevice;
+class TAnalysis;
+class TDWQ;
+class TProject;
+
+enum TReportKind { rkAnalysis, rkData, rkMap, rkWells };
+
+struct TReportItem {
+  TReportKind Kind = rkAnalysis;
+  TAnalysis* Analysis = nullptr;  // rkAnalysis
+  TDWQ* Test = nullptr;           // rkData
+  QString Caption;                // names the report in a failure
+};
+
+struct TReportFailure {
+  QString Report;
+  QString Reason;
+};
+
+struct TReportJobResult {
+  bool Started = false;  // false: the device could not be opened (no printer)
+  int Pages = 0;
+  std::vector<TReportFailure> Failures;
+};
+
+// Makes the analysis chart ready for A (outside any painting) and says how the
+// page places and draws it.
+using TReportChartSource = std::function<TReportChart(TAnalysis* A)>;
+
+// The mapping of a paged device in 0.1 mm from the paper's corner: its full
+// page is painted (no margin offset).
+TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, int APaperHeight);
+
+// Draws AItems in order into one document on ADevice. The device's page layout
+// gives the paper; the pages use APages' layout switches and margins (its paper
+// size is set from the device). AProgress (may be empty) hears after every
+// report how many of them are done.
+TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, TProject* AProject,
+                              const std::vector<TReportItem>& AItems, const TReportChartSource& AChart,
+                              const std::function<void(int ADone, int ATotal)>& AProgress = {});
+
+// "Bericht: Grund" lines of the failures, one a line.
+QString ReportFailureText(const std::vector<TReportFailure>& AFailures);

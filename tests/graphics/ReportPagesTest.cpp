@@ -1,0 +1,255 @@
+// The report pages and their printing: paging rules, the preview's geometry,
+// pages of tests that lack data, the model left as it was after drawing, and
+// one document per print command with its failures named.
+#include "graphics/ReportPages.h"
+#include "graphics/ReportPreview.h"
+#include "graphics/ReportPrint.h"
+#include "model/AnalysisObj.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "model/TrtTestUtil.h"
+#include "platform/core/Errors.h"
+#include "platform/core/RecordingCanvas.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+int PdfPageCount(const QString& AFile) {
+  QFile f(AFile);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray data = f.readAll();
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+  return static_cast<int>(QString::fromLatin1(data).count(page));
+}
+
+bool Drew(const TRecordingCanvas& c, const QString& AText) {
+  for (const QString& t : c.Texts())
+    if (t.contains(AText)) return true;
+  return false;
+}
+
+// A project with one test and its borehole as the project's own well.
+struct TReportFixture {
+  TProject Project;
+  TTrtFixture Trt;
+  TReportFixture() {
+    Project.Name = QStringLiteral("Erdwärmefeld Nord");
+    Project.Location = QStringLiteral("Musterstadt");
+  }
+};
+}  // namespace
+
+TEST(RowPaging, PagesAndRowRanges) {
+  struct {
+    int N, r1, r2, pages, firstOfLast, lastOfLast;
+  } cases[] = {
+      {0, 50, 60, 1, 0, -1},      {50, 50, 60, 1, 0, 49},     {51, 50, 60, 2, 50, 50},
+      {170, 50, 60, 3, 110, 169}, {171, 50, 60, 4, 170, 170}, {10, 0, 0, 10, 9, 9},
+      {5, 3, 0, 3, 4, 4},         {40000, 2, 3, 13334, 39998, 39999},
+  };
+  for (const auto& c : cases) {
+    const TRowPaging p(c.N, c.r1, c.r2);
+    EXPECT_EQ(p.Pages(), c.pages) << c.N << " " << c.r1 << " " << c.r2;
+    EXPECT_EQ(p.FirstRow(p.Pages()), c.firstOfLast) << c.N;
+    EXPECT_EQ(p.LastRow(p.Pages()), c.lastOfLast) << c.N;
+  }
+}
+
+TEST(PreviewGeometry, TrueSizeFitZoomAndMouseMapping) {
+  TPreviewGeometry g;
+  g.Screen = TDeviceMetrics::FromDpi(96, 96);  // 96 px per 25.4 mm
+  g.Zoom = 100;
+  // At 100 % one millimetre of paper is one millimetre of screen, both ways.
+  EXPECT_EQ(g.Extent().X, static_cast<int>((2100 + 22) / 10 * 96 * 100 / 2540.0 * 100) / 100);
+  EXPECT_NEAR(g.Extent().Y, (2970 + 22) / 10 / 25.4 * 96, 1);
+  // Fit zooms: whole page in a 500 x 500 box is bound by the height.
+  EXPECT_EQ(g.FitZoom(500, 500, true), static_cast<int>(480 * 2540 * 100.0 / 299 / 9600));
+  EXPECT_EQ(g.FitZoom(500, 500, false), static_cast<int>(480 * 2540 * 100.0 / 212 / 9600));
+  // A box of 20 pixels or less still counts as 20.
+  EXPECT_EQ(g.FitZoom(5, 5, true), g.FitZoom(40, 40, true));
+
+  for (int zoom : {25, 50, 100, 200}) {
+    g.Zoom = zoom;
+    for (TPoint scroll : {TPoint{0, 0}, TPoint{37, 410}, TPoint{300, 1200}}) {
+      // A page point shown on the preview maps back to itself within one pixel.
+      for (TPoint page : {TPoint{200, 150}, TPoint{1000, 2000}, TPoint{2000, 2800}}) {
+        const TRect r = g.ToPreview({page.X, page.Y, page.X + 1, page.Y + 1});
+        const TPoint back = g.ViewportToPage({r.Left - scroll.X, r.Top - scroll.Y}, scroll);
+        const int tolerance = 254 * 100 / 96 / zoom + 1;
+        EXPECT_NEAR(back.X, page.X, tolerance) << zoom;
+        EXPECT_NEAR(back.Y, page.Y, tolerance) << zoom;
+      }
+    }
+  }
+}
+
+TEST(PreviewGeometry, DragMovesWholeMillimetresTowardZero) {
+  struct {
+    int dx, dy, mx, my;
+  } cases[] = {{15, 0, 1, 0}, {9, 0, 0, 0}, {-15, 0, -1, 0}, {0, 29, 0, 2}, {-9, -10, 0, -1}};
+  for (const auto& c : cases) {
+    const TPoint p = DraggedFieldPosition({20, 30}, {500, 500}, {500 + c.dx, 500 + c.dy});
+    EXPECT_EQ(p.X, 20 + c.mx) << c.dx;
+    EXPECT_EQ(p.Y, 30 + c.my) << c.dy;
+  }
+}
+
+TEST(ReportPages, DepthProfileAnalysesCarryTheirOwnTitles) {
+  QStringList titles;
+  for (TAnalysisType t : {atDocument, atRB, atParams, atDepthTemp, atDepthParams}) {
+    TAnalysis a(nullptr);
+    a.AnalysisType = t;
+    titles << TReportPages::AnalysisTitle(&a);
+    EXPECT_FALSE(titles.last().isEmpty()) << int(t);
+  }
+  titles.removeDuplicates();
+  EXPECT_EQ(titles.size(), 5);
+
+  // A depth page drawn after a parameter page shows its own title.
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  TReportPages pages;
+  TRecordingCanvas c;
+  TAnalysis* a = f.Trt.Test->Analysis(0);
+  a->AnalysisType = atParams;
+  pages.DrawAnalysisPage(&f.Project, a, &c, {});
+  a->AnalysisType = atDepthTemp;
+  TRecordingCanvas c2;
+  pages.DrawAnalysisPage(&f.Project, a, &c2, {});
+  EXPECT_TRUE(Drew(c2, TReportPages::AnalysisTitle(a)));
+}
+
+TEST(ReportPages, DrawingLeavesModelAndSettingsAsTheyWere) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  TAnalysis* a = f.Trt.Test->Analysis(0);
+  a->AnalysisType = atParams;
+  a->PowerType = ptTempVar;
+  MapWithWells = true;
+  TReportPages pages;
+  TRecordingCanvas c;
+  pages.DrawAnalysisPage(&f.Project, a, &c, {});
+  pages.DrawMapPage(&f.Project, &c);
+  EXPECT_EQ(a->PowerType, ptTempVar);
+  EXPECT_TRUE(MapWithWells);
+  MapWithWells = false;
+  // The mean power from the temperatures is on the page all the same.
+  EXPECT_TRUE(Drew(c, QStringLiteral("gemittelte Heizleistung")) || Drew(c, QStringLiteral("average heating power")));
+}
+
+TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  f.Trt.Test->SetTestBorehole(nullptr);
+  f.Trt.Test->Fluid = static_cast<TFluid>(77);
+  f.Trt.Test->BuildAllDataMtx();
+  TReportPages pages;
+  TRecordingCanvas c;
+  for (TAnalysisType t : {atDocument, atRB, atParams, atDepthTemp, atDepthParams}) {
+    TAnalysis* a = f.Trt.Test->Analysis(0);
+    a->AnalysisType = t;
+    for (TPowerType p : {ptSingleValue, ptDirectMean, ptTempMean})
+      a->PowerType = p, pages.DrawAnalysisPage(&f.Project, a, &c, {});
+  }
+  EXPECT_EQ(pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &c, 1), 1);
+  pages.DrawMapPage(&f.Project, &c);
+  pages.DrawWellsPage(&f.Project, &c, 1);
+  // A test without its series prints its frame and headers too.
+  TDWQ bare;
+  bare.InitDatalists();
+  pages.DrawDataPage(&f.Project, &bare, &c, 1);
+  EXPECT_TRUE(Drew(c, QStringLiteral("Thermal Response Test")));
+}
+
+TEST(ReportPages, WellsPagesListTheWells) {
+  TProject project;
+  project.Wells->Add(new TBorehole());
+  project.Wells->Item(0)->Name = QStringLiteral("EWS Süd");
+  project.Wells->Item(0)->X = 12.5;
+  TReportPages pages;
+  TRecordingCanvas c;
+  EXPECT_EQ(pages.DrawWellsPage(&project, &c, 1), 1);
+  EXPECT_TRUE(Drew(c, QStringLiteral("EWS Süd")));
+}
+
+// A small sheet gives few rows on the later pages: the printed page count is
+// the paging rule's for the rows each page holds.
+TEST(ReportPrint, DataReportPageCountFollowsThePagingRule) {
+  TReportFixture f;
+  f.Trt.FillConstant(0, 39999, 1);
+  f.Trt.Test->BuildAllDataMtx();
+  ASSERT_EQ(f.Trt.Test->AllDataMtx().Rows(), 40000);
+  QTemporaryDir dir;
+  struct {
+    QSizeF mm;
+    int expectLaterRowsAtMost;
+  } papers[] = {{{210, 297}, 80}, {{210, 120}, 20}};
+  for (const auto& paper : papers) {
+    const QString file = dir.filePath(QStringLiteral("data-%1.pdf").arg(paper.mm.height()));
+    QPdfWriter pdf(file);
+    pdf.setResolution(300);
+    pdf.setPageSize(QPageSize(paper.mm, QPageSize::Millimeter));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    TReportPages pages;
+    pages.Layout.Margin = {100, 50, 50, 50};
+    const TReportJobResult r =
+        PrintReports(pdf, pages, &f.Project, {{rkData, nullptr, f.Trt.Test.get(), QStringLiteral("Messungen")}}, {});
+    ASSERT_TRUE(r.Started);
+    EXPECT_TRUE(r.Failures.empty());
+    // The rows per page from the table's row height: 40 units per row, the
+    // column header and one text line off the height.
+    const int th = pages.Layout.DrawTitleblock ? pages.PageHeader.Height : 0;
+    const int height = pages.Layout.PaperHeight - 50 - 50 - th;
+    TRecordingCanvas probe;
+    pages.DataTable.Height = height - pages.DataHeader.Height;
+    const int r1 = pages.DataTable.GetRows(&probe);
+    pages.DataTable.Height = height;
+    const int r2 = pages.DataTable.GetRows(&probe);
+    EXPECT_LE(r2, paper.expectLaterRowsAtMost);
+    const int expected = 1 + (40000 - r1 + r2 - 1) / r2;
+    EXPECT_EQ(r.Pages, expected) << paper.mm.height();
+    EXPECT_EQ(PdfPageCount(file), expected) << paper.mm.height();
+  }
+}
+
+// All reports of one command land in one file; a report that fails is named
+// with its reason and the others still print.
+TEST(ReportPrint, OneDocumentAndFailuresNamed) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 30, 1);
+  TAnalysis* good = f.Trt.Test->Analysis(0);
+  good->Name = QStringLiteral("Dokumentation");
+  TAnalysis* bad = f.Trt.Test->CreateAnalysis(atParams, QStringLiteral("Parameter"));
+  f.Trt.Test->BuildAllDataMtx();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("all.pdf"));
+  QPdfWriter pdf(file);
+  pdf.setPageSize(QPageSize(QPageSize::A4));
+  TReportPages pages;
+  std::vector<TReportItem> items{{rkData, nullptr, f.Trt.Test.get(), QStringLiteral("Messungen")},
+                                 {rkAnalysis, good, nullptr, good->Name},
+                                 {rkAnalysis, bad, nullptr, bad->Name},
+                                 {rkMap, nullptr, nullptr, QStringLiteral("Lageplan")}};
+  std::vector<int> progress;
+  const TReportJobResult r = PrintReports(
+      pdf, pages, &f.Project, items,
+      [&](TAnalysis* A) -> TReportChart {
+        if (A == bad) throw EDwqError(QStringLiteral("Diagramm nicht lesbar"));
+        return {};
+      },
+      [&](int done, int) { progress.push_back(done); });
+  ASSERT_TRUE(r.Started);
+  ASSERT_EQ(r.Failures.size(), 1u);
+  EXPECT_EQ(r.Failures[0].Report, QStringLiteral("Parameter"));
+  EXPECT_EQ(r.Failures[0].Reason, QStringLiteral("Diagramm nicht lesbar"));
+  EXPECT_TRUE(ReportFailureText(r.Failures).contains(QStringLiteral("Parameter: Diagramm nicht lesbar")));
+  EXPECT_EQ(r.Pages, 3);
+  EXPECT_EQ(PdfPageCount(file), 3);
+  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+}

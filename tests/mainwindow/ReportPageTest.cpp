@@ -1,0 +1,270 @@
+// The report page and the print commands with the example project: the
+// analysis page printed to PDF shows what the analysis page shows, the
+// preview draws a page once per change and a user-field drag repaints only a
+// frame over it, and the test page prints its wells.
+#include "graphics/VomkChart.h"
+#include "mainwindow/MainPrint.h"
+#include "mainwindow/PageAnalysis.h"
+#include "mainwindow/PageReport.h"
+#include "model/AnalysisObj.h"
+#include "model/DWQObj.h"
+#include "model/ProjectObj.h"
+#include "model/Settings.h"
+#include "platform/core/InstanceBus.h"
+#include "platform/core/Prompts.h"
+#include "support/DepthProfileProject.h"
+#include "support/SettingsGuard.h"
+#include "support/TestWindow.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QFile>
+#include <QToolButton>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+const char* kPdfToText = "/usr/bin/pdftotext";
+QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
+
+QString PdfText(const QString& pdf) {
+  QProcess p;
+  p.start(QString::fromLatin1(kPdfToText), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  if (!p.waitForFinished(60000)) return QString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class ReportPage : public testing::Test {
+protected:
+  void SetUp() override {
+    W = GermanTestWindow(Dir);
+    ASSERT_TRUE(W->Open(ExampleFile()));
+    QCoreApplication::processEvents();
+    Print = W->Print();
+    ASSERT_NE(Print, nullptr);
+    Print->Services.HasPrinter = [] { return false; };
+    Pdf = Dir.filePath(QStringLiteral("out.pdf"));
+    Print->Services.PdfFileName = [this](QWidget*, const QString&) { return Pdf; };
+    Report = dynamic_cast<TPageReport*>(W->Page(pgReport));
+    ASSERT_NE(Report, nullptr);
+    Report->SetScreenMetrics(TDeviceMetrics::FromDpi(96, 96));
+  }
+  void TearDown() override {
+    // DWQ_KEEP_REPORT_PDF=<folder> keeps each test's PDF there to look at.
+    if (const QByteArray keep = qgetenv("DWQ_KEEP_REPORT_PDF"); !keep.isEmpty() && QFileInfo::exists(Pdf)) {
+      const QString target = QDir(QString::fromLocal8Bit(keep))
+                                 .filePath(QString::fromLatin1(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                           (Language() == LanguageEnglish ? QStringLiteral("-en.pdf") : QStringLiteral(".pdf")));
+      QFile::remove(target);
+      QFile::copy(Pdf, target);
+    }
+    W->IsChanged = false;
+    W.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  // A parameter analysis with results of its own.
+  TAnalysis* NewParams() {
+    TPageAnalysis* P = W->PageAnalysis();
+    W->SelectPage(pgAnalysis);
+    W->PageControlMainChange();
+    P->AnalysisCreateParam->trigger();
+    TAnalysis* a = P->ActiveAnalysis();
+    EXPECT_TRUE(a && a->AnalysisType == atParams);
+    a->Lambda = 2.4567;
+    a->SetNormalRhoCP(3.218e6);
+    a->UseRBUser = true;
+    a->RBUser = 0.1573;
+    P->SetAnalysisControls(a);
+    return a;
+  }
+  void ShowReportPage() {
+    W->SelectPage(pgReport);
+    W->PageControlMainChange();
+  }
+
+  TSettingsGuard Settings;
+  TPromptsGuard Prompt;
+  QTemporaryDir Dir;
+  std::unique_ptr<TFormMain> W;
+  TMainPrint* Print = nullptr;
+  TPageReport* Report = nullptr;
+  QString Pdf;
+};
+}  // namespace
+
+TEST_F(ReportPage, AnalysisPagePrintedShowsWhatTheAnalysisPageShows) {
+  if (!QFileInfo::exists(QString::fromLatin1(kPdfToText))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TAnalysis* a = NewParams();
+  TPageAnalysis* P = W->PageAnalysis();
+  const QString lambda = P->EditLambda->text();
+  const QString rhoC = P->EditRhoCP->text();
+  const QString rb = QRegularExpression(QStringLiteral("RB = (\\S+)")).match(P->LblRBValue->text()).captured(1);
+  ASSERT_FALSE(lambda.isEmpty());
+  ASSERT_FALSE(rb.isEmpty());
+  Print->FilePrint->trigger();  // the analysis page prints its analysis
+  ASSERT_TRUE(QFileInfo::exists(Pdf));
+  EXPECT_EQ(Print->LastResult.Pages, 1);
+  const QString text = PdfText(Pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Sandbox Beier, Smith, Spitler 2011"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("DWQ - Bestimmung der Untergrundparameter"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(a->Name)) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Wärmeleitfähigkeit: ") + lambda + QStringLiteral(" W / (m K)")))
+      << lambda.toStdString() << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Vol. Wärmekapazität: ") + rhoC + QString::fromUtf8(" MJ/(m³K)")))
+      << rhoC.toStdString() << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(rb + QStringLiteral(" m K / W"))) << rb.toStdString() << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+}
+
+TEST_F(ReportPage, CheckedReportsPrintIntoOneDocument) {
+  if (!QFileInfo::exists(QString::fromLatin1(kPdfToText))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  NewParams();
+  ShowReportPage();
+  QTreeWidget* tree = Report->ReportTree;
+  // Measurements, the analyses, site plan and wells.
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  EXPECT_EQ(tree->topLevelItem(1)->childCount(), W->Project()->ActiveTest->AnalysisCount());
+  tree->topLevelItem(3)->setCheckState(0, Qt::Checked);
+  const std::vector<TReportItem> items = Report->CheckedReports();
+  ASSERT_EQ(items.size(), 1u + W->Project()->ActiveTest->AnalysisCount() + 1u);
+  Print->FilePrint->trigger();
+  EXPECT_TRUE(Print->LastResult.Failures.empty());
+  const QString text = PdfText(Pdf);
+  // Data listing, both analysis pages and the wells, in one file.
+  EXPECT_TRUE(text.contains(QStringLiteral("Vorlauftemperatur"))) << text.left(2000).toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("DWQ - Dokumentation")));
+  EXPECT_TRUE(text.contains(QStringLiteral("DWQ - Bestimmung der Untergrundparameter")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Sand box")));
+  EXPECT_EQ(text.count(QLatin1Char('\f')), Print->LastResult.Pages);
+}
+
+TEST_F(ReportPage, TestPagePrintsTheWellsTable) {
+  if (!QFileInfo::exists(QString::fromLatin1(kPdfToText))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  Print->FilePrint->trigger();
+  ASSERT_EQ(Print->LastResult.Pages, 1);
+  const QString text = PdfText(Pdf);
+  EXPECT_TRUE(text.contains(QStringLiteral("Sand box"))) << text.toStdString();
+}
+
+TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
+  ShowReportPage();
+  Report->resize(900, 700);
+  QTreeWidget* tree = Report->ReportTree;
+  tree->setCurrentItem(tree->topLevelItem(1)->child(0));  // the analysis page
+  const int renders = Report->PageRenders();
+  ASSERT_FALSE(Report->PageImage().isNull());
+  Report->PBReport->repaint();
+  Report->PBReport->repaint();
+  EXPECT_EQ(Report->PageRenders(), renders) << "a repaint shows the drawn page";
+  Report->ReportZoom->setCurrentIndex(3);  // 100 %
+  EXPECT_EQ(Report->PageRenders(), renders + 1);
+  EXPECT_EQ(Report->fRatio, 100);
+  // At 100 % the paper is its true size on the screen (96 dpi here).
+  EXPECT_NEAR(Report->PageImage().width(), (2100 + 22) / 10 / 25.4 * 96, 1);
+
+  if (const QByteArray keep = qgetenv("DWQ_KEEP_REPORT_PDF"); !keep.isEmpty()) {
+    Report->BtnZoomPageClick();
+    Report->grab().save(QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("preview.png")));
+  }
+  // Data pages: next and previous follow the page count.
+  tree->setCurrentItem(tree->topLevelItem(0));
+  EXPECT_EQ(Report->CurrentPage, 1);
+  ASSERT_GT(Report->PagesCount, 1);
+  EXPECT_FALSE(Report->BtnPrevPage->isEnabled());
+  EXPECT_TRUE(Report->BtnNextPage->isEnabled());
+  Report->BtnNextPageClick();
+  EXPECT_EQ(Report->CurrentPage, 2);
+  EXPECT_TRUE(Report->BtnPrevPage->isEnabled());
+}
+
+TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
+  TestField->Visible = true;
+  TestField->DefaultPos = false;
+  TestField->X = 40;
+  TestField->Y = 100;
+  W->Project()->ActiveTest->StrUser = QStringLiteral("Feld");
+  ShowReportPage();
+  Report->resize(900, 700);
+  Report->ReportZoom->setCurrentIndex(3);  // 100 %
+  QTreeWidget* tree = Report->ReportTree;
+  tree->setCurrentItem(tree->topLevelItem(0));
+  const TPreviewGeometry g = Report->Geometry();
+  const TRect field = Report->FieldRect(TestField);
+  ASSERT_GT(field.Width(), 0);
+  const TRect shown = g.ToPreview(field);
+  const TPoint start{(shown.Left + shown.Right) / 2, (shown.Top + shown.Bottom) / 2};
+  Report->PreviewMouseMove(start);
+  EXPECT_TRUE(TestField->Selected);
+  Report->PreviewMouseDown(start);
+  ASSERT_TRUE(Report->DraggingField());
+  const int renders = Report->PageRenders();
+  QCoreApplication::processEvents();
+  Report->TakeRepaintedArea();
+  // 20 mm to the right and 10 mm down, in pixels at 96 dpi.
+  const TPoint end{start.X + static_cast<int>(20 / 25.4 * 96), start.Y + static_cast<int>(10 / 25.4 * 96)};
+  Report->PreviewMouseMove(end);
+  Report->PBReport->repaint();
+  EXPECT_EQ(Report->PageRenders(), renders) << "a drag step draws the frame over the drawn page";
+  const QRect area = Report->TakeRepaintedArea();
+  EXPECT_LT(area.width() * area.height(), Report->PageImage().width() * Report->PageImage().height() / 4);
+  // Another running instance hears that the settings changed.
+  TInstanceBus other(Dir.filePath(QStringLiteral("bus")));
+  QSignalSpy heard(&other, &TInstanceBus::MessageReceived);
+  Report->PreviewMouseUp(end);
+  EXPECT_FALSE(Report->DraggingField());
+  QElapsedTimer wait;
+  wait.start();
+  while (heard.isEmpty() && wait.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(heard.size(), 1);
+  EXPECT_EQ(heard[0][0].toString(), TInstanceBus::SettingsChanged);
+  const TPoint endPage = g.ToPage(end), startPage = g.ToPage(start);
+  EXPECT_EQ(TestField->X, 40 + (endPage.X - startPage.X) / 10);
+  EXPECT_EQ(TestField->Y, 100 + (endPage.Y - startPage.Y) / 10);
+  EXPECT_NEAR(TestField->X, 60, 1);
+  // Stored at once: a fresh read of the settings gives the new place.
+  const int x = TestField->X;
+  TestField->X = 0;
+  ReadPreferences();
+  EXPECT_EQ(TestField->X, x);
+}
+
+// The depth-profile test project: its two analysis pages each carry their
+// own title, in German and in English, and print without a failure.
+TEST_F(ReportPage, DepthProfilePagesCarryTheirTitles) {
+  if (!QFileInfo::exists(QString::fromLatin1(kPdfToText))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  const QString file = Dir.filePath(QStringLiteral("depth.DWQ"));
+  SaveProjectFile(*BuildDepthProfileProject(), file, false);
+  W->IsChanged = false;
+  ASSERT_TRUE(W->Open(file));
+  QCoreApplication::processEvents();
+  TTest* z = W->Project()->ActiveTest;
+  ASSERT_EQ(z->AnalysisCount(), 2);
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    SwitchLanguage(language);
+    ShowReportPage();
+    std::vector<TReportItem> items;
+    for (int i = 0; i < 2; ++i) items.push_back({rkAnalysis, z->Analysis(i), nullptr, z->Analysis(i)->Name});
+    ASSERT_TRUE(Print->PrintReportItems(items));
+    EXPECT_TRUE(Print->LastResult.Failures.empty());
+    const QString text = PdfText(Pdf);
+    for (int i = 0; i < 2; ++i)
+      EXPECT_TRUE(text.contains(TReportPages::AnalysisTitle(z->Analysis(i)))) << text.toStdString();
+    if (const QByteArray keep = qgetenv("DWQ_KEEP_REPORT_PDF"); !keep.isEmpty()) {
+      const QString target = QDir(QString::fromLocal8Bit(keep)).filePath(QStringLiteral("depth-%1.pdf").arg(language));
+      QFile::remove(target);
+      QFile::copy(Pdf, target);
+    }
+  }
+  SwitchLanguage(LanguageGerman);
+}
