@@ -3,6 +3,7 @@
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DeleteForm.h"
 #include "dialogs/DlgRemoteSetup.h"
+#include "mainwindow/ChartCopy.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainImport.h"
@@ -116,6 +117,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
+  FChartCopy = new TChartCopy(this);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -483,6 +485,7 @@ void TFormMain::Retranslate() {
   if (Project() && Project()->ActiveZorv()) FPageControl->setTabText(pgTest, QStringLiteral("Zorv"));
   for (TMainPage* p : FPages) p->Retranslate();
   if (FImport) FImport->Retranslate();
+  if (FChartCopy) FChartCopy->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -683,6 +686,7 @@ void TFormMain::UpdateCommandStates() {
   FileReadRemoteData->setEnabled(trt);
   FileRemoteSetup->setEnabled(trt);
   if (FImport) FImport->UpdateCommandStates();
+  if (FChartCopy) FChartCopy->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {

@@ -24,6 +24,7 @@ class QToolBar;
 class QTreeWidget;
 class ILauncher;
 class TAnalysis;
+class TChartCopy;
 class TDataGrid;
 class THintPopup;
 class TInstanceBus;
@@ -93,6 +94,8 @@ public:
   TPageAnalysis* PageAnalysis() const { return FPageAnalysis; }
   // The import and exchange commands.
   TMainImport* Import() const { return FImport; }
+  // "Kopieren" of the page in view.
+  TChartCopy* ChartCopy() const { return FChartCopy; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -254,6 +257,7 @@ private:
   TPageTest* FPageTest = nullptr;
   TPageAnalysis* FPageAnalysis = nullptr;
   TMainImport* FImport = nullptr;
+  TChartCopy* FChartCopy = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;
