@@ -1,7 +1,8 @@
 // Laying out and drawing a chart frame: background, frame, four axes (top and
 // bottom linear, left logarithmic, the Q panel's linear) with grid lines,
 // labels and captions, onto a 1,600 x 1,000 image; seven measured series with
-// lines and markers on it; one step of dragging the vertical line.
+// lines and markers on it, smooth ones on the screen and noisy ones through a
+// scaled painter as the preview draws them; one step of dragging the vertical line.
 #include "BenchSupport.h"
 #include "graphics/VomkChart.h"
 #include "platform/core/QPainterCanvas.h"
@@ -11,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -110,6 +112,46 @@ void BM_ChartSeries(benchmark::State& state) {
   state.counters["points"] = 7.0 * m.Rows();
 }
 BENCHMARK(BM_ChartSeries)->Unit(benchmark::kMillisecond);
+
+// Seven series of 40,000 rows as flow and power loggers give them: the value
+// jumps from sample to sample by up to 3 % of the axis range.
+TMtx NoisyMatrix(int rows) {
+  std::mt19937 gen(20261214);
+  std::uniform_real_distribution<double> noise(-0.9, 0.9);
+  TMtx m(rows, 8);
+  for (int i = 0; i < rows; ++i) {
+    const double t = 120.0 * i / rows;
+    m(i, 0) = t;
+    for (int k = 1; k < 8; ++k) m(i, k) = 12 + 3 * k + 2 * std::log1p(t) + noise(gen);
+  }
+  return m;
+}
+
+// The chart of the noisy series drawn on an image through a painter scaled to
+// the zoom in per cent (100 %: the chart's true size on a 96-dpi screen), with
+// lines 0.3 mm wide and markers, as the report preview draws a page.
+void BM_ChartNoisySeriesScaled(benchmark::State& state) {
+  const double zoom = state.range(0) / 100.0;
+  const TMtx m = NoisyMatrix(BenchSmoke() ? 400 : 40000);
+  TVomkChart chart;
+  SetUpSeriesChart(chart);
+  const double k = zoom * 96 / 254;  // 0.1 mm to screen pixels
+  QImage image(int(4233 * k) + 1, int(2646 * k) + 1, QImage::Format_RGB32);
+  static const TColor colors[] = {clRed, clBlue, clGreen, clFuchsia, clNavy, clOlive, clTeal};
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(k, k);
+    TQPainterCanvas canvas(&p, TDeviceMetrics::FromDpi(254, 254));
+    chart.PrepareCanvas(&canvas);
+    for (int c = 1; c < 8; ++c)
+      chart.DrawData(&canvas, &m, 0, c, 0, m.Rows() - 1, chart.TopAxis(), chart.LeftAxis(), true, dlLine, 3,
+                     static_cast<TMarkerShape>(c % 4), 6, colors[c - 1], colors[c - 1], false, clWhite, false);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  state.counters["points"] = 7.0 * m.Rows();
+}
+BENCHMARK(BM_ChartNoisySeriesScaled)->Arg(40)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // One mouse move while the vertical line is dragged: the line moves and the
 // paint box repaints from the cached frame and series.

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QToolButton>
 
@@ -14,6 +16,7 @@
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
 #include "model/ModelStrings.h"
+#include "model/Settings.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
@@ -22,6 +25,15 @@ TAnalysisAppearanceBar::TAnalysisAppearanceBar(TFormMain* AMain, TPageAnalysis* 
     : QWidget(parent), FMain(AMain), FPage(APage), FAppearance(SettingsKey + QStringLiteral("\\AnalysisAppearance")) {
   auto* l = new QHBoxLayout(this);
   l->setContentsMargins(0, 0, 0, 0);
+  AnalysisExcludeData = new QAction(this);
+  AnalysisExcludeData->setObjectName(QStringLiteral("AnalysisExcludeData"));
+  AnalysisExcludeData->setIcon(
+      QIcon::fromTheme(QStringLiteral("edit-cut"), style()->standardIcon(QStyle::SP_DialogDiscardButton)));
+  SpeedButton2 = new QToolButton(this);
+  SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+  SpeedButton2->setDefaultAction(AnalysisExcludeData);
+  SpeedButton2->setAutoRaise(true);
+  l->addWidget(SpeedButton2);
   CmbAnaAppearance = new QComboBox(this);
   CmbAnaAppearance->setObjectName(QStringLiteral("CmbAnaAppearance"));
   CmbAnaAppearance->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -36,7 +48,49 @@ TAnalysisAppearanceBar::TAnalysisAppearanceBar(TFormMain* AMain, TPageAnalysis* 
   ExecSaveDialog = [](TDlgSaveSettings& d) { return d.exec(); };
   connect(CmbAnaAppearance, &QComboBox::activated, this, [this](int i) { CmbAnaAppearanceSelect(i); });
   connect(AnalysisSaveSettings, &QAction::triggered, this, [this] { AnalysisSaveSettingsExecute(); });
+  connect(AnalysisExcludeData, &QAction::triggered, this, [this] { AnalysisExcludeDataExecute(); });
+  // The tool bar's pop-up menu.
+  ViewSymboltitlesAnalysis = new QAction(this);
+  ViewSymboltitlesAnalysis->setObjectName(QStringLiteral("ViewSymboltitlesAnalysis"));
+  ViewSymboltitlesAnalysis->setCheckable(true);
+  connect(ViewSymboltitlesAnalysis, &QAction::triggered, this, [this] { ViewSymboltitlesAnalysisExecute(); });
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  addAction(ViewSymboltitlesAnalysis);
   Retranslate();
+  ApplyToolbarTitles();
+}
+
+void TAnalysisAppearanceBar::ApplyToolbarTitles() {
+  ViewSymboltitlesAnalysis->setChecked(AnalysisToolbarTitles);
+  SpeedButton2->setToolButtonStyle(AnalysisToolbarTitles ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+}
+
+void TAnalysisAppearanceBar::ViewSymboltitlesAnalysisExecute() {
+  AnalysisToolbarTitles = !AnalysisToolbarTitles;
+  ApplyToolbarTitles();
+  try {
+    WriteToolbarSettings();
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(QString::fromStdString(e.what()), mtError, mbOK, QString());
+  }
+}
+
+void TAnalysisAppearanceBar::AnalysisExcludeDataExecute() {
+  TAnalysis* a = FPage->ActiveAnalysis();
+  if (!a || !a->HasDataExclude() || FPage->FitRunning()) return;
+  if (a->AnalysisType == atDepthParams) {
+    // Excluded periods change the per-depth fit, which the page offers to run.
+    FPage->BtnExcludeClick();
+    return;
+  }
+  try {
+    bool changed = false;
+    if (!a->EditRules(changed) || !changed) return;
+    FMain->SetChanged();
+    FPage->SetAnalysisControls(a);
+  } catch (const std::exception& e) {
+    Prompts().MessageDlg(QString::fromStdString(e.what()), mtError, mbOK, QString());
+  }
 }
 
 void TAnalysisAppearanceBar::FillPresets() {
@@ -57,6 +111,10 @@ void TAnalysisAppearanceBar::FillPresets() {
 
 void TAnalysisAppearanceBar::Retranslate() {
   AnalysisSaveSettings->setText(InterfaceText("Einstellungen speichern", "Save settings"));
+  AnalysisExcludeData->setText(InterfaceText("Daten ausschließen...", "Exclude data..."));
+  AnalysisExcludeData->setToolTip(
+      InterfaceText("Datenpunkte von der Auswertung ausschließen", "Exclude data points from the analysis"));
+  ViewSymboltitlesAnalysis->setText(InterfaceText("Beschriftung der Schaltflächen", "Button captions"));
   CmbAnaAppearance->setToolTip(InterfaceText("Darstellungsvorlage anwenden", "Apply an appearance preset"));
   FillPresets();
 }

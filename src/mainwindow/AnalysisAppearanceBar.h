@@ -1,9 +1,10 @@
 #pragma once
-// The small tool bar above the analysis chart: the appearance presets
-// (CmbAnaAppearance, entry 0 standing for no preset) and the command that saves
-// the chart's current look as a preset. Applying a preset changes the shown
-// analysis and its chart, stores the chart layout in the analysis and marks
-// the project changed.
+// The small tool bar above the analysis chart: the exclusion button (the
+// shown analysis's exclusion rules), the appearance presets (CmbAnaAppearance,
+// entry 0 standing for no preset) and the command that saves the chart's
+// current look as a preset. Applying a preset changes the shown analysis and
+// its chart, stores the chart layout in the analysis and marks the project
+// changed. Its pop-up menu switches the button's caption on and off.
 #include <QWidget>
 #include <functional>
 
@@ -28,11 +29,23 @@ class TAnalysisAppearanceBar : public QWidget {
   void CmbAnaAppearanceSelect(int AIndex);
   // Asks for a name and saves the current look under it.
   void AnalysisSaveSettingsExecute();
+  // The exclusion rules of the shown analysis in their dialog; a change marks
+  // the project changed and the analysis is shown afresh (a depth-parameter
+  // analysis offers to fit again).
+  void AnalysisExcludeDataExecute();
+  // Switches the exclusion button's caption (the setting AnalysisToolbarTitles,
+  // written at once) and the command's check mark.
+  void ViewSymboltitlesAnalysisExecute();
+  // The button and the check mark as the setting says.
+  void ApplyToolbarTitles();
   void Retranslate();
 
   QComboBox* CmbAnaAppearance;
   QAction* AnalysisSaveSettings;
   QToolButton* BtnSaveSettings;
+  QAction* AnalysisExcludeData;
+  QToolButton* SpeedButton2;
+  QAction* ViewSymboltitlesAnalysis;
   // Shows the name dialog modally; tests put their own.
   std::function<int(TDlgSaveSettings&)> ExecSaveDialog;
 

@@ -646,6 +646,7 @@ void TPageAnalysis::UpdateAnalysisActions() {
   Analysis2->setEnabled(FMain->Project() && FMain->Project()->ActiveTest && !FitRunning());
   // Without an analysis shown there is no look to save.
   if (ToolbarAnalysis) ToolbarAnalysis->AnalysisSaveSettings->setEnabled(a != nullptr);
+  if (ToolbarAnalysis) ToolbarAnalysis->AnalysisExcludeData->setEnabled(a && a->HasDataExclude() && !FitRunning());
   UpdateTaskItems();
   // The time markings depend on the analysis's state, so they are drawn anew.
   if (ShowTimeMarker) Chart->Invalidate();

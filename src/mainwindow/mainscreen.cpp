@@ -4,6 +4,7 @@
 #include "dialogs/DeleteForm.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/DlgRemoteSetup.h"
+#include "mainwindow/ChartCopy.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/MainHelp.h"
@@ -130,6 +131,7 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   MenuFile->insertSeparator(FileExit);
   MainToolbar->insertAction(MainToolbar->actions().value(3), FPrint->FilePrint);
   SetPage(pgReport, new TPageReport(this, FPrint));
+  FChartCopy = new TChartCopy(this);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -505,6 +507,7 @@ void TFormMain::Retranslate() {
   if (FImport) FImport->Retranslate();
   if (FHelp) FHelp->Retranslate();
   if (FPrint) FPrint->Retranslate();
+  if (FChartCopy) FChartCopy->Retranslate();
   UpdateExamplesToggle();
   FillRecentFilesList();
   FillExamplesList();
@@ -707,6 +710,7 @@ void TFormMain::UpdateCommandStates() {
   if (FImport) FImport->UpdateCommandStates();
   if (FHelp) FHelp->UpdateCommandStates();
   if (FPrint) FPrint->UpdateCommandStates();
+  if (FChartCopy) FChartCopy->UpdateCommandStates();
 }
 
 void TFormMain::ShowStatusHints() {

@@ -24,6 +24,7 @@ class QToolBar;
 class QTreeWidget;
 class ILauncher;
 class TAnalysis;
+class TChartCopy;
 class TDataGrid;
 class THintPopup;
 class TInstanceBus;
@@ -99,6 +100,8 @@ public:
   TMainHelp* Help() const { return FHelp; }
   // The print commands and the report page layouts.
   TMainPrint* Print() const { return FPrint; }
+  // "Kopieren" of the page in view.
+  TChartCopy* ChartCopy() const { return FChartCopy; }
   TMainPage* Page(TMainPageIndex AIndex) const { return FPages[AIndex]; }
   // Puts a page in place of the one at AIndex (the window owns it).
   void SetPage(TMainPageIndex AIndex, TMainPage* APage);
@@ -267,6 +270,7 @@ private:
   TMainImport* FImport = nullptr;
   TMainHelp* FHelp = nullptr;
   TMainPrint* FPrint = nullptr;
+  TChartCopy* FChartCopy = nullptr;
   QPushButton *FBtnNew = nullptr, *FBtnWeb = nullptr, *FBtnOpen = nullptr;
   QLabel *FLblRecent = nullptr, *FLblExamples = nullptr, *FLblTests = nullptr, *FLblAnalyses = nullptr;
   QLabel* FLblWelcomeTitle = nullptr;

@@ -1184,13 +1184,17 @@ void TAnalysis::WriteData(BinWriter& S) {
   S.WriteBool(DrawMeasuredData);
   FDatasets.WriteData(S);
   FRules.WriteData(S);
-  // The file keeps λ in the test's units and depths in its map-length unit.
+  WriteMtxToStream(S, StoredDepthParams());
+}
+
+TMtx TAnalysis::StoredDepthParams() const {
+  // λ in the test's units and depths in its map-length unit.
   TMtx stored = DepthParams;
   if (DWQ() && stored.Rows() > 0) {
     const double fL = StoredUnitFactor(ctMeter, UnitLMap());
     ScaleDepthColumns(stored, StoredUnitFactor(ctWatt, UnitPower()) / fL, fL);
   }
-  WriteMtxToStream(S, stored);
+  return stored;
 }
 
 void TAnalysis::ReadData(BinReader& S) {

@@ -386,6 +386,9 @@ public:
   void ReadData(BinReader& S);
   void WriteData(BinWriter& S);
   void DepthParamsFromStoredUnits();
+  // DepthParams as the file keeps them and the user reads them: λ in the
+  // test's units, depths in its map-length unit, ρc and Rb in SI.
+  TMtx StoredDepthParams() const;
 
 protected:
   TDWQ* DWQ() const;

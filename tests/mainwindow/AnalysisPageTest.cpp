@@ -12,6 +12,7 @@
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
+#include "model/FakeModelUi.h"
 #include "model/ModelUi.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
@@ -21,6 +22,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
@@ -29,7 +31,9 @@
 
 #include <QStandardItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QAction>
 #include <QLabel>
@@ -987,4 +991,66 @@ TEST_F(AnalysisPage, SaveSettingsIsOffWithoutAnAnalysisShown) {
   EXPECT_TRUE(bar->AnalysisSaveSettings->isEnabled());
   bar->AnalysisSaveSettings->trigger();
   EXPECT_EQ(asked, 1);
+}
+
+TEST_F(AnalysisPage, TitlesCommandSwitchesTheExcludeButtonsCaptionAndStoresIt) {
+  TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
+  EXPECT_EQ(bar->SpeedButton2->defaultAction(), bar->AnalysisExcludeData);
+  EXPECT_EQ(bar->AnalysisExcludeData->text(), "Daten ausschließen...");
+  auto* row = qobject_cast<QHBoxLayout*>(bar->layout());
+  ASSERT_NE(row, nullptr);
+  EXPECT_LT(row->indexOf(bar->SpeedButton2), row->indexOf(bar->CmbAnaAppearance));
+  // The command stands in the tool bar's pop-up menu.
+  EXPECT_EQ(bar->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(bar->actions().contains(bar->ViewSymboltitlesAnalysis));
+
+  ASSERT_TRUE(AnalysisToolbarTitles);  // the default: with captions
+  EXPECT_TRUE(bar->ViewSymboltitlesAnalysis->isChecked());
+  EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  const struct {
+    bool Titles;
+    Qt::ToolButtonStyle Style;
+    const char* Stored;
+  } steps[] = {{false, Qt::ToolButtonIconOnly, "0"}, {true, Qt::ToolButtonTextBesideIcon, "1"}};
+  for (const auto& k : steps) {
+    bar->ViewSymboltitlesAnalysis->trigger();
+    EXPECT_EQ(AnalysisToolbarTitles, k.Titles);
+    EXPECT_EQ(bar->ViewSymboltitlesAnalysis->isChecked(), k.Titles);
+    EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), k.Style);
+    EXPECT_EQ(TSettingsIniFile().ReadString("Environment", "AnalysisToolbarTitles", "?"), k.Stored);
+  }
+}
+
+TEST_F(AnalysisPage, ExcludeButtonEditsTheRulesOfTheShownAnalysis) {
+  TFakeModelUi ui;
+  TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
+  W->SelectPage(pgAnalysis);
+  W->PageControlMainChange();
+  TAnalysis* a = P->ActiveAnalysis();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->AnalysisType, atDepthParams);
+  EXPECT_TRUE(bar->AnalysisExcludeData->isEnabled());
+  const int before = a->Rules().Count();
+  // The dialog gains one period from hour 5 to hour 6.
+  ui.OnRules = [](TExcludeDialogData& d) {
+    d.Rules.push_back(std::make_unique<TExcludeRule>());
+    d.Rules.back()->TimeStart = 5;
+    d.Rules.back()->TimeEnd = 6;
+    d.SettingsChanged = true;
+  };
+  const struct {
+    bool Ok;
+    int Rules;
+    bool Changed;
+  } cases[] = {{false, before, false}, {true, before + 1, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Ok);
+    ui.Answer = k.Ok;
+    W->IsChanged = false;
+    const int calls = ui.Calls;
+    bar->SpeedButton2->click();
+    EXPECT_EQ(ui.Calls, calls + 1);
+    EXPECT_EQ(a->Rules().Count(), k.Rules);
+    EXPECT_EQ(W->IsChanged, k.Changed);
+  }
 }

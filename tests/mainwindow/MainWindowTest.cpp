@@ -503,7 +503,7 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_TRUE(a->isEnabled());
   QStringList bar;
   for (QAction* a : W->MainToolbar->actions()) bar << (a->isSeparator() ? QStringLiteral("|") : a->text());
-  EXPECT_EQ(bar.join(' '), "&Neu Ö&ffnen... &Speichern Drucken... | Einfügen Löschen... | Aktualisieren");
+  EXPECT_EQ(bar.join(' '), "&Neu Ö&ffnen... &Speichern Drucken... | Kopieren Einfügen Löschen... | Aktualisieren");
   EXPECT_EQ(W->EditDelete->shortcut(), QKeySequence(QStringLiteral("Ctrl+Del")));
   EXPECT_EQ(W->EditPaste->shortcut(), QKeySequence(QStringLiteral("Ctrl+V")));
 

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
+#include <cmath>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -29,6 +32,43 @@ Qt::PenStyle QtPenStyle(TPenStyle s) {
 bool SameFace(const TCanvasFont& a, const TCanvasFont& b) {
   return a.Name == b.Name && a.Height == b.Height && a.Bold == b.Bold && a.Italic == b.Italic &&
          a.Underline == b.Underline && a.StrikeOut == b.StrikeOut;
+}
+
+// Figures of one repeated drawing that a vector device gets one by one; more
+// go as one picture.
+constexpr size_t VectorFigureLimit = 3000;
+
+// The pixels of a figure drawn once: offsets from its middle and colours
+// (premultiplied), the clear ones left out.
+struct TInkPixel {
+  int dx, dy;
+  QRgb color;
+};
+
+// The figure's pixels laid over the picture's with its middle at AAt, within
+// AClip (AInkBounds: the offsets' bounds): an opaque pixel replaces the
+// picture's, a partly covering one is blended over it.
+void BlitInk(QImage& APicture, uchar* ABits, qsizetype ALine, const std::vector<TInkPixel>& AInk,
+             const QRect& AInkBounds, QPoint AAt, const QRect& AClip) {
+  const QRect r = AInkBounds.translated(AAt);
+  if (!r.intersects(AClip)) return;
+  const bool inside = AClip.contains(r);
+  const bool opaqueTarget = APicture.format() == QImage::Format_RGB32;
+  for (const TInkPixel& p : AInk) {
+    const int x = AAt.x() + p.dx, y = AAt.y() + p.dy;
+    if (!inside && !AClip.contains(x, y)) continue;
+    QRgb& d = reinterpret_cast<QRgb*>(ABits + y * ALine)[x];
+    const uint a = qAlpha(p.color);
+    if (a == 255) {
+      d = p.color;
+      continue;
+    }
+    const QRgb b = d;
+    const uint k = 255 - a;
+    const uint ba = opaqueTarget ? 255 : qAlpha(b);
+    d = qRgba(qRed(p.color) + (qRed(b) * k + 127) / 255, qGreen(p.color) + (qGreen(b) * k + 127) / 255,
+              qBlue(p.color) + (qBlue(b) * k + 127) / 255, a + (ba * k + 127) / 255);
+  }
 }
 
 }  // namespace
@@ -99,9 +139,39 @@ void TQPainterCanvas::DrawLine(TPoint a, TPoint b) {
 void TQPainterCanvas::Polyline(const TPoint* pts, int count) {
   if (count < 2) return;
   ApplyPen();
-  FPoints.resize(count);
-  for (int i = 0; i < count; ++i) FPoints[i] = QPointF(pts[i].X, pts[i].Y);
-  FPainter->drawPolyline(FPoints.data(), count);
+  FPoints.clear();
+  FPoints.reserve(count);
+  if (count < 64 || FFull.type() > QTransform::TxScale) {
+    for (int i = 0; i < count; ++i) FPoints.emplace_back(pts[i].X, pts[i].Y);
+  } else {
+    // A run of points that stays within one device column draws no more than
+    // a stroke from its lowest to its highest point: keep the run's first and
+    // last point and its extremes in their order. A series of tens of thousands
+    // of points then costs what the device has columns, on a screen, in a
+    // preview at any zoom, on a printer and in a vector file alike.
+    const double sx = FFull.m11(), dx = FFull.dx();
+    auto column = [&](int x) { return static_cast<int64_t>(std::floor(x * sx + dx)); };
+    int i = 0;
+    while (i < count) {
+      const int64_t col = column(pts[i].X);
+      int j = i + 1, lo = i, hi = i;
+      while (j < count && column(pts[j].X) == col) {
+        if (pts[j].Y < pts[lo].Y) lo = j;
+        if (pts[j].Y > pts[hi].Y) hi = j;
+        ++j;
+      }
+      const int last = j - 1;
+      int keep[4] = {i, std::min(lo, hi), std::max(lo, hi), last};
+      int prev = -1;
+      for (int k : keep)
+        if (k != prev) {
+          FPoints.emplace_back(pts[k].X, pts[k].Y);
+          prev = k;
+        }
+      i = j;
+    }
+  }
+  FPainter->drawPolyline(FPoints.data(), static_cast<int>(FPoints.size()));
 }
 
 void TQPainterCanvas::Polygon(const TPoint* pts, int count) {
@@ -223,45 +293,137 @@ void TQPainterCanvas::DrawRepeated(std::span<const TPoint> Points, int Reach, co
   const QPaintDevice* dev = FPainter->device();
   const int type = dev ? dev->devType() : 0;
   const bool raster = type == QInternal::Image || type == QInternal::Pixmap || type == QInternal::Widget;
-  // Vector devices (printers, SVG) keep every figure as drawn; so does a
-  // mapping that turns or scales the painter's own base.
-  const double sx = std::fabs(FFull.m11()), sy = std::fabs(FFull.m22());
-  const int rx = RoundCoord(std::ceil(std::max(0, Reach) * sx)) + 2, ry = RoundCoord(std::ceil(std::max(0, Reach) * sy)) + 2;
-  if (!raster || Points.empty() || FBase.type() > QTransform::TxTranslate || FFull.type() > QTransform::TxScale ||
-      rx > 200 || ry > 200) {
+  // The figures are laid on a grid of the device's pixels; on a vector device
+  // (printer, PDF, SVG, picture) on one of at most 300 dpi, finer than a
+  // printed marker's edge can be told apart.
+  const int dpi = dev ? std::max(1, dev->logicalDpiX()) : 96;
+  const double g = raster ? 1.0 : std::min(1.0, 300.0 / dpi);
+  const double sx = FFull.m11() * g, sy = FFull.m22() * g;
+  const int rx = RoundCoord(std::ceil(std::max(0, Reach) * std::fabs(sx))) + 2;
+  const int ry = RoundCoord(std::ceil(std::max(0, Reach) * std::fabs(sy))) + 2;
+  if (Points.empty() || FFull.type() > QTransform::TxScale || rx > 200 || ry > 200) {
     TCanvas::DrawRepeated(Points, Reach, Figure);
     return;
   }
-  const qreal dpr = dev->devicePixelRatioF();
+  // The figure once, on a stamp of the grid's pixels with its (0, 0) in the
+  // middle; on a raster device the stamp is what is copied to every point.
+  const qreal dpr = raster ? dev->devicePixelRatioF() : 1.0;
   QImage stamp(QSize(2 * rx + 1, 2 * ry + 1) * dpr, QImage::Format_ARGB32_Premultiplied);
   stamp.setDevicePixelRatio(dpr);
   stamp.fill(Qt::transparent);
   {
     QPainter sp(&stamp);
     TQPainterCanvas sc(&sp, FMetrics);
-    // The figure's (0, 0) on the stamp's middle pixel, at the canvas's scale;
-    // the stamp's pixels are its device.
-    sc.FFull = QTransform(FFull.m11(), 0, 0, FFull.m22(), rx, ry);
+    sc.FFull = QTransform(sx, 0, 0, sy, rx, ry);
     sp.setWorldTransform(sc.FFull);
     sc.CopyState(*this);
     Figure(&sc, 0, 0);
     CopyState(sc);
   }
-  FPainter->setWorldTransform(QTransform());
-  // The pixels of the last copies, to leave out those that would land on them again.
-  constexpr int Ring = 16;
-  QPoint recent[Ring];
-  int count = 0;
-  for (const TPoint& p : Points) {
-    const QPointF d = FFull.map(QPointF(p.X, p.Y));
-    const QPoint px(RoundCoord(d.x()), RoundCoord(d.y()));
-    bool seen = false;
-    for (int i = 0; i < std::min(count, Ring) && !seen; ++i) seen = recent[i] == px;
-    if (seen) continue;
-    recent[count++ % Ring] = px;
-    FPainter->drawImage(QPoint(px.x() - rx, px.y() - ry), stamp);
+  // The figures' grid positions, within the clip (the others cannot show).
+  const QRectF clipDev = FPainter->hasClipping() ? FFull.mapRect(FPainter->clipBoundingRect())
+                                                 : QRectF(-1e9, -1e9, 2e9, 2e9);
+  const QRectF area(clipDev.left() * g - rx - 1, clipDev.top() * g - ry - 1, clipDev.width() * g + 2 * rx + 2,
+                    clipDev.height() * g + 2 * ry + 2);
+  std::vector<QPoint> at;
+  std::vector<int> index;
+  at.reserve(Points.size());
+  index.reserve(Points.size());
+  for (size_t i = 0; i < Points.size(); ++i) {
+    const double gx = (Points[i].X * FFull.m11() + FFull.dx()) * g, gy = (Points[i].Y * FFull.m22() + FFull.dy()) * g;
+    if (!(gx > area.left() && gx < area.right() && gy > area.top() && gy < area.bottom())) continue;
+    at.emplace_back(RoundCoord(gx), RoundCoord(gy));
+    index.push_back(static_cast<int>(i));
   }
-  FPainter->setWorldTransform(FFull);
+  if (at.empty()) return;
+
+  QImage* img = type == QInternal::Image ? static_cast<QImage*>(FPainter->device()) : nullptr;
+  const bool plain = raster && img && dpr == 1.0 && FPainter->opacity() == 1.0 &&
+                     FPainter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                     (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32_Premultiplied) &&
+                     (!FPainter->hasClipping() || FPainter->clipRegion().rectCount() <= 1);
+  if (raster && !plain) {
+    FPainter->setWorldTransform(QTransform());
+    QPoint last(INT_MIN, INT_MIN);
+    for (const QPoint& q : at)
+      if (q != last) {  // a copy on the same pixel as the one before adds nothing
+        FPainter->drawImage(QPoint(q.x() - rx, q.y() - ry), stamp);
+        last = q;
+      }
+    FPainter->setWorldTransform(FFull);
+    return;
+  }
+  // The stamp's pixels that leave ink, and its bounds.
+  std::vector<TInkPixel> ink;
+  QRect inkBounds;
+  for (int y = 0; y < stamp.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+    for (int x = 0; x < stamp.width(); ++x)
+      if (qAlpha(line[x]) > 0) {
+        ink.push_back({x - rx, y - ry, line[x]});
+        inkBounds |= QRect(x - rx, y - ry, 1, 1);
+      }
+  }
+  if (ink.empty()) return;
+  if (plain) {
+    // Straight into the picture's pixels: a few dozen writes a figure.
+    QRect clip = img->rect();
+    if (FPainter->hasClipping()) clip &= clipDev.toAlignedRect();
+    uchar* bits = img->bits();
+    const qsizetype line = img->bytesPerLine();
+    QPoint last(INT_MIN, INT_MIN);
+    for (const QPoint& q : at)
+      if (q != last) {
+        BlitInk(*img, bits, line, ink, inkBounds, q, clip);
+        last = q;
+      }
+    return;
+  }
+  // A vector device. A figure that later figures of the series cover wholly
+  // cannot be seen: going from the last figure back, one is kept only where it
+  // shows ink that none of those kept after it covers.
+  QRect box;
+  for (const QPoint& q : at) box |= inkBounds.translated(q);
+  std::vector<char> keep(at.size(), 1);
+  if (qint64(box.width()) * box.height() <= (qint64(1) << 26)) {
+    std::vector<uint8_t> covered(size_t(box.width()) * box.height(), 0);
+    auto cell = [&](QPoint q, const TInkPixel& o) -> uint8_t& {
+      return covered[size_t(q.y() + o.dy - box.top()) * box.width() + (q.x() + o.dx - box.left())];
+    };
+    for (size_t k = at.size(); k-- > 0;) {
+      const QPoint q = at[k];
+      bool shows = false;
+      for (const TInkPixel& o : ink)
+        if (!cell(q, o)) {
+          shows = true;
+          break;
+        }
+      keep[k] = shows;
+      if (shows)
+        for (const TInkPixel& o : ink)
+          if (qAlpha(o.color) == 255) cell(q, o) = 1;
+    }
+  }
+  size_t kept = 0;
+  for (char k : keep) kept += k;
+  if (kept > VectorFigureLimit) {
+    // More figures than a vector file keeps small: they are laid on a picture
+    // of the grid's resolution, which the device takes as one image.
+    QImage layer(box.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    uchar* bits = layer.bits();
+    for (size_t k = 0; k < at.size(); ++k)
+      if (keep[k])
+        BlitInk(layer, bits, layer.bytesPerLine(), ink, inkBounds, at[k] - box.topLeft(), layer.rect());
+    FPainter->setWorldTransform(QTransform::fromScale(1 / g, 1 / g));
+    FPainter->drawImage(box.topLeft(), layer);
+    FPainter->setWorldTransform(FFull);
+    return;
+  }
+  // Each figure kept is drawn as itself, each from the state the one before
+  // left, as when every point is drawn.
+  for (size_t k = 0; k < at.size(); ++k)
+    if (keep[k]) Figure(this, Points[index[k]].X, Points[index[k]].Y);
 }
 
 void TQPainterCanvas::PushClip(const TRect& logical) {
