@@ -185,8 +185,10 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
   if (Steps) {
     FStepped = true;
     BuildLagTable(*Steps);
+    // The transform of a convolution runs in the calling thread; only the
+    // kernels are shared out.
     workNs = static_cast<double>(KernelCount()) * KernelNs(FMethod) +
-             (FConvolved ? FftCostNs(FFft->Size()) : static_cast<double>(FPairs) * PairNs);
+             (FConvolved ? 0.0 : static_cast<double>(FPairs) * PairNs);
   }
   if (workNs < ParallelFromNs || FThreadsWanted == 1)
     FPool.reset();
@@ -387,6 +389,10 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   const int64_t n0 = FloorDiv(-d, g) + 1;
   const int64_t lags = rowSpan - n0 + 1;  // places 0 ... lags − 1 are ever asked for
   if (lags <= 0 || static_cast<uint64_t>(lags) > MaxConvolutionSize / 2) return false;
+  // A grid much finer than the data (timestamps with the odd second more or
+  // less give a grid of 1 s) would need the kernel at every lag of it, far
+  // more than the distinct lags of the table.
+  if (static_cast<uint64_t>(lags) > 2 * (rows + changes) + 64) return false;
   // Changes at places beyond the last lag count for no row.
   const int64_t lastChange = std::min<int64_t>((FChangeKeys.back() - s0) / g, lags - 1);
   const size_t size = TRealFft::SizeFor(static_cast<size_t>(lags + lastChange));
