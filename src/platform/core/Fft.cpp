@@ -36,6 +36,11 @@ TRealFft::TRealFft(size_t n) : FN(n), FHalf(n / 2) {
   if (n % 4 == 0) FTwiddle[n / 4] = {0, -1};
   FTwiddle[0] = {1, 0};
   FTwiddle[FHalf] = {-1, 0};
+  // The factors of each length of butterfly in a row: len/2 − 1 ... len − 2
+  // for length len.
+  FStageTwiddle.resize(FHalf > 1 ? FHalf - 1 : 0);
+  for (size_t len = 2; len <= FHalf; len *= 2)
+    for (size_t j = 0; j < len / 2; ++j) FStageTwiddle[len / 2 - 1 + j] = FTwiddle[j * (n / len)];
   const int bits = std::countr_zero(FHalf);
   for (size_t i = 0; i < FHalf; ++i) {
     size_t j = 0;
@@ -48,23 +53,39 @@ TRealFft::TRealFft(size_t n) : FN(n), FHalf(n / 2) {
   }
 }
 
-void TRealFft::Transform(TComplex* a, bool inverse) const {
+template <bool Inverse>
+void TRealFft::Butterflies(TComplex* a) const {
   for (size_t s = 0; s < FSwap.size(); s += 2) std::swap(a[FSwap[s]], a[FSwap[s + 1]]);
-  // Butterflies of length len use e^(∓2πi·j/len) = FTwiddle[j·n/len].
-  for (size_t len = 2; len <= FHalf; len *= 2) {
+  // Length 2: the factor is 1.
+  if (FHalf >= 2) {
+    for (size_t start = 0; start < FHalf; start += 2) {
+      const TComplex v = a[start + 1];
+      a[start + 1] = a[start] - v;
+      a[start] += v;
+    }
+  }
+  // Butterflies of length len take their factors e^(∓2πi·j/len), j < len/2,
+  // in a row from FStageTwiddle.
+  for (size_t len = 4; len <= FHalf; len *= 2) {
     const size_t half = len / 2;
-    const size_t stride = FN / len;
+    const TComplex* w = FStageTwiddle.data() + (half - 1);
     for (size_t start = 0; start < FHalf; start += len) {
       TComplex* lo = a + start;
       TComplex* hi = lo + half;
       for (size_t j = 0; j < half; ++j) {
-        const TComplex w = FTwiddle[j * stride];
-        const TComplex v = inverse ? MulConj(hi[j], w) : Mul(hi[j], w);
+        const TComplex v = Inverse ? MulConj(hi[j], w[j]) : Mul(hi[j], w[j]);
         hi[j] = lo[j] - v;
         lo[j] += v;
       }
     }
   }
+}
+
+void TRealFft::Transform(TComplex* a, bool inverse) const {
+  if (inverse)
+    Butterflies<true>(a);
+  else
+    Butterflies<false>(a);
 }
 
 void TRealFft::Forward(std::span<const double> x, std::span<TComplex> spectrum) const {

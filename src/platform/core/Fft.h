@@ -38,9 +38,12 @@ private:
   // The complex transform of length n/2 in place, unscaled; inverse with the
   // conjugate twiddles.
   void Transform(std::complex<double>* a, bool inverse) const;
+  template <bool Inverse>
+  void Butterflies(std::complex<double>* a) const;
 
   size_t FN = 0;
   size_t FHalf = 0;
   std::vector<std::complex<double>> FTwiddle;  // e^(−2πi·k/n), k = 0 ... n/2
+  std::vector<std::complex<double>> FStageTwiddle;  // the factors of each stage in a row
   std::vector<uint32_t> FSwap;                 // pairs (i, j), i < j, of the bit-reversal permutation
 };
