@@ -26,8 +26,15 @@
 #include <QTextStream>
 #include <QTimeZone>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
+
+// DWQ_BENCH_THREADS=n limits the fits to n threads (1 for the single-thread figures).
+const bool ThreadLimit = [] {
+  if (const char* s = std::getenv("DWQ_BENCH_THREADS")) SetParallelThreadLimit(std::atoi(s));
+  return true;
+}();
 
 int Rows() { return BenchSmoke() ? 60 : 4320; }
 

@@ -16,14 +16,22 @@
 #include "model/WellObj.h"
 #include "model/ZorvObj.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/Parallel.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
+
+// DWQ_BENCH_THREADS=n limits the fits to n threads (1 for the single-thread figures).
+const bool ThreadLimit = [] {
+  if (const char* s = std::getenv("DWQ_BENCH_THREADS")) SetParallelThreadLimit(std::atoi(s));
+  return true;
+}();
 
 struct TBenchZorv {
   TVomkObjectList Wells{true};

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
@@ -24,6 +25,17 @@ namespace {
 constexpr double LineKernelNs = 15;
 constexpr double CylinderKernelNs = 1500;
 constexpr double PairNs = 2;
+// A real transform of length n, forward and back, about this many ns per
+// n·log2(n).
+constexpr double FftNs = 2;
+// Longest transform of a convolution (its buffers take some 24 bytes per
+// point).
+constexpr size_t MaxConvolutionSize = size_t(1) << 22;
+
+double FftCostNs(size_t n) { return FftNs * static_cast<double>(n) * std::log2(static_cast<double>(n)); }
+
+// Division rounding towards −∞.
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0); }
 constexpr double ParallelFromNs = 200000;
 
 double KernelNs(TCalcMethod m) { return m == cmZylinder ? CylinderKernelNs : LineKernelNs; }
@@ -173,7 +185,10 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
   if (Steps) {
     FStepped = true;
     BuildLagTable(*Steps);
-    workNs = static_cast<double>(KernelCount()) * KernelNs(FMethod) + static_cast<double>(FPairs) * PairNs;
+    // The transform of a convolution runs in the calling thread; only the
+    // kernels are shared out.
+    workNs = static_cast<double>(KernelCount()) * KernelNs(FMethod) +
+             (FConvolved ? 0.0 : static_cast<double>(FPairs) * PairNs);
   }
   if (workNs < ParallelFromNs || FThreadsWanted == 1)
     FPool.reset();
@@ -188,6 +203,7 @@ int TFitEvaluator::Threads() const { return FPool ? FPool->Threads() : 1; }
 size_t TFitEvaluator::KernelCount() const {
   if (!FStepped) return FTimes.size();
   if (FDirect) return FTimes.size() + FPairs;
+  if (FConvolved) return FGridLags.size() + FOwnTimes.size();
   return FLags.size() + FOwnTimes.size();
 }
 
@@ -250,6 +266,7 @@ void TFitEvaluator::BuildLagTable(const TMtx& Steps) {
     FOwnTimes.push_back(FTimes[i]);
   }
 
+  if (!IsCancelled() && BuildConvolution(stepKeys)) return;
   const double buildNs = static_cast<double>(FPairs) * 4;
   if (buildNs >= ParallelFromNs && FThreadsWanted != 1) FPool = std::make_unique<TWorkerPool>(FThreadsWanted);
   FDirect = !LagTablePays() || !CollectLags();
@@ -350,6 +367,125 @@ bool TFitEvaluator::CollectLags() {
   return true;
 }
 
+bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
+  const size_t rows = FTimes.size();
+  const size_t changes = FChangeKeys.size();
+  if (rows == 0 || changes == 0 || FPairs == 0) return false;
+  // The rows count the leading steps below their time; that is the set of
+  // changes before their time only when the steps are in order.
+  if (!std::is_sorted(StepKeys.begin(), StepKeys.end())) return false;
+  // The grid: rows at R0 + a·g, changes at S0 + b·g, lags D + n·g with
+  // D = R0 − S0.
+  const int64_t r0 = *std::min_element(FRowKeys.begin(), FRowKeys.end());
+  const int64_t s0 = FChangeKeys.front();
+  int64_t g = 0;
+  for (int64_t k : FRowKeys) g = std::gcd(g, k - r0);
+  for (int64_t k : FChangeKeys) g = std::gcd(g, k - s0);
+  if (g == 0) g = 1;
+  const int64_t rowSpan = (*std::max_element(FRowKeys.begin(), FRowKeys.end()) - r0) / g;
+  const int64_t d = r0 - s0;
+  // The first lag of the grid above 0 is D + n0·g; the convolution's place k
+  // stands for n = k + n0.
+  const int64_t n0 = FloorDiv(-d, g) + 1;
+  const int64_t lags = rowSpan - n0 + 1;  // places 0 ... lags − 1 are ever asked for
+  if (lags <= 0 || static_cast<uint64_t>(lags) > MaxConvolutionSize / 2) return false;
+  // A grid much finer than the data (timestamps with the odd second more or
+  // less give a grid of 1 s) would need the kernel at every lag of it, far
+  // more than the distinct lags of the table.
+  if (static_cast<uint64_t>(lags) > 2 * (rows + changes) + 64) return false;
+  // Changes at places beyond the last lag count for no row.
+  const int64_t lastChange = std::min<int64_t>((FChangeKeys.back() - s0) / g, lags - 1);
+  const size_t size = TRealFft::SizeFor(static_cast<size_t>(lags + lastChange));
+  if (size > MaxConvolutionSize) return false;
+
+  // Each row's own time among the grid's lags where it is one exactly; the
+  // grid reaches on past the convolution's lags for them when that is short.
+  std::vector<uint32_t> ownGrid(rows, NoGrid);
+  int64_t gridLength = lags;
+  size_t ownOnGrid = 0;
+  for (size_t i = 0; i < rows; ++i) {
+    if (FRowOwn[i] != OwnInTable) continue;
+    const int64_t off = FRowKeys[i] - d;
+    if (off % g != 0) continue;
+    const int64_t k = off / g - n0;
+    if (k < 0 || k >= lags + static_cast<int64_t>(rows)) continue;
+    ownGrid[i] = static_cast<uint32_t>(k);
+    gridLength = std::max(gridLength, k + 1);
+    ++ownOnGrid;
+  }
+  const size_t ownOff = rows - ownOnGrid;
+
+  // Cost per call against the lag table's (which holds at most one lag per
+  // place of the grid, and adds a term per pair).
+  const double kNs = KernelNs(FMethod);
+  const double convNs = static_cast<double>(gridLength + ownOff) * kNs + FftCostNs(size);
+  const double tableNs = static_cast<double>(std::min<size_t>(FPairs, lags) + rows) * kNs +
+                         static_cast<double>(FPairs) * PairNs;
+  if (convNs >= tableNs) return false;
+
+  FConvolved = true;
+  FConvLags = static_cast<size_t>(lags);
+  FGridLags.resize(static_cast<size_t>(gridLength));
+  for (int64_t k = 0; k < gridLength; ++k)
+    FGridLags[k] = static_cast<double>(d + (k + n0) * g) / 1000.0;
+  FGridKernel.assign(FGridLags.size(), 0.0);
+  // Rows whose own time is no lag of the grid are evaluated at that time.
+  FOwnTimes = TVec();
+  FRowOwnGrid = std::move(ownGrid);
+  for (size_t i = 0; i < rows; ++i) {
+    if (FRowOwnGrid[i] != NoGrid) continue;
+    FRowOwn[i] = static_cast<uint32_t>(FOwnTimes.size());
+    FOwnTimes.push_back(FTimes[i]);
+  }
+  FOwnKernel.assign(FOwnTimes.size(), 0.0);
+
+  // The changes on the grid, transformed once; each row reads the sum at its
+  // place a − n0, and the plain sum of its changes for the kernel's mean.
+  FFft = std::make_unique<TRealFft>(size);
+  FConvBuffer.assign(size, 0.0);
+  for (size_t j = 0; j < changes; ++j) {
+    const int64_t b = (FChangeKeys[j] - s0) / g;
+    if (b < lags) FConvBuffer[b] += FChangeRates[j];
+  }
+  FChangeSpectrum.assign(FFft->Bins(), {});
+  FSpectrum.assign(FFft->Bins(), {});
+  FFft->Forward(FConvBuffer, FChangeSpectrum);
+  TVec prefix(changes + 1, 0.0);
+  for (size_t j = 0; j < changes; ++j) prefix[j + 1] = prefix[j] + FChangeRates[j];
+  FRowGrid.assign(rows, NoGrid);
+  FRowChangeSum.assign(rows, 0.0);
+  for (size_t i = 0; i < rows; ++i) {
+    const int64_t k = (FRowKeys[i] - r0) / g - n0;
+    if (k >= 0 && FRowChanges[i] > 0) FRowGrid[i] = static_cast<uint32_t>(k);
+    FRowChangeSum[i] = prefix[FRowChanges[i]];
+  }
+  FRowFirst = {};
+  return true;
+}
+
+void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
+  Kernels(Model, FGridLags, FGridKernel);
+  Kernels(Model, FOwnTimes, FOwnKernel);
+  // The kernel less a value from its middle goes into the transform: the
+  // rounding of the transform scales with what it carries, and the part taken
+  // out is added back as that value times the sum of the changes.
+  const double mean = FGridKernel[FConvLags / 2];
+  std::fill(FConvBuffer.begin(), FConvBuffer.end(), 0.0);
+  for (size_t k = 0; k < FConvLags; ++k) FConvBuffer[k] = FGridKernel[k] - mean;
+  FFft->Forward(FConvBuffer, FSpectrum);
+  for (size_t k = 0; k < FSpectrum.size(); ++k) {
+    const std::complex<double> a = FSpectrum[k], b = FChangeSpectrum[k];
+    FSpectrum[k] = {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+  }
+  FFft->Inverse(FSpectrum, FConvBuffer);
+  const size_t rows = FTimes.size();
+  for (size_t i = 0; i < rows; ++i) {
+    double m = FFirstRate * (FRowOwnGrid[i] != NoGrid ? FGridKernel[FRowOwnGrid[i]] : FOwnKernel[FRowOwn[i]]);
+    if (FRowGrid[i] != NoGrid) m += mean * FRowChangeSum[i] + FConvBuffer[FRowGrid[i]];
+    FModel[i] = m;
+  }
+}
+
 void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out) {
   auto body = [&](size_t b, size_t e) {
     Model.Kernels(at.subspan(b, e - b), out.subspan(b, e - b));
@@ -373,6 +509,8 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
     Kernels(model, FTimes, FModel);
     const double f = model.RateFactor(q);
     for (size_t i = 0; i < rows; ++i) FModel[i] = f * FModel[i];
+  } else if (FConvolved) {
+    ConvolvedValues(model);
   } else if (FDirect) {
     // Every pair on its own, at the lag the table would hold.
     auto body = [&](size_t b, size_t e) {

@@ -14,6 +14,7 @@
 #include "model/FitThread.h"
 #include "model/HeatFunc.h"
 #include "model/VomkOptimization.h"
+#include "platform/core/Fft.h"
 #include "platform/core/Matrix.h"
 #include "platform/core/NumUtils.h"
 
@@ -22,6 +23,7 @@
 
 #include <any>
 #include <atomic>
+#include <complex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,7 +47,17 @@ class TWorkerPool;
 // that is no whole millisecond, keep whole-millisecond lags), so the values
 // agree with TemperatureResponseSteps to rounding.
 //
-// Two ways to the same values, bit for bit: the lag table evaluates each
+// When rows and steps lie on a common grid of times (every time a whole
+// multiple of one interval past a first time; the rows may have an offset of
+// their own against the steps), the sum over the steps is a discrete
+// convolution of the changes of rate with the kernel at the grid's lags. It is
+// then formed by FFT, O(N log N) per call instead of a term per pair: the
+// kernel is evaluated once per lag of the grid, the transform of the changes
+// is made once. Its rounding differs from the sum in step order by far less
+// than 1e-9 relative (the kernel's mean is taken out of the transform and
+// added back exactly with the sum of the changes).
+//
+// Otherwise two ways to the same values, bit for bit: the lag table evaluates each
 // distinct lag once per call, which pays when rows and steps lie on a common
 // grid (N rows give about N lags instead of N²/2 pairs). When nearly every pair
 // has its own lag (timestamps with jitter and a step at every sample), or the
@@ -74,7 +86,11 @@ public:
   bool Stepped() const { return FStepped; }
   // With steps: the distinct lags are looked up in a table (false: every pair
   // is evaluated on its own).
-  bool UsesLagTable() const { return FStepped && !FDirect; }
+  bool UsesLagTable() const { return FStepped && !FDirect && !FConvolved; }
+  // With steps on a common grid: the superposition is one convolution by FFT.
+  bool UsesConvolution() const { return FConvolved; }
+  // Length of the transform of the convolution (0 without it).
+  size_t ConvolutionSize() const { return FFft ? FFft->Size() : 0; }
   // Distinct lags held in the table (0 without one).
   size_t LagTableSize() const { return FLags.size(); }
   // Model evaluations per call: one per row without steps; with steps one per
@@ -102,6 +118,10 @@ private:
   bool LagTablePays() const;
   // Collects the distinct lags; false when stopped (cancel or memory cap).
   bool CollectLags();
+  // Sets up the convolution when rows and changes share a grid and it costs
+  // less per call than the lag table; false (nothing set up) otherwise.
+  bool BuildConvolution(const std::vector<int64_t>& StepKeys);
+  void ConvolvedValues(const TResponseModel& Model);
   bool IsCancelled() const { return FCancel && FCancel->load(std::memory_order_relaxed); }
 
   static constexpr uint32_t OwnInTable = UINT32_MAX;
@@ -131,6 +151,19 @@ private:
   TVec FLags;                  // the same in s
   TVec FKernel;                // model kernel at each distinct lag
   size_t FPairs = 0;
+
+  static constexpr uint32_t NoGrid = UINT32_MAX;
+  bool FConvolved = false;
+  std::unique_ptr<TRealFft> FFft;
+  size_t FConvLags = 0;        // lags of the grid that enter the convolution
+  TVec FGridLags;              // the grid's lags in s (the convolution's, then own times beyond them)
+  TVec FGridKernel;            // model kernel at each of them
+  TVec FConvBuffer;            // the kernel into the transform, the sums out of it
+  std::vector<std::complex<double>> FChangeSpectrum;  // transform of the changes on the grid
+  std::vector<std::complex<double>> FSpectrum;
+  std::vector<uint32_t> FRowGrid;     // each row's place in the convolution, or NoGrid when no change counts
+  std::vector<uint32_t> FRowOwnGrid;  // each row's own time among FGridLags, or NoGrid
+  TVec FRowChangeSum;          // sum of the changes that count for each row
 };
 
 // The objectives of the fits, of the simplex's objective type. ObjConst: [0] the

@@ -247,8 +247,8 @@ TEST(FitEvaluator, JitteredTimesWithAStepPerSampleSkipTheLagTable) {
 
     const TMtx regularSteps = RateSteps(regular);
     TFitEvaluator grid(regular, zeros, m, &regularSteps, 1);
-    EXPECT_TRUE(grid.UsesLagTable());
-    EXPECT_LE(grid.LagTableSize(), regular.size());
+    EXPECT_TRUE(grid.UsesConvolution());
+    EXPECT_LE(grid.KernelCount(), regular.size());
     EXPECT_LE(MaxDifferenceToDirectSum(grid, m, regularSteps, regular), 1e-13);
   }
 }
@@ -289,10 +289,98 @@ TEST(FitEvaluator, UnusableStepsGiveNaN) {
   EXPECT_THROW(TFitEvaluator(times, TVec{1}, cmLineSource, nullptr, 1), EInvalidArgument);
 }
 
+// ---- The superposition by FFT on a common time grid ----
+
+// Steps at the given times with the varying rate of RateSteps.
+TMtx StepsAt(const TVec& times) { return RateSteps(times); }
+
+TVec Shifted(TVec t, double by) {
+  for (double& v : t) v += by;
+  return t;
+}
+
+// Rows and steps on a common grid give the model values by a convolution; they
+// stay within 1e-9 of the direct superposition whatever the grid's shape. Times
+// off any common grid keep the exact evaluation.
+TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
+  struct TCase {
+    const char* Name;
+    TVec Rows;
+    TVec StepTimes;
+    int Convolved;  // 1 by convolution, 0 not, −1 as it costs less
+  };
+  const TVec minutes = SampleTimes(60, 24);
+  TVec fiveMinutes;
+  for (double t = 300; t <= 24 * 3600; t += 300) fiveMinutes.push_back(t);
+  const std::vector<TCase> cases = {
+      {"a step every sample", minutes, minutes, 1},
+      {"a gap of three hours", SampleTimes(60, 24, 5, 8), SampleTimes(60, 24, 5, 8), 1},
+      {"steps every 5 minutes, rows every 2", SampleTimes(120, 24), fiveMinutes, 1},
+      {"rows half a second after the steps", Shifted(minutes, 0.5), minutes, 1},
+      {"rows and steps a fraction of a millisecond off the grid", Shifted(minutes, -0.0003217),
+       Shifted(minutes, -0.0003217), 1},
+      {"rows 37 s before the steps", Shifted(minutes, -37), minutes, 1},
+      {"steps before the first row and after the last", minutes, Shifted(SampleTimes(60, 30), -3 * 3600), 1},
+      {"a few steps", minutes, TVec{0, 3 * 3600, 9 * 3600, 9 * 3600 + 60, 16 * 3600}, -1},
+      {"jittered timestamps", JitteredTimes(600), JitteredTimes(600), 0},
+  };
+  for (const TCase& c : cases) {
+    const TMtx steps = StepsAt(c.StepTimes);
+    for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+      SCOPED_TRACE(testing::Message() << c.Name << ", method " << int(m));
+      TFitEvaluator e(c.Rows, TVec(c.Rows.size(), 0.0), m, &steps, 1);
+      if (c.Convolved >= 0) {
+        EXPECT_EQ(e.UsesConvolution(), c.Convolved == 1);
+      }
+      EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, c.Rows), 1e-9);
+    }
+  }
+}
+
+// The cut to 5 W/m of RateSteps and rates that swing between heating and
+// extraction leave values close to 0 next to large changes: still 1e-9 of the
+// direct sum, relative to each value.
+TEST(FitEvaluator, ConvolutionKeepsSmallValuesAmongLargeChanges) {
+  const TVec rows = SampleTimes(60, 72);
+  TMtx steps = RateSteps(rows);
+  for (int j = 0; j < steps.Rows(); ++j) steps(j, 1) = (j / 90) % 2 == 0 ? 80 : -60 + 0.1 * j;
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(int(m));
+    TFitEvaluator e(rows, TVec(rows.size(), 0.0), m, &steps, 0);
+    ASSERT_TRUE(e.UsesConvolution());
+    const auto values = e.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    double worst = 0;
+    for (size_t i = 0; i < rows.size(); i += (m == cmZylinder ? 7 : 1)) {
+      const double direct =
+          TemperatureResponseSteps(m, steps, TrueRhoCP, TrueRB, TrueLambda, Radius, rows[i], Length);
+      worst = std::max(worst, Rel(values[i], direct));
+    }
+    EXPECT_LE(worst, 1e-9);
+  }
+}
+
+// The kernel values are shared out among threads, the transform is not: the
+// same bits whatever the number of threads, and from one call to the next.
+TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
+  const TVec rows = SampleTimes(60, 48);
+  const TMtx steps = RateSteps(rows);
+  TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
+  TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
+  ASSERT_TRUE(serial.UsesConvolution());
+  EXPECT_GT(parallel.Threads(), 1);
+  const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+  const TVec va(a.begin(), a.end());
+  const auto b = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+  EXPECT_EQ(va, TVec(b.begin(), b.end()));
+  const auto c = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+  EXPECT_EQ(va, TVec(c.begin(), c.end()));
+}
+
 // ---- Objectives ----
 
 // Each objective reads its parameters and constants from its own places: at
-// the true values it gives exactly 0 on data made with them.
+// the true values it gives 0 on data made with them (with steps up to the
+// rounding of the superposition's transform).
 TEST(FitObjectives, ParameterAndConstantLayout) {
   const TVec times = SampleTimes(900, 12);
   const TMtx steps = RateSteps(times);
@@ -316,7 +404,7 @@ TEST(FitObjectives, ParameterAndConstantLayout) {
       if (s) objects.emplace_back(*s);
       for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (s ? " steps " : " constant ") + std::to_string(m));
-        EXPECT_EQ(c.F(c.P, c.C, objects), 0.0);
+        EXPECT_LE(c.F(c.P, c.C, objects), s ? 1e-20 : 0.0);
         TVec off = c.P;
         off[0] *= 1.01;
         EXPECT_GT(c.F(off, c.C, objects), 0.0);
@@ -374,6 +462,40 @@ TEST(FitParameters, FitsSyntheticDataBack) {
       EXPECT_LT(Rel(res.RhoCP, TrueRhoCP), 1e-4);
       EXPECT_LT(res.FMin, 1e-8);
     }
+  }
+}
+
+// A fit on the convolution ends where a fit on the direct superposition ends.
+TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
+  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+    SCOPED_TRACE(int(m));
+    const TVec times = m == cmZylinder ? SampleTimes(900, 12) : SampleTimes(300, 12);
+    const TMtx steps = RateSteps(times);
+    TSeries d = Synthetic(m, times, &steps);
+    for (size_t i = 0; i < d.DeltaT.size(); ++i) d.DeltaT[i] += 0.01 * std::sin(double(i));
+    TParamFitInput in = FitInput(m, d, &steps);
+    {
+      TFitEvaluator e(d.Times, d.DeltaT, m, &steps, 1);
+      ASSERT_TRUE(e.UsesConvolution());
+    }
+    const TParamFitResult fast = FitParameters(in, nullptr, 1);
+    ASSERT_TRUE(fast.Converged);
+    const TRealFunction direct = [&](const TVec& p, std::span<const double>, std::span<const std::any>) {
+      double s = 0;
+      for (size_t i = 0; i < d.Times.size(); ++i) {
+        const double v =
+            TemperatureResponseSteps(m, steps, p[0], TrueRB, p[1], Radius, d.Times[i], Length) - d.DeltaT[i];
+        s += v * v;
+      }
+      return s;
+    };
+    TVec pars{in.RhoCP, in.Lambda};
+    double fMin = 0;
+    TOptStopReason stop = OptResNotFound;
+    SimplexMinimize(direct, pars, TVec{}, {}, fMin, stop, in.MaxIterations, in.FitTolerance);
+    ASSERT_EQ(stop, OptResConverged);
+    EXPECT_LE(Rel(fast.RhoCP, pars[0]), 1e-7);
+    EXPECT_LE(Rel(fast.Lambda, pars[1]), 1e-7);
   }
 }
 
