@@ -184,7 +184,7 @@ std::vector<TToolbarCommand> TMainHelp::ToolbarCommands() const {
 
 QAction* TMainHelp::CommandOf(const QString& AKey) const {
   if (AKey.isEmpty() || AKey == ToolbarSeparatorKey) return nullptr;
-  for (QAction* a : FMain->findChildren<QAction*>(AKey, Qt::FindDirectChildrenOnly))
+  for (QAction* a : FMain->findChildren<QAction*>(AKey))
     if (!a->isSeparator()) return a;
   return nullptr;
 }

@@ -33,8 +33,10 @@ TMainPrint::TMainPrint(TFormMain* AMain)
     : QObject(AMain), FMain(AMain), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   FPrintInfo = new TPrintInfo(this, MakeQPrinterCapsSource(FPrinter.get()));
   FilePrint = new QAction(this);
+  FilePrint->setObjectName(QStringLiteral("FilePrint"));
   FilePrint->setShortcut(QKeySequence::Print);
   FilePrintSetup = new QAction(this);
+  FilePrintSetup->setObjectName(QStringLiteral("FilePrintSetup"));
   connect(FilePrint, &QAction::triggered, this, [this] {
     try {
       FilePrintExecute();

@@ -124,7 +124,6 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   FImport = new TMainImport(this);
   FImport->Import1->addAction(FileReadRemoteData);
   MenuExtras->insertAction(FImport->ToolsSendToKorvane, FileRemoteSetup);
-  FHelp = new TMainHelp(this);
   MenuExtras->insertAction(MenuExtras->actions().value(0), ToolsOptions);
   FPrint = new TMainPrint(this);
   MenuFile->insertActions(FileExit, {FPrint->FilePrint, FPrint->FilePrintSetup});
@@ -132,6 +131,8 @@ TFormMain::TFormMain(QWidget* parent, TMainServices AServices) : QMainWindow(par
   MainToolbar->insertAction(MainToolbar->actions().value(3), FPrint->FilePrint);
   SetPage(pgReport, new TPageReport(this, FPrint));
   FChartCopy = new TChartCopy(this);
+  // Last: the delivered tool bar it keeps holds every command put on it above.
+  FHelp = new TMainHelp(this);
   auto* stack = new QWidget(this);
   auto* layout = new QVBoxLayout(stack);
   layout->setContentsMargins(0, 0, 0, 0);

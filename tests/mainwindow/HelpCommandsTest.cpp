@@ -309,7 +309,7 @@ TEST_F(HelpCommands, TheChosenToolbarCommandsAreStoredAndRestoredInTheNextWindow
   QStringList want = delivered;
   want.removeAll(QStringLiteral("FileOpen"));
   want << QStringLiteral("HelpContents");
-  EXPECT_EQ(H->ToolbarLayout(), want);
+  EXPECT_EQ(H->ToolbarLayout(), want) << H->ToolbarLayout().join(QLatin1Char(' ')).toStdString() << " vs " << want.join(QLatin1Char(' ')).toStdString();
   EXPECT_EQ(W->MainToolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
   EXPECT_FALSE(W->MainToolbar->actions().contains(W->FileOpen));
 
