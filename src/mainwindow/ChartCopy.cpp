@@ -12,6 +12,7 @@
 #include "model/ProjectObj.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/CommandIcons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
-#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <map>
@@ -54,7 +54,7 @@ TChartCopy::TChartCopy(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
   EditCopy = new QAction(AMain);
   EditCopy->setObjectName(QStringLiteral("EditCopy"));
   EditCopy->setShortcut(QKeySequence(QStringLiteral("Ctrl+C")));
-  EditCopy->setIcon(QIcon::fromTheme(QStringLiteral("edit-copy"), AMain->style()->standardIcon(QStyle::SP_FileIcon)));
+  EditCopy->setIcon(CopyCommandIcon());
   connect(EditCopy, &QAction::triggered, this, [this] { EditCopyExecute(); });
   // Before "Einfügen" in the edit menu and on the main tool bar.
   if (AMain->Edit1) AMain->Edit1->insertAction(AMain->EditPaste, EditCopy);

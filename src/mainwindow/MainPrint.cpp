@@ -11,6 +11,7 @@
 #include "model/ProjectObj.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/CommandIcons.h"
 #include "platform/ui/PrintInfo.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -35,6 +36,7 @@ TMainPrint::TMainPrint(TFormMain* AMain)
   FilePrint = new QAction(this);
   FilePrint->setObjectName(QStringLiteral("FilePrint"));
   FilePrint->setShortcut(QKeySequence::Print);
+  FilePrint->setIcon(PrintCommandIcon());
   FilePrintSetup = new QAction(this);
   FilePrintSetup->setObjectName(QStringLiteral("FilePrintSetup"));
   connect(FilePrint, &QAction::triggered, this, [this] {
