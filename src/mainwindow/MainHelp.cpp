@@ -50,6 +50,7 @@ TMainHelp::TMainHelp(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
   ViewSymboltitles = action([this] { ViewSymboltitlesExecute(); });
   ViewScreenRes = action([this] { ViewScreenResExecute(); });
   HelpContents->setIcon(FMain->style()->standardIcon(QStyle::SP_DialogHelpButton));
+  HelpContents->setShortcut(QKeySequence::HelpContents);  // F1, as users of desktop programs expect
   // Hidden: only its short cut reaches it, in both faces of the window.
   ViewScreenRes->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+I")));
   ViewScreenRes->setShortcutContext(Qt::ApplicationShortcut);
