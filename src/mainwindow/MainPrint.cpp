@@ -5,6 +5,7 @@
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageReport.h"
+#include "mainwindow/PageSiteplan.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 
 TMainPrint::TMainPrint(TFormMain* AMain)
@@ -159,6 +161,13 @@ std::vector<TReportItem> TMainPrint::ItemsOfShownPage() const {
   }
 }
 
+void TMainPrint::PrepareMapReport() {
+  TProject* p = FMain->Project();
+  if (!p) return;
+  p->PrepareContourMap();
+  if (auto* page = dynamic_cast<TPageSiteplan*>(FMain->Page(pgSiteplan))) page->UpdateLayout();
+}
+
 void TMainPrint::FilePrintExecute() { PrintReportItems(ItemsOfShownPage()); }
 
 bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
@@ -204,6 +213,8 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
     }
   } restoreStatus{bar, progress};
 
+  if (std::any_of(AItems.begin(), AItems.end(), [](const TReportItem& i) { return i.Kind == rkMap; }))
+    PrepareMapReport();
   FPages.Layout = Layout();
   LastResult = PrintReports(*FPrinter, FPages, FMain->Project(), AItems,
                             [this](TAnalysis* A) { return ChartFor(A); },

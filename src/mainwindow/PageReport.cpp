@@ -287,7 +287,10 @@ void TPageReport::PrepareSelected() {
       FChart = FPrint->ChartFor(item.Analysis);
       break;
     case rkData: FLastObject = item.Test; break;
-    case rkMap: FLastObject = FMain->Project(); break;
+    case rkMap:
+      FLastObject = FMain->Project();
+      FPrint->PrepareMapReport();
+      break;
     case rkWells: FLastObject = FMain->Project()->Wells.get(); break;
   }
 }

@@ -157,6 +157,28 @@ TEST_F(ReportPage, TestPagePrintsTheWellsTable) {
   EXPECT_TRUE(text.contains(QStringLiteral("Sand box"))) << text.toStdString();
 }
 
+// The site plan page is never shown, so the map report itself sizes an
+// automatic plan from the paper before it draws it.
+TEST_F(ReportPage, SitePlanReportSizesAnAutomaticPlanWithoutItsPage) {
+  TProject* p = W->Project();
+  p->MapWidthAuto = p->MapHeightAuto = true;
+  p->MapWidth = p->MapHeight = 0;
+  ShowReportPage();
+  QTreeWidget* tree = Report->ReportTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  tree->setCurrentItem(tree->topLevelItem(2));
+  QCoreApplication::processEvents();
+  EXPECT_GT(p->MapWidth, 1000);
+  EXPECT_GT(p->MapHeight, 1000);
+
+  p->MapWidth = p->MapHeight = 0;
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  EXPECT_TRUE(Print->PrintReportItems({{rkMap, nullptr, nullptr, QStringLiteral("Lageplan")}}));
+  EXPECT_GT(p->MapWidth, 1000);
+  EXPECT_GT(p->MapHeight, 1000);
+}
+
 TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
   ShowReportPage();
   Report->resize(900, 700);
