@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   libboost-dev libeigen3-dev
   libshp-dev libcurl4-openssl-dev libxlsxwriter-dev libminizip-dev libfreexl-dev zlib1g-dev
   qtkeychain-qt6-dev

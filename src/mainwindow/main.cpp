@@ -12,6 +12,7 @@
 #include "platform/core/SecretStore.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/ui/QtPrompts.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
   {
     TFormMain w;
     prompts.SetParent(&w);
+    // After the window read the settings' language.
+    TQtTranslations qtTexts;
     // The model's editing dialogs, owned by the main window while shown.
     TDialogsModelUi modelUi(&w);
     SetModelUi(&modelUi);
