@@ -59,6 +59,15 @@ TChartCopy::TChartCopy(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
   // Before "Einfügen" in the edit menu and on the main tool bar.
   if (AMain->Edit1) AMain->Edit1->insertAction(AMain->EditPaste, EditCopy);
   if (AMain->MainToolbar) AMain->MainToolbar->insertAction(AMain->EditPaste, EditCopy);
+  // First in the pop-up menus of the data grids and of the analysis chart (a
+  // right click focuses the grid, so its cells are what is copied).
+  // (The depth-profile grid has a menu of its own.)
+  for (TDataGrid* grid : AMain->findChildren<TDataGrid*>())
+    if (grid->contextMenuPolicy() == Qt::ActionsContextMenu) grid->insertAction(grid->actions().value(0), EditCopy);
+  if (TPageAnalysis* analysis = AMain->PageAnalysis(); analysis && analysis->Chart) {
+    analysis->Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
+    analysis->Chart->addAction(EditCopy);
+  }
   Retranslate();
   UpdateCommandStates();
 }

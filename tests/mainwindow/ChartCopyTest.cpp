@@ -137,6 +137,31 @@ TEST_F(ChartCopy, FocusedGridCopiesItsCellsOtherwiseThePageCopiesItsChart) {
   EXPECT_EQ(SvgWidth(*d), QString::number(page->Chart->ChartWidth() / 10.0) + "mm");
 }
 
+TEST_F(ChartCopy, GridsAndTheAnalysisChartOfferTheCommandInTheirPopupMenus) {
+  ASSERT_TRUE(W->Open(ExampleFile()));
+  QAction* copy = W->ChartCopy()->EditCopy;
+  int withMenu = 0;
+  for (TDataGrid* g : W->findChildren<TDataGrid*>())
+    if (g->contextMenuPolicy() == Qt::ActionsContextMenu) {
+      ++withMenu;
+      EXPECT_EQ(g->actions().value(0), copy);
+    }
+  EXPECT_GE(withMenu, 3);  // flow, heating power, temperatures
+  EXPECT_EQ(W->PageAnalysis()->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+  EXPECT_TRUE(W->PageAnalysis()->Chart->actions().contains(copy));
+  // Still one command for Ctrl+C in a grid.
+  Show(pgTemperature);
+  auto* page = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
+  ASSERT_NE(page, nullptr);
+  TDataGrid* grid = page->GridTemperatures;
+  grid->selectionModel()->select(grid->Model()->index(1, 1), QItemSelectionModel::ClearAndSelect);
+  grid->setFocus();
+  QCoreApplication::processEvents();
+  QApplication::clipboard()->clear();
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), grid->Model()->index(1, 1).data().toString() + "\r\n");
+}
+
 TEST_F(ChartCopy, PerDepthParametersGoAlongOnlyForADepthParameterAnalysisWithRows) {
   const QString file = Dir.filePath("depth.DWQ");
   SaveProjectFile(*BuildDepthProfileProject(), file, false);
