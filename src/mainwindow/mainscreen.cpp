@@ -4,6 +4,7 @@
 #include "dialogs/DeleteForm.h"
 #include "dialogs/DlgOptions.h"
 #include "dialogs/DlgRemoteSetup.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/ChartCopy.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
@@ -750,6 +751,7 @@ void TFormMain::ApplySettings() {
     PageControlMainChange();
   }
   FPageAnalysis->SetSliderRanges();
+  if (FPageAnalysis->ToolbarAnalysis) FPageAnalysis->ToolbarAnalysis->ApplyToolbarTitles();
   if (FHelp) FHelp->ApplySettings();
   ShowStatusHints();
   // The preview shows margins, switches and user fields as now set.

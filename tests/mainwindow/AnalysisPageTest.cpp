@@ -1019,6 +1019,16 @@ TEST_F(AnalysisPage, TitlesCommandSwitchesTheExcludeButtonsCaptionAndStoresIt) {
     EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), k.Style);
     EXPECT_EQ(TSettingsIniFile().ReadString("Environment", "AnalysisToolbarTitles", "?"), k.Stored);
   }
+  // Another window switched the captions off: the settings it announced reach this bar.
+  {
+    TSettingsIniFile ini;
+    ini.WriteString("Environment", "AnalysisToolbarTitles", "0");
+    ini.UpdateFile();
+  }
+  W->SettingsChangedReceived();
+  EXPECT_FALSE(AnalysisToolbarTitles);
+  EXPECT_FALSE(bar->ViewSymboltitlesAnalysis->isChecked());
+  EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
 TEST_F(AnalysisPage, ExcludeButtonEditsTheRulesOfTheShownAnalysis) {
