@@ -706,12 +706,16 @@ void TVomkChart::DrawLegend(TCanvas* ACanvas, std::span<const TLegendItem> Items
     const int h = ACanvas->TextHeight(QStringLiteral("Xy"));
     int y = FLegendPosition == akTop ? 10 : FChartHeight - n * (h + 10) - 10;
     for (int r = 0; r < n; ++r) {
+      // On a chart too narrow for its columns an entry starts after the text
+      // before it instead of writing over it.
+      int free = FMarginLeft;
       for (int k = 0; k < cols && k + r * cols < count; ++k) {
         const TLegendItem& it = Items[k + r * cols];
-        int x = FMarginLeft + cw * k;
+        int x = std::max(FMarginLeft + cw * k, free);
         x += sample(it, x, y + h / 2);
         ACanvas->SetBrushStyle(TBrushStyle::bsClear);
         ACanvas->TextOut(x + 10, y, it.Text);
+        free = x + 10 + ACanvas->TextWidth(it.Text) + 20;
       }
       y += 10 + h;
     }

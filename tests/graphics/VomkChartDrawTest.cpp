@@ -228,6 +228,19 @@ TEST_F(ChartDraw, LegendRowsAndColumns) {
   chart.DrawLegend(&c, std::span(items).first(2), true, 1);
   EXPECT_EQ(c.Calls(TCanvasOp::Text)[1].Points[0], (TPoint{360, 10}));  // 300 + 40 + 10 + 10
 
+  // Columns narrower than their texts: each entry starts after the text before it.
+  c.Clear();
+  chart.SetLegendCols(4);
+  const std::vector<TLegendItem> wide = {{QStringLiteral("Vorlauftemperatur"), &styles[0]},
+                                         {QStringLiteral("Rücklauftemperatur"), &styles[1]}};
+  chart.DrawLegend(&c, wide, false, 1);
+  texts = c.Calls(TCanvasOp::Text);
+  ASSERT_EQ(texts.size(), 2u);
+  const int firstEnd = texts[0].Points[0].X + c.TextWidth(wide[0].Text);
+  ASSERT_GT(firstEnd, 100 + 800 / 4);  // wider than its column
+  EXPECT_GE(c.Calls(TCanvasOp::Ellipse)[1].Points[0].X, firstEnd);
+  EXPECT_GT(texts[1].Points[0].X, firstEnd);
+
   // Hidden: the font is set, nothing is drawn.
   c.Clear();
   c.SetFont(TCanvasFont());
