@@ -374,8 +374,9 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   d.UserStrWaterlevel = ATest->Temperature ? ATest->Temperature->StrUser() : QString();
   d.TimeFrame = ATest->TimeFrame;
   const QString tu = ATest->StrTime();
+  // A value that is missing leaves its line out rather than print a bare unit.
   d.HeatPeriod.clear();
-  if (ATest->HeatPower) {
+  if (ATest->HeatPower && (std::isfinite(ATest->HeatPower->StartTime) || std::isfinite(ATest->HeatPower->EndTime))) {
     const TTimePower& p = *ATest->HeatPower;
     d.HeatPeriod = InterfaceText("Heizperiode", "Heating period") + QStringLiteral(": ") +
                    Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + tu + QLatin1Char(' ') +
@@ -383,11 +384,11 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
                    QLatin1Char(' ') + tu;
   }
   d.Discharge.clear();
-  if (ATest->Flow && ATest->Flow->Constant)
+  if (ATest->Flow && ATest->Flow->Constant && std::isfinite(ATest->Flow->ConstantRate))
     d.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + PlainFloat(ATest->Flow->ConstantRate) +
                   QLatin1Char(' ') + ATest->StrDischarge();
   d.HearPower.clear();
-  if (ATest->HeatPower && ATest->HeatPower->Constant)
+  if (ATest->HeatPower && ATest->HeatPower->Constant && std::isfinite(ATest->HeatPower->ConstantRate))
     d.HearPower = InterfaceText("Wärmeleistung", "Heating power") + QStringLiteral(": ") +
                   PlainFloat(ATest->HeatPower->ConstantRate) + QLatin1Char(' ') + ATest->StrPower();
   const TBorehole* b = ATest->TestBorehole();

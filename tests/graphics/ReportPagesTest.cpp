@@ -163,8 +163,12 @@ TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
   // A test without its series prints its frame and headers too.
   TDWQ bare;
   bare.InitDatalists();
+  c.Clear();
   pages.DrawDataPage(&f.Project, &bare, &c, 1);
   EXPECT_TRUE(Drew(c, QStringLiteral("Thermal Response Test")));
+  // Its missing rates and heating times leave their lines out, no bare units.
+  for (const char* line : {"Heizperiode", "Durchfluss", "Wärmeleistung"})
+    EXPECT_FALSE(Drew(c, QString::fromUtf8(line))) << line;
 }
 
 TEST(ReportPages, WellsPagesListTheWells) {
