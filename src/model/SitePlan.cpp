@@ -706,7 +706,10 @@ void PrepareSitePlanContours(TProject& P) {
   const double zmin = map->ZMin, zmax = map->ZMax;
   double dist = 0;
   int count = 0;
-  if (std::isfinite(zmin) && std::isfinite(zmax) && zmax >= zmin) {
+  // A field flat up to rounding (one value spread over the plan) has no
+  // levels: lines a few ulps apart would trace the rounding noise.
+  const bool flat = !(zmax - zmin > 1e-9 * std::max({1.0, std::abs(zmin), std::abs(zmax)}));
+  if (std::isfinite(zmin) && std::isfinite(zmax) && zmax >= zmin && !flat) {
     if (map->ZAutoDist) {
       dist = (zmax - zmin) / 10;
       count = 10;

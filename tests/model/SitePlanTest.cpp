@@ -448,6 +448,23 @@ TEST(SitePlanContours, LevelCountsStayBounded) {
   }
 }
 
+// A field that is flat up to rounding (one fitted λ spread over the plan) has
+// no contour lines: levels a few ulps apart would draw rounding noise.
+TEST(SitePlanContours, AFlatFieldHasNoLevels) {
+  for (bool autoDist : {true, false}) {
+    TProject p;
+    SetContourGrid(p);
+    TVomkColorShadedContourMap& m = *p.ContourMap;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) m.Data(j, i) = 2.1 * (1 + ((i + j) % 2) * 4e-16);
+    m.ZAutoDist = autoDist;
+    m.ZDist = 1e-18;
+    p.PrepareContourMap();
+    EXPECT_TRUE(m.Z.empty()) << autoDist;
+    EXPECT_EQ(m.LineCount(), 0) << autoDist;
+  }
+}
+
 TEST(SitePlanContours, NothingHappensWithoutAGridOrAChoice) {
   {
     // One column spans nothing: the coordinates stay finite and unchanged.
