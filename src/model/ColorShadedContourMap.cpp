@@ -24,11 +24,16 @@ int TVomkColorShadedContourMap::OverlayAlpha() const {
 }
 
 TColor TVomkColorShadedContourMap::ValueToColor(double Value) const {
-  if (!(Value >= ZColorMin)) return MinThresColor;
-  if (Value > ZColorMax) return MaxThresColor;
-  // A flat range (ZColorMax = ZColorMin) takes the colour at its start.
+  // A range flat up to rounding (one value spread over the grid) takes the
+  // colour at its start, and values within its rounding are inside it: a
+  // ratio of ulps would paint the rounding noise.
   const double span = ZColorMax - ZColorMin;
-  const double t = span > 0 ? (Value - ZColorMin) / span : 0.0;
+  const double tolerance = 1e-9 * std::max({1.0, std::abs(ZColorMin), std::abs(ZColorMax)});
+  const bool flat = !(span > tolerance);
+  const double slack = flat && std::isfinite(tolerance) ? tolerance : 0.0;
+  if (!(Value >= ZColorMin - slack)) return MinThresColor;
+  if (Value > ZColorMax + slack) return MaxThresColor;
+  const double t = flat ? 0.0 : (Value - ZColorMin) / span;
   const QColor c1 = ColorToQColor(MinColor), c2 = ColorToQColor(MaxColor);
   auto ch = [t](int a, int b) { return std::clamp(RoundCoord(a + (b - a) * t), 0, 255); };
   return QColorToColor(QColor(ch(c1.red(), c2.red()), ch(c1.green(), c2.green()), ch(c1.blue(), c2.blue())));

@@ -52,6 +52,15 @@ TEST(ColorShading, FlatGridTakesTheStartColour) {
   ASSERT_EQ(m.CellCols(), 2);
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c) EXPECT_EQ(C(m.CellColor(r, c)), QColor(10, 20, 30));
+  // Flat up to rounding (one value spread over the grid): still one colour,
+  // no cell past a threshold by an ulp.
+  m.MinThresColor = clRed;
+  m.MaxThresColor = clGreen;
+  FillGrid(m, 3, 3, [](int i, int j) { return 2.1 * (1 + ((i * 3 + j) % 3) * 2e-16); });
+  m.BuildContours();
+  ASSERT_LT(m.ZColorMin, m.ZColorMax);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) EXPECT_EQ(C(m.CellColor(r, c)), QColor(10, 20, 30)) << r << ' ' << c;
 }
 
 TEST(ColorShading, CellColoursFromTheMeanOfTheirCorners) {
