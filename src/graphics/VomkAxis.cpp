@@ -138,12 +138,23 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
     if (FSegmentCount >= 1) {
       const double step = SegmentStep(FSegmentCount, FMin, FMax);
       const QString mask = LabelMaskForTicks(FLabelFormat, FMin, step, FSegmentCount);
+      // On an axis too short for its labels side by side only every n-th tick
+      // is labelled, so that neighbouring labels never run into each other.
+      int every = 1;
+      if (FShowLabels && !FLabelsMinMaxOnly && Length > 0) {
+        int widest = 0;
+        for (int i = 0; i <= FSegmentCount; ++i)
+          widest = std::max(widest, c->TextWidth(FormatFloat(mask, FMin + i * step)));
+        const double segment = static_cast<double>(Length) / FSegmentCount;
+        const int room = widest + c->TextHeight(QStringLiteral("0")) / 2;
+        while (every <= FSegmentCount && every * segment < room) ++every;
+      }
       for (int i = 0; i <= FSegmentCount; ++i) {
         const int p = X + TickOffset(i, Length, FSegmentCount);
         c->MoveTo(p, tickEnd);
         c->LineTo(p, Y);
         if (FMainGrid) c->LineTo(p, gridEnd);
-        if (FShowLabels && (!FLabelsMinMaxOnly || i == 0 || i == FSegmentCount))
+        if (FShowLabels && (FLabelsMinMaxOnly ? i == 0 || i == FSegmentCount : i % every == 0))
           label(FormatFloat(mask, FMin + i * step), p);
       }
     }

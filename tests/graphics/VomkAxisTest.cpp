@@ -99,6 +99,33 @@ TEST(Axis, LinearHorizontalTicksAndLabels) {
   EXPECT_EQ(grid[1].b, (TPoint{100, 900}));
 }
 
+// A short axis with long labels labels every second (or n-th) tick so that
+// neighbouring labels keep apart; the ticks stay.
+TEST(Axis, CrowdedLabelsAreThinnedOut) {
+  auto a = MakeAxis<TVomkHorzAxis>(0, 200000);
+  a.SetLabelPos(THorzLabelPos::lpdown);
+  TRecordingCanvas c;
+  a.Draw(&c, 100, 900, 800, 800, true);  // "200000" is 84 wide, a segment 160
+  EXPECT_EQ(c.Texts(), (QStringList{"0", "40000", "80000", "120000", "160000", "200000"}));
+  const struct {
+    int Length;
+    QStringList Want;
+  } cases[] = {
+      {400, {"0", "80000", "160000"}},   // segments of 80 < 84 + 14
+      {150, {"0", "160000"}},            // 30 a segment: every fourth
+      {50, {"0"}},                       // not even the ends fit: the first alone
+  };
+  for (const auto& k : cases) {
+    c.Clear();
+    a.Draw(&c, 100, 900, k.Length, 800, true);
+    EXPECT_EQ(c.Texts(), k.Want) << k.Length;
+    EXPECT_EQ(Lines(c).size(), 6u) << k.Length;
+    const auto texts = c.Calls(TCanvasOp::Text);
+    for (size_t i = 1; i < texts.size(); ++i)
+      EXPECT_GT(texts[i].Points[0].X, texts[i - 1].Points[0].X + c.TextWidth(texts[i - 1].Text)) << k.Length;
+  }
+}
+
 TEST(Axis, TickPositionsRoundHalvesToEven) {
   auto a = MakeAxis<TVomkHorzAxis>(0, 4);
   a.SetSegmentCount(4);
