@@ -23,10 +23,10 @@ namespace {
 // Rough cost of one model kernel and of one superposition term, in ns, and the
 // work per call below which the evaluation stays in the calling thread (waking
 // the pool costs some tens of microseconds).
-// A cylinder kernel comes from the table of its integral (a lag whose integral
-// is not tabulated costs about 1.5 µs).
+// A cylinder kernel comes from the table of its integral (the rare lag whose
+// integral is not tabulated costs about 1.5 µs).
 constexpr double LineKernelNs = 15;
-constexpr double CylinderKernelNs = 60;
+constexpr double CylinderKernelNs = 40;
 constexpr double PairNs = 2;
 // A real transform of length n, forward and back, about this many ns per
 // n·log2(n).

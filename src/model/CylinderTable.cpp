@@ -8,53 +8,96 @@
 #include <mutex>
 #include <numbers>
 
+namespace {
+
+constexpr int Coefficients = TCylinderTable::Degree + 1;
+
+// Chebyshev nodes of the first kind on [-1, 1].
+struct TChebyshevNodes {
+  double X[Coefficients];
+  TChebyshevNodes() {
+    for (int i = 0; i < Coefficients; ++i) X[i] = std::cos(std::numbers::pi * (i + 0.5) / Coefficients);
+  }
+};
+
+// The Chebyshev coefficients of the integral over ln c in [lo, lo + width];
+// false (and a NaN first coefficient) when the quadrature does not use one
+// rule at every node and at both ends.
+bool TabulatePiece(double a, double lo, double width, double* coeffs) {
+  static const TChebyshevNodes nodes;
+  constexpr int N = Coefficients;
+  double values[N];
+  int rule = 0;
+  bool oneRule = true;
+  for (int i = 0; i < N && oneRule; ++i) {
+    int used;
+    values[i] = CylinderIntegral(std::exp(lo + 0.5 * width * (1 + nodes.X[i])), a, used);
+    if (i == 0) rule = used;
+    oneRule = used == rule && std::isfinite(values[i]);
+  }
+  for (double x : {lo, lo + width}) {
+    if (!oneRule) break;
+    int used;
+    CylinderIntegral(std::exp(x), a, used);
+    oneRule = used == rule;
+  }
+  if (!oneRule) {
+    coeffs[0] = NaN;
+    return false;
+  }
+  for (int j = 0; j < N; ++j) {
+    double sum = 0;
+    for (int i = 0; i < N; ++i) sum += values[i] * std::cos(std::numbers::pi * j * (i + 0.5) / N);
+    coeffs[j] = (j == 0 ? 1.0 : 2.0) * sum / N;
+  }
+  return true;
+}
+
+// Clenshaw's recurrence at x in [-1, 1].
+double Chebyshev(const double* a, double x) {
+  const double x2 = 2 * x;
+  double b1 = 0, b2 = 0;
+  for (int j = TCylinderTable::Degree; j >= 1; --j) {
+    const double b0 = a[j] + x2 * b1 - b2;
+    b2 = b1;
+    b1 = b0;
+  }
+  return a[0] + x * b1 - b2;
+}
+
+}  // namespace
+
 TCylinderTable::TCylinderTable(double ErfScale)
-    : FErfScale(ErfScale), FCoeffs(static_cast<size_t>(CellCount) * Coefficients, 0.0) {
+    : FErfScale(ErfScale),
+      FCoeffs(static_cast<size_t>(CellCount) * Coefficients, 0.0),
+      FSplit(CellCount, -1) {
   if (!std::isfinite(ErfScale)) {
     // Nothing to tabulate: every cell is integrated exactly.
     for (int k = 0; k < CellCount; ++k) FCoeffs[static_cast<size_t>(k) * Coefficients] = NaN;
-    FExactCells = CellCount;
     return;
   }
-  // Chebyshev nodes of the first kind on [-1, 1], and the cosines that turn
-  // values there into coefficients.
-  constexpr int N = Coefficients;
-  double nodes[N];
-  for (int i = 0; i < N; ++i) nodes[i] = std::cos(std::numbers::pi * (i + 0.5) / N);
-  std::vector<int> exact(CellCount, 0);
+  constexpr double width = 1.0 / CellsPerUnit;
   ParallelFor(CellCount, 1, [&](int b, int e) {
-    for (int k = b; k < e; ++k) {
-      const double lo = LogCMin + static_cast<double>(k) / CellsPerUnit;
-      const double half = 0.5 / CellsPerUnit;
-      double values[N];
-      int rule = 0;
-      bool oneRule = true;
-      for (int i = 0; i < N && oneRule; ++i) {
-        int nodesUsed;
-        values[i] = CylinderIntegral(std::exp(lo + half * (1 + nodes[i])), FErfScale, nodesUsed);
-        if (i == 0) rule = nodesUsed;
-        oneRule = nodesUsed == rule && std::isfinite(values[i]);
-      }
-      // The ends of the cell too: the nodes lie inside it.
-      for (double x : {lo, lo + 2 * half}) {
-        int nodesUsed;
-        CylinderIntegral(std::exp(x), FErfScale, nodesUsed);
-        oneRule = oneRule && nodesUsed == rule;
-      }
-      double* c = FCoeffs.data() + static_cast<size_t>(k) * Coefficients;
-      if (!oneRule) {
-        c[0] = NaN;
-        exact[k] = 1;
-        continue;
-      }
-      for (int j = 0; j < N; ++j) {
-        double s = 0;
-        for (int i = 0; i < N; ++i) s += values[i] * std::cos(std::numbers::pi * j * (i + 0.5) / N);
-        c[j] = (j == 0 ? 1.0 : 2.0) * s / N;
-      }
+    for (int k = b; k < e; ++k)
+      TabulatePiece(FErfScale, LogCMin + k * width, width, FCoeffs.data() + static_cast<size_t>(k) * Coefficients);
+  });
+  // A cell in which the rule changes is split into parts, and only the parts
+  // that hold the change are integrated exactly.
+  std::vector<int> split;
+  for (int k = 0; k < CellCount; ++k) {
+    if (!std::isnan(FCoeffs[static_cast<size_t>(k) * Coefficients])) continue;
+    FSplit[k] = static_cast<int>(split.size());
+    split.push_back(k);
+  }
+  FParts.assign(split.size() * Parts * Coefficients, 0.0);
+  std::vector<uint8_t> exact(split.size() * Parts, 0);
+  ParallelFor(static_cast<int>(exact.size()), 1, [&](int b, int e) {
+    for (int n = b; n < e; ++n) {
+      const double lo = LogCMin + split[n / Parts] * width + (n % Parts) * (width / Parts);
+      exact[n] = !TabulatePiece(FErfScale, lo, width / Parts, FParts.data() + static_cast<size_t>(n) * Coefficients);
     }
   });
-  for (int k : exact) FExactCells += k;
+  for (uint8_t x : exact) FExactParts += x;
 }
 
 double TCylinderTable::Integral(double c) const {
@@ -62,17 +105,16 @@ double TCylinderTable::Integral(double c) const {
   // Also false for NaN.
   if (!(u >= 0 && u < CellCount)) return CylinderIntegral(c, FErfScale);
   const int k = static_cast<int>(u);
+  double x = u - k;
   const double* a = FCoeffs.data() + static_cast<size_t>(k) * Coefficients;
-  if (std::isnan(a[0])) return CylinderIntegral(c, FErfScale);
-  // Clenshaw's recurrence at x in [-1, 1].
-  const double x = 2 * (u - k) - 1, x2 = 2 * x;
-  double b1 = 0, b2 = 0;
-  for (int j = Degree; j >= 1; --j) {
-    const double b0 = a[j] + x2 * b1 - b2;
-    b2 = b1;
-    b1 = b0;
+  if (FSplit[k] >= 0) {
+    const double v = x * Parts;
+    const int p = std::min(static_cast<int>(v), Parts - 1);
+    a = FParts.data() + (static_cast<size_t>(FSplit[k]) * Parts + p) * Coefficients;
+    x = v - p;
   }
-  return a[0] + x * b1 - b2;
+  if (std::isnan(a[0])) return CylinderIntegral(c, FErfScale);
+  return Chebyshev(a, 2 * x - 1);
 }
 
 void TCylinderTable::Kernels(const TResponseModel& Model, std::span<const double> t, std::span<double> out) const {

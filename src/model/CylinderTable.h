@@ -11,8 +11,9 @@
 //
 // The quadrature picks its number of nodes by c, and its estimate jumps a
 // little wherever that number changes; no polynomial follows such a jump. A
-// cell whose nodes do not all use the same rule is therefore not tabulated,
-// and c there, like c outside the table's range, is integrated exactly.
+// cell whose nodes do not all use the same rule is split into narrow parts,
+// each tabulated alike; c in a part that still holds a change, like c outside
+// the table's range, is integrated exactly.
 //
 // Built once per a (in parallel, a few milliseconds) and kept for the process;
 // immutable and safe to share between threads; a lookup allocates nothing.
@@ -42,23 +43,29 @@ public:
   // Model.Kernels(t, out) for a cylinder-source model of this erf scale.
   void Kernels(const TResponseModel& Model, std::span<const double> t, std::span<double> out) const;
 
-  // Cells integrated exactly (a change of rule falls into them).
-  int ExactCells() const { return FExactCells; }
+  // Cells split into parts (a change of rule falls into them), and parts
+  // integrated exactly (they hold the change).
+  int SplitCells() const { return static_cast<int>(FParts.size() / (static_cast<size_t>(Parts) * (Degree + 1))); }
+  int ExactParts() const { return FExactParts; }
   static int Cells() { return CellCount; }
 
   // ln c from LogCMin to LogCMax: Fo from about 1e-8 to 1e10.
   static constexpr double LogCMin = -12.0;
   static constexpr double LogCMax = 9.5;
   static constexpr int CellsPerUnit = 8;
+  static constexpr int Parts = 64;
   static constexpr int Degree = 9;
 
 private:
   static constexpr int CellCount = static_cast<int>((LogCMax - LogCMin) * CellsPerUnit);
-  static constexpr int Coefficients = Degree + 1;
 
   double FErfScale;
-  int FExactCells = 0;
+  int FExactParts = 0;
   // Chebyshev coefficients per cell; a NaN first coefficient marks a cell that
-  // is integrated exactly.
+  // is split, or a part that is integrated exactly.
   std::vector<double> FCoeffs;
+  // Per cell the number of its split (-1: not split); the coefficients of the
+  // parts of each split cell, Parts after another.
+  std::vector<int> FSplit;
+  std::vector<double> FParts;
 };

@@ -31,18 +31,30 @@ const TScaleCase ScaleCases[] = {
 TEST(CylinderTable, FollowsTheExactIntegralOverTheWholeRange) {
   for (const TScaleCase& s : ScaleCases) {
     const TCylinderTable table(ErfScale(s.H, s.r));
-    EXPECT_LT(table.ExactCells(), TCylinderTable::Cells() / 10) << s.Name;
+    EXPECT_LT(table.SplitCells(), TCylinderTable::Cells() / 10) << s.Name;
+    EXPECT_LE(table.ExactParts(), 2 * table.SplitCells()) << s.Name;
     double worst = 0, worstAt = 0;
-    const int samples = 200000;
-    const double lo = TCylinderTable::LogCMin, hi = TCylinderTable::LogCMax;
-    for (int i = 0; i <= samples; ++i) {
-      const double c = std::exp(lo + (hi - lo) * (i + 0.37) / (samples + 1));
+    auto check = [&](double logC) {
+      const double c = std::exp(logC);
       const double exact = CylinderIntegral(c, table.ErfScale());
       const double rel = std::fabs(table.Integral(c) - exact) / std::fabs(exact);
       if (!(rel <= worst)) {
         worst = rel;
         worstAt = c;
       }
+    };
+    const int samples = 200000;
+    const double lo = TCylinderTable::LogCMin, hi = TCylinderTable::LogCMax;
+    int rule = 0;
+    for (int i = 0; i <= samples; ++i) {
+      const double logC = lo + (hi - lo) * (i + 0.37) / (samples + 1);
+      check(logC);
+      // Densely on both sides of every change of the quadrature's rule.
+      int used;
+      CylinderIntegral(std::exp(logC), table.ErfScale(), used);
+      if (i > 0 && used != rule)
+        for (int j = -2000; j <= 2000; ++j) check(logC + j * 1e-7);
+      rule = used;
     }
     EXPECT_LE(worst, 1e-11) << s.Name << " at c = " << worstAt;
   }
