@@ -53,7 +53,7 @@ public:
   static constexpr double LogCMin = -12.0;
   static constexpr double LogCMax = 9.5;
   static constexpr int CellsPerUnit = 8;
-  static constexpr int Parts = 64;
+  static constexpr int Parts = 128;
   static constexpr int Degree = 9;
 
 private:

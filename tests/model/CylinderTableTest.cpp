@@ -22,6 +22,7 @@ const TScaleCase ScaleCases[] = {
     {"short wide", 2, 0.2},
     {"depth segment", 10, 0.075},
     {"typical", 100, 0.063},
+    {"field test", 208, 0.0825},
     {"deep thin", 400, 0.02},
 };
 
