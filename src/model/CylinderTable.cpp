@@ -126,23 +126,23 @@ std::shared_ptr<const TCylinderTable> TCylinderTable::For(double ErfScale) {
   // Fits of one borehole share a scale; a handful covers a per-depth fit whose
   // lengths differ.
   constexpr size_t Kept = 8;
+  // A scale that is no number is never found again: not worth keeping.
+  if (!std::isfinite(ErfScale)) return std::make_shared<const TCylinderTable>(ErfScale);
   static std::mutex guard;
   static std::vector<std::shared_ptr<const TCylinderTable>> kept;
-  {
-    std::lock_guard lock(guard);
-    for (size_t i = 0; i < kept.size(); ++i) {
-      if (kept[i]->ErfScale() == ErfScale) {
-        auto found = kept[i];
-        // The most recent use goes to the back.
-        kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
-        kept.push_back(found);
-        return found;
-      }
+  // Built under the lock, so that fits that start together (the depths of a
+  // per-depth fit) build it once and the others wait for it.
+  std::lock_guard lock(guard);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->ErfScale() == ErfScale) {
+      auto found = kept[i];
+      // The most recent use goes to the back.
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+      kept.push_back(found);
+      return found;
     }
   }
-  // Built outside the lock; two threads asking at once may both build it.
   auto made = std::make_shared<const TCylinderTable>(ErfScale);
-  std::lock_guard lock(guard);
   if (kept.size() >= Kept) kept.erase(kept.begin());
   kept.push_back(made);
   return made;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +85,17 @@ TEST(CylinderTable, KernelsOfAModel) {
   const TResponseModel noRadius(cmZylinder, 2.2e6, 0.09, 2.1, 0, H);
   table->Kernels(noRadius, t, out);
   EXPECT_TRUE(std::isnan(out[10]));
+}
+
+// Fits that start together share one table for their scale.
+TEST(CylinderTable, OneTablePerScaleForFitsStartedTogether) {
+  const double scale = ErfScale(87, 0.071);
+  std::vector<std::shared_ptr<const TCylinderTable>> got(6);
+  std::vector<std::thread> fits;
+  for (auto& g : got) fits.emplace_back([&g, scale] { g = TCylinderTable::For(scale); });
+  for (auto& f : fits) f.join();
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_NE(TCylinderTable::For(NaN), nullptr);
 }
 
 }  // namespace
