@@ -1,6 +1,7 @@
 #include "model/AnalysisFit.h"
 
 #include "model/AnalysisObj.h"
+#include "model/CylinderTable.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/Settings.h"
@@ -22,8 +23,10 @@ namespace {
 // Rough cost of one model kernel and of one superposition term, in ns, and the
 // work per call below which the evaluation stays in the calling thread (waking
 // the pool costs some tens of microseconds).
+// A cylinder kernel comes from the table of its integral (the rare lag whose
+// integral is not tabulated costs about 1.5 µs).
 constexpr double LineKernelNs = 15;
-constexpr double CylinderKernelNs = 1500;
+constexpr double CylinderKernelNs = 40;
 constexpr double PairNs = 2;
 // A real transform of length n, forward and back, about this many ns per
 // n·log2(n).
@@ -40,9 +43,9 @@ constexpr double ParallelFromNs = 200000;
 
 double KernelNs(TCalcMethod m) { return m == cmZylinder ? CylinderKernelNs : LineKernelNs; }
 
-// Chunk sizes: cylinder kernels vary in cost with the lag, so they go out in
-// small chunks.
-size_t KernelGrain(TCalcMethod m) { return m == cmZylinder ? 16 : 1024; }
+// Chunk sizes: cylinder kernels vary in cost with the lag (the few that are
+// integrated exactly cost far more), so they go out in smaller chunks.
+size_t KernelGrain(TCalcMethod m) { return m == cmZylinder ? 128 : 1024; }
 constexpr size_t RowGrain = 16;
 
 // Times beyond this many milliseconds cannot be keyed (and are no test times).
@@ -486,9 +489,20 @@ void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
   }
 }
 
+const TCylinderTable* TFitEvaluator::CylinderTable(const TResponseModel& Model) {
+  if (Model.Method() != cmZylinder || !std::isfinite(Model.ErfScale())) return nullptr;
+  if (!FCylinderTable || FCylinderTable->ErfScale() != Model.ErfScale())
+    FCylinderTable = TCylinderTable::For(Model.ErfScale());
+  return FCylinderTable.get();
+}
+
 void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out) {
+  const TCylinderTable* table = CylinderTable(Model);
   auto body = [&](size_t b, size_t e) {
-    Model.Kernels(at.subspan(b, e - b), out.subspan(b, e - b));
+    if (table)
+      table->Kernels(Model, at.subspan(b, e - b), out.subspan(b, e - b));
+    else
+      Model.Kernels(at.subspan(b, e - b), out.subspan(b, e - b));
   };
   if (FPool && static_cast<double>(at.size()) * KernelNs(FMethod) >= ParallelFromNs / 4)
     FPool->For(at.size(), KernelGrain(FMethod), body);
@@ -513,14 +527,16 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
     ConvolvedValues(model);
   } else if (FDirect) {
     // Every pair on its own, at the lag the table would hold.
+    const TCylinderTable* table = CylinderTable(model);
+    auto kernel = [&](double t) { return table ? table->Kernel(model, t) : model.Kernel(t); };
     auto body = [&](size_t b, size_t e) {
       for (size_t i = b; i < e; ++i) {
         if (IsCancelled()) return;
-        double m = FFirstRate * model.Kernel(FTimes[i]);
+        double m = FFirstRate * kernel(FTimes[i]);
         const int64_t t = FRowKeys[i];
         const uint32_t n = FRowChanges[i];
         for (uint32_t j = 0; j < n; ++j)
-          m += FChangeRates[j] * model.Kernel(static_cast<double>(t - FChangeKeys[j]) / 1000.0);
+          m += FChangeRates[j] * kernel(static_cast<double>(t - FChangeKeys[j]) / 1000.0);
         FModel[i] = m;
       }
     };

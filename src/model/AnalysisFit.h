@@ -31,6 +31,7 @@
 #include <vector>
 
 class TAnalysis;
+class TCylinderTable;
 class TWorkerPool;
 
 // The parameter-independent part of a fit's objective: the measured series
@@ -112,6 +113,9 @@ public:
 
 private:
   void Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out);
+  // The table of the cylinder-source integral for the model's erf scale (null
+  // for the line source).
+  const TCylinderTable* CylinderTable(const TResponseModel& Model);
   void BuildLagTable(const TMtx& Steps);
   // Decides from a sample of rows whether distinct lags will be about as many
   // as pairs, or more than the memory cap allows.
@@ -164,6 +168,8 @@ private:
   std::vector<uint32_t> FRowGrid;     // each row's place in the convolution, or NoGrid when no change counts
   std::vector<uint32_t> FRowOwnGrid;  // each row's own time among FGridLags, or NoGrid
   TVec FRowChangeSum;          // sum of the changes that count for each row
+
+  std::shared_ptr<const TCylinderTable> FCylinderTable;
 };
 
 // The objectives of the fits, of the simplex's objective type. ObjConst: [0] the

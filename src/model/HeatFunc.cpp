@@ -243,19 +243,22 @@ double GaussEstimate(const TGaussTables& g, int rule, double m, double a) {
   return 5.0 * s;
 }
 
+// The estimate accepted and, in nodes, the rule that gave it.
 template <bool WithErf>
-double NodeDoubling(double c, double a) {
+double NodeDoubling(double c, double a, int& nodes) {
   constexpr double Accuracy = 1e-4;
   const TGaussTables& g = GaussTables();
   const double m = c + 5.0;
   double prev = GaussEstimate<WithErf>(g, 0, m, a);
   double next = prev;
-  for (int rule = 1; rule < RuleCount; ++rule) {
+  int rule = 1;
+  for (; rule < RuleCount; ++rule) {
     next = GaussEstimate<WithErf>(g, rule, m, a);
     const double diff = std::fabs(prev - next);
     if (diff < std::fabs(Accuracy * next) || diff < Accuracy * Accuracy) break;
     prev = next;
   }
+  nodes = 2 << std::min(rule, RuleCount - 1);
   return next;
 }
 
@@ -352,11 +355,17 @@ double ScaledBesselI0(double z) {
 double FastErf(double x) { return ErfInline(x); }
 
 double CylinderIntegral(double c, double a) {
+  int nodes;
+  return CylinderIntegral(c, a, nodes);
+}
+
+double CylinderIntegral(double c, double a, int& Nodes) {
+  Nodes = 0;
   if (std::isnan(c) || std::isnan(a)) return NaN;
   // All nodes lie above c: when a·c reaches the point where erf is 1 the factor
   // drops out.
-  if (a * c >= ErfOneFrom) return NodeDoubling<false>(c, a);
-  return NodeDoubling<true>(c, a);
+  if (a * c >= ErfOneFrom) return NodeDoubling<false>(c, a, Nodes);
+  return NodeDoubling<true>(c, a, Nodes);
 }
 
 TGaussLegendreHalf GaussLegendreRule(int n) {
@@ -385,12 +394,16 @@ TResponseModel::TResponseModel(TCalcMethod AMethod, double rhoC, double RB, doub
 
 double TResponseModel::RateFactor(double q) const { return FMethod == cmZylinder ? q / (2 * Pi) : q; }
 
+double TResponseModel::IntegralLimit(double t) const {
+  // r <= 0 would put the quadrature onto the singularity at u = 0.
+  if (!FValidRadius) return NaN;
+  return std::sqrt(FR2RhoC / (FDenominator * t));
+}
+
 double TResponseModel::Kernel(double t) const {
   if (FMethod == cmZylinder) {
-    // r <= 0 would put the quadrature onto the singularity at u = 0.
     if (!FValidRadius) return NaN;
-    const double c = std::sqrt(FR2RhoC / (FDenominator * t));
-    return FRB + CylinderIntegral(c, FErfScale) / FLambda;
+    return FromIntegral(CylinderIntegral(IntegralLimit(t), FErfScale));
   }
   const double u = FR2RhoC / (FDenominator * t);
   return ExpIntegral(u) / FFourPiLambda + FRB;

@@ -60,6 +60,9 @@ double FastErf(double x);
 // estimate is accepted once it differs from the previous one by less than 1e-4
 // relative or 1e-8 absolute). a = H/(2·√2·r). NaN for a NaN c or a.
 double CylinderIntegral(double c, double a);
+// The same, and the number of nodes of the rule whose estimate it is (0 for NaN
+// arguments). The estimate changes by a small jump wherever that number does.
+double CylinderIntegral(double c, double a, int& Nodes);
 
 // Gauss–Legendre rule of n nodes on [-1, 1] for n = 2, 4, 8, ..., 512: the n/2
 // positive nodes in ascending order and their weights (the rule is symmetric).
@@ -85,6 +88,14 @@ public:
   double RateFactor(double q) const;
   double Kernel(double t) const;
   double Response(double q, double t) const { return RateFactor(q) * Kernel(t); }
+  // The cylinder source's parts of Kernel(t), for a kernel taken from a table
+  // of the integral: the integral's lower limit c at t, its erf scale, and the
+  // kernel from the integral's value (Kernel(t) == FromIntegral(
+  // CylinderIntegral(IntegralLimit(t), ErfScale()))). IntegralLimit is NaN for
+  // r <= 0.
+  double IntegralLimit(double t) const;
+  double ErfScale() const { return FErfScale; }
+  double FromIntegral(double I) const { return FRB + I / FLambda; }
   // Kernels and responses at many times; out must be as long as t.
   void Kernels(std::span<const double> t, std::span<double> out) const;
   void Responses(double q, std::span<const double> t, std::span<double> out) const;

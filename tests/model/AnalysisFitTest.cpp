@@ -136,6 +136,8 @@ double MaxDifferenceToDirectSum(TFitEvaluator& e, TCalcMethod m, const TMtx& ste
   return worst;
 }
 
+// The line source exactly; the cylinder source's integral comes from its table,
+// within 1e-11 of the integral itself.
 TEST(FitEvaluator, ConstantRateGivesTheResponseExactly) {
   const TVec times = SampleTimes(60, 24, 5, 6);
   for (TCalcMethod m : {cmLineSource, cmZylinder}) {
@@ -143,11 +145,19 @@ TEST(FitEvaluator, ConstantRateGivesTheResponseExactly) {
     const TSeries d = Synthetic(m, times, nullptr, 2.1e6, 2.7, 0.1);
     TFitEvaluator e(d.Times, d.DeltaT, m, nullptr, 4);
     double expected = 0;
+    const auto values = e.ModelValues(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
     for (size_t i = 0; i < d.Times.size(); ++i) {
       const double mi = TemperatureResponse(m, 45, TrueRhoCP, TrueRB, TrueLambda, Radius, d.Times[i], Length);
+      if (m == cmZylinder) {
+        EXPECT_LE(Rel(values[i], mi), 1e-11) << d.Times[i];
+      }
       expected += (mi - d.DeltaT[i]) * (mi - d.DeltaT[i]);
     }
-    EXPECT_EQ(e.SumOfSquares(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length), expected);
+    const double sum = e.SumOfSquares(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    if (m == cmLineSource)
+      EXPECT_EQ(sum, expected);
+    else
+      EXPECT_LE(Rel(sum, expected), 1e-9);
   }
 }
 
@@ -264,11 +274,13 @@ TEST(FitEvaluator, CancelStopsBuildingTheLagTable) {
 }
 
 // The threads only share the work; the values and the sum are bit-identical.
+// Enough rows for the work to be shared out: a cylinder kernel from its table
+// costs about as much as a few pairs.
 TEST(FitEvaluator, ParallelEqualsSerial) {
-  const TVec rows = JitteredTimes(700);
-  const TMtx steps = RateSteps(rows);
-  const TSeries d = Synthetic(cmZylinder, rows, &steps, 2e6, 2, 0.1);
+  const TVec stepRows = JitteredTimes(700);
+  const TMtx steps = RateSteps(stepRows);
   for (const TMtx* s : {static_cast<const TMtx*>(nullptr), &steps}) {
+    const TSeries d = Synthetic(cmZylinder, s ? stepRows : JitteredTimes(8000), s, 2e6, 2, 0.1);
     TFitEvaluator serial(d.Times, d.DeltaT, cmZylinder, s, 1);
     TFitEvaluator parallel(d.Times, d.DeltaT, cmZylinder, s, 8);
     EXPECT_GT(parallel.Threads(), 1);
@@ -362,7 +374,7 @@ TEST(FitEvaluator, ConvolutionKeepsSmallValuesAmongLargeChanges) {
 // The kernel values are shared out among threads, the transform is not: the
 // same bits whatever the number of threads, and from one call to the next.
 TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
-  const TVec rows = SampleTimes(60, 48);
+  const TVec rows = SampleTimes(20, 48);
   const TMtx steps = RateSteps(rows);
   TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
   TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
@@ -380,7 +392,8 @@ TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
 
 // Each objective reads its parameters and constants from its own places: at
 // the true values it gives 0 on data made with them (with steps up to the
-// rounding of the superposition's transform).
+// rounding of the superposition's transform, and for the cylinder source up to
+// its tabulated integral).
 TEST(FitObjectives, ParameterAndConstantLayout) {
   const TVec times = SampleTimes(900, 12);
   const TMtx steps = RateSteps(times);
@@ -404,7 +417,7 @@ TEST(FitObjectives, ParameterAndConstantLayout) {
       if (s) objects.emplace_back(*s);
       for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (s ? " steps " : " constant ") + std::to_string(m));
-        EXPECT_LE(c.F(c.P, c.C, objects), s ? 1e-20 : 0.0);
+        EXPECT_LE(c.F(c.P, c.C, objects), s || m == cmZylinder ? 1e-20 : 0.0);
         TVec off = c.P;
         off[0] *= 1.01;
         EXPECT_GT(c.F(off, c.C, objects), 0.0);
@@ -465,6 +478,30 @@ TEST(FitParameters, FitsSyntheticDataBack) {
   }
 }
 
+// The simplex from the fit's start on the sum of squares of the model's own
+// functions (the direct superposition with steps): fast ends within 1e-7 of it.
+void ExpectTheExactFitsEnd(const TParamFitInput& in, const TSeries& d, const TMtx* steps,
+                           const TParamFitResult& fast) {
+  const TCalcMethod m = in.Method;
+  const TRealFunction exact = [&](const TVec& p, std::span<const double>, std::span<const std::any>) {
+    double sum = 0;
+    for (size_t i = 0; i < d.Times.size(); ++i) {
+      const double v = (steps ? TemperatureResponseSteps(m, *steps, p[0], TrueRB, p[1], Radius, d.Times[i], Length)
+                              : TemperatureResponse(m, Rate, p[0], TrueRB, p[1], Radius, d.Times[i], Length)) -
+                       d.DeltaT[i];
+      sum += v * v;
+    }
+    return sum;
+  };
+  TVec pars{in.RhoCP, in.Lambda};
+  double fMin = 0;
+  TOptStopReason stop = OptResNotFound;
+  SimplexMinimize(exact, pars, TVec{}, {}, fMin, stop, in.MaxIterations, in.FitTolerance);
+  ASSERT_EQ(stop, OptResConverged);
+  EXPECT_LE(Rel(fast.RhoCP, pars[0]), 1e-7);
+  EXPECT_LE(Rel(fast.Lambda, pars[1]), 1e-7);
+}
+
 // A fit on the convolution ends where a fit on the direct superposition ends.
 TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
   for (TCalcMethod m : {cmLineSource, cmZylinder}) {
@@ -480,22 +517,37 @@ TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
     }
     const TParamFitResult fast = FitParameters(in, nullptr, 1);
     ASSERT_TRUE(fast.Converged);
-    const TRealFunction direct = [&](const TVec& p, std::span<const double>, std::span<const std::any>) {
-      double s = 0;
-      for (size_t i = 0; i < d.Times.size(); ++i) {
-        const double v =
-            TemperatureResponseSteps(m, steps, p[0], TrueRB, p[1], Radius, d.Times[i], Length) - d.DeltaT[i];
-        s += v * v;
-      }
-      return s;
-    };
-    TVec pars{in.RhoCP, in.Lambda};
-    double fMin = 0;
-    TOptStopReason stop = OptResNotFound;
-    SimplexMinimize(direct, pars, TVec{}, {}, fMin, stop, in.MaxIterations, in.FitTolerance);
-    ASSERT_EQ(stop, OptResConverged);
-    EXPECT_LE(Rel(fast.RhoCP, pars[0]), 1e-7);
-    EXPECT_LE(Rel(fast.Lambda, pars[1]), 1e-7);
+    ExpectTheExactFitsEnd(in, d, &steps, fast);
+  }
+}
+
+// A cylinder-source fit on the tabulated integral ends where a fit on the
+// exact integral ends: at a constant rate, and with steps at irregular times
+// (the lag table), on noisy data so that the minimum is no exact zero.
+TEST(FitParameters, CylinderFitsLikeTheExactIntegral) {
+  struct TCase {
+    const char* Name;
+    TVec Times;
+    bool Steps;
+  };
+  const TCase cases[] = {
+      {"constant rate, a day of minutes", SampleTimes(60, 24, 5, 6), false},
+      {"steps at jittered times", JitteredTimes(90), true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TMtx steps = RateSteps(c.Times);
+    const TMtx* s = c.Steps ? &steps : nullptr;
+    TSeries d = Synthetic(cmZylinder, c.Times, s);
+    for (size_t i = 0; i < d.DeltaT.size(); ++i) d.DeltaT[i] += 0.01 * std::sin(double(i));
+    TParamFitInput in = FitInput(cmZylinder, d, s);
+    if (c.Steps) {
+      TFitEvaluator e(d.Times, d.DeltaT, cmZylinder, s, 1);
+      ASSERT_TRUE(e.UsesLagTable());
+    }
+    const TParamFitResult fast = FitParameters(in, nullptr, 1);
+    ASSERT_TRUE(fast.Converged);
+    ExpectTheExactFitsEnd(in, d, s, fast);
   }
 }
 
