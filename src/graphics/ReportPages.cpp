@@ -60,11 +60,28 @@ QString Elided(TCanvas* ACanvas, const QString& AText, int AWidth) {
   return AText.left(lo) + dots;
 }
 
-// Every text of a header cut to a third of its width (its column).
-void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_list<QString*> ATexts) {
+// A "label: value" text too wide for its cell keeps its value and cuts its
+// label (a reading is what the page is for), unless that leaves less than a
+// few letters of the label; then the whole text is cut at its end.
+QString ElidedKeepingValue(TCanvas* ACanvas, const QString& AText, int AWidth) {
+  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
+  const qsizetype colon = AText.lastIndexOf(QStringLiteral(": "));
+  if (colon > 0) {
+    const QString value = AText.mid(colon);
+    const QString label = Elided(ACanvas, AText.left(colon), AWidth - ACanvas->TextWidth(value));
+    constexpr int MinLabelLetters = 6;
+    if (label.size() >= MinLabelLetters + 3 && ACanvas->TextWidth(label + value) <= AWidth) return label + value;
+  }
+  return Elided(ACanvas, AText, AWidth);
+}
+
+// Every text of a header cut to a third of its width (its column); readings
+// keep their values when asked.
+void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_list<QString*> ATexts,
+                  bool AKeepValues = false) {
   AHeader.DefaultFont.SetCanvasFont(ACanvas);
   const int w = AHeader.Width / 3 - 2 * AHeader.tx;
-  for (QString* t : ATexts) *t = Elided(ACanvas, *t, w);
+  for (QString* t : ATexts) *t = AKeepValues ? ElidedKeepingValue(ACanvas, *t, w) : Elided(ACanvas, *t, w);
 }
 
 // The location follows its label in the headers' first cell.
@@ -444,8 +461,8 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   FitTitleBlock(ACanvas);
   TDataHeader& d = DataHeader;
   d.Location = ElidedLocation(ACanvas, d, d.Location);
-  ElideColumns(ACanvas, d, {&d.PerformedBy, &d.Date, &d.PumpwellName, &d.StaticWaterlevel, &d.Testname,
-                            &d.Discharge, &d.TimeFrame, &d.HeatPeriod, &d.HearPower});
+  ElideColumns(ACanvas, d, {&d.PerformedBy, &d.Date, &d.PumpwellName, &d.Testname, &d.TimeFrame});
+  ElideColumns(ACanvas, d, {&d.StaticWaterlevel, &d.Discharge, &d.HeatPeriod, &d.HearPower}, true);
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;

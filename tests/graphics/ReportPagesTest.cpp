@@ -171,6 +171,21 @@ TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
     EXPECT_FALSE(Drew(c, QString::fromUtf8(line))) << line;
 }
 
+// A reading too long for its header cell keeps its value and cuts its label.
+TEST(ReportPages, HeaderCellsKeepTheirReadings) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  f.Trt.Test->Temperature->TempU = 22.1;
+  f.Trt.Test->BuildAllDataMtx();
+  TReportPages pages;
+  TRecordingCanvas c;
+  pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &c, 1);
+  bool reading = false;
+  for (const QString& t : c.Texts())
+    if (t.startsWith(QStringLiteral("Temperatur des")) && t.endsWith(QStringLiteral(": 22.1 °C"))) reading = true;
+  EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
+}
+
 TEST(ReportPages, WellsPagesListTheWells) {
   TProject project;
   project.Wells->Add(new TBorehole());
