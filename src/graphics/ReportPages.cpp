@@ -263,11 +263,11 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   if (dwq && !profileTest) {
     h.Fluid = FluidName(static_cast<int>(dwq->Fluid));
     const QString unit = QLatin1Char(' ') + dwq->StrDischarge();
-    if (dwq->Flow && dwq->Flow->Constant)
+    if (dwq->Flow && dwq->Flow->Constant && std::isfinite(dwq->Flow->ConstantRate))
       h.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + Fmt("0.####", dwq->Flow->ConstantRate) + unit;
-    else if (dwq->Flow)
+    else if (const double average = dwq->Flow ? dwq->GetAverageFlow() : NaN; std::isfinite(average))
       h.Discharge = InterfaceText("Gemittelter Durchfluss: ", "Average flow: ") + QLatin1Char(' ') +
-                    Fmt("0.####", dwq->GetAverageFlow()) + unit;
+                    Fmt("0.####", average) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
   h.Location = ElidedLocation(ACanvas, h, h.Location);
@@ -318,6 +318,11 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
   const QString lUnit = test->StrLength();
   auto mapLen = [&](double v) { return LengthText(v, test->Unit_LMap, lmapUnit); };
   auto len = [&](double v) { return LengthText(v, test->Unit_L, lUnit); };
+  // An entry whose value is missing is left out, as the coordinates' parts
+  // are, rather than printed as a bare label.
+  auto entry = [&](int AX, int AY, const QString& ALabel, const QString& AValue) {
+    if (!AValue.isEmpty()) ACanvas->TextOut(AX, AY, ALabel + AValue);
+  };
   auto bold = [&](bool on) {
     TCanvasFont f = ACanvas->Font();
     f.Bold = on;
@@ -335,29 +340,28 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
     if (!tube.isEmpty()) ACanvas->TextOut(x0, y, tube + (dwq ? FluidName(static_cast<int>(dwq->Fluid)) : QString()));
     bold(false);
     y += lh;
-    ACanvas->TextOut(x0, y, InterfaceText("Länge: ", "Length: ") + mapLen(B->CasingLength));
+    entry(x0, y, InterfaceText("Länge: ", "Length: "), mapLen(B->CasingLength));
     if (B->TubeType == ttCoax) {
-      ACanvas->TextOut(x1, y, InterfaceText("Hüllrohr, Durchmesser: ", "Outer tube, diameter: ") + len(2 * B->CasingRadius));
-      ACanvas->TextOut(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: ") + len(B->CasingThickness));
+      entry(x1, y, InterfaceText("Hüllrohr, Durchmesser: ", "Outer tube, diameter: "), len(2 * B->CasingRadius));
+      entry(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: "), len(B->CasingThickness));
       y += lh;
-      ACanvas->TextOut(x1, y, InterfaceText("Kernrohr, Durchmesser: ", "Inner tube, diameter: ") + len(2 * B->CoreTubeRadius));
-      ACanvas->TextOut(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: ") + len(B->CoreTubeWallThickness));
+      entry(x1, y, InterfaceText("Kernrohr, Durchmesser: ", "Inner tube, diameter: "), len(2 * B->CoreTubeRadius));
+      entry(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: "), len(B->CoreTubeWallThickness));
     } else {
-      ACanvas->TextOut(x1, y, InterfaceText("Durchmesser: ", "Diameter: ") + len(2 * B->CasingRadius));
-      ACanvas->TextOut(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: ") + len(B->CasingThickness));
+      entry(x1, y, InterfaceText("Durchmesser: ", "Diameter: "), len(2 * B->CasingRadius));
+      entry(x2, y, InterfaceText("Wandstärke: ", "Wall thickness: "), len(B->CasingThickness));
     }
   } else {
-    ACanvas->TextOut(x0, y, InterfaceText("Heizdrahtlänge: ", "Heating cable length: ") + mapLen(B->CasingLength));
-    ACanvas->TextOut(x1, y, InterfaceText("Abstand Messkabel-Heizdraht: ", "Distance sensing cable - heating cable: ") +
-                                len(B->BoringRadius));
+    entry(x0, y, InterfaceText("Heizdrahtlänge: ", "Heating cable length: "), mapLen(B->CasingLength));
+    entry(x1, y, InterfaceText("Abstand Messkabel-Heizdraht: ", "Distance sensing cable - heating cable: "), len(B->BoringRadius));
   }
   bold(true);
   ACanvas->TextOut(x0, y + lh, InterfaceText("Bohrung", "Borehole"));
   bold(false);
   const int y2 = y + 2 * lh;
-  ACanvas->TextOut(x0, y2, InterfaceText("Teufe: ", "Depth: ") + mapLen(B->Depth));
+  entry(x0, y2, InterfaceText("Teufe: ", "Depth: "), mapLen(B->Depth));
   if (!ADepthProfile)
-    ACanvas->TextOut(x1, y2, InterfaceText("Durchmesser: ", "Diameter: ") + len(2 * B->BoringRadius));
+    entry(x1, y2, InterfaceText("Durchmesser: ", "Diameter: "), len(2 * B->BoringRadius));
   if (!B->FillMaterial.isEmpty())
     ACanvas->TextOut(x2, y2, InterfaceText("Verpressmaterial: ", "Grouting material: ") + B->FillMaterial);
 

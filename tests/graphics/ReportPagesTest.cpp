@@ -12,6 +12,7 @@
 #include "platform/core/RecordingCanvas.h"
 
 #include <QFile>
+#include <limits>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -169,6 +170,24 @@ TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
   // Its missing rates and heating times leave their lines out, no bare units.
   for (const char* line : {"Heizperiode", "Durchfluss", "Wärmeleistung"})
     EXPECT_FALSE(Drew(c, QString::fromUtf8(line))) << line;
+}
+
+// An analysis page of a test whose flow rate and borehole sizes are not given
+// leaves those entries out instead of printing bare labels and units.
+TEST(ReportPages, AnalysisPageLeavesOutWhatIsNotGiven) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  f.Trt.Test->Flow->Constant = true;
+  f.Trt.Test->Flow->ConstantRate = std::numeric_limits<double>::quiet_NaN();
+  TBorehole* b = dynamic_cast<TBorehole*>(f.Trt.Test->TestBorehole());
+  ASSERT_NE(b, nullptr);
+  b->Depth = b->CasingRadius = b->CasingThickness = std::numeric_limits<double>::quiet_NaN();
+  TReportPages pages;
+  TRecordingCanvas c;
+  pages.DrawAnalysisPage(&f.Project, f.Trt.Test->Analysis(0), &c, {});
+  for (const char* label : {"Durchfluss", "Teufe", "Wandstärke"})
+    EXPECT_FALSE(Drew(c, QString::fromUtf8(label))) << label << ": " << c.Texts().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(Drew(c, QStringLiteral("Länge: ")));
 }
 
 // A reading too long for its header cell keeps its value and cuts its label.
