@@ -184,6 +184,7 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
   if (FDeltaT.size() != FTimes.size())
     throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
   FModel.assign(FTimes.size(), 0.0);
+  if (!Steps) FLogTimes = LogsOf(FTimes);
   double workNs = static_cast<double>(FTimes.size()) * KernelNs(FMethod);
   if (Steps) {
     FStepped = true;
@@ -289,6 +290,8 @@ void TFitEvaluator::BuildLagTable(const TMtx& Steps) {
   for (size_t k = 0; k < FLagKeys.size(); ++k) FLags[k] = static_cast<double>(FLagKeys[k]) / 1000.0;
   FKernel.assign(FLags.size(), 0.0);
   FOwnKernel.assign(FOwnTimes.size(), 0.0);
+  FLogLags = LogsOf(FLags);
+  FLogOwnTimes = LogsOf(FOwnTimes);
   // Each row's search for its lags starts where its own time would stand.
   const size_t nKeys = FLagKeys.size();
   FRowFirst.resize(rows);
@@ -441,6 +444,8 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
     FOwnTimes.push_back(FTimes[i]);
   }
   FOwnKernel.assign(FOwnTimes.size(), 0.0);
+  FLogGridLags = LogsOf(FGridLags);
+  FLogOwnTimes = LogsOf(FOwnTimes);
 
   // The changes on the grid, transformed once; each row reads the sum at its
   // place a − n0, and the plain sum of its changes for the kernel's mean.
@@ -467,8 +472,8 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
 }
 
 void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
-  Kernels(Model, FGridLags, FGridKernel);
-  Kernels(Model, FOwnTimes, FOwnKernel);
+  Kernels(Model, FGridLags, FGridKernel, FLogGridLags);
+  Kernels(Model, FOwnTimes, FOwnKernel, FLogOwnTimes);
   // The kernel less a value from its middle goes into the transform: the
   // rounding of the transform scales with what it carries, and the part taken
   // out is added back as that value times the sum of the changes.
@@ -496,11 +501,22 @@ const TCylinderTable* TFitEvaluator::CylinderTable(const TResponseModel& Model) 
   return FCylinderTable.get();
 }
 
-void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out) {
+TVec TFitEvaluator::LogsOf(std::span<const double> at) const {
+  if (FMethod != cmLineSource) return {};
+  TVec logs(at.size());
+  for (size_t i = 0; i < at.size(); ++i) logs[i] = std::log(at[i]);
+  return logs;
+}
+
+void TFitEvaluator::Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out,
+                            std::span<const double> logAt) {
   const TCylinderTable* table = CylinderTable(Model);
+  const bool logs = !table && Model.Method() == cmLineSource && logAt.size() == at.size();
   auto body = [&](size_t b, size_t e) {
     if (table)
       table->Kernels(Model, at.subspan(b, e - b), out.subspan(b, e - b));
+    else if (logs)
+      Model.LineKernels(at.subspan(b, e - b), logAt.subspan(b, e - b), out.subspan(b, e - b));
     else
       Model.Kernels(at.subspan(b, e - b), out.subspan(b, e - b));
   };
@@ -520,7 +536,7 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
   }
   if (!FStepped) {
     // m_i = RateFactor(q)·Kernel(t_i), exactly as TemperatureResponse forms it.
-    Kernels(model, FTimes, FModel);
+    Kernels(model, FTimes, FModel, FLogTimes);
     const double f = model.RateFactor(q);
     for (size_t i = 0; i < rows; ++i) FModel[i] = f * FModel[i];
   } else if (FConvolved) {
@@ -547,8 +563,8 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
     // A cancelled evaluation is not used; what it left is no value.
     if (IsCancelled()) std::fill(FModel.begin(), FModel.end(), NaN);
   } else {
-    Kernels(model, FLags, FKernel);
-    Kernels(model, FOwnTimes, FOwnKernel);
+    Kernels(model, FLags, FKernel, FLogLags);
+    Kernels(model, FOwnTimes, FOwnKernel, FLogOwnTimes);
     const int64_t* keys = FLagKeys.data();
     const size_t nKeys = FLagKeys.size();
     const double* kernel = FKernel.data();
@@ -576,12 +592,24 @@ std::span<const double> TFitEvaluator::ModelValues(double q, double rhoC, double
 
 double TFitEvaluator::SumOfSquares(double q, double rhoC, double RB, double lambda, double r, double H) {
   const std::span<const double> m = ModelValues(q, rhoC, RB, lambda, r, H);
-  double s = 0;
-  for (size_t i = 0; i < m.size(); ++i) {
-    const double d = m[i] - FDeltaT[i];
-    s += d * d;
+  // Four running sums over the rows i ≡ 0, 1, 2, 3 (mod 4), added as
+  // (s0 + s1) + (s2 + s3): a fixed order, so the same bits every time, and
+  // four additions in flight instead of one chain through all rows.
+  const size_t n = m.size();
+  const double* mv = m.data();
+  const double* dv = FDeltaT.data();
+  double s[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (size_t k = 0; k < 4; ++k) {
+      const double d = mv[i + k] - dv[i + k];
+      s[k] += d * d;
+    }
+  for (size_t k = 0; i < n; ++i, ++k) {
+    const double d = mv[i] - dv[i];
+    s[k] += d * d;
   }
-  return s;
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 // ---- Objectives ----
@@ -632,9 +660,14 @@ bool UsableRate(bool HasSteps, const TMtx& Steps, double q) {
 
 bool Positive(double v) { return std::isfinite(v) && v > 0; }
 
-std::vector<std::any> FitObjects(const TVec& Times, const TVec& DeltaT, TCalcMethod Method, bool HasSteps,
+// The series are moved in: the evaluator holds its own copy.
+std::vector<std::any> FitObjects(TVec&& Times, TVec&& DeltaT, TCalcMethod Method, bool HasSteps,
                                  const TMtx& Steps, TFitEvaluator* Evaluator) {
-  std::vector<std::any> o{Times, DeltaT, static_cast<int>(Method)};
+  std::vector<std::any> o;
+  o.reserve(5);
+  o.emplace_back(std::move(Times));
+  o.emplace_back(std::move(DeltaT));
+  o.emplace_back(static_cast<int>(Method));
   if (HasSteps) o.emplace_back(Steps);
   o.emplace_back(Evaluator);
   return o;
@@ -685,7 +718,7 @@ void Conclude(TResult& res, TOptControl* Control, bool usable) {
 // with the result concluded as cancelled, when Control's Cancel came while the
 // evaluator was built.
 template <class TInput, class TResult>
-bool PrepareEvaluation(const TVec& times, const TVec& deltaT, const TInput& In, int threads, TOptControl* Control,
+bool PrepareEvaluation(TVec&& times, TVec&& deltaT, const TInput& In, int threads, TOptControl* Control,
                        TResult& res, std::unique_ptr<TFitEvaluator>& evaluator, std::vector<std::any>& objects) {
   evaluator = std::make_unique<TFitEvaluator>(times, deltaT, In.Method, In.HasSteps ? &In.Steps : nullptr, threads,
                                               Control ? &Control->Cancel : nullptr);
@@ -693,7 +726,7 @@ bool PrepareEvaluation(const TVec& times, const TVec& deltaT, const TInput& In, 
     Conclude(res, Control, false);
     return false;
   }
-  objects = FitObjects(times, deltaT, In.Method, In.HasSteps, In.Steps, evaluator.get());
+  objects = FitObjects(std::move(times), std::move(deltaT), In.Method, In.HasSteps, In.Steps, evaluator.get());
   return true;
 }
 
@@ -719,7 +752,8 @@ TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, in
 
   std::unique_ptr<TFitEvaluator> evaluator;
   std::vector<std::any> objects;
-  if (!PrepareEvaluation(times, deltaT, In, threads, Control, res, evaluator, objects)) return res;
+  if (!PrepareEvaluation(std::move(times), std::move(deltaT), In, threads, Control, res, evaluator, objects))
+    return res;
   TVec pars;
   TVec consts;
   TRealFunction objective;
@@ -763,7 +797,8 @@ TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control
 
   std::unique_ptr<TFitEvaluator> evaluator;
   std::vector<std::any> objects;
-  if (!PrepareEvaluation(times, deltaT, In, threads, Control, res, evaluator, objects)) return res;
+  if (!PrepareEvaluation(std::move(times), std::move(deltaT), In, threads, Control, res, evaluator, objects))
+    return res;
   TVec pars{std::min(5e6, In.RhoCPBound), std::min(2.0, In.LambdaBound), std::min(0.5, In.RBBound)};
   const TVec lower{0, 0, 0};
   const TVec upper{In.RhoCPBound, In.LambdaBound, In.RBBound};

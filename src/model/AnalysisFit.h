@@ -112,7 +112,12 @@ public:
   double SumOfSquares(double q, double rhoC, double RB, double lambda, double r, double H);
 
 private:
-  void Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out);
+  // The model's kernels at the times at; logAt, when not empty, holds their
+  // logarithms for the line source (see TResponseModel::LineKernels).
+  void Kernels(const TResponseModel& Model, std::span<const double> at, std::span<double> out,
+               std::span<const double> logAt = {});
+  // ln t of every time for the line source's kernels (empty for the cylinder source).
+  TVec LogsOf(std::span<const double> at) const;
   // The table of the cylinder-source integral for the model's erf scale (null
   // for the line source).
   const TCylinderTable* CylinderTable(const TResponseModel& Model);
@@ -134,6 +139,7 @@ private:
   TVec FTimes;
   TVec FDeltaT;
   TVec FModel;
+  TVec FLogTimes;              // ln of the times, for the line source without steps
   int FThreadsWanted;
   const std::atomic<bool>* FCancel;
   std::unique_ptr<TWorkerPool> FPool;
@@ -154,6 +160,8 @@ private:
   std::vector<int64_t> FLagKeys;     // distinct lags in ms, ascending
   TVec FLags;                  // the same in s
   TVec FKernel;                // model kernel at each distinct lag
+  TVec FLogLags;               // ln of the lags and of the own times, for the line source
+  TVec FLogOwnTimes;
   size_t FPairs = 0;
 
   static constexpr uint32_t NoGrid = UINT32_MAX;
@@ -162,6 +170,7 @@ private:
   size_t FConvLags = 0;        // lags of the grid that enter the convolution
   TVec FGridLags;              // the grid's lags in s (the convolution's, then own times beyond them)
   TVec FGridKernel;            // model kernel at each of them
+  TVec FLogGridLags;           // ln of them, for the line source
   TVec FConvBuffer;            // the kernel into the transform, the sums out of it
   std::vector<std::complex<double>> FChangeSpectrum;  // transform of the changes on the grid
   std::vector<std::complex<double>> FSpectrum;

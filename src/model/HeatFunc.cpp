@@ -274,10 +274,29 @@ double LnGamma(double a) { return boost::math::lgamma(a, TQuietPolicy()); }
 
 }  // namespace
 
+namespace {
+
+// The well function's approximation has two logarithmic pieces below this u
+// and an exponential one above it.
+constexpr double E1LogPieces = 0.501257;
+
+// The logarithmic pieces for 0 < u <= E1LogPieces, with lnU = ln u. Written
+// without a branch so that loops over many u vectorise; the coefficients'
+// signs are folded in, which leaves every rounding as it was.
+inline double E1LogPiece(double u, double lnU) {
+  const bool small = u < 0.063097;
+  const double c0 = small ? -0.57683 : -0.563271;
+  const double c1 = small ? 0.999945 : 0.996011;
+  const double c2 = small ? 0.983655 : 0.947691;
+  const double c3 = small ? 0.043556 : -0.165432;
+  return c0 - c1 * lnU + c2 * u + c3 * (u * u);
+}
+
+}  // namespace
+
 double ExpIntegral(double u) {
   if (u <= 0) return 1;
-  if (u < 0.063097) return -0.57683 - 0.999945 * std::log(u) + 0.983655 * u + 0.043556 * (u * u);
-  if (u <= 0.501257) return -0.563271 - 0.996011 * std::log(u) + 0.947691 * u - 0.165432 * (u * u);
+  if (u <= E1LogPieces) return E1LogPiece(u, std::log(u));
   return 0.731276 * std::exp(-std::pow(u - 0.404919, 0.820728) / 0.54219);
 }
 
@@ -412,6 +431,39 @@ double TResponseModel::Kernel(double t) const {
 void TResponseModel::Kernels(std::span<const double> t, std::span<double> out) const {
   const size_t n = std::min(t.size(), out.size());
   for (size_t i = 0; i < n; ++i) out[i] = Kernel(t[i]);
+}
+
+void TResponseModel::LineKernels(std::span<const double> t, std::span<const double> logT,
+                                 std::span<double> out) const {
+  const size_t n = std::min({t.size(), logT.size(), out.size()});
+  if (FMethod != cmLineSource) {
+    Kernels(t.first(n), out.first(n));
+    return;
+  }
+  // ln u = ln(r²ρc/(4λ)) − ln t. u itself is formed as Kernel forms it, so the
+  // same piece of the approximation is taken; u outside the logarithmic
+  // pieces (early times, ρc or λ not above 0, NaN) goes through Kernel.
+  // The division by 4πλ becomes a product with its reciprocal (another
+  // rounding of at most half an ulp), which leaves one division per time.
+  const double lnA = std::log(FR2RhoC / FDenominator);
+  const double perFourPiLambda = 1 / FFourPiLambda;
+  constexpr size_t Block = 256;
+  double u[Block];
+  for (size_t b = 0; b < n; b += Block) {
+    const size_t m = std::min(Block, n - b);
+    const double* tb = t.data() + b;
+    const double* lb = logT.data() + b;
+    double* ob = out.data() + b;
+    int outside = 0;
+    for (size_t i = 0; i < m; ++i) {
+      u[i] = FR2RhoC / (FDenominator * tb[i]);
+      outside |= !(u[i] > 0 && u[i] <= E1LogPieces);
+    }
+    for (size_t i = 0; i < m; ++i) ob[i] = E1LogPiece(u[i], lnA - lb[i]) * perFourPiLambda + FRB;
+    if (!outside) continue;
+    for (size_t i = 0; i < m; ++i)
+      if (!(u[i] > 0 && u[i] <= E1LogPieces)) ob[i] = ExpIntegral(u[i]) / FFourPiLambda + FRB;
+  }
 }
 
 void TResponseModel::Responses(double q, std::span<const double> t, std::span<double> out) const {

@@ -98,6 +98,13 @@ public:
   double FromIntegral(double I) const { return FRB + I / FLambda; }
   // Kernels and responses at many times; out must be as long as t.
   void Kernels(std::span<const double> t, std::span<double> out) const;
+  // The line source's kernels at times whose natural logarithms are given
+  // (logT[i] = ln t[i], computed once by the caller): ln u is taken as
+  // ln(r²ρc/(4λ)) − ln t, one logarithm per call instead of one per time,
+  // and E1 is multiplied by 1/(4πλ). Within about 1e-14 relative of Kernel
+  // (ln u formed as a difference carries the rounding of the larger
+  // logarithm); the cylinder source goes to Kernels.
+  void LineKernels(std::span<const double> t, std::span<const double> logT, std::span<double> out) const;
   void Responses(double q, std::span<const double> t, std::span<double> out) const;
   // Equal to TemperatureResponseSteps with the same arguments.
   double ResponseSteps(const TMtx& ASteps, double t) const;

@@ -136,9 +136,9 @@ double MaxDifferenceToDirectSum(TFitEvaluator& e, TCalcMethod m, const TMtx& ste
   return worst;
 }
 
-// The line source exactly; the cylinder source's integral comes from its table,
-// within 1e-11 of the integral itself.
-TEST(FitEvaluator, ConstantRateGivesTheResponseExactly) {
+// The line source takes ln t once per row (within about 1e-14); the cylinder
+// source's integral comes from its table, within 1e-11 of the integral itself.
+TEST(FitEvaluator, ConstantRateGivesTheResponse) {
   const TVec times = SampleTimes(60, 24, 5, 6);
   for (TCalcMethod m : {cmLineSource, cmZylinder}) {
     SCOPED_TRACE(static_cast<int>(m));
@@ -148,16 +148,11 @@ TEST(FitEvaluator, ConstantRateGivesTheResponseExactly) {
     const auto values = e.ModelValues(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
     for (size_t i = 0; i < d.Times.size(); ++i) {
       const double mi = TemperatureResponse(m, 45, TrueRhoCP, TrueRB, TrueLambda, Radius, d.Times[i], Length);
-      if (m == cmZylinder) {
-        EXPECT_LE(Rel(values[i], mi), 1e-11) << d.Times[i];
-      }
+      EXPECT_LE(Rel(values[i], mi), m == cmZylinder ? 1e-11 : 1e-13) << d.Times[i];
       expected += (mi - d.DeltaT[i]) * (mi - d.DeltaT[i]);
     }
     const double sum = e.SumOfSquares(45, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
-    if (m == cmLineSource)
-      EXPECT_EQ(sum, expected);
-    else
-      EXPECT_LE(Rel(sum, expected), 1e-9);
+    EXPECT_LE(Rel(sum, expected), 1e-9);
   }
 }
 
@@ -417,7 +412,7 @@ TEST(FitObjectives, ParameterAndConstantLayout) {
       if (s) objects.emplace_back(*s);
       for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + (s ? " steps " : " constant ") + std::to_string(m));
-        EXPECT_LE(c.F(c.P, c.C, objects), s || m == cmZylinder ? 1e-20 : 0.0);
+        EXPECT_LE(c.F(c.P, c.C, objects), 1e-20);
         TVec off = c.P;
         off[0] *= 1.01;
         EXPECT_GT(c.F(off, c.C, objects), 0.0);
@@ -521,28 +516,34 @@ TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
   }
 }
 
-// A cylinder-source fit on the tabulated integral ends where a fit on the
-// exact integral ends: at a constant rate, and with steps at irregular times
-// (the lag table), on noisy data so that the minimum is no exact zero.
-TEST(FitParameters, CylinderFitsLikeTheExactIntegral) {
+// A fit on the evaluator's shortcuts ends where a fit on the model's own
+// functions ends: the line source with ln t taken once per row and the
+// cylinder source on the tabulated integral, at a constant rate, and with
+// steps at irregular times (the lag table), on noisy data so that the minimum
+// is no exact zero.
+TEST(FitParameters, FitsLikeTheModelsOwnFunctions) {
   struct TCase {
     const char* Name;
+    TCalcMethod Method;
     TVec Times;
     bool Steps;
   };
   const TCase cases[] = {
-      {"constant rate, a day of minutes", SampleTimes(60, 24, 5, 6), false},
-      {"steps at jittered times", JitteredTimes(90), true},
+      {"line source, constant rate, three days of minutes", cmLineSource, SampleTimes(60, 72), false},
+      {"line source, constant rate, from the first seconds", cmLineSource, SampleTimes(5, 24, 5, 6), false},
+      {"line source, steps at jittered times", cmLineSource, JitteredTimes(90), true},
+      {"cylinder source, constant rate, a day of minutes", cmZylinder, SampleTimes(60, 24, 5, 6), false},
+      {"cylinder source, steps at jittered times", cmZylinder, JitteredTimes(90), true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const TMtx steps = RateSteps(c.Times);
     const TMtx* s = c.Steps ? &steps : nullptr;
-    TSeries d = Synthetic(cmZylinder, c.Times, s);
+    TSeries d = Synthetic(c.Method, c.Times, s);
     for (size_t i = 0; i < d.DeltaT.size(); ++i) d.DeltaT[i] += 0.01 * std::sin(double(i));
-    TParamFitInput in = FitInput(cmZylinder, d, s);
+    TParamFitInput in = FitInput(c.Method, d, s);
     if (c.Steps) {
-      TFitEvaluator e(d.Times, d.DeltaT, cmZylinder, s, 1);
+      TFitEvaluator e(d.Times, d.DeltaT, c.Method, s, 1);
       ASSERT_TRUE(e.UsesLagTable());
     }
     const TParamFitResult fast = FitParameters(in, nullptr, 1);

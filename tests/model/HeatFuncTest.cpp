@@ -242,6 +242,52 @@ TEST(ResponseModel, BitForBitEqualToTheSingleCalls) {
   }
 }
 
+// The line source's kernels from given logarithms of the times take the same
+// piece of the well function as Kernel and agree with it to rounding; where u
+// leaves the logarithmic pieces (early times, ρc or λ not above 0, NaN) they
+// are Kernel's own values.
+TEST(ResponseModel, LineKernelsFromLogarithmsOfTheTimes) {
+  struct TCase {
+    const char* Name;
+    double RhoC, Lambda;
+  };
+  const TCase cases[] = {
+      {"ground", 2.2e6, 2.4},     {"thin grout", 1.2e6, 0.6}, {"rock", 3.1e6, 5.5},
+      {"rhoC 0", 0, 2.4},         {"rhoC < 0", -2e6, 2.4},    {"lambda < 0", 2.2e6, -1.5},
+      {"lambda NaN", 2.2e6, NaN}, {"rhoC inf", INFINITY, 2.4}};
+  std::vector<double> t;
+  for (double x = 1e-3; x < 1e8; x *= 1.0137) t.push_back(x);
+  // Times at which u falls next to either threshold of the pieces.
+  const double a = 0.07 * 0.07 * 2.2e6 / (4 * 2.4);
+  for (double u : {0.063097, 0.501257})
+    for (double f : {1 - 1e-15, 1.0, 1 + 1e-15}) t.push_back(a / (u * f));
+  std::vector<double> logT(t.size()), out(t.size());
+  for (size_t i = 0; i < t.size(); ++i) logT[i] = std::log(t[i]);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TResponseModel model(cmLineSource, c.RhoC, 0.09, c.Lambda, 0.07, 1);
+    model.LineKernels(t, logT, out);
+    for (size_t i = 0; i < t.size(); ++i) {
+      const double k = model.Kernel(t[i]);
+      if (std::isnan(k)) {
+        EXPECT_TRUE(std::isnan(out[i])) << t[i];
+        continue;
+      }
+      const double u = 0.07 * 0.07 * c.RhoC / (4 * c.Lambda * t[i]);
+      if (!(u > 0 && u <= 0.501257))
+        EXPECT_EQ(out[i], k) << t[i];
+      else
+        EXPECT_LE(std::fabs(out[i] - k), 1e-13 * std::fabs(k)) << t[i];
+    }
+  }
+  // The cylinder source has no such shortcut: its own kernels.
+  const TResponseModel cylinder(cmZylinder, 2.2e6, 0.09, 2.4, 0.07, 1);
+  std::vector<double> k(t.size());
+  cylinder.Kernels(std::span(t).first(200), std::span(k).first(200));
+  cylinder.LineKernels(std::span(t).first(200), std::span(logT).first(200), std::span(out).first(200));
+  for (size_t i = 0; i < 200; ++i) EXPECT_EQ(out[i], k[i]);
+}
+
 TEST(ResponseModel, SameResultsFromSeveralThreads) {
   std::vector<double> t;
   for (int i = 1; i <= 200; ++i) t.push_back(i * 1300.0);
