@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <numbers>
 #include <utility>
@@ -292,6 +295,30 @@ inline double E1LogPiece(double u, double lnU) {
   return c0 - c1 * lnU + c2 * u + c3 * (u * u);
 }
 
+// u[i] = r2RhoC / (denominator · t[i]) as Kernel forms it, and whether
+// 0 < u[i] <= E1LogPieces for every i (false for a NaN). With SSE2 two at a
+// time: a plain loop's comparisons keep it from vectorising.
+bool LogPieceArguments(double r2RhoC, double denominator, const double* t, double* u, size_t n) {
+  size_t i = 0;
+  bool all = true;
+#ifdef __SSE2__
+  const __m128d a = _mm_set1_pd(r2RhoC), d = _mm_set1_pd(denominator), zero = _mm_setzero_pd(),
+                limit = _mm_set1_pd(E1LogPieces);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (; i + 2 <= n; i += 2) {
+    const __m128d v = _mm_div_pd(a, _mm_mul_pd(d, _mm_loadu_pd(t + i)));
+    _mm_storeu_pd(u + i, v);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpgt_pd(v, zero), _mm_cmple_pd(v, limit)));
+  }
+  all = _mm_movemask_pd(inside) == 3;
+#endif
+  for (; i < n; ++i) {
+    u[i] = r2RhoC / (denominator * t[i]);
+    all = all && u[i] > 0 && u[i] <= E1LogPieces;
+  }
+  return all;
+}
+
 }  // namespace
 
 double ExpIntegral(double u) {
@@ -448,19 +475,15 @@ void TResponseModel::LineKernels(std::span<const double> t, std::span<const doub
   const double lnA = std::log(FR2RhoC / FDenominator);
   const double perFourPiLambda = 1 / FFourPiLambda;
   constexpr size_t Block = 256;
-  double u[Block];
+  alignas(16) double u[Block];
   for (size_t b = 0; b < n; b += Block) {
     const size_t m = std::min(Block, n - b);
     const double* tb = t.data() + b;
     const double* lb = logT.data() + b;
     double* ob = out.data() + b;
-    int outside = 0;
-    for (size_t i = 0; i < m; ++i) {
-      u[i] = FR2RhoC / (FDenominator * tb[i]);
-      outside |= !(u[i] > 0 && u[i] <= E1LogPieces);
-    }
+    const bool inside = LogPieceArguments(FR2RhoC, FDenominator, tb, u, m);
     for (size_t i = 0; i < m; ++i) ob[i] = E1LogPiece(u[i], lnA - lb[i]) * perFourPiLambda + FRB;
-    if (!outside) continue;
+    if (inside) continue;
     for (size_t i = 0; i < m; ++i)
       if (!(u[i] > 0 && u[i] <= E1LogPieces)) ob[i] = ExpIntegral(u[i]) / FFourPiLambda + FRB;
   }
