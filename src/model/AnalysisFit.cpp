@@ -373,6 +373,67 @@ bool TFitEvaluator::CollectLags() {
   return true;
 }
 
+namespace {
+
+// Classes of times off the grid's interval that a convolution takes on, and
+// the bytes its buffers may take.
+constexpr size_t MaxGridClasses = 8;
+constexpr size_t ConvolutionMemoryCap = size_t(256) << 20;
+
+int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+
+// The interval of a common grid of the times: the greatest common divisor of
+// the intervals between consecutive times that recur (a logger's interval,
+// and multiples of it), leaving out an odd interval that does not recur (a
+// logger that once took a second longer); the times after it lie on the grid
+// with another remainder. Without any recurring interval, the divisor of all
+// of them.
+int64_t GridStep(std::vector<int64_t> rowKeys, const std::vector<int64_t>& changeKeys) {
+  std::vector<int64_t> intervals;
+  intervals.reserve(rowKeys.size() + changeKeys.size());
+  auto add = [&](const std::vector<int64_t>& keys) {
+    for (size_t i = 1; i < keys.size(); ++i)
+      if (keys[i] != keys[i - 1]) intervals.push_back(keys[i] - keys[i - 1]);
+  };
+  std::sort(rowKeys.begin(), rowKeys.end());
+  add(rowKeys);
+  add(changeKeys);
+  if (intervals.empty()) return 1;
+  int64_t all = 0;
+  for (int64_t d : intervals) all = std::gcd(all, d);
+  std::sort(intervals.begin(), intervals.end());
+  const size_t recurring = std::max<size_t>(2, intervals.size() / 100);
+  int64_t g = 0;
+  for (size_t i = 0; i < intervals.size();) {
+    size_t j = i + 1;
+    while (j < intervals.size() && intervals[j] == intervals[i]) ++j;
+    if (j - i >= recurring) g = std::gcd(g, intervals[i]);
+    i = j;
+  }
+  return g > 0 ? g : all;
+}
+
+// The remainders of the keys past base on a grid of interval g, ascending;
+// false when there are more than MaxGridClasses.
+bool GridClasses(const std::vector<int64_t>& keys, int64_t base, int64_t g, std::vector<int64_t>& classes) {
+  classes.clear();
+  for (int64_t k : keys) {
+    const int64_t c = FloorMod(k - base, g);
+    if (!classes.empty() && classes.back() == c) continue;
+    if (std::find(classes.begin(), classes.end(), c) != classes.end()) continue;
+    if (classes.size() == MaxGridClasses) return false;
+    classes.push_back(c);
+  }
+  std::sort(classes.begin(), classes.end());
+  return true;
+}
+
+size_t ClassOf(const std::vector<int64_t>& classes, int64_t remainder) {
+  return static_cast<size_t>(std::lower_bound(classes.begin(), classes.end(), remainder) - classes.begin());
+}
+
+}  // namespace
+
 bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   const size_t rows = FTimes.size();
   const size_t changes = FChangeKeys.size();
@@ -380,20 +441,36 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   // The rows count the leading steps below their time; that is the set of
   // changes before their time only when the steps are in order.
   if (!std::is_sorted(StepKeys.begin(), StepKeys.end())) return false;
-  // The grid: rows at R0 + a·g, changes at S0 + b·g, lags D + n·g with
-  // D = R0 − S0.
+  // The grid: rows at R0 + ρ + a·g, changes at S0 + σ + b·g, with the
+  // remainders ρ and σ from a few classes (one each when every time is on the
+  // grid). The lags of a row of class ρ after a change of class σ are
+  // δ + n·g with δ = R0 − S0 + ρ − σ and n = a − b: one grid of lags for each
+  // offset δ, and for each class of rows a sum of convolutions, one for each
+  // class of changes, formed by FFT as one.
   const int64_t r0 = *std::min_element(FRowKeys.begin(), FRowKeys.end());
   const int64_t s0 = FChangeKeys.front();
-  int64_t g = 0;
-  for (int64_t k : FRowKeys) g = std::gcd(g, k - r0);
-  for (int64_t k : FChangeKeys) g = std::gcd(g, k - s0);
-  if (g == 0) g = 1;
-  const int64_t rowSpan = (*std::max_element(FRowKeys.begin(), FRowKeys.end()) - r0) / g;
-  const int64_t d = r0 - s0;
-  // The first lag of the grid above 0 is D + n0·g; the convolution's place k
-  // stands for n = k + n0.
-  const int64_t n0 = FloorDiv(-d, g) + 1;
-  const int64_t lags = rowSpan - n0 + 1;  // places 0 ... lags − 1 are ever asked for
+  const int64_t g = GridStep(FRowKeys, FChangeKeys);
+  std::vector<int64_t> rowClasses, changeClasses;
+  if (!GridClasses(FRowKeys, r0, g, rowClasses) || !GridClasses(FChangeKeys, s0, g, changeClasses)) return false;
+  const size_t nRowClasses = rowClasses.size(), nChangeClasses = changeClasses.size();
+  std::vector<int64_t> offsets;
+  for (int64_t rho : rowClasses)
+    for (int64_t sigma : changeClasses) offsets.push_back(r0 - s0 + rho - sigma);
+  std::sort(offsets.begin(), offsets.end());
+  offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  const size_t nGrids = offsets.size();
+  auto gridOf = [&](int64_t delta) {
+    return static_cast<uint32_t>(std::lower_bound(offsets.begin(), offsets.end(), delta) - offsets.begin());
+  };
+
+  // n0: the first n of each grid whose lag is above 0; the convolution's place
+  // k stands for n = k + nMin.
+  int64_t maxA = 0;
+  for (int64_t k : FRowKeys) maxA = std::max(maxA, FloorDiv(k - r0, g));
+  std::vector<int64_t> n0(nGrids);
+  for (size_t d = 0; d < nGrids; ++d) n0[d] = FloorDiv(-offsets[d], g) + 1;
+  const int64_t nMin = *std::min_element(n0.begin(), n0.end());
+  const int64_t lags = maxA - nMin + 1;  // places 0 ... lags − 1 are ever asked for
   if (lags <= 0 || static_cast<uint64_t>(lags) > MaxConvolutionSize / 2) return false;
   // A grid much finer than the data (timestamps with the odd second more or
   // less give a grid of 1 s) would need the kernel at every lag of it, far
@@ -403,43 +480,71 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   const int64_t lastChange = std::min<int64_t>((FChangeKeys.back() - s0) / g, lags - 1);
   const size_t size = TRealFft::SizeFor(static_cast<size_t>(lags + lastChange));
   if (size > MaxConvolutionSize) return false;
+  const size_t buffers = nGrids + nRowClasses;
+  if (static_cast<double>(buffers) * static_cast<double>(size) * 3 * sizeof(double) >
+      static_cast<double>(ConvolutionMemoryCap))
+    return false;
 
-  // Each row's own time among the grid's lags where it is one exactly; the
-  // grid reaches on past the convolution's lags for them when that is short.
-  std::vector<uint32_t> ownGrid(rows, NoGrid);
-  int64_t gridLength = lags;
+  // The lags of each grid: n0 ... maxA, and on past them for rows whose own
+  // time is a lag of the grid (up to as many again as there are rows).
+  std::vector<int64_t> count(nGrids), length(nGrids);
+  for (size_t d = 0; d < nGrids; ++d) length[d] = count[d] = std::max<int64_t>(0, maxA - n0[d] + 1);
+  struct TOwnPlace {
+    uint32_t Grid = NoGrid;
+    int64_t Place = 0;
+  };
+  std::vector<TOwnPlace> ownPlace(rows);
   size_t ownOnGrid = 0;
   for (size_t i = 0; i < rows; ++i) {
     if (FRowOwn[i] != OwnInTable) continue;
-    const int64_t off = FRowKeys[i] - d;
-    if (off % g != 0) continue;
-    const int64_t k = off / g - n0;
-    if (k < 0 || k >= lags + static_cast<int64_t>(rows)) continue;
-    ownGrid[i] = static_cast<uint32_t>(k);
-    gridLength = std::max(gridLength, k + 1);
-    ++ownOnGrid;
+    for (size_t d = 0; d < nGrids; ++d) {
+      const int64_t off = FRowKeys[i] - offsets[d];
+      if (FloorMod(off, g) != 0) continue;
+      const int64_t k = FloorDiv(off, g) - n0[d];
+      if (k < 0 || k >= count[d] + static_cast<int64_t>(rows)) continue;
+      ownPlace[i] = {static_cast<uint32_t>(d), k};
+      length[d] = std::max(length[d], k + 1);
+      ++ownOnGrid;
+      break;
+    }
   }
   const size_t ownOff = rows - ownOnGrid;
+  const size_t gridLength = static_cast<size_t>(std::accumulate(length.begin(), length.end(), int64_t(0)));
 
   // Cost per call against the lag table's (which holds at most one lag per
-  // place of the grid, and adds a term per pair).
+  // place of each grid, and adds a term per pair).
   const double kNs = KernelNs(FMethod);
-  const double convNs = static_cast<double>(gridLength + ownOff) * kNs + FftCostNs(size);
-  const double tableNs = static_cast<double>(std::min<size_t>(FPairs, lags) + rows) * kNs +
+  const double convNs = static_cast<double>(gridLength + ownOff) * kNs +
+                        static_cast<double>(buffers) * FftCostNs(size) / 2;
+  const double tableNs = static_cast<double>(std::min<size_t>(FPairs, static_cast<size_t>(lags) * nGrids) + rows) * kNs +
                          static_cast<double>(FPairs) * PairNs;
   if (convNs >= tableNs) return false;
 
   FConvolved = true;
   FConvLags = static_cast<size_t>(lags);
-  FGridLags.resize(static_cast<size_t>(gridLength));
-  for (int64_t k = 0; k < gridLength; ++k)
-    FGridLags[k] = static_cast<double>(d + (k + n0) * g) / 1000.0;
+  FGrids.resize(nGrids);
+  size_t first = 0;
+  for (size_t d = 0; d < nGrids; ++d) {
+    FGrids[d] = {static_cast<size_t>(n0[d] - nMin), first, static_cast<size_t>(count[d])};
+    first += static_cast<size_t>(length[d]);
+  }
+  FGridLags.resize(gridLength);
+  for (size_t d = 0; d < nGrids; ++d)
+    for (int64_t k = 0; k < length[d]; ++k)
+      FGridLags[FGrids[d].First + k] = static_cast<double>(offsets[d] + (k + n0[d]) * g) / 1000.0;
   FGridKernel.assign(FGridLags.size(), 0.0);
-  // Rows whose own time is no lag of the grid are evaluated at that time.
+  // The kernel's middle value taken out of every transform: the middle of the
+  // longest grid.
+  const auto longest = std::max_element(count.begin(), count.end()) - count.begin();
+  FMeanAt = FGrids[longest].First + FGrids[longest].Count / 2;
+  // Rows whose own time is no lag of a grid are evaluated at that time.
   FOwnTimes = TVec();
-  FRowOwnGrid = std::move(ownGrid);
+  FRowOwnGrid.assign(rows, NoGrid);
   for (size_t i = 0; i < rows; ++i) {
-    if (FRowOwnGrid[i] != NoGrid) continue;
+    if (ownPlace[i].Grid != NoGrid) {
+      FRowOwnGrid[i] = static_cast<uint32_t>(FGrids[ownPlace[i].Grid].First + ownPlace[i].Place);
+      continue;
+    }
     FRowOwn[i] = static_cast<uint32_t>(FOwnTimes.size());
     FOwnTimes.push_back(FTimes[i]);
   }
@@ -447,23 +552,44 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   FLogGridLags = LogsOf(FGridLags);
   FLogOwnTimes = LogsOf(FOwnTimes);
 
-  // The changes on the grid, transformed once; each row reads the sum at its
-  // place a − n0, and the plain sum of its changes for the kernel's mean.
+  // The changes of each class on the grid, transformed once; each pair of
+  // classes takes the grid of its offset.
   FFft = std::make_unique<TRealFft>(size);
-  FConvBuffer.assign(size, 0.0);
-  for (size_t j = 0; j < changes; ++j) {
-    const int64_t b = (FChangeKeys[j] - s0) / g;
-    if (b < lags) FConvBuffer[b] += FChangeRates[j];
+  const size_t bins = FFft->Bins();
+  FChangeClasses = nChangeClasses;
+  FPairGrid.resize(nRowClasses * nChangeClasses);
+  for (size_t rho = 0; rho < nRowClasses; ++rho)
+    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma)
+      FPairGrid[rho * nChangeClasses + sigma] = gridOf(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
+  FChangeSpectra.assign(nChangeClasses * bins, {});
+  {
+    TVec buffer(size);
+    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma) {
+      std::fill(buffer.begin(), buffer.end(), 0.0);
+      for (size_t j = 0; j < changes; ++j) {
+        const int64_t off = FChangeKeys[j] - s0;
+        if (FloorMod(off, g) != changeClasses[sigma]) continue;
+        const int64_t b = FloorDiv(off, g);
+        if (b < lags) buffer[b] += FChangeRates[j];
+      }
+      FFft->Forward(buffer, std::span(FChangeSpectra).subspan(sigma * bins, bins));
+    }
   }
-  FChangeSpectrum.assign(FFft->Bins(), {});
-  FSpectrum.assign(FFft->Bins(), {});
-  FFft->Forward(FConvBuffer, FChangeSpectrum);
+  FKernelBuffers.assign(nGrids * size, 0.0);
+  FGridSpectra.assign(nGrids * bins, {});
+  FClassBuffers.assign(nRowClasses * size, 0.0);
+  FClassSpectra.assign(nRowClasses * bins, {});
+  // Each row reads the sum of its class at its place a − nMin, and the plain
+  // sum of its changes for the kernel's middle value.
   TVec prefix(changes + 1, 0.0);
   for (size_t j = 0; j < changes; ++j) prefix[j + 1] = prefix[j] + FChangeRates[j];
+  FRowClass.assign(rows, 0);
   FRowGrid.assign(rows, NoGrid);
   FRowChangeSum.assign(rows, 0.0);
   for (size_t i = 0; i < rows; ++i) {
-    const int64_t k = (FRowKeys[i] - r0) / g - n0;
+    const int64_t off = FRowKeys[i] - r0;
+    FRowClass[i] = static_cast<uint8_t>(ClassOf(rowClasses, FloorMod(off, g)));
+    const int64_t k = FloorDiv(off, g) - nMin;
     if (k >= 0 && FRowChanges[i] > 0) FRowGrid[i] = static_cast<uint32_t>(k);
     FRowChangeSum[i] = prefix[FRowChanges[i]];
   }
@@ -477,19 +603,51 @@ void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
   // The kernel less a value from its middle goes into the transform: the
   // rounding of the transform scales with what it carries, and the part taken
   // out is added back as that value times the sum of the changes.
-  const double mean = FGridKernel[FConvLags / 2];
-  std::fill(FConvBuffer.begin(), FConvBuffer.end(), 0.0);
-  for (size_t k = 0; k < FConvLags; ++k) FConvBuffer[k] = FGridKernel[k] - mean;
-  FFft->Forward(FConvBuffer, FSpectrum);
-  for (size_t k = 0; k < FSpectrum.size(); ++k) {
-    const std::complex<double> a = FSpectrum[k], b = FChangeSpectrum[k];
-    FSpectrum[k] = {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
-  }
-  FFft->Inverse(FSpectrum, FConvBuffer);
+  const double mean = FGridKernel[FMeanAt];
+  const size_t size = FFft->Size();
+  const size_t bins = FFft->Bins();
+  auto transformKernels = [&](size_t b, size_t e) {
+    for (size_t d = b; d < e; ++d) {
+      const TConvGrid& grid = FGrids[d];
+      const std::span<double> buffer = std::span(FKernelBuffers).subspan(d * size, size);
+      std::fill(buffer.begin(), buffer.end(), 0.0);
+      const double* kernel = FGridKernel.data() + grid.First;
+      double* at = buffer.data() + grid.Skip;
+      for (size_t k = 0; k < grid.Count; ++k) at[k] = kernel[k] - mean;
+      FFft->Forward(buffer, std::span(FGridSpectra).subspan(d * bins, bins));
+    }
+  };
+  // For each class of rows the products with the changes of each class, in
+  // class order, back by one inverse transform.
+  const size_t rowClasses = FClassBuffers.size() / size;
+  auto sumClasses = [&](size_t b, size_t e) {
+    for (size_t rho = b; rho < e; ++rho) {
+      std::complex<double>* sum = FClassSpectra.data() + rho * bins;
+      for (size_t sigma = 0; sigma < FChangeClasses; ++sigma) {
+        const std::complex<double>* a = FGridSpectra.data() + FPairGrid[rho * FChangeClasses + sigma] * bins;
+        const std::complex<double>* c = FChangeSpectra.data() + sigma * bins;
+        for (size_t k = 0; k < bins; ++k) {
+          const std::complex<double> p{a[k].real() * c[k].real() - a[k].imag() * c[k].imag(),
+                                       a[k].real() * c[k].imag() + a[k].imag() * c[k].real()};
+          sum[k] = sigma == 0 ? p : sum[k] + p;
+        }
+      }
+      FFft->Inverse(std::span(FClassSpectra).subspan(rho * bins, bins),
+                    std::span(FClassBuffers).subspan(rho * size, size));
+    }
+  };
+  if (FPool && FGrids.size() > 1)
+    FPool->For(FGrids.size(), 1, transformKernels);
+  else
+    transformKernels(0, FGrids.size());
+  if (FPool && rowClasses > 1)
+    FPool->For(rowClasses, 1, sumClasses);
+  else
+    sumClasses(0, rowClasses);
   const size_t rows = FTimes.size();
   for (size_t i = 0; i < rows; ++i) {
     double m = FFirstRate * (FRowOwnGrid[i] != NoGrid ? FGridKernel[FRowOwnGrid[i]] : FOwnKernel[FRowOwn[i]]);
-    if (FRowGrid[i] != NoGrid) m += mean * FRowChangeSum[i] + FConvBuffer[FRowGrid[i]];
+    if (FRowGrid[i] != NoGrid) m += mean * FRowChangeSum[i] + FClassBuffers[FRowClass[i] * size + FRowGrid[i]];
     FModel[i] = m;
   }
 }

@@ -54,7 +54,11 @@ class TWorkerPool;
 // convolution of the changes of rate with the kernel at the grid's lags. It is
 // then formed by FFT, O(N log N) per call instead of a term per pair: the
 // kernel is evaluated once per lag of the grid, the transform of the changes
-// is made once. Its rounding differs from the sum in step order by far less
+// is made once. The grid's interval is the one the times keep between them;
+// times that leave it by an odd interval (a logger that once took a second
+// longer) fall into a few classes by their remainder, and each pair of a
+// class of rows and a class of changes is a convolution on the grid of lags
+// of their offset (one transform per offset and one back per class of rows). Its rounding differs from the sum in step order by far less
 // than 1e-9 relative (the kernel's mean is taken out of the transform and
 // added back exactly with the sum of the changes).
 //
@@ -92,6 +96,9 @@ public:
   bool UsesConvolution() const { return FConvolved; }
   // Length of the transform of the convolution (0 without it).
   size_t ConvolutionSize() const { return FFft ? FFft->Size() : 0; }
+  // Grids of lags of the convolution: one per offset between a class of rows
+  // and a class of changes off the grid's interval (1 when all lie on it).
+  size_t ConvolutionGrids() const { return FGrids.size(); }
   // Distinct lags held in the table (0 without one).
   size_t LagTableSize() const { return FLags.size(); }
   // Model evaluations per call: one per row without steps; with steps one per
@@ -165,15 +172,28 @@ private:
   size_t FPairs = 0;
 
   static constexpr uint32_t NoGrid = UINT32_MAX;
+  // One grid of lags of the convolution: the lags δ + n·g of one offset δ.
+  struct TConvGrid {
+    size_t Skip;   // places of the convolution before its first lag above 0
+    size_t First;  // where its kernel values start in FGridLags
+    size_t Count;  // lags that enter the convolution (own times may follow)
+  };
   bool FConvolved = false;
   std::unique_ptr<TRealFft> FFft;
-  size_t FConvLags = 0;        // lags of the grid that enter the convolution
-  TVec FGridLags;              // the grid's lags in s (the convolution's, then own times beyond them)
+  size_t FConvLags = 0;        // places of the convolution that rows read
+  std::vector<TConvGrid> FGrids;
+  TVec FGridLags;              // the grids' lags in s, grid after grid
   TVec FGridKernel;            // model kernel at each of them
   TVec FLogGridLags;           // ln of them, for the line source
-  TVec FConvBuffer;            // the kernel into the transform, the sums out of it
-  std::vector<std::complex<double>> FChangeSpectrum;  // transform of the changes on the grid
-  std::vector<std::complex<double>> FSpectrum;
+  size_t FMeanAt = 0;          // the kernel value taken out of the transforms
+  size_t FChangeClasses = 0;
+  std::vector<uint32_t> FPairGrid;    // grid of each pair of row class and change class
+  std::vector<std::complex<double>> FChangeSpectra;  // transform of each class's changes
+  TVec FKernelBuffers;                // each grid's kernel into its transform
+  std::vector<std::complex<double>> FGridSpectra;
+  TVec FClassBuffers;                 // the sums of each class of rows
+  std::vector<std::complex<double>> FClassSpectra;
+  std::vector<uint8_t> FRowClass;     // each row's class
   std::vector<uint32_t> FRowGrid;     // each row's place in the convolution, or NoGrid when no change counts
   std::vector<uint32_t> FRowOwnGrid;  // each row's own time among FGridLags, or NoGrid
   TVec FRowChangeSum;          // sum of the changes that count for each row

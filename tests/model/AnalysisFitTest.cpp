@@ -126,13 +126,17 @@ TVec JitteredTimes(int n) {
 // ---- The evaluator against the direct sums ----
 
 // Largest relative difference between the evaluator's model values and
-// TemperatureResponseSteps at its rows.
-double MaxDifferenceToDirectSum(TFitEvaluator& e, TCalcMethod m, const TMtx& steps, const TVec& rows) {
+// TemperatureResponseSteps at its rows (at every stride-th row and the last).
+double MaxDifferenceToDirectSum(TFitEvaluator& e, TCalcMethod m, const TMtx& steps, const TVec& rows,
+                                size_t stride = 1) {
   const auto values = e.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
   double worst = 0;
-  for (size_t i = 0; i < rows.size(); ++i)
+  auto check = [&](size_t i) {
     worst = std::max(worst, Rel(values[i], TemperatureResponseSteps(m, steps, TrueRhoCP, TrueRB, TrueLambda,
                                                                     Radius, rows[i], Length)));
+  };
+  for (size_t i = 0; i < rows.size(); i += stride) check(i);
+  if (!rows.empty()) check(rows.size() - 1);
   return worst;
 }
 
@@ -306,16 +310,29 @@ TVec Shifted(TVec t, double by) {
   return t;
 }
 
+// A logger that once took a second longer: every time from the given one on
+// is a second later.
+TVec OneSecondLateFrom(TVec t, double from) {
+  for (double& v : t)
+    if (v >= from) v += 1;
+  return t;
+}
+
 // Rows and steps on a common grid give the model values by a convolution; they
-// stay within 1e-9 of the direct superposition whatever the grid's shape. Times
-// off any common grid keep the exact evaluation.
+// stay within 1e-9 of the direct superposition whatever the grid's shape.
+// Times that leave the grid once by a second (a logger's interval that was
+// once a second longer) take a grid of lags for each offset between the rows'
+// and the changes' remainders. Times off any common grid keep the exact
+// evaluation.
 TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
   struct TCase {
     const char* Name;
     TVec Rows;
     TVec StepTimes;
     int Convolved;  // 1 by convolution, 0 not, −1 as it costs less
+    size_t Grids = 1;  // grids of lags when convolved
   };
+  const TVec lateRows = OneSecondLateFrom(SampleTimes(60, 24), 14 * 3600);
   const TVec minutes = SampleTimes(60, 24);
   TVec fiveMinutes;
   for (double t = 300; t <= 24 * 3600; t += 300) fiveMinutes.push_back(t);
@@ -330,6 +347,12 @@ TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
       {"steps before the first row and after the last", minutes, Shifted(SampleTimes(60, 30), -3 * 3600), 1},
       {"a few steps", minutes, TVec{0, 3 * 3600, 9 * 3600, 9 * 3600 + 60, 16 * 3600}, -1},
       {"jittered timestamps", JitteredTimes(600), JitteredTimes(600), 0},
+      {"an interval of 61 s once, a step every sample", lateRows, lateRows, 1, 3},
+      {"an interval of 61 s once in the steps", SampleTimes(60, 24), OneSecondLateFrom(minutes, 5 * 3600), 1, 2},
+      {"an interval of 61 s once in the rows", lateRows, minutes, 1, 2},
+      {"rows half a second after the steps, 61 s once", Shifted(lateRows, 0.5), lateRows, 1, 3},
+      {"an interval of 61 s at three places", OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600),
+       OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600), 1, 7},
   };
   for (const TCase& c : cases) {
     const TMtx steps = StepsAt(c.StepTimes);
@@ -339,7 +362,11 @@ TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
       if (c.Convolved >= 0) {
         EXPECT_EQ(e.UsesConvolution(), c.Convolved == 1);
       }
-      EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, c.Rows), 1e-9);
+      if (c.Convolved == 1) {
+        EXPECT_EQ(e.ConvolutionGrids(), c.Grids);
+      }
+      // The cylinder's direct sum integrates every pair: every fifth row.
+      EXPECT_LE(MaxDifferenceToDirectSum(e, m, steps, c.Rows, m == cmZylinder ? 5 : 1), 1e-9);
     }
   }
 }
@@ -369,18 +396,23 @@ TEST(FitEvaluator, ConvolutionKeepsSmallValuesAmongLargeChanges) {
 // The kernel values are shared out among threads, the transform is not: the
 // same bits whatever the number of threads, and from one call to the next.
 TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
-  const TVec rows = SampleTimes(20, 48);
-  const TMtx steps = RateSteps(rows);
-  TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
-  TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
-  ASSERT_TRUE(serial.UsesConvolution());
-  EXPECT_GT(parallel.Threads(), 1);
-  const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
-  const TVec va(a.begin(), a.end());
-  const auto b = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
-  EXPECT_EQ(va, TVec(b.begin(), b.end()));
-  const auto c = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
-  EXPECT_EQ(va, TVec(c.begin(), c.end()));
+  // On one grid, and on three grids whose transforms run side by side.
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "61 s once" : "one grid");
+    const TVec rows = late ? OneSecondLateFrom(SampleTimes(20, 48), 20 * 3600) : SampleTimes(20, 48);
+    const TMtx steps = RateSteps(rows);
+    TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
+    TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
+    ASSERT_TRUE(serial.UsesConvolution());
+    ASSERT_EQ(serial.ConvolutionGrids(), late ? 3u : 1u);
+    EXPECT_GT(parallel.Threads(), 1);
+    const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    const TVec va(a.begin(), a.end());
+    const auto b = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    EXPECT_EQ(va, TVec(b.begin(), b.end()));
+    const auto c = parallel.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
+    EXPECT_EQ(va, TVec(c.begin(), c.end()));
+  }
 }
 
 // ---- Objectives ----
@@ -497,22 +529,30 @@ void ExpectTheExactFitsEnd(const TParamFitInput& in, const TSeries& d, const TMt
   EXPECT_LE(Rel(fast.Lambda, pars[1]), 1e-7);
 }
 
-// A fit on the convolution ends where a fit on the direct superposition ends.
+// A fit on the convolution ends where a fit on the direct superposition ends,
+// also when the logger's interval was once a second longer (three grids of
+// lags; the line source only, whose direct sum over a day of minutes is quick).
 TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
-  for (TCalcMethod m : {cmLineSource, cmZylinder}) {
-    SCOPED_TRACE(int(m));
-    const TVec times = m == cmZylinder ? SampleTimes(900, 12) : SampleTimes(300, 12);
-    const TMtx steps = RateSteps(times);
-    TSeries d = Synthetic(m, times, &steps);
-    for (size_t i = 0; i < d.DeltaT.size(); ++i) d.DeltaT[i] += 0.01 * std::sin(double(i));
-    TParamFitInput in = FitInput(m, d, &steps);
-    {
-      TFitEvaluator e(d.Times, d.DeltaT, m, &steps, 1);
-      ASSERT_TRUE(e.UsesConvolution());
+  for (bool late : {false, true}) {
+    for (TCalcMethod m : {cmLineSource, cmZylinder}) {
+      if (late && m == cmZylinder) continue;
+      SCOPED_TRACE(testing::Message() << "method " << int(m) << (late ? ", 61 s once" : ""));
+      const TVec times = late                ? OneSecondLateFrom(SampleTimes(60, 24), 5 * 3600)
+                         : m == cmZylinder ? SampleTimes(900, 12)
+                                           : SampleTimes(300, 12);
+      const TMtx steps = RateSteps(times);
+      TSeries d = Synthetic(m, times, &steps);
+      for (size_t i = 0; i < d.DeltaT.size(); ++i) d.DeltaT[i] += 0.01 * std::sin(double(i));
+      TParamFitInput in = FitInput(m, d, &steps);
+      {
+        TFitEvaluator e(d.Times, d.DeltaT, m, &steps, 1);
+        ASSERT_TRUE(e.UsesConvolution());
+        ASSERT_EQ(e.ConvolutionGrids(), late ? 3u : 1u);
+      }
+      const TParamFitResult fast = FitParameters(in, nullptr, 1);
+      ASSERT_TRUE(fast.Converged);
+      ExpectTheExactFitsEnd(in, d, &steps, fast);
     }
-    const TParamFitResult fast = FitParameters(in, nullptr, 1);
-    ASSERT_TRUE(fast.Converged);
-    ExpectTheExactFitsEnd(in, d, &steps, fast);
   }
 }
 
