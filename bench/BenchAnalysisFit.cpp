@@ -8,11 +8,13 @@
 // sample (a swing of ±4 W/m around 50 W/m, a ripple, a cut to 5 W/m for half an
 // hour), as with a power-step filter of 0.
 //
-// Real test: the Varennes heating phase (bench/data/varennes-2024): the last
-// 72 h (4,320 rows) of 108.5 h of heating, times from the logger's timestamps
-// (some intervals of 61 s), the measured power at every sample as the steps
-// (6,509 steps, including the power cut), the mean fluid temperature above
-// 11.5 °C as the temperature difference; H = 208 m, r = 0.0825 m, Rb = 0.6.
+// Real test: the Varennes heating phase (bench/data/varennes-2024), times
+// from the logger's timestamps (one interval of 61 s after 105 h, another
+// after 168 h), the measured power at every sample as the steps, the mean
+// fluid temperature above 11.5 °C as the temperature difference; H = 208 m,
+// r = 0.0825 m, Rb = 0.6. Either the last 72 h (4,320 rows) of the first
+// 108.5 h (6,509 steps, including the power cut), or all 244 h (14,640 rows,
+// 14,639 steps).
 #include "BenchSupport.h"
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
@@ -21,10 +23,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QTextStream>
-#include <QTimeZone>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,25 +66,12 @@ TParamFitInput Synthetic(TCalcMethod m, bool steps) {
   return in;
 }
 
-TParamFitInput Varennes() {
-  QFile f(QStringLiteral(DWQ_BENCH_DATA_DIR "/varennes-2024/trt_heating_108h.csv"));
-  if (!f.open(QIODevice::ReadOnly)) throw EDwqError(QStringLiteral("cannot read ") + f.fileName());
-  QTextStream s(&f);
-  s.readLine();
-  struct TRow {
-    qint64 Ms;
-    double TIn, TOut, Q;
-  };
-  std::vector<TRow> rows;
-  while (!s.atEnd()) {
-    const QStringList c = s.readLine().split(QLatin1Char(','));
-    if (c.size() < 4) continue;
-    QDateTime d = QDateTime::fromString(c[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    d.setTimeZone(QTimeZone::utc());
-    rows.push_back({d.toMSecsSinceEpoch(), c[1].toDouble(), c[2].toDouble(), c[3].toDouble()});
-  }
-  const int n = BenchSmoke() ? 120 : static_cast<int>(rows.size());
-  const int fitRows = BenchSmoke() ? 60 : 4320;
+// The Varennes heating phase: its first totalRows rows give the steps, the
+// last fitRows of them the fitted series.
+TParamFitInput Varennes(int totalRows, int fitRows) {
+  const std::vector<TVarennesRow> rows = ReadVarennesHeating(BenchSmoke() ? 120 : totalRows);
+  const int n = static_cast<int>(rows.size());
+  if (BenchSmoke()) fitRows = 60;
   TParamFitInput in;
   in.Method = cmZylinder;
   in.RB = 0.6;
@@ -101,7 +86,7 @@ TParamFitInput Varennes() {
     in.Steps(j - 1, 1) = rows[j].Q / in.H;
   }
   ReducePowerSteps(in.Steps, 0);
-  for (int i = n - fitRows; i < n; ++i) {
+  for (int i = std::max(0, n - fitRows); i < n; ++i) {
     in.Times.push_back(static_cast<double>(rows[i].Ms - rows[0].Ms) / 1000.0);
     in.DeltaT.push_back((rows[i].TIn + rows[i].TOut) / 2 - 11.5);
   }
@@ -138,8 +123,18 @@ BENCHMARK(BM_FitSynthetic)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_FitVarennes(benchmark::State& st) { RunFit(st, Varennes()); }
-BENCHMARK(BM_FitVarennes)->Iterations(BenchSmoke() ? 1 : 3)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Arguments: rows of the heating phase that give the steps (6,510: 108.5 h;
+// 14,640: 244 h), rows fitted (the last ones).
+void BM_FitVarennes(benchmark::State& st) {
+  RunFit(st, Varennes(static_cast<int>(st.range(0)), static_cast<int>(st.range(1))));
+}
+BENCHMARK(BM_FitVarennes)
+    ->ArgNames({"rows", "fitted"})
+    ->Args({6510, 4320})
+    ->Args({14640, 14640})
+    ->Iterations(BenchSmoke() ? 1 : 3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Preparing a fit whose rate changes at every sample (line source): 8,000 rows
 // a minute apart, either on a common grid of whole minutes ("regular") or

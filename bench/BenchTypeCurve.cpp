@@ -18,10 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <QTextStream>
-#include <QTimeZone>
 #include <cmath>
 #include <memory>
 
@@ -105,10 +101,6 @@ void BM_TypeCurveCylinderSteps_serial(benchmark::State& st) { RunTypeCurve(st, 1
 // The Varennes heating phase.
 struct TVarennesTest : TBenchTest {
   TVarennesTest() {
-    QFile f(QStringLiteral(DWQ_BENCH_DATA_DIR "/varennes-2024/trt_heating_108h.csv"));
-    if (!f.open(QIODevice::ReadOnly)) throw EDwqError(QStringLiteral("cannot read ") + f.fileName());
-    QTextStream s(&f);
-    s.readLine();
     auto* b = new TBorehole();
     b->BoringRadius = 0.0825;
     b->CasingRadius = 0.02;
@@ -116,18 +108,12 @@ struct TVarennesTest : TBenchTest {
     b->CasingLength = 208;
     b->TubeType = ttSingleU;
     Begin(b, 11.5, 0.0005);
-    qint64 first = -1;
     double last = 0;
-    const int rows = BenchSmoke() ? 240 : 1 << 30;
-    for (int i = 0; i < rows && !s.atEnd(); ++i) {
-      const QStringList c = s.readLine().split(QLatin1Char(','));
-      if (c.size() < 4) continue;
-      QDateTime d = QDateTime::fromString(c[0], QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-      d.setTimeZone(QTimeZone::utc());
-      if (first < 0) first = d.toMSecsSinceEpoch();
-      const double t = static_cast<double>(d.toMSecsSinceEpoch() - first) / 60000.0;
-      test->HeatPower->AddDatapoint(t, c[3].toDouble());
-      test->Temperature->AddHeatDatapoint(t, c[2].toDouble(), c[1].toDouble());
+    const std::vector<TVarennesRow> rows = ReadVarennesHeating(BenchSmoke() ? 240 : 6510);
+    for (const TVarennesRow& r : rows) {
+      const double t = static_cast<double>(r.Ms - rows.front().Ms) / 60000.0;
+      test->HeatPower->AddDatapoint(t, r.Q);
+      test->Temperature->AddHeatDatapoint(t, r.TOut, r.TIn);
       last = t;
     }
     test->HeatPower->EndTime = last;

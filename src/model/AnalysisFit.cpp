@@ -453,9 +453,24 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   std::vector<int64_t> rowClasses, changeClasses;
   if (!GridClasses(FRowKeys, r0, g, rowClasses) || !GridClasses(FChangeKeys, s0, g, changeClasses)) return false;
   const size_t nRowClasses = rowClasses.size(), nChangeClasses = changeClasses.size();
+  // A pair of classes whose changes all come at or after its last row adds
+  // nothing (the logger's interval changed once: the rows before the change
+  // and the changes after it).
+  std::vector<int64_t> lastRow(nRowClasses, std::numeric_limits<int64_t>::min());
+  std::vector<int64_t> firstChange(nChangeClasses, std::numeric_limits<int64_t>::max());
+  for (int64_t k : FRowKeys) {
+    int64_t& last = lastRow[ClassOf(rowClasses, FloorMod(k - r0, g))];
+    last = std::max(last, k);
+  }
+  for (int64_t k : FChangeKeys) {
+    int64_t& first = firstChange[ClassOf(changeClasses, FloorMod(k - s0, g))];
+    first = std::min(first, k);
+  }
+  auto pairCounts = [&](size_t rho, size_t sigma) { return lastRow[rho] > firstChange[sigma]; };
   std::vector<int64_t> offsets;
-  for (int64_t rho : rowClasses)
-    for (int64_t sigma : changeClasses) offsets.push_back(r0 - s0 + rho - sigma);
+  for (size_t rho = 0; rho < nRowClasses; ++rho)
+    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma)
+      if (pairCounts(rho, sigma)) offsets.push_back(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
   std::sort(offsets.begin(), offsets.end());
   offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
   const size_t nGrids = offsets.size();
@@ -557,10 +572,11 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   FFft = std::make_unique<TRealFft>(size);
   const size_t bins = FFft->Bins();
   FChangeClasses = nChangeClasses;
-  FPairGrid.resize(nRowClasses * nChangeClasses);
+  FPairGrid.assign(nRowClasses * nChangeClasses, NoGrid);
   for (size_t rho = 0; rho < nRowClasses; ++rho)
     for (size_t sigma = 0; sigma < nChangeClasses; ++sigma)
-      FPairGrid[rho * nChangeClasses + sigma] = gridOf(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
+      if (pairCounts(rho, sigma))
+        FPairGrid[rho * nChangeClasses + sigma] = gridOf(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
   FChangeSpectra.assign(nChangeClasses * bins, {});
   {
     TVec buffer(size);
@@ -617,23 +633,29 @@ void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
       FFft->Forward(buffer, std::span(FGridSpectra).subspan(d * bins, bins));
     }
   };
-  // For each class of rows the products with the changes of each class, in
-  // class order, back by one inverse transform.
+  // For each class of rows the products with the changes of each class that
+  // count for it, in class order, back by one inverse transform (a class
+  // whose rows no change counts for keeps its zeros).
   const size_t rowClasses = FClassBuffers.size() / size;
   auto sumClasses = [&](size_t b, size_t e) {
     for (size_t rho = b; rho < e; ++rho) {
       std::complex<double>* sum = FClassSpectra.data() + rho * bins;
+      bool first = true;
       for (size_t sigma = 0; sigma < FChangeClasses; ++sigma) {
-        const std::complex<double>* a = FGridSpectra.data() + FPairGrid[rho * FChangeClasses + sigma] * bins;
+        const uint32_t grid = FPairGrid[rho * FChangeClasses + sigma];
+        if (grid == NoGrid) continue;
+        const std::complex<double>* a = FGridSpectra.data() + grid * bins;
         const std::complex<double>* c = FChangeSpectra.data() + sigma * bins;
         for (size_t k = 0; k < bins; ++k) {
           const std::complex<double> p{a[k].real() * c[k].real() - a[k].imag() * c[k].imag(),
                                        a[k].real() * c[k].imag() + a[k].imag() * c[k].real()};
-          sum[k] = sigma == 0 ? p : sum[k] + p;
+          sum[k] = first ? p : sum[k] + p;
         }
+        first = false;
       }
-      FFft->Inverse(std::span(FClassSpectra).subspan(rho * bins, bins),
-                    std::span(FClassBuffers).subspan(rho * size, size));
+      if (!first)
+        FFft->Inverse(std::span(FClassSpectra).subspan(rho * bins, bins),
+                      std::span(FClassBuffers).subspan(rho * size, size));
     }
   };
   if (FPool && FGrids.size() > 1)

@@ -322,7 +322,8 @@ TVec OneSecondLateFrom(TVec t, double from) {
 // stay within 1e-9 of the direct superposition whatever the grid's shape.
 // Times that leave the grid once by a second (a logger's interval that was
 // once a second longer) take a grid of lags for each offset between the rows'
-// and the changes' remainders. Times off any common grid keep the exact
+// and the changes' remainders, leaving out the pairs of rows before and
+// changes after such a second. Times off any common grid keep the exact
 // evaluation.
 TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
   struct TCase {
@@ -347,12 +348,12 @@ TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
       {"steps before the first row and after the last", minutes, Shifted(SampleTimes(60, 30), -3 * 3600), 1},
       {"a few steps", minutes, TVec{0, 3 * 3600, 9 * 3600, 9 * 3600 + 60, 16 * 3600}, -1},
       {"jittered timestamps", JitteredTimes(600), JitteredTimes(600), 0},
-      {"an interval of 61 s once, a step every sample", lateRows, lateRows, 1, 3},
+      {"an interval of 61 s once, a step every sample", lateRows, lateRows, 1, 2},
       {"an interval of 61 s once in the steps", SampleTimes(60, 24), OneSecondLateFrom(minutes, 5 * 3600), 1, 2},
       {"an interval of 61 s once in the rows", lateRows, minutes, 1, 2},
-      {"rows half a second after the steps, 61 s once", Shifted(lateRows, 0.5), lateRows, 1, 3},
+      {"rows half a second after the steps, 61 s once", Shifted(lateRows, 0.5), lateRows, 1, 2},
       {"an interval of 61 s at three places", OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600),
-       OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600), 1, 7},
+       OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600), 1, 4},
   };
   for (const TCase& c : cases) {
     const TMtx steps = StepsAt(c.StepTimes);
@@ -396,7 +397,7 @@ TEST(FitEvaluator, ConvolutionKeepsSmallValuesAmongLargeChanges) {
 // The kernel values are shared out among threads, the transform is not: the
 // same bits whatever the number of threads, and from one call to the next.
 TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
-  // On one grid, and on three grids whose transforms run side by side.
+  // On one grid, and on two grids whose transforms run side by side.
   for (bool late : {false, true}) {
     SCOPED_TRACE(late ? "61 s once" : "one grid");
     const TVec rows = late ? OneSecondLateFrom(SampleTimes(20, 48), 20 * 3600) : SampleTimes(20, 48);
@@ -404,7 +405,7 @@ TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
     TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
     TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
     ASSERT_TRUE(serial.UsesConvolution());
-    ASSERT_EQ(serial.ConvolutionGrids(), late ? 3u : 1u);
+    ASSERT_EQ(serial.ConvolutionGrids(), late ? 2u : 1u);
     EXPECT_GT(parallel.Threads(), 1);
     const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
     const TVec va(a.begin(), a.end());
@@ -530,7 +531,7 @@ void ExpectTheExactFitsEnd(const TParamFitInput& in, const TSeries& d, const TMt
 }
 
 // A fit on the convolution ends where a fit on the direct superposition ends,
-// also when the logger's interval was once a second longer (three grids of
+// also when the logger's interval was once a second longer (two grids of
 // lags; the line source only, whose direct sum over a day of minutes is quick).
 TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
   for (bool late : {false, true}) {
@@ -547,7 +548,7 @@ TEST(FitParameters, ConvolutionFitsLikeTheDirectSum) {
       {
         TFitEvaluator e(d.Times, d.DeltaT, m, &steps, 1);
         ASSERT_TRUE(e.UsesConvolution());
-        ASSERT_EQ(e.ConvolutionGrids(), late ? 3u : 1u);
+        ASSERT_EQ(e.ConvolutionGrids(), late ? 2u : 1u);
       }
       const TParamFitResult fast = FitParameters(in, nullptr, 1);
       ASSERT_TRUE(fast.Converged);
