@@ -231,8 +231,8 @@ void TPageTemperature::FillTemperatureGrid() {
   const bool inlet = ShowsInletReturn();
   if (inlet) {
     const bool watt = FTest->Unit_Power == ctWatt;
-    cols.push_back({WithUnit(QStringLiteral("T (Vorlauf)"), t), QStringLiteral("0.####"), true, hint2});
-    cols.push_back({WithUnit(QStringLiteral("T (Rücklauf)"), t), QStringLiteral("0.####"), true,
+    cols.push_back({WithUnit(InterfaceText("T (Vorlauf)", "T (inlet)"), t), QStringLiteral("0.####"), true, hint2});
+    cols.push_back({WithUnit(InterfaceText("T (Rücklauf)", "T (return)"), t), QStringLiteral("0.####"), true,
                     InterfaceText("Rücklauftemperatur", "Return temperature")});
     cols.push_back({WithUnit(QStringLiteral("ΔT(ln)"), t), QStringLiteral("0.##"), false,
                     InterfaceText("Logarithmisch gemittelte Temperaturdifferenz zum Untergrund",

@@ -119,6 +119,21 @@ TEST(PageTemperature, FillsDerivedColumnsAndTiesRowsToPoints) {
   EXPECT_FALSE(f.M().flags(f.M().index(0, 4)) & Qt::ItemIsEditable);
 }
 
+// The column captions speak the interface's language.
+TEST(PageTemperature, ColumnCaptionsFollowTheLanguage) {
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    TLanguageGuard guard(language);
+    TPageFixture f;
+    f.Test.Temperature->AddHeatDatapoint(0, 12, 11);
+    f.Page.SetTest(&f.Test);
+    QStringList headers;
+    for (int c = 0; c < 3; ++c) headers << f.M().Column(c).Header;
+    const QStringList german{"Zeit [s]", "T (Vorlauf) [°C]", "T (Rücklauf) [°C]"};
+    const QStringList english{"Time [s]", "T (inlet) [°C]", "T (return) [°C]"};
+    EXPECT_EQ(headers, language == LanguageGerman ? german : english);
+  }
+}
+
 TEST(PageTemperature, OneCellEditKeepsTheOtherExactValues) {
   TPageFixture f(ctDay);
   f.Test.Temperature->TempU = 10;
