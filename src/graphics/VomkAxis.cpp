@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Position of tick i of n on a length: Round(i * Length / n), the product in integers.
@@ -162,6 +163,11 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
     const double lmin = std::log10(FMin);
     const double k = Length / (std::log10(FMax) - lmin);
     const int minorEnd = down ? Y + FTickLen / 2 : Y - FTickLen / 2;
+    // Decades too close for their labels side by side (a range of many
+    // decades on a short axis) leave out a label that would run into the
+    // last one drawn.
+    const int gap = FShowLabels ? c->TextHeight(QStringLiteral("0")) / 2 : 0;
+    int lastRight = std::numeric_limits<int>::min();
     double d = std::floor(lmin);
     int q;
     do {
@@ -169,7 +175,14 @@ void TVomkHorzAxis::Draw(TCanvas* c, int X, int Y, int Length, int Width, bool) 
       if (p >= X && p <= X + Length) {
         c->MoveTo(p, tickEnd);
         c->LineTo(p, FMainGrid ? gridEnd : Y);
-        if (FShowLabels) label(DecadeLabel(std::pow(10.0, d)), p);
+        if (FShowLabels) {
+          const QString s = DecadeLabel(std::pow(10.0, d));
+          const int w = c->TextWidth(s);
+          if (lastRight == std::numeric_limits<int>::min() || p - w / 2 >= lastRight + gap) {
+            label(s, p);
+            lastRight = p + (w + 1) / 2;
+          }
+        }
       }
       const double decade = std::pow(10.0, d);
       for (int m = 2; m <= 9; ++m) {

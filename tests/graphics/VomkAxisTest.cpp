@@ -260,6 +260,30 @@ TEST(Axis, LogarithmicAxisLabelsItsDecades) {
   EXPECT_EQ(c.PenColor(), clBlack);  // black again after each grid line
 }
 
+// Eleven decades on a short axis: a decade's label that would run into the
+// last one drawn is left out, its tick stays.
+TEST(Axis, CrowdedDecadeLabelsAreLeftOut) {
+  auto a = MakeAxis<TVomkHorzAxis>(1e-5, 1e6);
+  a.SetLog(true);
+  a.SetLabelPos(THorzLabelPos::lpdown);
+  TRecordingCanvas c;
+  a.Draw(&c, 100, 900, 4000, 800, true);  // 364 a decade: every label fits
+  EXPECT_EQ(c.Texts().size(), 12);
+  c.Clear();
+  a.Draw(&c, 100, 900, 800, 800, true);  // 73 a decade
+  const QStringList texts = c.Texts();
+  EXPECT_LT(texts.size(), 12);
+  EXPECT_EQ(texts.front(), "0.00001");
+  // Narrow labels stand at every decade, wide ones at every second.
+  EXPECT_EQ(texts, (QStringList{"0.00001", "0.001", "0.1", "1", "10", "100", "1000", "100000"}));
+  const auto calls = c.Calls(TCanvasOp::Text);
+  for (size_t i = 1; i < calls.size(); ++i)
+    EXPECT_GT(calls[i].Points[0].X, calls[i - 1].Points[0].X + c.TextWidth(calls[i - 1].Text)) << i;
+  int main = 0;
+  for (const auto& l : Lines(c)) main += l.a.Y == 915;
+  EXPECT_EQ(main, 12);
+}
+
 TEST(Axis, LogarithmicVerticalAxisMirrorsWhenInverted) {
   auto a = MakeAxis<TVomkVertAxis>(1, 100);
   a.SetLog(true);
