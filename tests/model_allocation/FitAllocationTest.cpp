@@ -1,7 +1,8 @@
 // A fit calls its objective thousands of times: once the evaluator is built, a
 // call allocates nothing, on any of its paths and whatever the number of
 // threads. The allocations are counted by replacing the global operator new
-// of this test program; the count only runs while a test asks for it.
+// of this test program (a program of its own for that reason); the count only
+// runs while a test asks for it.
 #include "model/AnalysisFit.h"
 #include "model/HeatFunc.h"
 
