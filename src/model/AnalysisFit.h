@@ -9,7 +9,7 @@
 // does not depend on the parameters is prepared once (TFitEvaluator): with rate
 // steps each distinct lag between a measured time and a step time is evaluated
 // once per call instead of once per pair, and the model values are computed on
-// all cores and summed in row order, so the result does not depend on the
+// all cores and summed in a fixed order, so the result does not depend on the
 // number of threads.
 #include "model/FitThread.h"
 #include "model/HeatFunc.h"
@@ -115,7 +115,8 @@ public:
   // is the constant rate and is not used with steps). The returned span stays
   // valid until the next call.
   std::span<const double> ModelValues(double q, double rhoC, double RB, double lambda, double r, double H);
-  // Σ (m_i − d_i)² over the rows, in row order.
+  // Σ (m_i − d_i)² over the rows, in a fixed order (four running sums over
+  // the rows i mod 4, then (s0 + s1) + (s2 + s3)).
   double SumOfSquares(double q, double rhoC, double RB, double lambda, double r, double H);
 
 private:
