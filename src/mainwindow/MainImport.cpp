@@ -14,6 +14,7 @@
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "model/Settings.h"
 #include "model/SeriesObj.h"
 #include "model/WellObj.h"
 #include "model/ZorvObj.h"
@@ -212,9 +213,18 @@ TFormImportData& TMainImport::Wizard() {
   return *FWizard;
 }
 
+QString TMainImport::ImportFolder() const {
+  if (!FLastImportFolder.isEmpty()) return FLastImportFolder;
+  if (!FMain->Filename.isEmpty()) return QFileInfo(FMain->Filename).absolutePath();
+  return WorkDir;
+}
+
 QString TMainImport::OpenFile(const QString& ACaption, const QString& AFilter) {
-  if (Services.OpenFileName) return Services.OpenFileName(FMain, ACaption, AFilter);
-  return QFileDialog::getOpenFileName(FMain, ACaption, QString(), AFilter);
+  const QString folder = ImportFolder();
+  const QString file = Services.OpenFileName ? Services.OpenFileName(FMain, ACaption, folder, AFilter)
+                                             : QFileDialog::getOpenFileName(FMain, ACaption, folder, AFilter);
+  if (!file.isEmpty()) FLastImportFolder = QFileInfo(file).absolutePath();
+  return file;
 }
 
 // ---------------------------------------------------------------------------

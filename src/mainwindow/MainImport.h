@@ -22,8 +22,10 @@ class TZorv;
 
 // What the commands ask the user beyond messages; tests answer them.
 struct TImportServices {
-  // The file chosen in an open dialog with this filter, or an empty text.
-  std::function<QString(QWidget* AParent, const QString& ACaption, const QString& AFilter)> OpenFileName;
+  // The file chosen in an open dialog that starts in AFolder with this
+  // filter, or an empty text.
+  std::function<QString(QWidget* AParent, const QString& ACaption, const QString& AFolder, const QString& AFilter)>
+      OpenFileName;
   // Runs the prepared wizard modally; its modal result.
   std::function<int(TFormImportData& AWizard)> RunWizard;
   // Where the borehole goes: a new or an existing Korvane file, or nothing.
@@ -84,8 +86,12 @@ private:
   void ImportCommitted(TDWQ& ATest);
   void DepthProfileImport(TZorv& ATest, const QString& AFile);
   QString OpenFile(const QString& ACaption, const QString& AFilter);
+  // Where the file dialog of an import opens: the folder of the last file
+  // imported, else that of the open project, else the working folder.
+  QString ImportFolder() const;
 
   TFormMain* FMain;
+  QString FLastImportFolder;
   TFormImportData* FWizard = nullptr;
   QToolButton* FButtons[3] = {};
   QAction* FSendSeparator = nullptr;

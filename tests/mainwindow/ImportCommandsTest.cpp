@@ -49,8 +49,9 @@ protected:
     W->ResetToNewProject();
     QCoreApplication::processEvents();
     Imp = W->Import();
-    Imp->Services.OpenFileName = [this](QWidget*, const QString&, const QString& AFilter) {
+    Imp->Services.OpenFileName = [this](QWidget*, const QString&, const QString& AFolder, const QString& AFilter) {
       ++Dialogs;
+      LastFolder = AFolder;
       LastFilter = AFilter;
       return NextFile;
     };
@@ -96,6 +97,7 @@ protected:
   TMainImport* Imp = nullptr;
   QString NextFile;
   QString LastFilter;
+  QString LastFolder;
   int Dialogs = 0;
 };
 
@@ -192,6 +194,23 @@ TEST_F(ImportCommands, TheTemperaturePageImportsTheSandboxTestFile) {
   EXPECT_EQ(t.MTX().Rows(), 2832);
   EXPECT_TRUE(W->IsChanged);
   EXPECT_TRUE(Prompt.Rec.Entries.empty());
+}
+
+// The import's file dialog opens in the project's folder, and then where the
+// last imported file was.
+TEST_F(ImportCommands, TheFileDialogOpensWhereTheLastFileCameFrom) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  ShowPage(pgTemperature);
+  W->Filename = Dir.filePath(QStringLiteral("site.DWQ"));
+  NextFile.clear();
+  Imp->FileDataImport->trigger();
+  EXPECT_EQ(LastFolder, QFileInfo(Dir.path()).absoluteFilePath());
+  NextFile = TestDataPath(QStringLiteral("sandbox_beier_2011.txt"));
+  Imp->FileDataImport->trigger();
+  NextFile.clear();
+  Imp->FileDataLoggerImport->trigger();
+  EXPECT_EQ(LastFolder, QFileInfo(TestDataPath(QStringLiteral("sandbox_beier_2011.txt"))).absolutePath());
+  EXPECT_EQ(Dialogs, 3);
 }
 
 TEST_F(ImportCommands, FilesThatDoNotReadChangeNothingAndSayWhy) {
