@@ -428,8 +428,14 @@ bool GridClasses(const std::vector<int64_t>& keys, int64_t base, int64_t g, std:
   return true;
 }
 
-size_t ClassOf(const std::vector<int64_t>& classes, int64_t remainder) {
-  return static_cast<size_t>(std::lower_bound(classes.begin(), classes.end(), remainder) - classes.begin());
+// For each key the index of its remainder among the classes.
+std::vector<uint8_t> ClassesOf(const std::vector<int64_t>& keys, int64_t base, int64_t g,
+                               const std::vector<int64_t>& classes) {
+  std::vector<uint8_t> of(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i)
+    of[i] = static_cast<uint8_t>(std::lower_bound(classes.begin(), classes.end(), FloorMod(keys[i] - base, g)) -
+                                 classes.begin());
+  return of;
 }
 
 }  // namespace
@@ -456,16 +462,13 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   // A pair of classes whose changes all come at or after its last row adds
   // nothing (the logger's interval changed once: the rows before the change
   // and the changes after it).
+  std::vector<uint8_t> rowClass = ClassesOf(FRowKeys, r0, g, rowClasses);
+  const std::vector<uint8_t> changeClass = ClassesOf(FChangeKeys, s0, g, changeClasses);
   std::vector<int64_t> lastRow(nRowClasses, std::numeric_limits<int64_t>::min());
   std::vector<int64_t> firstChange(nChangeClasses, std::numeric_limits<int64_t>::max());
-  for (int64_t k : FRowKeys) {
-    int64_t& last = lastRow[ClassOf(rowClasses, FloorMod(k - r0, g))];
-    last = std::max(last, k);
-  }
-  for (int64_t k : FChangeKeys) {
-    int64_t& first = firstChange[ClassOf(changeClasses, FloorMod(k - s0, g))];
-    first = std::min(first, k);
-  }
+  for (size_t i = 0; i < rows; ++i) lastRow[rowClass[i]] = std::max(lastRow[rowClass[i]], FRowKeys[i]);
+  for (size_t j = 0; j < changes; ++j)
+    firstChange[changeClass[j]] = std::min(firstChange[changeClass[j]], FChangeKeys[j]);
   auto pairCounts = [&](size_t rho, size_t sigma) { return lastRow[rho] > firstChange[sigma]; };
   std::vector<int64_t> offsets;
   for (size_t rho = 0; rho < nRowClasses; ++rho)
@@ -536,7 +539,6 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   if (convNs >= tableNs) return false;
 
   FConvolved = true;
-  FConvLags = static_cast<size_t>(lags);
   FGrids.resize(nGrids);
   size_t first = 0;
   for (size_t d = 0; d < nGrids; ++d) {
@@ -583,9 +585,8 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
     for (size_t sigma = 0; sigma < nChangeClasses; ++sigma) {
       std::fill(buffer.begin(), buffer.end(), 0.0);
       for (size_t j = 0; j < changes; ++j) {
-        const int64_t off = FChangeKeys[j] - s0;
-        if (FloorMod(off, g) != changeClasses[sigma]) continue;
-        const int64_t b = FloorDiv(off, g);
+        if (changeClass[j] != sigma) continue;
+        const int64_t b = FloorDiv(FChangeKeys[j] - s0, g);
         if (b < lags) buffer[b] += FChangeRates[j];
       }
       FFft->Forward(buffer, std::span(FChangeSpectra).subspan(sigma * bins, bins));
@@ -599,13 +600,11 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   // sum of its changes for the kernel's middle value.
   TVec prefix(changes + 1, 0.0);
   for (size_t j = 0; j < changes; ++j) prefix[j + 1] = prefix[j] + FChangeRates[j];
-  FRowClass.assign(rows, 0);
+  FRowClass = std::move(rowClass);
   FRowGrid.assign(rows, NoGrid);
   FRowChangeSum.assign(rows, 0.0);
   for (size_t i = 0; i < rows; ++i) {
-    const int64_t off = FRowKeys[i] - r0;
-    FRowClass[i] = static_cast<uint8_t>(ClassOf(rowClasses, FloorMod(off, g)));
-    const int64_t k = FloorDiv(off, g) - nMin;
+    const int64_t k = FloorDiv(FRowKeys[i] - r0, g) - nMin;
     if (k >= 0 && FRowChanges[i] > 0) FRowGrid[i] = static_cast<uint32_t>(k);
     FRowChangeSum[i] = prefix[FRowChanges[i]];
   }
@@ -625,8 +624,9 @@ void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
   auto transformKernels = [&](size_t b, size_t e) {
     for (size_t d = b; d < e; ++d) {
       const TConvGrid& grid = FGrids[d];
+      // The places outside the grid's lags keep the zeros they were made with
+      // (the transform only reads its input).
       const std::span<double> buffer = std::span(FKernelBuffers).subspan(d * size, size);
-      std::fill(buffer.begin(), buffer.end(), 0.0);
       const double* kernel = FGridKernel.data() + grid.First;
       double* at = buffer.data() + grid.Skip;
       for (size_t k = 0; k < grid.Count; ++k) at[k] = kernel[k] - mean;

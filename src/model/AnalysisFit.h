@@ -181,7 +181,6 @@ private:
   };
   bool FConvolved = false;
   std::unique_ptr<TRealFft> FFft;
-  size_t FConvLags = 0;        // places of the convolution that rows read
   std::vector<TConvGrid> FGrids;
   TVec FGridLags;              // the grids' lags in s, grid after grid
   TVec FGridKernel;            // model kernel at each of them
