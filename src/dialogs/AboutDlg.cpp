@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QResizeEvent>
 
+#include <memory>
+
 namespace {
 constexpr int kDesignWidth = 342;
 constexpr int kDesignHeight = 216;
@@ -89,14 +91,16 @@ TBmpAboutForm* TImageApplicationInfo::CreateAboutForm(QWidget* AParent) const {
   return f;
 }
 
-void TImageApplicationInfo::AboutDlg(QWidget* AParent) {
-  TBmpAboutForm* f = CreateAboutForm(AParent);
+void TImageApplicationInfo::AboutDlg(QWidget* AParent, const std::function<int(QDialog&)>& ARun) {
+  std::unique_ptr<TBmpAboutForm> f(CreateAboutForm(AParent));
   if (AParent) {
     const QRect pr = AParent->window()->frameGeometry();
     f->move(pr.center() - QPoint(f->width() / 2, f->height() / 2));
   }
-  f->exec();
-  delete f;
+  if (ARun)
+    ARun(*f);
+  else
+    f->exec();
 }
 
 TVomkAppInfo::TVomkAppInfo(QObject* AOwner) : TImageApplicationInfo(AOwner) {

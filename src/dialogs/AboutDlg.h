@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 
 class TApplicationInfo : public QObject {
@@ -50,8 +52,9 @@ public:
   QString VersionText(const TVersionInfo& AInfo) const;
   // The about box filled as AboutDlg shows it (the caller owns it).
   TBmpAboutForm* CreateAboutForm(QWidget* AParent) const;
-  // Shows the about box modally centred on AParent.
-  virtual void AboutDlg(QWidget* AParent);
+  // Shows the about box modally centred on AParent (through ARun when given,
+  // which returns the modal result; tests answer it).
+  virtual void AboutDlg(QWidget* AParent, const std::function<int(QDialog&)>& ARun = {});
 
 private:
   QImage FScreenBitmap;

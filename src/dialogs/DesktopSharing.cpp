@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QVBoxLayout>
 
+#include <memory>
+
 bool DesktopSharingClientConfigured(const QString& APath) {
   if (APath.isEmpty()) return false;
   const QFileInfo fi(APath);
@@ -80,9 +82,11 @@ TFormInfo* TDesktopSharingSession::CreateForm(QWidget* AParent) const {
   return f;
 }
 
-bool TDesktopSharingSession::Execute(QWidget* AParent) {
-  TFormInfo* f = CreateForm(AParent);
-  f->exec();
-  delete f;
+bool TDesktopSharingSession::Execute(QWidget* AParent, const std::function<int(QDialog&)>& ARun) {
+  std::unique_ptr<TFormInfo> f(CreateForm(AParent));
+  if (ARun)
+    ARun(*f);
+  else
+    f->exec();
   return true;
 }

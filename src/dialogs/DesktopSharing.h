@@ -40,6 +40,7 @@ public:
   std::function<bool(const QString& AProgram)> OnStartProgram;
   // The session window filled as Execute shows it (the caller owns it).
   TFormInfo* CreateForm(QWidget* AParent) const;
-  // Shows the session window modally; the client keeps running on its own.
-  virtual bool Execute(QWidget* AParent);
+  // Shows the session window modally (through ARun when given, which returns
+  // the modal result; tests answer it); the client keeps running on its own.
+  virtual bool Execute(QWidget* AParent, const std::function<int(QDialog&)>& ARun = {});
 };

@@ -74,12 +74,6 @@ QIcon ShapeIcon(TMarkerShape AShape) {
   return QIcon(pm);
 }
 
-// The number in an edit, or AOld when the text does not read as one.
-double NumberOr(const QLineEdit* AEdit, double AOld, double AScale = 1) {
-  double v;
-  return EditNumber(AEdit, v) ? v * AScale : AOld;
-}
-
 QGroupBox* Group(QWidget* AParent) { return new QGroupBox(AParent); }
 
 // Columns of the marker rows (pixels).
@@ -628,14 +622,13 @@ bool TDlgOptions::Refuse(QWidget* AField, const QString& AMessage) {
 bool TDlgOptions::Validate() {
   const QString positive = InterfaceText("Der Wert muss größer als 0 sein.", "The value must be greater than 0.");
   const std::pair<QLineEdit*, double> mustBePositive[] = {
-      {EdtTolerance, NumberOr(EdtTolerance, FitTolerance)},
-      {EdtMaxLambdaFit, NumberOr(EdtMaxLambdaFit, LambdaBound)},
-      {EdtMaxRhoCPFit, NumberOr(EdtMaxRhoCPFit, RhoCPBound, 1e6)},
-      {EdtMaxRBFit, NumberOr(EdtMaxRBFit, RBBound)},
+      {EdtTolerance, EditNumberOr(EdtTolerance, FitTolerance)},
+      {EdtMaxLambdaFit, EditNumberOr(EdtMaxLambdaFit, LambdaBound)},
+      {EdtMaxRhoCPFit, EditNumberOr(EdtMaxRhoCPFit, RhoCPBound, 1e6)},
+      {EdtMaxRBFit, EditNumberOr(EdtMaxRBFit, RBBound)},
   };
   for (const auto& [edit, value] : mustBePositive)
     if (!(value > 0)) return Refuse(edit, positive);
-  if (EditMxIter->value() < 1) return Refuse(EditMxIter, positive);
 
   struct TRange {
     QLineEdit *Min, *Max, *Std;
@@ -646,8 +639,8 @@ bool TDlgOptions::Validate() {
       {EdtRhoCPMin, EdtRhoCPMax, EdtRhoCPStd, RhoCPMin, RhoCPMax, RhoCPStd, 1e6},
   };
   for (const TRange& r : ranges) {
-    const double lo = NumberOr(r.Min, r.OldMin, r.Scale), hi = NumberOr(r.Max, r.OldMax, r.Scale),
-                 start = NumberOr(r.Std, r.OldStd, r.Scale);
+    const double lo = EditNumberOr(r.Min, r.OldMin, r.Scale), hi = EditNumberOr(r.Max, r.OldMax, r.Scale),
+                 start = EditNumberOr(r.Std, r.OldStd, r.Scale);
     if (!(lo > 0)) return Refuse(r.Min, positive);
     if (!(hi > lo))
       return Refuse(r.Max, InterfaceText("Das Maximum muss größer als das Minimum sein.",
@@ -656,7 +649,7 @@ bool TDlgOptions::Validate() {
       return Refuse(r.Std, InterfaceText("Der Startwert muss zwischen Minimum und Maximum liegen.",
                                          "The start value must lie between the minimum and the maximum."));
   }
-  if (!(NumberOr(EdtDeviceVol, Volumne) >= 0))
+  if (!(EditNumberOr(EdtDeviceVol, Volumne) >= 0))
     return Refuse(EdtDeviceVol, InterfaceText("Das Volumen darf nicht negativ sein.", "The volume must not be negative."));
   return true;
 }

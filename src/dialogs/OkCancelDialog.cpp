@@ -131,6 +131,11 @@ double EditNumberOrNaN(const QLineEdit* Edit) {
   return v;
 }
 
+double EditNumberOr(const QLineEdit* Edit, double AOld, double AScale) {
+  double v;
+  return EditNumber(Edit, v) ? v * AScale : AOld;
+}
+
 QLabel* NewLabel(QWidget* Parent, bool Bold) {
   auto* label = new QLabel(Parent);
   if (Bold) {

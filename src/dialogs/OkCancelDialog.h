@@ -61,5 +61,7 @@ bool RequireNonNegative(QLineEdit* Edit, double& Value);
 // text does not read as one.
 bool EditNumber(const QLineEdit* Edit, double& Value);
 double EditNumberOrNaN(const QLineEdit* Edit);
+// The number in an edit times AScale, or AOld when the text does not read as one.
+double EditNumberOr(const QLineEdit* Edit, double AOld, double AScale = 1);
 // A label of the dialog, in bold for a headline.
 QLabel* NewLabel(QWidget* Parent, bool Bold = false);

@@ -89,7 +89,6 @@ TMainHelp::TMainHelp(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
   connect(FMain->MainToolbar, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { ToolbarPopup->popup(FMain->MainToolbar->mapToGlobal(p)); });
   Retranslate();
-  ApplySettings();
 }
 
 TMainHelp::~TMainHelp() = default;
@@ -132,10 +131,7 @@ void TMainHelp::ApplySettings() {
 THelpWindow* TMainHelp::ShowHelp(int AContext) { return ShowHelpContext(FMain, AContext, ProgramDir); }
 
 void TMainHelp::InfoExecute() {
-  std::unique_ptr<TBmpAboutForm> f(ApplicationInfo1->CreateAboutForm(FMain));
-  const QRect pr = FMain->frameGeometry();
-  f->move(pr.center() - QPoint(f->width() / 2, f->height() / 2));
-  Run(*f);
+  ApplicationInfo1->AboutDlg(FMain, [this](QDialog& ADialog) { return Run(ADialog); });
 }
 
 void TMainHelp::WebupdateExecute() {
@@ -152,8 +148,7 @@ void TMainHelp::DesktopSharingExecute() {
         mtError, mbOK);
     return;
   }
-  std::unique_ptr<TFormInfo> f(DesktopSharingSession1->CreateForm(FMain));
-  Run(*f);
+  DesktopSharingSession1->Execute(FMain, [this](QDialog& ADialog) { return Run(ADialog); });
 }
 
 QString TMainHelp::ScreenResText() const {

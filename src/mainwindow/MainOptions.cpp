@@ -1,6 +1,7 @@
 #include "mainwindow/MainOptions.h"
 
 #include "dialogs/DlgOptions.h"
+#include "dialogs/OkCancelDialog.h"
 #include "mainwindow/PageTest.h"
 #include "model/Settings.h"
 #include "model/Units.h"
@@ -22,12 +23,6 @@ const TStringEntry kOptionsStrings[] = {
     {757, "You must restart the program so changes take effect.",
      "Das Programm muß neu gestartet werden um die Änderung zu übernehmen."},
 };
-
-// The number in the edit times AScale, or AOld when the text is no number.
-double NumberOr(const QLineEdit* AEdit, double AOld, double AScale = 1) {
-  double v;
-  return TryStrToFloat(AEdit->text(), v, QLocale()) ? v * AScale : AOld;
-}
 
 TConvType SelectedUnit(const QComboBox* ACombo, TConvType AOld) {
   return ACombo->currentIndex() >= 0 ? static_cast<TConvType>(ACombo->currentData().toInt()) : AOld;
@@ -115,20 +110,20 @@ void StoreOptionsDialog(const TDlgOptions& D) {
   DefaultUnitPower = SelectedUnit(D.ComboBoxPower, DefaultUnitPower);
   DefaultUnitTemperature = SelectedUnit(D.ComboBoxTemperature, DefaultUnitTemperature);
   DefaultUnitFlow = SelectedUnit(D.ComboBoxFlow, DefaultUnitFlow);
-  Volumne = NumberOr(D.EdtDeviceVol, Volumne);
+  Volumne = EditNumberOr(D.EdtDeviceVol, Volumne);
   FlowAfterHeater = D.RBAfter->isChecked();
   MaxIterations = D.EditMxIter->value();
-  FitTolerance = NumberOr(D.EdtTolerance, FitTolerance);
+  FitTolerance = EditNumberOr(D.EdtTolerance, FitTolerance);
   NumMeanInitTemperature = D.EdtNumMeanInitTemp->value();
-  LambdaBound = NumberOr(D.EdtMaxLambdaFit, LambdaBound);
-  RhoCPBound = NumberOr(D.EdtMaxRhoCPFit, RhoCPBound, 1e6);
-  RBBound = NumberOr(D.EdtMaxRBFit, RBBound);
-  LambdaMin = NumberOr(D.EdtLamdaMin, LambdaMin);
-  LambdaMax = NumberOr(D.EdtLamdaMax, LambdaMax);
-  LambdaStd = NumberOr(D.EdtLamdaStd, LambdaStd);
-  RhoCPMin = NumberOr(D.EdtRhoCPMin, RhoCPMin, 1e6);
-  RhoCPMax = NumberOr(D.EdtRhoCPMax, RhoCPMax, 1e6);
-  RhoCPStd = NumberOr(D.EdtRhoCPStd, RhoCPStd, 1e6);
+  LambdaBound = EditNumberOr(D.EdtMaxLambdaFit, LambdaBound);
+  RhoCPBound = EditNumberOr(D.EdtMaxRhoCPFit, RhoCPBound, 1e6);
+  RBBound = EditNumberOr(D.EdtMaxRBFit, RBBound);
+  LambdaMin = EditNumberOr(D.EdtLamdaMin, LambdaMin);
+  LambdaMax = EditNumberOr(D.EdtLamdaMax, LambdaMax);
+  LambdaStd = EditNumberOr(D.EdtLamdaStd, LambdaStd);
+  RhoCPMin = EditNumberOr(D.EdtRhoCPMin, RhoCPMin, 1e6);
+  RhoCPMax = EditNumberOr(D.EdtRhoCPMax, RhoCPMax, 1e6);
+  RhoCPStd = EditNumberOr(D.EdtRhoCPStd, RhoCPStd, 1e6);
   if (D.EdtScaling->value() != Scaling) {
     Prompts().MessageDlg(Msg(757), mtInformation, mbOK);
     Scaling = D.EdtScaling->value();
