@@ -111,7 +111,7 @@ void TAnalysisAppearanceBar::FillPresets() {
 
 void TAnalysisAppearanceBar::Retranslate() {
   AnalysisSaveSettings->setText(InterfaceText("Einstellungen speichern", "Save settings"));
-  AnalysisExcludeData->setText(InterfaceText("Daten ausschließen...", "Exclude data..."));
+  AnalysisExcludeData->setText(InterfaceText("Werte ausschliessen...", "Exclude values..."));
   AnalysisExcludeData->setToolTip(
       InterfaceText("Datenpunkte von der Auswertung ausschließen", "Exclude data points from the analysis"));
   ViewSymboltitlesAnalysis->setText(InterfaceText("Beschriftung der Schaltflächen", "Button captions"));

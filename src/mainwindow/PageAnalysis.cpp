@@ -79,11 +79,6 @@ double LatestTime(const TAnalysis& A, double AFallback) {
   return std::isnan(end) ? AFallback : end;
 }
 
-// Rb and ρc in "0.##", with more decimals where two would leave fewer than
-// three significant digits: an Rb of 0.165 reads 0.165, not 0.17, so that the
-// value a fit uses can be read off the page.
-QString FmtParam(double v) { return FormatResultValue(v); }
-
 // The navigation list's task items carry their command here.
 constexpr int kTaskRole = Qt::UserRole + 1;
 
@@ -767,7 +762,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
   if (A->Test) r = Convert(r, ctMeter, A->Test->Unit_L);
   LblBoreRadius->setText(QStringLiteral("r = %1 %2").arg(Fmt("0.##", r), len));
   LblRBValue->setText(QStringLiteral("RB = %1 %2 K / %3   <A href=\"change\">%4</A>")
-                          .arg(FmtParam(A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
+                          .arg(FormatResultValue(A->GetRB()), lmap, power, InterfaceText("RB ändern", "change RB")));
   if (A->PowerType == ptDirectVar || A->PowerType == ptTempVar)
     LblQh->setText(InterfaceText("Qh = variabel", "Qh = variable"));
   else {
@@ -782,7 +777,7 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
       b6(BtnLockRhoCP);
   EditLambda->setText(Fmt(PowerFormatFine(A->Test), A->Lambda));
   TrackBarLambda->setValue(SliderPosition(10 * A->GetNormalLambda()));
-  EditRhoCP->setText(FmtParam(A->GetNormalRhoCP() / 1e6));
+  EditRhoCP->setText(FormatResultValue(A->GetNormalRhoCP() / 1e6));
   TrackBarRhoCP->setValue(SliderPosition(A->GetNormalRhoCP() / 1e5));
   BtnLockLambda->setChecked(A->LambdaLocked);
   BtnLockRhoCP->setChecked(A->RhoCPLocked);
@@ -812,7 +807,7 @@ void TPageAnalysis::SetRBVolumeLabels(TAnalysis* A) {
 
 void TPageAnalysis::SetRBLabels(TAnalysis* A) {
   TDWQ* d = dynamic_cast<TDWQ*>(A->Test);
-  LblRB->setText("RB = " + FmtParam(A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
+  LblRB->setText("RB = " + FormatResultValue(A->GetRB()) + " " + (A->Test ? A->Test->StrLengthMap() : QString()) + " K / " +
                  (d ? d->StrPower() : QString()));
   LblRBPower->setText(A->GetRBPowerStr());
 }
@@ -879,7 +874,7 @@ void TPageAnalysis::TrackBarRhoCPChange(int APosition) {
   a->SetNormalRhoCP(APosition * 1e5);
   {
     const QSignalBlocker b(EditRhoCP);
-    EditRhoCP->setText(FmtParam(a->GetNormalRhoCP() / 1e6));
+    EditRhoCP->setText(FormatResultValue(a->GetNormalRhoCP() / 1e6));
   }
   ParamsChanged();
 }

@@ -996,7 +996,7 @@ TEST_F(AnalysisPage, SaveSettingsIsOffWithoutAnAnalysisShown) {
 TEST_F(AnalysisPage, TitlesCommandSwitchesTheExcludeButtonsCaptionAndStoresIt) {
   TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
   EXPECT_EQ(bar->SpeedButton2->defaultAction(), bar->AnalysisExcludeData);
-  EXPECT_EQ(bar->AnalysisExcludeData->text(), "Daten ausschließen...");
+  EXPECT_EQ(bar->AnalysisExcludeData->text(), "Werte ausschliessen...");
   auto* row = qobject_cast<QHBoxLayout*>(bar->layout());
   ASSERT_NE(row, nullptr);
   EXPECT_LT(row->indexOf(bar->SpeedButton2), row->indexOf(bar->CmbAnaAppearance));
