@@ -683,8 +683,8 @@ void PrepareSitePlanContours(TProject& P) {
   if (!F.Valid()) return;
   const double stepX = F.ExtentX() / (nx - 1), stepY = F.ExtentY() / (ny - 1);
   if (!(stepX > 0) || !(stepY > 0) || !std::isfinite(stepX) || !std::isfinite(stepY)) return;
-  for (int i = 0; i < nx; ++i) map->X[i] = F.WorldToPageXF(P.MapXOrigin + i * stepX);
-  for (int j = 0; j < ny; ++j) map->Y[j] = F.WorldToPageYF(P.MapYOrigin + j * stepY);
+  for (int i = 0; i < nx; ++i) map->X[i] = F.WorldToPageX(P.MapXOrigin + i * stepX);
+  for (int j = 0; j < ny; ++j) map->Y[j] = F.WorldToPageY(P.MapYOrigin + j * stepY);
   // The grid takes the fitted λ of the chosen analyses where there are any;
   // otherwise it keeps the values it holds.
   const std::vector<TPlacedValue> values = ChosenAnalysisValues(P);

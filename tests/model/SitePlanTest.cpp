@@ -432,6 +432,15 @@ TEST(SitePlanContours, GridOnThePageAndAutomaticLevels) {
   EXPECT_DOUBLE_EQ(m.LabelFactor(), 1000);
 }
 
+// The grid's coordinates are page coordinates: whole units, rounded.
+TEST(SitePlanContours, GridCoordinatesAreRoundedToThePage) {
+  TProject p;
+  SetContourGrid(p, 4, 4);
+  p.PrepareContourMap();
+  EXPECT_EQ(p.ContourMap->X, (TVec{0, 333, 667, 1000}));
+  EXPECT_EQ(p.ContourMap->Y, (TVec{0, 267, 533, 800}));
+}
+
 TEST(SitePlanContours, LevelCountsStayBounded) {
   const struct {
     bool autoDist;
