@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -19,7 +20,8 @@ TPageDischarge::TPageDischarge(TFormMain* AMain, QWidget* parent)
     : TPageRateSeries(AMain, parent),
       RBtnBefore(new QRadioButton(PanelSettings)),
       RBtnAfter(new QRadioButton(PanelSettings)),
-      EditDischarge(new QLineEdit(PanelSettings)) {
+      EditDischarge(new QLineEdit(PanelSettings)),
+      LblDischarge(new QLabel(PanelSettings)) {
   setObjectName(QStringLiteral("TabSheetDischarge"));
   RegisterMainStrings();
   auto* position = new QWidget(PanelSettings);
@@ -28,7 +30,10 @@ TPageDischarge::TPageDischarge(TFormMain* AMain, QWidget* parent)
   posLay->addWidget(RBtnBefore);
   posLay->addWidget(RBtnAfter);
   PanelSettings->layout()->addWidget(position);
+  PanelSettings->layout()->addWidget(LblDischarge);
   PanelSettings->layout()->addWidget(EditDischarge);
+  LblDischarge->setBuddy(EditDischarge);
+  LblDischarge->setVisible(false);
   EditDischarge->setVisible(false);
   connect(RBtnBefore, &QRadioButton::clicked, this, [this] {
     if (!FTest) return;

@@ -12,6 +12,7 @@ public:
   QRadioButton* RBtnBefore;
   QRadioButton* RBtnAfter;
   QLineEdit* EditDischarge;
+  QLabel* LblDischarge;  // the user field's caption
 
   void Retranslate() override;
   // The leave rule: a constant flow needs its rate, a measured one at least

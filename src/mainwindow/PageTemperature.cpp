@@ -58,6 +58,7 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
       EditStaticWL(new QLineEdit(this)),
       LblStaticWL(new QLabel(this)),
       LabeledEditWL(new QLineEdit(this)),
+      LblWL(new QLabel(this)),
       EditRef1(new QLineEdit(this)),
       RBStdTemp(new QRadioButton(this)),
       RBRef1(new QRadioButton(this)),
@@ -71,7 +72,9 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   sideLay->addWidget(LblPanel);
   sideLay->addWidget(LblStaticWL);
   sideLay->addWidget(EditStaticWL);
+  sideLay->addWidget(LblWL);
   sideLay->addWidget(LabeledEditWL);
+  LblWL->setBuddy(LabeledEditWL);
   auto* choose = new QGridLayout();
   choose->addWidget(RBStdTemp, 0, 0, 1, 2);
   choose->addWidget(RBRef1, 1, 0);
@@ -87,6 +90,7 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   sideLay->addWidget(GridTemperatures, 1);
   RBStdTemp->setChecked(true);
   LabeledEditWL->setVisible(false);
+  LblWL->setVisible(false);
 
   auto* split = new QSplitter(this);
   split->addWidget(side);

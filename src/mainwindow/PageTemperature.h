@@ -28,6 +28,7 @@ public:
   QLineEdit* EditStaticWL;
   QLabel* LblStaticWL;
   QLineEdit* LabeledEditWL;
+  QLabel* LblWL;  // the user field's caption
   QLineEdit* EditRef1;
   QRadioButton* RBStdTemp;
   QRadioButton* RBRef1;

@@ -734,8 +734,10 @@ void TFormMain::ApplySettings() {
   FPageTest->LblTestUser->setVisible(TestField->Visible);
   FPageTest->EditTestUser->setVisible(TestField->Visible);
   if (!TestField->Caption.isEmpty()) FPageTest->LblTestUser->setText(TestField->Caption);
-  if (auto* p = dynamic_cast<TPageDischarge*>(FPages[pgDischarge])) DischargeField->SetGUI(p->EditDischarge, nullptr);
-  if (auto* p = dynamic_cast<TPageTemperature*>(FPages[pgTemperature])) WaterlevelField->SetGUI(p->LabeledEditWL, nullptr);
+  if (auto* p = dynamic_cast<TPageDischarge*>(FPages[pgDischarge]))
+    DischargeField->SetGUI(p->EditDischarge, p->LblDischarge);
+  if (auto* p = dynamic_cast<TPageTemperature*>(FPages[pgTemperature]))
+    WaterlevelField->SetGUI(p->LabeledEditWL, p->LblWL);
   FPageAnalysis->ApplyUserField();
   AutoSaveTimer->setInterval(60000);
   if (AutoSave)

@@ -266,17 +266,23 @@ TEST_F(OptionsCommand, PageUserFieldsFollowTheirSettings) {
   const struct {
     TUserField* Field;
     QWidget* Edit;
-  } cases[] = {{TestField, W->PageTest()->EditTestUser},
-               {DischargeField, discharge->EditDischarge},
-               {WaterlevelField, temperature->LabeledEditWL},
-               {AnalysisField, W->PageAnalysis()->EditAnaUser}};
+    QLabel* Label;  // null where the page keeps the label to itself
+  } cases[] = {{TestField, W->PageTest()->EditTestUser, W->PageTest()->LblTestUser},
+               {DischargeField, discharge->EditDischarge, discharge->LblDischarge},
+               {WaterlevelField, temperature->LabeledEditWL, temperature->LblWL},
+               {AnalysisField, W->PageAnalysis()->EditAnaUser, nullptr}};
   for (bool visible : {true, false}) {
     for (const auto& c : cases) {
       c.Field->Visible = visible;
       c.Field->Caption = "Los";
     }
     W->ApplySettings();
-    for (const auto& c : cases) EXPECT_EQ(c.Edit->isVisibleTo(c.Edit->parentWidget()), visible) << c.Field->Name.toStdString();
+    for (const auto& c : cases) {
+      EXPECT_EQ(c.Edit->isVisibleTo(c.Edit->parentWidget()), visible) << c.Field->Name.toStdString();
+      if (!c.Label) continue;
+      EXPECT_EQ(c.Label->isVisibleTo(c.Label->parentWidget()), visible) << c.Field->Name.toStdString();
+      EXPECT_EQ(c.Label->text(), "Los") << c.Field->Name.toStdString();
+    }
   }
   EXPECT_EQ(W->PageTest()->LblTestUser->text(), "Los");
   // A language switch keeps the caption.
