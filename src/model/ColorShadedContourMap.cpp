@@ -19,6 +19,10 @@ int FirstPixel(double a) { return static_cast<int>(std::floor(std::clamp(a, -1e9
 TVomkColorShadedContourMap::TVomkColorShadedContourMap() = default;
 TVomkColorShadedContourMap::~TVomkColorShadedContourMap() = default;
 
+double FlatRangeTolerance(double ALow, double AHigh) {
+  return 1e-9 * std::max({1.0, std::abs(ALow), std::abs(AHigh)});
+}
+
 int TVomkColorShadedContourMap::OverlayAlpha() const {
   return static_cast<int>(std::clamp<double>(std::nearbyint((100.0 - Transparency) * 2.55), 0, 255));
 }
@@ -28,8 +32,8 @@ TColor TVomkColorShadedContourMap::ValueToColor(double Value) const {
   // colour at its start, and values within its rounding are inside it: a
   // ratio of ulps would paint the rounding noise.
   const double span = ZColorMax - ZColorMin;
-  const double tolerance = 1e-9 * std::max({1.0, std::abs(ZColorMin), std::abs(ZColorMax)});
-  const bool flat = !(span > tolerance);
+  const double tolerance = FlatRangeTolerance(ZColorMin, ZColorMax);
+  const bool flat = IsFlatRange(ZColorMin, ZColorMax);
   const double slack = flat && std::isfinite(tolerance) ? tolerance : 0.0;
   if (!(Value >= ZColorMin - slack)) return MinThresColor;
   if (Value > ZColorMax + slack) return MaxThresColor;

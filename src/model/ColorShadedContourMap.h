@@ -9,6 +9,13 @@
 #include <QRect>
 #include <vector>
 
+// How far apart the ends of a value range may lie and still count as one
+// value (a field flat up to rounding): 1e-9 of the larger end, at least 1e-9.
+// Levels or colour steps inside it would trace the rounding noise.
+double FlatRangeTolerance(double ALow, double AHigh);
+// The range spans no more than FlatRangeTolerance (also for a NaN end).
+inline bool IsFlatRange(double ALow, double AHigh) { return !(AHigh - ALow > FlatRangeTolerance(ALow, AHigh)); }
+
 class TVomkColorShadedContourMap : public TVomkContourMap {
   DWQ_CLASS(TVomkColorShadedContourMap)
 public:

@@ -708,7 +708,7 @@ void PrepareSitePlanContours(TProject& P) {
   int count = 0;
   // A field flat up to rounding (one value spread over the plan) has no
   // levels: lines a few ulps apart would trace the rounding noise.
-  const bool flat = !(zmax - zmin > 1e-9 * std::max({1.0, std::abs(zmin), std::abs(zmax)}));
+  const bool flat = IsFlatRange(zmin, zmax);
   if (std::isfinite(zmin) && std::isfinite(zmax) && zmax >= zmin && !flat) {
     if (map->ZAutoDist) {
       dist = (zmax - zmin) / 10;
