@@ -63,7 +63,7 @@ TMainPrint::~TMainPrint() = default;
 void TMainPrint::Retranslate() {
   FilePrint->setText(InterfaceText("Drucken...", "Print..."));
   FilePrint->setToolTip(InterfaceText("Drucken", "Print"));
-  FilePrintSetup->setText(InterfaceText("Druckereinstellungen", "Printer settings"));
+  FilePrintSetup->setText(InterfaceText("&Druckereinstellungen...", "&Printer settings..."));
 }
 
 void TMainPrint::UpdateCommandStates() {

@@ -39,7 +39,7 @@ public:
 
   TPrintServices Services;
   QAction* FilePrint = nullptr;       // "Drucken..."
-  QAction* FilePrintSetup = nullptr;  // "Druckereinstellungen"
+  QAction* FilePrintSetup = nullptr;  // "&Druckereinstellungen..."
 
   QPrinter& Printer() { return *FPrinter; }
   TPrintInfo& PrintInfo() { return *FPrintInfo; }

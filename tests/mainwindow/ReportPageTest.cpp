@@ -157,6 +157,20 @@ TEST_F(ReportPage, TestPagePrintsTheWellsTable) {
   EXPECT_TRUE(text.contains(QStringLiteral("Sand box"))) << text.toStdString();
 }
 
+TEST_F(ReportPage, PrinterSetupCommandIsNamedInBothLanguages) {
+  const struct {
+    int Language;
+    const char* Caption;
+  } cases[] = {{LanguageGerman, "&Druckereinstellungen..."}, {LanguageEnglish, "&Printer settings..."}};
+  for (const auto& c : cases) {
+    W->SetInterfaceLanguage(c.Language);
+    QCoreApplication::processEvents();  // the windows retranslate
+    EXPECT_EQ(Print->FilePrintSetup->text().toStdString(), c.Caption);
+  }
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+}
+
 // The site plan page is never shown, so the map report itself sizes an
 // automatic plan from the paper before it draws it.
 TEST_F(ReportPage, SitePlanReportSizesAnAutomaticPlanWithoutItsPage) {
