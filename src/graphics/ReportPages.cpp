@@ -444,6 +444,7 @@ void TReportPages::FillDataColumns(TDWQ* ATest) {
 
 TRowPaging TReportPages::DataPaging(const TProject* AProject, TDWQ* ATest, TCanvas* ACanvas) {
   if (!ATest) return {};
+  ++FPagings;
   SetTitleBlock(AProject, QStringLiteral("Thermal Response Test"), QString());
   FillDataHeader(AProject, ATest);
   FillDataColumns(ATest);
@@ -520,6 +521,7 @@ int TReportPages::WellsRowsPerPage(TCanvas* ACanvas, int AHeight) {
 }
 
 TRowPaging TReportPages::WellsPaging(const TProject* AProject, TCanvas* ACanvas) {
+  ++FPagings;
   SetTitleBlock(AProject, InterfaceText("Sonden", "Boreholes"), QString());
   FillWellsTable(AProject);
   const int rows = static_cast<int>(WellsTable.ColStrings[0].size()) - 2;  // without header and end entry

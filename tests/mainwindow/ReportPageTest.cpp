@@ -224,6 +224,28 @@ TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
   EXPECT_TRUE(Report->BtnPrevPage->isEnabled());
 }
 
+// A drawing of a data or wells page lays the report out once; the page shown
+// stays within the report's pages.
+TEST_F(ReportPage, PreviewPagesAListingOncePerDrawing) {
+  ShowReportPage();
+  Report->resize(900, 700);
+  QTreeWidget* tree = Report->ReportTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  const TReportPages& pages = Print->Pages();
+  for (int node : {0, 3}) {  // the measurements, the wells
+    tree->setCurrentItem(tree->topLevelItem(node));
+    ASSERT_GE(Report->PagesCount, 1) << node;
+    const int renders = Report->PageRenders();
+    const int pagings = pages.Pagings();
+    Report->CurrentPage = Report->PagesCount + 5;
+    Report->InvalidatePage();
+    EXPECT_EQ(Report->PageRenders(), renders + 1) << node;
+    EXPECT_EQ(pages.Pagings(), pagings + 1) << node;
+    EXPECT_EQ(Report->CurrentPage, Report->PagesCount) << node;
+    EXPECT_FALSE(Report->BtnNextPage->isEnabled()) << node;
+  }
+}
+
 TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
   TestField->Visible = true;
   TestField->DefaultPos = false;
