@@ -208,6 +208,37 @@ TEST(ReportPages, AnalysisPageLeavesOutWhatIsNotGiven) {
   EXPECT_TRUE(Drew(c, QStringLiteral("Länge: ")));
 }
 
+// A heating power that is not a number or infinite leaves its line out; a
+// finite one is given.
+TEST(ReportPages, AnalysisPageGivesOnlyAFiniteHeatingPower) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    TPowerType PowerType;
+    double Rate;
+    double CasingLength;
+    bool Given;
+  } cases[] = {{ptSingleValue, 5000, 100, true}, {ptSingleValue, inf, 100, false},
+               {ptDirectMean, nan, 100, false},  {ptDirectVar, -inf, 100, false},
+               {ptTempMean, 5000, inf, false},   {ptTempVar, 5000, nan, false}};
+  for (const auto& c : cases) {
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1, c.Rate);
+    TBorehole* b = dynamic_cast<TBorehole*>(f.Trt.Test->TestBorehole());
+    ASSERT_NE(b, nullptr);
+    b->CasingLength = c.CasingLength;
+    TAnalysis* a = f.Trt.Test->Analysis(0);
+    a->PowerType = c.PowerType;
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawAnalysisPage(&f.Project, a, &rc, {});
+    EXPECT_EQ(Drew(rc, QStringLiteral("Heizleistung")), c.Given)
+        << c.PowerType << " " << c.Rate << " " << c.CasingLength << ": "
+        << pages.AnalysisHeader.PowerAverage.toStdString();
+    EXPECT_FALSE(pages.AnalysisHeader.PowerAverage.contains(QStringLiteral("INF")));
+  }
+}
+
 // A reading too long for its header cell keeps its value and cuts its label.
 TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   TReportFixture f;
