@@ -418,7 +418,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +
-                         QStringLiteral(": ") + QLocale().toString(ATest->Temperature->TempU, 'f', 1) +
+                         QStringLiteral(": ") + Fmt("0.0", ATest->Temperature->TempU) +
                          QLatin1Char(' ') + ATest->StrTemperature();
 }
 

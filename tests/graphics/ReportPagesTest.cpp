@@ -10,6 +10,7 @@
 #include "model/TrtTestUtil.h"
 #include "platform/core/Errors.h"
 #include "platform/core/RecordingCanvas.h"
+#include "support/TestUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -236,6 +237,27 @@ TEST(ReportPages, AnalysisPageGivesOnlyAFiniteHeatingPower) {
         << c.PowerType << " " << c.Rate << " " << c.CasingLength << ": "
         << pages.AnalysisHeader.PowerAverage.toStdString();
     EXPECT_FALSE(pages.AnalysisHeader.PowerAverage.contains(QStringLiteral("INF")));
+  }
+}
+
+// The undisturbed ground temperature is written as every other number of the
+// page: no thousands separator, halves rounded away from zero.
+TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
+  TLocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    double TempU;
+    const char* Text;
+  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-0.25, "-0,3"}, {10, "10,0"}};
+  for (const auto& c : cases) {
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1);
+    f.Trt.Test->Temperature->TempU = c.TempU;
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
+    EXPECT_TRUE(pages.DataHeader.StaticWaterlevel.endsWith(QStringLiteral(": %1 °C").arg(QString::fromUtf8(c.Text))))
+        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString();
   }
 }
 
