@@ -6,6 +6,8 @@
 #include "mainwindow/MainPrint.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageReport.h"
+#include "mainwindow/PageSiteplan.h"
+#include "mainwindow/SiteplanGeometry.h"
 #include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
@@ -26,6 +28,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -191,6 +196,37 @@ TEST_F(ReportPage, SitePlanReportSizesAnAutomaticPlanWithoutItsPage) {
   EXPECT_TRUE(Print->PrintReportItems({{rkMap, nullptr, nullptr, QStringLiteral("Lageplan")}}));
   EXPECT_GT(p->MapWidth, 1000);
   EXPECT_GT(p->MapHeight, 1000);
+}
+
+// The map report sizes an automatic plan for the paper chosen in the printer
+// set-up, not for the default printer's.
+TEST_F(ReportPage, SitePlanReportSizesThePlanForTheChosenPaper) {
+  TProject* p = W->Project();
+  p->MapWidthAuto = p->MapHeightAuto = true;
+  auto* siteplan = dynamic_cast<TPageSiteplan*>(W->Page(pgSiteplan));
+  ASSERT_NE(siteplan, nullptr);
+  const struct {
+    QPageSize::PageSizeId Size;
+    QPageLayout::Orientation Orientation;
+    int Width, Height;  // 0.1 mm
+  } papers[] = {{QPageSize::A3, QPageLayout::Landscape, 4200, 2970},
+                {QPageSize::A4, QPageLayout::Landscape, 2970, 2100},
+                {QPageSize::A3, QPageLayout::Portrait, 2970, 4200}};
+  for (const auto& paper : papers) {
+    QPrinter& printer = Print->Printer();
+    printer.setPageSize(QPageSize(paper.Size));
+    printer.setPageOrientation(paper.Orientation);
+    p->MapWidth = p->MapHeight = 0;
+    Print->PrepareMapReport();
+    TSiteplanPaper expected = siteplan->Paper();
+    expected.PaperWidth = paper.Width;
+    expected.PaperHeight = paper.Height;
+    EXPECT_EQ(p->MapWidth, paper.Width - expected.MarginLeft - expected.MarginRight) << paper.Width;
+    const int width = p->MapWidth, height = p->MapHeight;
+    ApplyAutoMapSize(*p, expected);
+    EXPECT_EQ(width, p->MapWidth) << paper.Width;
+    EXPECT_EQ(height, p->MapHeight) << paper.Width;
+  }
 }
 
 TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
