@@ -220,34 +220,33 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
       // into the next cell.
       h.Thickness = Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
                     Fmt(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
-    const QString unit = QLatin1Char(' ') + dwq->StrPower();
+    // The label and the value by the analysis's power type; a power that
+    // cannot be given leaves the line out rather than a bare unit.
+    QString label;
+    double power = NaN;
     switch (A->PowerType) {
       case ptSingleValue:
         // The constant rate; a measured series gives its mean.
-        h.PowerAverage = InterfaceText("Heizleistung: ", "Heating power: ") + QLatin1Char(' ') +
-                         Fmt(Layout.PowerFormat, dwq->HeatPower->AveragePower()) + unit;
+        label = InterfaceText("Heizleistung: ", "Heating power: ");
+        power = dwq->HeatPower->AveragePower();
         break;
       case ptDirectMean:
       case ptDirectVar:
-        h.PowerAverage = InterfaceText("gemittelte Heizleistung: ", "average heating power: ") + QLatin1Char(' ') +
-                         Fmt(Layout.PowerFormat, dwq->HeatPower->AveragePower()) + unit;
+        label = InterfaceText("gemittelte Heizleistung: ", "average heating power: ");
+        power = dwq->HeatPower->AveragePower();
         break;
       case ptTempMean:
       case ptTempVar: {
         // The mean power from the temperatures, asked for without switching
         // the analysis's power type.
+        label = InterfaceText("gemittelte Heizleistung: ", "average heating power: ");
         const TBorehole* b = dwq->TestBorehole();
-        const double watts = b ? A->NormalQHOfType(ptTempMean) * b->CasingLength : NaN;
-        h.PowerAverage = InterfaceText("gemittelte Heizleistung: ", "average heating power: ") + QLatin1Char(' ') +
-                         Fmt(Layout.PowerFormat, Convert(watts, ctWatt, dwq->Unit_Power)) + unit;
+        if (b) power = Convert(A->NormalQHOfType(ptTempMean) * b->CasingLength, ctWatt, dwq->Unit_Power);
         break;
       }
     }
-    // A power that cannot be given leaves the line out rather than a bare unit.
-    if (h.PowerAverage.endsWith(QLatin1Char(' ') + unit)) {
-      const QString number = h.PowerAverage.chopped(unit.size()).section(QLatin1Char(' '), -1);
-      if (number.isEmpty()) h.PowerAverage.clear();
-    }
+    if (std::isfinite(power))
+      h.PowerAverage = label + QLatin1Char(' ') + Fmt(Layout.PowerFormat, power) + QLatin1Char(' ') + dwq->StrPower();
   }
   h.Location = AProject ? AProject->Location : QString();
   h.AnalysisName = A->Name;
@@ -419,7 +418,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +
-                         QStringLiteral(": ") + QLocale().toString(ATest->Temperature->TempU, 'f', 1) +
+                         QStringLiteral(": ") + Fmt("0.0", ATest->Temperature->TempU) +
                          QLatin1Char(' ') + ATest->StrTemperature();
 }
 
@@ -444,6 +443,7 @@ void TReportPages::FillDataColumns(TDWQ* ATest) {
 
 TRowPaging TReportPages::DataPaging(const TProject* AProject, TDWQ* ATest, TCanvas* ACanvas) {
   if (!ATest) return {};
+  ++FPagings;
   SetTitleBlock(AProject, QStringLiteral("Thermal Response Test"), QString());
   FillDataHeader(AProject, ATest);
   FillDataColumns(ATest);
@@ -520,6 +520,7 @@ int TReportPages::WellsRowsPerPage(TCanvas* ACanvas, int AHeight) {
 }
 
 TRowPaging TReportPages::WellsPaging(const TProject* AProject, TCanvas* ACanvas) {
+  ++FPagings;
   SetTitleBlock(AProject, InterfaceText("Sonden", "Boreholes"), QString());
   FillWellsTable(AProject);
   const int rows = static_cast<int>(WellsTable.ColStrings[0].size()) - 2;  // without header and end entry

@@ -94,7 +94,13 @@ public:
   // The frame around the printable area when the settings ask for it.
   void DrawPageFrame(TCanvas* ACanvas) const;
 
+  // How often a data or wells report has been paged (each paging lays out the
+  // header and columns and measures the rows).
+  int Pagings() const { return FPagings; }
+
 private:
+  int FPagings = 0;
+
   void SetTitleBlock(const TProject* AProject, const QString& ATitle, const QString& AEnclosure);
   // Cuts the title block's texts to their cells.
   void FitTitleBlock(TCanvas* ACanvas);

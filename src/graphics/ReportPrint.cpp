@@ -67,6 +67,22 @@ TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, 
   const QSizeF paper = ADevice.pageLayout().fullRect(QPageLayout::Millimeter).size();
   APages.Layout.PaperWidth = static_cast<int>(std::lround(paper.width() * 10));
   APages.Layout.PaperHeight = static_cast<int>(std::lround(paper.height() * 10));
+  // The pages are laid out on the whole paper: the device's (0, 0) must be
+  // the paper's corner, not the corner of its printable area, or every page
+  // lands shifted by the margins and is cut at the right and bottom.
+  const QPageLayout given = ADevice.pageLayout();
+  if (given.mode() != QPageLayout::FullPageMode) {
+    QPageLayout full = given;
+    full.setMode(QPageLayout::FullPageMode);
+    ADevice.setPageLayout(full);
+  }
+  struct TLayoutRestore {
+    QPagedPaintDevice& Device;
+    const QPageLayout& Layout;
+    ~TLayoutRestore() {
+      if (Device.pageLayout().mode() != Layout.mode()) Device.setPageLayout(Layout);
+    }
+  } restoreLayout{ADevice, given};
   QPainter painter;
   if (!painter.begin(&ADevice)) return result;
   result.Started = true;

@@ -44,7 +44,9 @@ TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, i
 
 // Draws AItems in order into one document on ADevice. The device's page layout
 // gives the paper; the pages use APages' layout switches and margins (its paper
-// size is set from the device). AProgress (may be empty) hears after every
+// size is set from the device). The device paints its full page while the
+// reports are drawn, whatever margins it keeps; its page layout is as it was
+// afterwards. AProgress (may be empty) hears after every
 // report how many of them are done.
 TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, TProject* AProject,
                               const std::vector<TReportItem>& AItems, const TReportChartSource& AChart,

@@ -6,6 +6,7 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageReport.h"
 #include "mainwindow/PageSiteplan.h"
+#include "mainwindow/SiteplanGeometry.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -63,7 +64,7 @@ TMainPrint::~TMainPrint() = default;
 void TMainPrint::Retranslate() {
   FilePrint->setText(InterfaceText("Drucken...", "Print..."));
   FilePrint->setToolTip(InterfaceText("Drucken", "Print"));
-  FilePrintSetup->setText(InterfaceText("Druckereinstellungen", "Printer settings"));
+  FilePrintSetup->setText(InterfaceText("&Druckereinstellungen...", "&Printer settings..."));
 }
 
 void TMainPrint::UpdateCommandStates() {
@@ -165,7 +166,17 @@ void TMainPrint::PrepareMapReport() {
   TProject* p = FMain->Project();
   if (!p) return;
   p->PrepareContourMap();
-  if (auto* page = dynamic_cast<TPageSiteplan*>(FMain->Page(pgSiteplan))) page->UpdateLayout();
+  auto* page = dynamic_cast<TPageSiteplan*>(FMain->Page(pgSiteplan));
+  if (page) page->UpdateLayout();
+  // The report is printed on the paper chosen for this printer, which need not
+  // be the paper the site plan page lays itself out on.
+  if (page && (p->MapWidthAuto || p->MapHeightAuto)) {
+    TSiteplanPaper paper = page->Paper();
+    const TReportLayout l = Layout();
+    paper.PaperWidth = l.PaperWidth;
+    paper.PaperHeight = l.PaperHeight;
+    ApplyAutoMapSize(*p, paper);
+  }
 }
 
 void TMainPrint::FilePrintExecute() { PrintReportItems(ItemsOfShownPage()); }

@@ -39,7 +39,7 @@ public:
 
   TPrintServices Services;
   QAction* FilePrint = nullptr;       // "Drucken..."
-  QAction* FilePrintSetup = nullptr;  // "Druckereinstellungen"
+  QAction* FilePrintSetup = nullptr;  // "&Druckereinstellungen..."
 
   QPrinter& Printer() { return *FPrinter; }
   TPrintInfo& PrintInfo() { return *FPrintInfo; }
@@ -53,7 +53,7 @@ public:
   // places it: the chart's automatic width is the printable width, its
   // automatic height 130 mm; time markings and the fit line are left out.
   TReportChart ChartFor(TAnalysis* A);
-  // The plan's automatic size from the paper and its contour map from the
+  // The plan's automatic size from this printer's paper and its contour map from the
   // chosen analyses, as the site plan page prepares them before it paints; a
   // map report is drawn from these, whether or not that page was ever shown.
   void PrepareMapReport();

@@ -395,17 +395,11 @@ void TPageReport::RenderPage() {
   if (shown) {
     switch (item.Kind) {
       case rkAnalysis: pages.DrawAnalysisPage(p, item.Analysis, &canvas, FChart); break;
-      case rkData:
-        count = pages.DataPaging(p, item.Test, &canvas).Pages();
-        CurrentPage = std::clamp(CurrentPage, 1, count);
-        pages.DrawDataPage(p, item.Test, &canvas, CurrentPage);
-        break;
+      // The page draws itself within the report's pages and says how many
+      // there are; the shown page is clamped to them below.
+      case rkData: count = pages.DrawDataPage(p, item.Test, &canvas, CurrentPage); break;
       case rkMap: pages.DrawMapPage(p, &canvas); break;
-      case rkWells:
-        count = pages.WellsPaging(p, &canvas).Pages();
-        CurrentPage = std::clamp(CurrentPage, 1, count);
-        pages.DrawWellsPage(p, &canvas, CurrentPage);
-        break;
+      case rkWells: count = pages.DrawWellsPage(p, &canvas, CurrentPage); break;
     }
   }
   PagesCount = count;

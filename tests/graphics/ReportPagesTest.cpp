@@ -10,12 +10,16 @@
 #include "model/TrtTestUtil.h"
 #include "platform/core/Errors.h"
 #include "platform/core/RecordingCanvas.h"
+#include "support/TestUtil.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <limits>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,6 +31,21 @@ int PdfPageCount(const QString& AFile) {
   const QByteArray data = f.readAll();
   static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
   return static_cast<int>(QString::fromLatin1(data).count(page));
+}
+
+// The left and top edge in points of the first word AWord on page 1 of the
+// PDF, as pdftotext places it; (-1, -1) when it is not there.
+QPointF PdfWordCorner(const QString& AFile, const QString& AWord) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/pdftotext"), {"-bbox", "-f", "1", "-l", "1", AFile, "-"});
+  if (!p.waitForFinished(30000)) return {-1, -1};
+  static const QRegularExpression word(
+      QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+  for (auto it = word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.captured(3) == AWord) return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+  }
+  return {-1, -1};
 }
 
 bool Drew(const TRecordingCanvas& c, const QString& AText) {
@@ -190,6 +209,58 @@ TEST(ReportPages, AnalysisPageLeavesOutWhatIsNotGiven) {
   EXPECT_TRUE(Drew(c, QStringLiteral("Länge: ")));
 }
 
+// A heating power that is not a number or infinite leaves its line out; a
+// finite one is given.
+TEST(ReportPages, AnalysisPageGivesOnlyAFiniteHeatingPower) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    TPowerType PowerType;
+    double Rate;
+    double CasingLength;
+    bool Given;
+  } cases[] = {{ptSingleValue, 5000, 100, true}, {ptSingleValue, inf, 100, false},
+               {ptDirectMean, nan, 100, false},  {ptDirectVar, -inf, 100, false},
+               {ptTempMean, 5000, inf, false},   {ptTempVar, 5000, nan, false}};
+  for (const auto& c : cases) {
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1, c.Rate);
+    TBorehole* b = dynamic_cast<TBorehole*>(f.Trt.Test->TestBorehole());
+    ASSERT_NE(b, nullptr);
+    b->CasingLength = c.CasingLength;
+    TAnalysis* a = f.Trt.Test->Analysis(0);
+    a->PowerType = c.PowerType;
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawAnalysisPage(&f.Project, a, &rc, {});
+    EXPECT_EQ(Drew(rc, QStringLiteral("Heizleistung")), c.Given)
+        << c.PowerType << " " << c.Rate << " " << c.CasingLength << ": "
+        << pages.AnalysisHeader.PowerAverage.toStdString();
+    EXPECT_FALSE(pages.AnalysisHeader.PowerAverage.contains(QStringLiteral("INF")));
+  }
+}
+
+// The undisturbed ground temperature is written as every other number of the
+// page: no thousands separator, halves rounded away from zero.
+TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
+  TLocaleGuard german(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    double TempU;
+    const char* Text;
+  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-0.25, "-0,3"}, {10, "10,0"}};
+  for (const auto& c : cases) {
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1);
+    f.Trt.Test->Temperature->TempU = c.TempU;
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
+    EXPECT_TRUE(pages.DataHeader.StaticWaterlevel.endsWith(QStringLiteral(": %1 °C").arg(QString::fromUtf8(c.Text))))
+        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString();
+  }
+}
+
 // A reading too long for its header cell keeps its value and cuts its label.
 TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   TReportFixture f;
@@ -254,6 +325,42 @@ TEST(ReportPrint, DataReportPageCountFollowsThePagingRule) {
     EXPECT_EQ(r.Pages, expected) << paper.mm.height();
     EXPECT_EQ(PdfPageCount(file), expected) << paper.mm.height();
   }
+}
+
+// A printer keeps the margins of its paper (a PDF printer 3.53 mm on every
+// side); the pages still map from the paper's corner, so a word lands where it
+// lands on a printer without margins.
+TEST(ReportPrint, PagesMapFromThePapersCornerWhateverThePrinterMargins) {
+  if (!QFileInfo::exists(QStringLiteral("/usr/bin/pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  TProject project;
+  project.Wells->Add(new TBorehole());
+  project.Wells->Item(0)->Name = QStringLiteral("Randsonde");
+  QTemporaryDir dir;
+  auto print = [&](const QString& AName, bool AKeepMargins) {
+    const QString file = dir.filePath(AName);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    if (!AKeepMargins) printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    TReportPages pages;
+    const TReportJobResult r =
+        PrintReports(printer, pages, &project, {{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}}, {});
+    EXPECT_TRUE(r.Started);
+    EXPECT_EQ(r.Pages, 1);
+    return PdfWordCorner(file, QStringLiteral("Randsonde"));
+  };
+  const QPointF bare = print(QStringLiteral("bare.pdf"), false);
+  ASSERT_GE(bare.x(), 0);
+  {
+    QPrinter defaults(QPrinter::HighResolution);
+    ASSERT_GT(defaults.pageLayout().margins(QPageLayout::Millimeter).left(), 3);
+  }
+  const QPointF kept = print(QStringLiteral("margins.pdf"), true);
+  ASSERT_GE(kept.x(), 0);
+  // 3.53 mm are 10 points; a tenth of a millimetre is within rounding.
+  EXPECT_NEAR(kept.x(), bare.x(), 0.5);
+  EXPECT_NEAR(kept.y(), bare.y(), 0.5);
 }
 
 // All reports of one command land in one file; a report that fails is named

@@ -6,6 +6,8 @@
 #include "mainwindow/MainPrint.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageReport.h"
+#include "mainwindow/PageSiteplan.h"
+#include "mainwindow/SiteplanGeometry.h"
 #include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
@@ -26,6 +28,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -157,6 +162,20 @@ TEST_F(ReportPage, TestPagePrintsTheWellsTable) {
   EXPECT_TRUE(text.contains(QStringLiteral("Sand box"))) << text.toStdString();
 }
 
+TEST_F(ReportPage, PrinterSetupCommandIsNamedInBothLanguages) {
+  const struct {
+    int Language;
+    const char* Caption;
+  } cases[] = {{LanguageGerman, "&Druckereinstellungen..."}, {LanguageEnglish, "&Printer settings..."}};
+  for (const auto& c : cases) {
+    W->SetInterfaceLanguage(c.Language);
+    QCoreApplication::processEvents();  // the windows retranslate
+    EXPECT_EQ(Print->FilePrintSetup->text().toStdString(), c.Caption);
+  }
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+}
+
 // The site plan page is never shown, so the map report itself sizes an
 // automatic plan from the paper before it draws it.
 TEST_F(ReportPage, SitePlanReportSizesAnAutomaticPlanWithoutItsPage) {
@@ -177,6 +196,37 @@ TEST_F(ReportPage, SitePlanReportSizesAnAutomaticPlanWithoutItsPage) {
   EXPECT_TRUE(Print->PrintReportItems({{rkMap, nullptr, nullptr, QStringLiteral("Lageplan")}}));
   EXPECT_GT(p->MapWidth, 1000);
   EXPECT_GT(p->MapHeight, 1000);
+}
+
+// The map report sizes an automatic plan for the paper chosen in the printer
+// set-up, not for the default printer's.
+TEST_F(ReportPage, SitePlanReportSizesThePlanForTheChosenPaper) {
+  TProject* p = W->Project();
+  p->MapWidthAuto = p->MapHeightAuto = true;
+  auto* siteplan = dynamic_cast<TPageSiteplan*>(W->Page(pgSiteplan));
+  ASSERT_NE(siteplan, nullptr);
+  const struct {
+    QPageSize::PageSizeId Size;
+    QPageLayout::Orientation Orientation;
+    int Width, Height;  // 0.1 mm
+  } papers[] = {{QPageSize::A3, QPageLayout::Landscape, 4200, 2970},
+                {QPageSize::A4, QPageLayout::Landscape, 2970, 2100},
+                {QPageSize::A3, QPageLayout::Portrait, 2970, 4200}};
+  for (const auto& paper : papers) {
+    QPrinter& printer = Print->Printer();
+    printer.setPageSize(QPageSize(paper.Size));
+    printer.setPageOrientation(paper.Orientation);
+    p->MapWidth = p->MapHeight = 0;
+    Print->PrepareMapReport();
+    TSiteplanPaper expected = siteplan->Paper();
+    expected.PaperWidth = paper.Width;
+    expected.PaperHeight = paper.Height;
+    EXPECT_EQ(p->MapWidth, paper.Width - expected.MarginLeft - expected.MarginRight) << paper.Width;
+    const int width = p->MapWidth, height = p->MapHeight;
+    ApplyAutoMapSize(*p, expected);
+    EXPECT_EQ(width, p->MapWidth) << paper.Width;
+    EXPECT_EQ(height, p->MapHeight) << paper.Width;
+  }
 }
 
 TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
@@ -208,6 +258,28 @@ TEST_F(ReportPage, PreviewDrawsOncePerChangeNotPerPaint) {
   Report->BtnNextPageClick();
   EXPECT_EQ(Report->CurrentPage, 2);
   EXPECT_TRUE(Report->BtnPrevPage->isEnabled());
+}
+
+// A drawing of a data or wells page lays the report out once; the page shown
+// stays within the report's pages.
+TEST_F(ReportPage, PreviewPagesAListingOncePerDrawing) {
+  ShowReportPage();
+  Report->resize(900, 700);
+  QTreeWidget* tree = Report->ReportTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  const TReportPages& pages = Print->Pages();
+  for (int node : {0, 3}) {  // the measurements, the wells
+    tree->setCurrentItem(tree->topLevelItem(node));
+    ASSERT_GE(Report->PagesCount, 1) << node;
+    const int renders = Report->PageRenders();
+    const int pagings = pages.Pagings();
+    Report->CurrentPage = Report->PagesCount + 5;
+    Report->InvalidatePage();
+    EXPECT_EQ(Report->PageRenders(), renders + 1) << node;
+    EXPECT_EQ(pages.Pagings(), pagings + 1) << node;
+    EXPECT_EQ(Report->CurrentPage, Report->PagesCount) << node;
+    EXPECT_FALSE(Report->BtnNextPage->isEnabled()) << node;
+  }
 }
 
 TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
