@@ -4,6 +4,7 @@
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
+#include "model/SitePlan.h"
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
@@ -365,8 +366,10 @@ void TPageSiteplan::InspectorBarMapEditStop(TPropertyItem* AItem) {
     case miHeight: {
       int n = 0;
       bool& automatic = tag == miWidth ? p->MapWidthAuto : p->MapHeightAuto;
-      // A size of no length would leave nothing to draw and nothing to scale by.
-      if (ReadWholeNumber(AItem->TextValue(), n) && n > 0) {
+      // A size of no length would leave nothing to draw and nothing to scale by;
+      // one beyond the largest plan picture could be neither drawn nor saved,
+      // and its tenfold might not even be a number.
+      if (ReadWholeNumber(AItem->TextValue(), n) && n > 0 && n <= MaxSitePlanSide / 10) {
         (tag == miWidth ? p->MapWidth : p->MapHeight) = n * 10;
         automatic = false;
       } else {

@@ -514,9 +514,8 @@ void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
 
 QImage RenderSitePlan(TProject& P) {
   const TSitePlanFrame F(P);
-  // Beyond 20,000 pixels a side (2 m of paper) the plan is no picture to keep.
-  constexpr int MaxSide = 20000;
-  if (!F.Valid() || F.Width > MaxSide || F.Height > MaxSide) return {};
+  // Beyond 2 m of paper a side the plan is no picture to keep.
+  if (!F.Valid() || F.Width > MaxSitePlanSide || F.Height > MaxSitePlanSide) return {};
   QImage img(F.Width, F.Height, QImage::Format_RGB32);
   if (img.isNull()) return {};
   // An A3 plan is 50 MB of pixels: taken on huge pages before the first write.

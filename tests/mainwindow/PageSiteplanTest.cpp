@@ -185,6 +185,13 @@ TEST_F(PageSiteplanTest, SizeEditsSetTheSizeOrSwitchToAutomatic) {
       // A size of no length would leave nothing to draw.
       {TPageSiteplan::miHeight, "0", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
       {TPageSiteplan::miHeight, "12,5", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
+      // The largest plan that can be drawn is 2 m a side; beyond it, and
+      // where ten times the number is no int at all, the size is automatic.
+      {TPageSiteplan::miWidth, "2000", false, 20000, "2000"},
+      {TPageSiteplan::miWidth, "2001", true, 2100 - 200 - 100, "Auto"},
+      {TPageSiteplan::miHeight, "2000", false, 20000, "2000"},
+      {TPageSiteplan::miHeight, "214748365", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
+      {TPageSiteplan::miWidth, "2147483647", true, 2100 - 200 - 100, "Auto"},
   };
   for (const auto& c : cases) {
     const int changes = Changes, prepared = P.Prepared;
