@@ -21,7 +21,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -29,7 +28,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRubberBand>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -530,12 +528,14 @@ QString TPageSiteplan::MapFileName(const QString& AFilename, int AFilterIndex) {
 }
 
 QString TPageSiteplan::SaveMap(const QString& AFilename, int AFilterIndex) {
-  if (!Project()) return QString();
+  TProject* p = Project();
+  if (!p) return QString();
   const QString name = MapFileName(AFilename, AFilterIndex);
   const QString ext = QFileInfo(name).suffix().toUpper();
   const TWaitCursor wait;
-  if (ext == QLatin1String("BMP")) return SaveMapPicture(name, "BMP");
-  if (ext == QLatin1String("PNG")) return SaveMapPicture(name, "PNG");
+  // The project draws the picture at its own size and reports what failed.
+  if (ext == QLatin1String("BMP")) return p->SaveMapAsBMP(name) ? name : QString();
+  if (ext == QLatin1String("PNG")) return p->SaveMapAsPNG(name) ? name : QString();
   if (AFilterIndex == 2) return SaveMapShapes(name, false);
   if (AFilterIndex == 3) return SaveMapShapes(name, true);
   return QString();
@@ -546,26 +546,6 @@ void TPageSiteplan::ReportWriteFailure(const QString& AFilename) {
                                      "The file \"%1\" could not be written.")
                            .arg(QDir::toNativeSeparators(AFilename)),
                        mtError, mbOK);
-}
-
-QString TPageSiteplan::SaveMapPicture(const QString& AFilename, const char* AFormat) {
-  TProject* p = Project();
-  // One pixel per 0.1 mm; the plan is drawn on white.
-  QImage image;
-  if (p->MapWidth > 0 && p->MapHeight > 0) image = QImage(p->MapWidth, p->MapHeight, QImage::Format_RGB32);
-  if (image.isNull()) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  image.fill(Qt::white);
-  // The file under the user's name changes only when the whole picture was written.
-  QSaveFile file(AFilename);
-  if (!p->DrawMapToBitmap(&image) || image.isNull() || !file.open(QIODevice::WriteOnly) ||
-      !image.save(&file, AFormat) || !file.commit()) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  return AFilename;
 }
 
 QString TPageSiteplan::SaveMapShapes(const QString& AFilename, bool AContours) {

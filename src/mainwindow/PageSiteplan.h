@@ -149,7 +149,6 @@ private:
   void Repaint();
   void ShowScaleAndOrigin();
   void ReportWriteFailure(const QString& AFilename);
-  QString SaveMapPicture(const QString& AFilename, const char* AFormat);
   QString SaveMapShapes(const QString& AFilename, bool AContours);
   QString LengthMapAbbreviation() const;
 

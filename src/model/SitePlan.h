@@ -103,9 +103,10 @@ inline constexpr int MaxSitePlanSide = 20000;
 QImage RenderSitePlan(TProject& AProject);
 
 // Writes the file under a temporary name beside it and renames it when it is
-// complete; on failure says so to the user and leaves any file of that name
+// complete (the pictures are drawn by the project's DrawMapToBitmap); on failure says so to the user and leaves any file of that name
 // as it was. True when written.
 bool SaveSitePlanPNG(TProject& AProject, const QString& AFilename);
+bool SaveSitePlanBMP(TProject& AProject, const QString& AFilename);
 bool ExportWellsShapefile(TProject& AProject, const QString& AFilename);
 bool ExportContourShapefile(TProject& AProject, const QString& AFilename);
 

@@ -67,11 +67,17 @@ public:
     ++Drawn;
     ACanvas->fillRect(QRect(0, 0, 100, 50), Qt::blue);
   }
+  // Records the picture it is handed, draws the plan as the project does
+  // (unless told to fail) and records the picture drawn.
   bool DrawMapToBitmap(QImage* B) override {
+    BitmapGiven = B ? B->size() : QSize();
+    ++BitmapsDrawn;
+    if (!BitmapResult) return false;
+    const bool drawn = TProject::DrawMapToBitmap(B);
     BitmapSize = B ? B->size() : QSize();
     BitmapWhite = B && !B->isNull() && B->pixelColor(0, 0) == QColor(Qt::white) &&
                   B->pixelColor(B->width() - 1, B->height() - 1) == QColor(Qt::white);
-    return BitmapResult;
+    return drawn;
   }
   bool ExportSHP(const QString& AFilename) override { return Export(QStringLiteral("wells"), AFilename); }
   bool ExportContourSHP(const QString& AFilename) override { return Export(QStringLiteral("contours"), AFilename); }
@@ -89,8 +95,9 @@ public:
   }
 
   int Prepared = 0, Autoscaled = 0, Drawn = 0, RescaleTo = 0;
+  int BitmapsDrawn = 0;
   bool BitmapResult = true, BitmapWhite = false, WriteShapes = true;
-  QSize BitmapSize;
+  QSize BitmapSize, BitmapGiven;
   QStringList Exports;
 };
 
@@ -438,6 +445,7 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
   P.MapHeight = 200;
   for (const auto& c : cases) {
     P.Exports.clear();
+    P.BitmapsDrawn = 0;
     int filter = c.Filter;
     Page->Dialogs.SaveMap = [&](QWidget*, int& AFilter) {
       AFilter = filter;
@@ -456,6 +464,10 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
       // One pixel per 0.1 mm, filled white before the plan is drawn.
       EXPECT_EQ(P.BitmapSize, QSize(300, 200)) << c.Name;
       EXPECT_TRUE(P.BitmapWhite) << c.Name;
+      // Drawn once, into a picture the project sizes itself: the page holds
+      // no second copy of the plan's pixels.
+      EXPECT_EQ(P.BitmapsDrawn, 1) << c.Name;
+      EXPECT_TRUE(P.BitmapGiven.isEmpty()) << c.Name;
       const QImage saved(Path(c.Written));
       EXPECT_EQ(saved.size(), QSize(300, 200)) << c.Name;
     }
