@@ -31,7 +31,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -541,50 +540,12 @@ QString TPageSiteplan::SaveMap(const QString& AFilename, int AFilterIndex) {
   return QString();
 }
 
-void TPageSiteplan::ReportWriteFailure(const QString& AFilename) {
-  Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
-                                     "The file \"%1\" could not be written.")
-                           .arg(QDir::toNativeSeparators(AFilename)),
-                       mtError, mbOK);
-}
-
 QString TPageSiteplan::SaveMapShapes(const QString& AFilename, bool AContours) {
+  // The project writes the files under temporary names, gives them the
+  // user's name only when all of them are complete, and reports a failure.
   TProject* p = Project();
-  const QFileInfo target(AFilename);
-  // The files are written beside the target under a folder of their own and
-  // take the user's name only when the main file, its index and its table are
-  // all there.
-  QTemporaryDir work(target.dir().filePath(QStringLiteral(".dwq-shape-XXXXXX")));
-  bool ok = work.isValid();
-  if (ok) {
-    const QString tmp = QDir(work.path()).filePath(target.fileName());
-    if (AContours)
-      p->ExportContourSHP(tmp);
-    else
-      p->ExportSHP(tmp);
-    const QString base = target.completeBaseName();
-    const QDir dir(work.path());
-    // Shapelib may spell the suffixes in either case.
-    const QStringList written = dir.entryList(QDir::Files);
-    for (const char* ext : {"shp", "shx", "dbf"}) {
-      bool present = false;
-      for (const QString& f : written)
-        present = present || (f.compare(base + '.' + QLatin1String(ext), Qt::CaseInsensitive) == 0 &&
-                              QFileInfo(dir.filePath(f)).size() > 0);
-      ok = ok && present;
-    }
-    if (ok)
-      for (const QString& f : dir.entryList(QDir::Files)) {
-        const QString dest = target.dir().filePath(f);
-        if (QFileInfo::exists(dest)) QFile::remove(dest);
-        ok = QFile::rename(dir.filePath(f), dest) && ok;
-      }
-  }
-  if (!ok) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  return AFilename;
+  const bool ok = AContours ? p->ExportContourSHP(AFilename) : p->ExportSHP(AFilename);
+  return ok ? AFilename : QString();
 }
 
 // ---------------------------------------------------------------- painting

@@ -3,8 +3,8 @@
 // the user's choice, the tests whose boreholes it shows, the inspector of the
 // plan's scale, origin, size, symbols and font, the background picture,
 // re-scaling to the boreholes, and saving the plan as a bitmap, a PNG file or
-// shapefiles, and the contour grid as text. The plan itself is drawn and
-// exported by the project; this page hosts it and reports what failed.
+// shapefiles, and the contour grid as text. The plan itself is drawn, saved
+// and exported by the project, which also reports what failed.
 #include "mainwindow/MainPage.h"
 #include "mainwindow/SiteplanGeometry.h"
 
@@ -148,7 +148,6 @@ private:
   void MapChanged();
   void Repaint();
   void ShowScaleAndOrigin();
-  void ReportWriteFailure(const QString& AFilename);
   QString SaveMapShapes(const QString& AFilename, bool AContours);
   QString LengthMapAbbreviation() const;
 

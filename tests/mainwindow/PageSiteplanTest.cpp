@@ -82,16 +82,20 @@ public:
   bool ExportSHP(const QString& AFilename) override { return Export(QStringLiteral("wells"), AFilename); }
   bool ExportContourSHP(const QString& AFilename) override { return Export(QStringLiteral("contours"), AFilename); }
 
+  // Like the project's exports, a failure is reported under the name given.
   bool Export(const QString& AKind, const QString& AFilename) {
     Exports << AKind + ':' + QFileInfo(AFilename).fileName();
+    bool ok = WriteShapes;
     if (WriteShapes) {
       const QFileInfo f(AFilename);
       for (const char* ext : {".shp", ".shx", ".dbf"}) {
         QFile out(f.dir().filePath(f.completeBaseName() + QLatin1String(ext)));
-        if (out.open(QIODevice::WriteOnly)) out.write(AKind.toUtf8());
+        ok = out.open(QIODevice::WriteOnly) && out.write(AKind.toUtf8()) > 0 && ok;
       }
     }
-    return false;  // as the operations answer, whatever they did
+    if (!ok)
+      Prompts().MessageDlg(QStringLiteral("The file \"%1\" could not be written.").arg(AFilename), mtError, mbOK);
+    return ok;
   }
 
   int Prepared = 0, Autoscaled = 0, Drawn = 0, RescaleTo = 0;
@@ -509,6 +513,8 @@ TEST_F(PageSiteplanTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << c.Name;
     EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QFileInfo(c.Name).fileName())) << c.Name;
+    // The one message names the user's file, never a place of the work.
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(target)) << Prompt.Rec.Entries[0].Text.toStdString();
     if (QFileInfo::exists(target)) {
       QFile old(target);
       ASSERT_TRUE(old.open(QIODevice::ReadOnly));
