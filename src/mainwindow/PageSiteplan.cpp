@@ -483,13 +483,18 @@ void TPageSiteplan::BtnMapZoomOutClick() {
 
 void TPageSiteplan::ExportGridExecute() {
   TProject* p = Project();
-  const QString file =
-      Dialogs.SaveGrid ? Dialogs.SaveGrid(this)
-                       : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      InterfaceText("Textdatei", "Text file") +
-                                                          QStringLiteral(" (*.txt *.TXT)"));
+  QString file;
+  if (Dialogs.SaveGrid) {
+    file = Dialogs.SaveGrid(this);
+  } else {
+    QFileDialog dlg(this);
+    PrepareGridSaveDialog(dlg);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    file = dlg.selectedFiles().first();
+  }
   if (file.isEmpty() || !p || !p->ContourMap) return;
   QString name = file;
+  // The dialog adds the suffix itself; a name answered otherwise gets it here.
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
   const TConvType unitMap = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
   const TConvType unitL = p->ActiveTest ? p->ActiveTest->Unit_L : ctMeter;
@@ -503,8 +508,7 @@ void TPageSiteplan::ActionSaveMapExecute() {
     file = Dialogs.SaveMap(this, filter);
   } else {
     QFileDialog dlg(this);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(MapFilterList().split(QStringLiteral(";;")));
+    PrepareMapSaveDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     file = dlg.selectedFiles().first();
     filter = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1;
@@ -513,12 +517,35 @@ void TPageSiteplan::ActionSaveMapExecute() {
   SaveMap(file, filter);
 }
 
+QString TPageSiteplan::MapFilterSuffix(int AFilterIndex) {
+  if (AFilterIndex < 1 || AFilterIndex > static_cast<int>(std::size(kMapFilters))) return QString();
+  return QString::fromLatin1(kMapFilters[AFilterIndex - 1].Suffix);
+}
+
+void TPageSiteplan::PrepareMapSaveDialog(QFileDialog& ADialog) {
+  ADialog.setAcceptMode(QFileDialog::AcceptSave);
+  ADialog.setNameFilters(MapFilterList().split(QStringLiteral(";;")));
+  // The dialog adds the chosen filter's suffix to a bare name before it asks
+  // whether to overwrite, so that it asks about the file that is written.
+  ADialog.setDefaultSuffix(MapFilterSuffix(1));
+  QFileDialog* dlg = &ADialog;
+  QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [dlg](const QString& AFilter) {
+    dlg->setDefaultSuffix(MapFilterSuffix(static_cast<int>(dlg->nameFilters().indexOf(AFilter)) + 1));
+  });
+}
+
+void TPageSiteplan::PrepareGridSaveDialog(QFileDialog& ADialog) {
+  ADialog.setAcceptMode(QFileDialog::AcceptSave);
+  ADialog.setNameFilter(InterfaceText("Textdatei", "Text file") + QStringLiteral(" (*.txt *.TXT)"));
+  ADialog.setDefaultSuffix(QStringLiteral("TXT"));
+}
+
 QString TPageSiteplan::MapFileName(const QString& AFilename, int AFilterIndex) {
   const QFileInfo info(AFilename);
   const QString ext = info.suffix().toLower();
   if (ext == QLatin1String("bmp") || ext == QLatin1String("png")) return AFilename;
-  if (AFilterIndex < 1 || AFilterIndex > static_cast<int>(std::size(kMapFilters))) return AFilename;
-  const QString suffix = QString::fromLatin1(kMapFilters[AFilterIndex - 1].Suffix);
+  const QString suffix = MapFilterSuffix(AFilterIndex);
+  if (suffix.isEmpty()) return AFilename;
   if (ext == suffix) return AFilename;
   // A shapefile's suffix under a picture filter names the wrong kind: the
   // filter's takes its place. Any other name keeps what it has and gains it.

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -479,6 +480,32 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
   EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   // Nothing of the work beside the files is left.
   EXPECT_TRUE(QDir(Dir.path()).entryList({".dwq-shape-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The save dialogs add the suffix of the chosen filter to a bare name
+// themselves, so that they ask before overwriting the file that is written.
+TEST_F(PageSiteplanTest, TheSaveDialogsAddTheSuffixOfTheChosenFilter) {
+  QFileDialog map;
+  map.setOption(QFileDialog::DontUseNativeDialog);
+  TPageSiteplan::PrepareMapSaveDialog(map);
+  EXPECT_EQ(map.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_FALSE(map.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_EQ(map.defaultSuffix(), "bmp");  // the first filter is chosen at first
+  const QStringList filters = map.nameFilters();
+  ASSERT_EQ(filters.size(), 4);
+  const char* suffixes[] = {"bmp", "shp", "shp", "png"};
+  for (int i : {3, 1, 0, 2, 3}) {
+    // What the dialog tells when the user picks a filter.
+    emit map.filterSelected(filters[i]);
+    EXPECT_EQ(map.defaultSuffix(), suffixes[i]) << filters[i].toStdString();
+  }
+
+  QFileDialog grid;
+  grid.setOption(QFileDialog::DontUseNativeDialog);
+  TPageSiteplan::PrepareGridSaveDialog(grid);
+  EXPECT_EQ(grid.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_FALSE(grid.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_EQ(grid.defaultSuffix(), "TXT");
 }
 
 TEST_F(PageSiteplanTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
