@@ -4,6 +4,7 @@
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
+#include "model/SitePlan.h"
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
@@ -20,7 +21,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -28,11 +28,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRubberBand>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -365,8 +363,10 @@ void TPageSiteplan::InspectorBarMapEditStop(TPropertyItem* AItem) {
     case miHeight: {
       int n = 0;
       bool& automatic = tag == miWidth ? p->MapWidthAuto : p->MapHeightAuto;
-      // A size of no length would leave nothing to draw and nothing to scale by.
-      if (ReadWholeNumber(AItem->TextValue(), n) && n > 0) {
+      // A size of no length would leave nothing to draw and nothing to scale by;
+      // one beyond the largest plan picture could be neither drawn nor saved,
+      // and its tenfold might not even be a number.
+      if (ReadWholeNumber(AItem->TextValue(), n) && n > 0 && n <= MaxSitePlanSide / 10) {
         (tag == miWidth ? p->MapWidth : p->MapHeight) = n * 10;
         automatic = false;
       } else {
@@ -483,13 +483,18 @@ void TPageSiteplan::BtnMapZoomOutClick() {
 
 void TPageSiteplan::ExportGridExecute() {
   TProject* p = Project();
-  const QString file =
-      Dialogs.SaveGrid ? Dialogs.SaveGrid(this)
-                       : QFileDialog::getSaveFileName(this, QString(), QString(),
-                                                      InterfaceText("Textdatei", "Text file") +
-                                                          QStringLiteral(" (*.txt *.TXT)"));
+  QString file;
+  if (Dialogs.SaveGrid) {
+    file = Dialogs.SaveGrid(this);
+  } else {
+    QFileDialog dlg(this);
+    PrepareGridSaveDialog(dlg);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
+    file = dlg.selectedFiles().first();
+  }
   if (file.isEmpty() || !p || !p->ContourMap) return;
   QString name = file;
+  // The dialog adds the suffix itself; a name answered otherwise gets it here.
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
   const TConvType unitMap = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
   const TConvType unitL = p->ActiveTest ? p->ActiveTest->Unit_L : ctMeter;
@@ -503,8 +508,7 @@ void TPageSiteplan::ActionSaveMapExecute() {
     file = Dialogs.SaveMap(this, filter);
   } else {
     QFileDialog dlg(this);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setNameFilters(MapFilterList().split(QStringLiteral(";;")));
+    PrepareMapSaveDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return;
     file = dlg.selectedFiles().first();
     filter = static_cast<int>(dlg.nameFilters().indexOf(dlg.selectedNameFilter())) + 1;
@@ -513,12 +517,35 @@ void TPageSiteplan::ActionSaveMapExecute() {
   SaveMap(file, filter);
 }
 
+QString TPageSiteplan::MapFilterSuffix(int AFilterIndex) {
+  if (AFilterIndex < 1 || AFilterIndex > static_cast<int>(std::size(kMapFilters))) return QString();
+  return QString::fromLatin1(kMapFilters[AFilterIndex - 1].Suffix);
+}
+
+void TPageSiteplan::PrepareMapSaveDialog(QFileDialog& ADialog) {
+  ADialog.setAcceptMode(QFileDialog::AcceptSave);
+  ADialog.setNameFilters(MapFilterList().split(QStringLiteral(";;")));
+  // The dialog adds the chosen filter's suffix to a bare name before it asks
+  // whether to overwrite, so that it asks about the file that is written.
+  ADialog.setDefaultSuffix(MapFilterSuffix(1));
+  QFileDialog* dlg = &ADialog;
+  QObject::connect(dlg, &QFileDialog::filterSelected, dlg, [dlg](const QString& AFilter) {
+    dlg->setDefaultSuffix(MapFilterSuffix(static_cast<int>(dlg->nameFilters().indexOf(AFilter)) + 1));
+  });
+}
+
+void TPageSiteplan::PrepareGridSaveDialog(QFileDialog& ADialog) {
+  ADialog.setAcceptMode(QFileDialog::AcceptSave);
+  ADialog.setNameFilter(InterfaceText("Textdatei", "Text file") + QStringLiteral(" (*.txt *.TXT)"));
+  ADialog.setDefaultSuffix(QStringLiteral("TXT"));
+}
+
 QString TPageSiteplan::MapFileName(const QString& AFilename, int AFilterIndex) {
   const QFileInfo info(AFilename);
   const QString ext = info.suffix().toLower();
   if (ext == QLatin1String("bmp") || ext == QLatin1String("png")) return AFilename;
-  if (AFilterIndex < 1 || AFilterIndex > static_cast<int>(std::size(kMapFilters))) return AFilename;
-  const QString suffix = QString::fromLatin1(kMapFilters[AFilterIndex - 1].Suffix);
+  const QString suffix = MapFilterSuffix(AFilterIndex);
+  if (suffix.isEmpty()) return AFilename;
   if (ext == suffix) return AFilename;
   // A shapefile's suffix under a picture filter names the wrong kind: the
   // filter's takes its place. Any other name keeps what it has and gains it.
@@ -527,81 +554,25 @@ QString TPageSiteplan::MapFileName(const QString& AFilename, int AFilterIndex) {
 }
 
 QString TPageSiteplan::SaveMap(const QString& AFilename, int AFilterIndex) {
-  if (!Project()) return QString();
+  TProject* p = Project();
+  if (!p) return QString();
   const QString name = MapFileName(AFilename, AFilterIndex);
   const QString ext = QFileInfo(name).suffix().toUpper();
   const TWaitCursor wait;
-  if (ext == QLatin1String("BMP")) return SaveMapPicture(name, "BMP");
-  if (ext == QLatin1String("PNG")) return SaveMapPicture(name, "PNG");
+  // The project draws the picture at its own size and reports what failed.
+  if (ext == QLatin1String("BMP")) return p->SaveMapAsBMP(name) ? name : QString();
+  if (ext == QLatin1String("PNG")) return p->SaveMapAsPNG(name) ? name : QString();
   if (AFilterIndex == 2) return SaveMapShapes(name, false);
   if (AFilterIndex == 3) return SaveMapShapes(name, true);
   return QString();
 }
 
-void TPageSiteplan::ReportWriteFailure(const QString& AFilename) {
-  Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
-                                     "The file \"%1\" could not be written.")
-                           .arg(QDir::toNativeSeparators(AFilename)),
-                       mtError, mbOK);
-}
-
-QString TPageSiteplan::SaveMapPicture(const QString& AFilename, const char* AFormat) {
-  TProject* p = Project();
-  // One pixel per 0.1 mm; the plan is drawn on white.
-  QImage image;
-  if (p->MapWidth > 0 && p->MapHeight > 0) image = QImage(p->MapWidth, p->MapHeight, QImage::Format_RGB32);
-  if (image.isNull()) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  image.fill(Qt::white);
-  // The file under the user's name changes only when the whole picture was written.
-  QSaveFile file(AFilename);
-  if (!p->DrawMapToBitmap(&image) || image.isNull() || !file.open(QIODevice::WriteOnly) ||
-      !image.save(&file, AFormat) || !file.commit()) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  return AFilename;
-}
-
 QString TPageSiteplan::SaveMapShapes(const QString& AFilename, bool AContours) {
+  // The project writes the files under temporary names, gives them the
+  // user's name only when all of them are complete, and reports a failure.
   TProject* p = Project();
-  const QFileInfo target(AFilename);
-  // The files are written beside the target under a folder of their own and
-  // take the user's name only when the main file, its index and its table are
-  // all there.
-  QTemporaryDir work(target.dir().filePath(QStringLiteral(".dwq-shape-XXXXXX")));
-  bool ok = work.isValid();
-  if (ok) {
-    const QString tmp = QDir(work.path()).filePath(target.fileName());
-    if (AContours)
-      p->ExportContourSHP(tmp);
-    else
-      p->ExportSHP(tmp);
-    const QString base = target.completeBaseName();
-    const QDir dir(work.path());
-    // Shapelib may spell the suffixes in either case.
-    const QStringList written = dir.entryList(QDir::Files);
-    for (const char* ext : {"shp", "shx", "dbf"}) {
-      bool present = false;
-      for (const QString& f : written)
-        present = present || (f.compare(base + '.' + QLatin1String(ext), Qt::CaseInsensitive) == 0 &&
-                              QFileInfo(dir.filePath(f)).size() > 0);
-      ok = ok && present;
-    }
-    if (ok)
-      for (const QString& f : dir.entryList(QDir::Files)) {
-        const QString dest = target.dir().filePath(f);
-        if (QFileInfo::exists(dest)) QFile::remove(dest);
-        ok = QFile::rename(dir.filePath(f), dest) && ok;
-      }
-  }
-  if (!ok) {
-    ReportWriteFailure(AFilename);
-    return QString();
-  }
-  return AFilename;
+  const bool ok = AContours ? p->ExportContourSHP(AFilename) : p->ExportSHP(AFilename);
+  return ok ? AFilename : QString();
 }
 
 // ---------------------------------------------------------------- painting

@@ -3,8 +3,8 @@
 // the user's choice, the tests whose boreholes it shows, the inspector of the
 // plan's scale, origin, size, symbols and font, the background picture,
 // re-scaling to the boreholes, and saving the plan as a bitmap, a PNG file or
-// shapefiles, and the contour grid as text. The plan itself is drawn and
-// exported by the project; this page hosts it and reports what failed.
+// shapefiles, and the contour grid as text. The plan itself is drawn, saved
+// and exported by the project, which also reports what failed.
 #include "mainwindow/MainPage.h"
 #include "mainwindow/SiteplanGeometry.h"
 
@@ -14,6 +14,7 @@
 #include <memory>
 
 class QAction;
+class QFileDialog;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -104,6 +105,14 @@ public:
   QString SaveMap(const QString& AFilename, int AFilterIndex);
   // The file name that the filter (counting from 1) makes of AFilename.
   static QString MapFileName(const QString& AFilename, int AFilterIndex);
+  // The suffix of the save dialog's filter (counting from 1), without its
+  // dot; empty for no filter.
+  static QString MapFilterSuffix(int AFilterIndex);
+  // The save dialogs of the plan and of the contour grid: filters, and the
+  // suffix that a name without one gets before the dialog asks whether to
+  // overwrite it (for the plan, the suffix of the filter chosen).
+  static void PrepareMapSaveDialog(QFileDialog& ADialog);
+  static void PrepareGridSaveDialog(QFileDialog& ADialog);
 
   // The plan's size from the paper where it is automatic, the paint box's
   // size from the zoom; never while painting.
@@ -148,8 +157,6 @@ private:
   void MapChanged();
   void Repaint();
   void ShowScaleAndOrigin();
-  void ReportWriteFailure(const QString& AFilename);
-  QString SaveMapPicture(const QString& AFilename, const char* AFormat);
   QString SaveMapShapes(const QString& AFilename, bool AContours);
   QString LengthMapAbbreviation() const;
 

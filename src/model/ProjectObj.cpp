@@ -198,6 +198,7 @@ bool TProject::DrawMapToBitmap(QImage* B) {
 }
 
 bool TProject::SaveMapAsPNG(const QString& AFilename) { return SaveSitePlanPNG(*this, AFilename); }
+bool TProject::SaveMapAsBMP(const QString& AFilename) { return SaveSitePlanBMP(*this, AFilename); }
 bool TProject::EditBoreholes() { return ModelUi().EditBoreholes(*this); }
 
 // ---------------------------------------------------------------- removal

@@ -113,6 +113,7 @@ public:
   virtual QString GetInfoTip();
   virtual bool DrawMapToBitmap(QImage* B);
   virtual bool SaveMapAsPNG(const QString& AFilename);
+  virtual bool SaveMapAsBMP(const QString& AFilename);
   virtual bool EditBoreholes();
 
   // Removes a test or an analysis and clears every reference the project holds

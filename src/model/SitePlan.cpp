@@ -514,9 +514,8 @@ void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
 
 QImage RenderSitePlan(TProject& P) {
   const TSitePlanFrame F(P);
-  // Beyond 20,000 pixels a side (2 m of paper) the plan is no picture to keep.
-  constexpr int MaxSide = 20000;
-  if (!F.Valid() || F.Width > MaxSide || F.Height > MaxSide) return {};
+  // Beyond 2 m of paper a side the plan is no picture to keep.
+  if (!F.Valid() || F.Width > MaxSitePlanSide || F.Height > MaxSitePlanSide) return {};
   QImage img(F.Width, F.Height, QImage::Format_RGB32);
   if (img.isNull()) return {};
   // An A3 plan is 50 MB of pixels: taken on huge pages before the first write.
@@ -531,9 +530,13 @@ QImage RenderSitePlan(TProject& P) {
   return img;
 }
 
-bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
-  const QImage img = RenderSitePlan(P);
-  if (img.isNull()) {
+namespace {
+
+// The plan drawn by the project into a picture of its own, written under a
+// temporary name and renamed when complete. AQuality as QImage::save takes it.
+bool SaveSitePlanPicture(TProject& P, const QString& AFilename, const char* AFormat, int AQuality) {
+  QImage img;
+  if (!P.DrawMapToBitmap(&img) || img.isNull()) {
     ReportWriteFailure(AFilename, InterfaceText("Der Lageplan hat keine darstellbare Größe.",
                                                 "The site plan has no size that can be drawn."));
     return false;
@@ -543,10 +546,7 @@ bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
     ReportWriteFailure(AFilename, file.errorString());
     return false;
   }
-  // zlib's fast level: a plan of mostly flat colours packs almost as well,
-  // and an A3 plan is written in a fraction of the time.
-  constexpr int PngQuality = 80;
-  if (!img.save(&file, "PNG", PngQuality)) {
+  if (!img.save(&file, AFormat, AQuality)) {
     file.cancelWriting();
     ReportWriteFailure(AFilename, file.errorString());
     return false;
@@ -557,6 +557,17 @@ bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
   }
   return true;
 }
+
+}  // namespace
+
+bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
+  // zlib's fast level: a plan of mostly flat colours packs almost as well,
+  // and an A3 plan is written in a fraction of the time.
+  constexpr int PngQuality = 80;
+  return SaveSitePlanPicture(P, AFilename, "PNG", PngQuality);
+}
+
+bool SaveSitePlanBMP(TProject& P, const QString& AFilename) { return SaveSitePlanPicture(P, AFilename, "BMP", -1); }
 
 bool ExportWellsShapefile(TProject& P, const QString& AFilename) {
   const double f = MapLengthFactor(P);

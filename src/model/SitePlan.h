@@ -94,14 +94,19 @@ struct TMapPictureCache {
 // ACacheImages a raster device keeps the scaled picture for the next repaint.
 void DrawSitePlan(TProject& AProject, TCanvas* ACanvas, bool ACacheImages = true);
 
+// The largest side of a plan picture in pixels (0.1 mm): 2 m of paper.
+inline constexpr int MaxSitePlanSide = 20000;
+
 // The plan in a picture of one pixel per 0.1 mm, white where nothing is
-// drawn; a null image for a plan without size or one too large to hold.
+// drawn; a null image for a plan without size or one with a side beyond
+// MaxSitePlanSide.
 QImage RenderSitePlan(TProject& AProject);
 
 // Writes the file under a temporary name beside it and renames it when it is
-// complete; on failure says so to the user and leaves any file of that name
+// complete (the pictures are drawn by the project's DrawMapToBitmap); on failure says so to the user and leaves any file of that name
 // as it was. True when written.
 bool SaveSitePlanPNG(TProject& AProject, const QString& AFilename);
+bool SaveSitePlanBMP(TProject& AProject, const QString& AFilename);
 bool ExportWellsShapefile(TProject& AProject, const QString& AFilename);
 bool ExportContourShapefile(TProject& AProject, const QString& AFilename);
 

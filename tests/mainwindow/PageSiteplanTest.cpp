@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
@@ -67,30 +68,41 @@ public:
     ++Drawn;
     ACanvas->fillRect(QRect(0, 0, 100, 50), Qt::blue);
   }
+  // Records the picture it is handed, draws the plan as the project does
+  // (unless told to fail) and records the picture drawn.
   bool DrawMapToBitmap(QImage* B) override {
+    BitmapGiven = B ? B->size() : QSize();
+    ++BitmapsDrawn;
+    if (!BitmapResult) return false;
+    const bool drawn = TProject::DrawMapToBitmap(B);
     BitmapSize = B ? B->size() : QSize();
     BitmapWhite = B && !B->isNull() && B->pixelColor(0, 0) == QColor(Qt::white) &&
                   B->pixelColor(B->width() - 1, B->height() - 1) == QColor(Qt::white);
-    return BitmapResult;
+    return drawn;
   }
   bool ExportSHP(const QString& AFilename) override { return Export(QStringLiteral("wells"), AFilename); }
   bool ExportContourSHP(const QString& AFilename) override { return Export(QStringLiteral("contours"), AFilename); }
 
+  // Like the project's exports, a failure is reported under the name given.
   bool Export(const QString& AKind, const QString& AFilename) {
     Exports << AKind + ':' + QFileInfo(AFilename).fileName();
+    bool ok = WriteShapes;
     if (WriteShapes) {
       const QFileInfo f(AFilename);
       for (const char* ext : {".shp", ".shx", ".dbf"}) {
         QFile out(f.dir().filePath(f.completeBaseName() + QLatin1String(ext)));
-        if (out.open(QIODevice::WriteOnly)) out.write(AKind.toUtf8());
+        ok = out.open(QIODevice::WriteOnly) && out.write(AKind.toUtf8()) > 0 && ok;
       }
     }
-    return false;  // as the operations answer, whatever they did
+    if (!ok)
+      Prompts().MessageDlg(QStringLiteral("The file \"%1\" could not be written.").arg(AFilename), mtError, mbOK);
+    return ok;
   }
 
   int Prepared = 0, Autoscaled = 0, Drawn = 0, RescaleTo = 0;
+  int BitmapsDrawn = 0;
   bool BitmapResult = true, BitmapWhite = false, WriteShapes = true;
-  QSize BitmapSize;
+  QSize BitmapSize, BitmapGiven;
   QStringList Exports;
 };
 
@@ -185,6 +197,13 @@ TEST_F(PageSiteplanTest, SizeEditsSetTheSizeOrSwitchToAutomatic) {
       // A size of no length would leave nothing to draw.
       {TPageSiteplan::miHeight, "0", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
       {TPageSiteplan::miHeight, "12,5", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
+      // The largest plan that can be drawn is 2 m a side; beyond it, and
+      // where ten times the number is no int at all, the size is automatic.
+      {TPageSiteplan::miWidth, "2000", false, 20000, "2000"},
+      {TPageSiteplan::miWidth, "2001", true, 2100 - 200 - 100, "Auto"},
+      {TPageSiteplan::miHeight, "2000", false, 20000, "2000"},
+      {TPageSiteplan::miHeight, "214748365", true, 2970 - 150 - 150 - 250 - 50, "Auto"},
+      {TPageSiteplan::miWidth, "2147483647", true, 2100 - 200 - 100, "Auto"},
   };
   for (const auto& c : cases) {
     const int changes = Changes, prepared = P.Prepared;
@@ -431,6 +450,7 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
   P.MapHeight = 200;
   for (const auto& c : cases) {
     P.Exports.clear();
+    P.BitmapsDrawn = 0;
     int filter = c.Filter;
     Page->Dialogs.SaveMap = [&](QWidget*, int& AFilter) {
       AFilter = filter;
@@ -449,6 +469,10 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
       // One pixel per 0.1 mm, filled white before the plan is drawn.
       EXPECT_EQ(P.BitmapSize, QSize(300, 200)) << c.Name;
       EXPECT_TRUE(P.BitmapWhite) << c.Name;
+      // Drawn once, into a picture the project sizes itself: the page holds
+      // no second copy of the plan's pixels.
+      EXPECT_EQ(P.BitmapsDrawn, 1) << c.Name;
+      EXPECT_TRUE(P.BitmapGiven.isEmpty()) << c.Name;
       const QImage saved(Path(c.Written));
       EXPECT_EQ(saved.size(), QSize(300, 200)) << c.Name;
     }
@@ -456,6 +480,32 @@ TEST_F(PageSiteplanTest, TheFileSuffixFollowsTheChosenFilter) {
   EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   // Nothing of the work beside the files is left.
   EXPECT_TRUE(QDir(Dir.path()).entryList({".dwq-shape-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+// The save dialogs add the suffix of the chosen filter to a bare name
+// themselves, so that they ask before overwriting the file that is written.
+TEST_F(PageSiteplanTest, TheSaveDialogsAddTheSuffixOfTheChosenFilter) {
+  QFileDialog map;
+  map.setOption(QFileDialog::DontUseNativeDialog);
+  TPageSiteplan::PrepareMapSaveDialog(map);
+  EXPECT_EQ(map.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_FALSE(map.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_EQ(map.defaultSuffix(), "bmp");  // the first filter is chosen at first
+  const QStringList filters = map.nameFilters();
+  ASSERT_EQ(filters.size(), 4);
+  const char* suffixes[] = {"bmp", "shp", "shp", "png"};
+  for (int i : {3, 1, 0, 2, 3}) {
+    // What the dialog tells when the user picks a filter.
+    emit map.filterSelected(filters[i]);
+    EXPECT_EQ(map.defaultSuffix(), suffixes[i]) << filters[i].toStdString();
+  }
+
+  QFileDialog grid;
+  grid.setOption(QFileDialog::DontUseNativeDialog);
+  TPageSiteplan::PrepareGridSaveDialog(grid);
+  EXPECT_EQ(grid.acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_FALSE(grid.testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_EQ(grid.defaultSuffix(), "TXT");
 }
 
 TEST_F(PageSiteplanTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
@@ -490,6 +540,8 @@ TEST_F(PageSiteplanTest, AFailedSaveIsReportedAndLeavesTheOldFile) {
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << c.Name;
     EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QFileInfo(c.Name).fileName())) << c.Name;
+    // The one message names the user's file, never a place of the work.
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(target)) << Prompt.Rec.Entries[0].Text.toStdString();
     if (QFileInfo::exists(target)) {
       QFile old(target);
       ASSERT_TRUE(old.open(QIODevice::ReadOnly));

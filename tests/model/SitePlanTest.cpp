@@ -345,18 +345,29 @@ TEST(SitePlanBitmap, MarkerAtItsPlace) {
   EXPECT_EQ(b.pixelColor(195, 605), QColor(Qt::white));
 }
 
+// The PNG file and the bitmap hold the same picture of the plan.
 TEST(SitePlanPng, WrittenAndReadBack) {
-  QTemporaryDir dir;
-  auto p = OneWellPlan(clRed, 20, 60);
-  const QString name = dir.filePath("plan.png");
-  TPromptsGuard prompts;
-  EXPECT_TRUE(p->SaveMapAsPNG(name));
-  EXPECT_TRUE(prompts.Rec.Entries.empty());
-  QImage back(name);
-  ASSERT_FALSE(back.isNull());
-  EXPECT_EQ(back.size(), QSize(1000, 800));
-  EXPECT_EQ(back.pixelColor(195, 195), QColor(Qt::red));
-  EXPECT_EQ(FilesIn(dir.path()), QStringList{"plan.png"});
+  const struct {
+    const char* Name;
+    const char* Format;
+    bool (TProject::*Save)(const QString&);
+  } cases[] = {
+      {"plan.png", "PNG", &TProject::SaveMapAsPNG},
+      {"plan.bmp", "BMP", &TProject::SaveMapAsBMP},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    auto p = OneWellPlan(clRed, 20, 60);
+    const QString name = dir.filePath(c.Name);
+    TPromptsGuard prompts;
+    EXPECT_TRUE(((*p).*c.Save)(name)) << c.Name;
+    EXPECT_TRUE(prompts.Rec.Entries.empty());
+    QImage back(name, c.Format);
+    ASSERT_FALSE(back.isNull()) << c.Name;
+    EXPECT_EQ(back.size(), QSize(1000, 800));
+    EXPECT_EQ(back.pixelColor(195, 195), QColor(Qt::red));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{c.Name});
+  }
 }
 
 TEST(SitePlanPng, FailureIsReportedAndTheOldFileKept) {
@@ -382,6 +393,24 @@ TEST(SitePlanPng, FailureIsReportedAndTheOldFileKept) {
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "old");
+}
+
+// A bitmap that cannot be written is reported once and keeps the old file.
+TEST(SitePlanBmp, FailureIsReportedAndTheOldFileKept) {
+  QTemporaryDir dir;
+  auto p = OneWellPlan(clRed, 20, 60);
+  const QString name = dir.filePath("plan.bmp");
+  TPromptsGuard prompts;
+  ASSERT_TRUE(p->SaveMapAsBMP(name));
+  EXPECT_FALSE(p->SaveMapAsBMP(dir.filePath("missing/plan.bmp")));
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains("plan.bmp"));
+
+  p->MapWidth = MaxSitePlanSide + 1;
+  prompts.Rec.Clear();
+  EXPECT_FALSE(p->SaveMapAsBMP(name));
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_EQ(QImage(name, "BMP").size(), QSize(1000, 800));
 }
 
 // ---------------------------------------------------------------- contour preparation
