@@ -352,6 +352,8 @@ void TPageZorvTemperature::FillZorvGrid() {
   maxlocation = MaxOfValid(FZorv->Location);
   maxtemperatues = MaxOfValid(FZorv->Temperatures.Values());
   if (FZorv->TimePoint.size() >= 2) elapsedtime = FZorv->TimePoint.back() - FZorv->TimePoint.front();
+  // New locations (an import) move the borehole's depth.
+  UpdateDepthLabel();
   VomkChartZorvData->Invalidate();
 }
 
