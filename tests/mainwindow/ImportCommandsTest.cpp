@@ -533,6 +533,39 @@ TEST_F(LoggerImport, ADepthProfileImportSizesTheColumnsOfThePageToTheirTexts) {
       EXPECT_GE(g->columnWidth(c), cell.horizontalAdvance(page->GridModel->CellText(r, c)) + 4) << r << "," << c;
 }
 
+// The columns fit their own texts, the location column included, wherever the
+// import ran and after every later fill of the grid. The headers' font is made
+// tiny so that the numbers decide the widths.
+TEST_F(LoggerImport, TheDepthProfileColumnsFitTheirTextsAfterAnyImportAndRefresh) {
+  TPageZorvTemperature* page = ShowNewZorvPage();
+  ASSERT_NE(page, nullptr);
+  QTableView* g = page->GridZorvTemp;
+  QFont tiny = g->font();
+  tiny.setPixelSize(2);
+  g->horizontalHeader()->setFont(tiny);
+  const QFontMetrics cell(g->font());
+  const auto fits = [&](const char* AWhen) {
+    ASSERT_EQ(g->model()->columnCount(), 2) << AWhen;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c)
+        EXPECT_GE(g->columnWidth(c), cell.horizontalAdvance(page->GridModel->CellText(r, c)) + 4)
+            << AWhen << " " << r << "," << c;
+    QFont bold = g->verticalHeader()->font();
+    bold.setBold(true);
+    for (int r = 0; r < 3; ++r)
+      EXPECT_GE(g->verticalHeader()->width(), QFontMetrics(bold).horizontalAdvance(page->GridModel->LocationText(r)) + 4)
+          << AWhen << " " << r;
+  };
+  ASSERT_TRUE(W->RequestPage(pgTest));
+  ASSERT_TRUE(ImportProfile("-22,12345678", &TFormDataPreview::BtnInRows));
+  ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
+  fits("shown after the import");
+  W->PageRefreshExecute();
+  fits("refreshed");
+  ASSERT_TRUE(ImportProfile("-33,87654321", &TFormDataPreview::BtnInRows));
+  fits("imported on the page");
+}
+
 // The depth label of the page shown follows an import at once: the new
 // locations give a single-ended cable's borehole its depth.
 TEST_F(LoggerImport, ADepthProfileImportShowsTheNewDepthOnThePage) {
