@@ -13,7 +13,6 @@
 #include "platform/core/ConvUtils.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
-#include "platform/core/Prompts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -30,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -88,16 +86,6 @@ int MostCommon(std::vector<int> AValues) {
 QFont HighlightedFont(QFont AFont) {
   AFont.setBold(true);
   return AFont;
-}
-
-// Runs a handler of the user's action; what it raises is shown, never passed
-// on into the event loop.
-void Guarded(const std::function<void()>& AHandler) {
-  try {
-    AHandler();
-  } catch (const std::exception& e) {
-    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-  }
 }
 
 // The locale's long time format without its time-zone name.

@@ -31,6 +31,9 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -374,4 +377,28 @@ TEST_F(ZorvPage, AFillTakesTheNewTestAndTheDeletedOneIsForgotten) {
   W->DeleteTests({empty});
   EXPECT_EQ(P->GridModel->Test() == nullptr || P->GridModel->Test() == W->Project()->ActiveTest, true);
   EXPECT_NE(P->Zorv(), empty);
+}
+
+// A pop-up item whose work fails tells the user as every command of the main
+// window does, memory running out included; nothing escapes into the event loop.
+TEST_F(ZorvPage, APopupItemThatFailsTellsTheUserWhy) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Fail;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, QString::fromUtf8("Nicht genügend Arbeitsspeicher.")},
+      {"error", [] { throw std::runtime_error("Kaputt"); }, QStringLiteral("Kaputt")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prompt.Rec.Clear();
+    P->OnChanged = c.Fail;
+    P->Select({1, 12, 79, 12});
+    OpenPopup();
+    P->ActOffsetIn->trigger();
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text.toStdString(), c.Message.toStdString());
+  }
 }
