@@ -88,13 +88,6 @@ QFont HighlightedFont(QFont AFont) {
   return AFont;
 }
 
-// The locale's long time format without its time-zone name.
-QString LongTimeFormat(const QLocale& ALoc) {
-  QString f = ALoc.timeFormat(QLocale::LongFormat);
-  f.remove(QLatin1Char('t'));
-  return f.trimmed();
-}
-
 }  // namespace
 
 TDisplayWhat DisplayForSelection(const TGridRect& ARect, TDisplayWhat ACurrent) {
@@ -134,10 +127,9 @@ QString TZorvGridModel::LocationText(int r) const {
 
 QString TZorvGridModel::TimeText(int c) const {
   if (!FTest || c < 0 || c >= int(FTest->TimePoint.size())) return {};
-  const QDateTime t = OleToDateTime(FTest->TimePoint[size_t(c)]);
-  if (!t.isValid()) return {};
-  const QLocale loc;
-  return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), LongTimeFormat(loc));
+  const TDateTime t = FTest->TimePoint[size_t(c)];
+  // A time that is no date shows nothing.
+  return OleToDateTime(t).isValid() ? ShortDateLongTimeText(t, QLocale()) : QString();
 }
 
 QVariant TZorvGridModel::data(const QModelIndex& index, int role) const {
