@@ -263,8 +263,6 @@ void TPageZorvTemperature::Retranslate() {
   ActHeatStart->setText(InterfaceText("als Beginn der Heizphase", "as start of heating"));
   ActHeatEnd->setText(InterfaceText("als Ende der Heizphase", "as end of heating"));
   SetAxisCaptions();
-  // The grid's headers speak the locale of the interface.
-  if (GridModel->Test()) emit GridModel->headerDataChanged(Qt::Horizontal, 0, GridModel->columnCount() - 1);
   if (FZorv) InitZorvPage();
   VomkChartZorvData->Invalidate();
 }

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -401,4 +402,23 @@ TEST_F(ZorvPage, APopupItemThatFailsTellsTheUserWhy) {
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
     EXPECT_EQ(Prompt.Rec.Entries[0].Text.toStdString(), c.Message.toStdString());
   }
+}
+
+// The grid's headers are numbers and times of the locale, which the interface
+// language leaves as it is: a switch retranslates the page and leaves the
+// headers and their sizes alone.
+TEST_F(ZorvPage, ALanguageSwitchLeavesTheGridHeadersAlone) {
+  const auto header = [&](Qt::Orientation o, int i) {
+    return P->GridModel->headerData(i, o, Qt::DisplayRole).toString().toStdString();
+  };
+  const std::string time = header(Qt::Horizontal, 0), location = header(Qt::Vertical, 0);
+  const int width = P->GridZorvTemp->columnWidth(0);
+  QSignalSpy spy(P->GridModel, &QAbstractItemModel::headerDataChanged);
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(P->CBoxIsLoop->text(), QStringLiteral("Loop"));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(header(Qt::Horizontal, 0), time);
+  EXPECT_EQ(header(Qt::Vertical, 0), location);
+  EXPECT_EQ(P->GridZorvTemp->columnWidth(0), width);
 }
