@@ -8,7 +8,6 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
-#include "mainwindow/PageZorvTemperature.h"
 #include "mainwindow/ZorvLoggerImport.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
@@ -295,10 +294,9 @@ void TMainImport::DepthProfileImport(TZorv& ATest, const QString& AFile) {
   // The preview has told the user about anything that kept the file out.
   if (!ImportZorvLoggerFile(FMain, ATest, AFile)) return;
   FMain->PageTest()->SetTestControls();
+  // The refresh fills the shown page afresh; the data page sizes its columns
+  // to the imported texts whenever it fills its grid.
   FMain->PageRefreshExecute();
-  // The columns fit the imported texts (shown only while the page shows the test).
-  if (auto* page = dynamic_cast<TPageZorvTemperature*>(FMain->Page(pgZorvTemperature)); page && page->Zorv() == &ATest)
-    page->SizeZorvColumns();
   FMain->SetChanged();
 }
 

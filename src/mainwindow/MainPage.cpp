@@ -10,6 +10,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+void TMainPage::Guarded(const std::function<void()>& AHandler) {
+  // A page on its own (a benchmark) has no window to tell.
+  if (FMain)
+    FMain->Guarded(AHandler);
+  else
+    AHandler();
+}
+
 void TTestPage::PageShown() {
   if (!FMain) return;
   StatusList = FMain->StatusList();

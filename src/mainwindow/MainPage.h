@@ -26,6 +26,9 @@ public:
   virtual class TDataGrid* DataGrid() const { return nullptr; }
 
 protected:
+  // Runs a handler of the user's action as the main window runs its commands:
+  // what it raises is shown, never passed on into the event loop.
+  void Guarded(const std::function<void()>& AHandler);
   TFormMain* FMain;
 };
 

@@ -13,7 +13,6 @@
 #include "platform/core/ConvUtils.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
-#include "platform/core/Prompts.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -30,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 namespace {
@@ -44,7 +42,11 @@ constexpr TColor kOffsetColor = 0x4F4F2F;  // dark slate grey
 
 // The rows whose texts decide a column's width: the first and the last ones.
 // The cells of a column hold numbers of one kind, so a sample shows the width.
+// A wide grid samples fewer rows per column, so that sizing stays quick
+// however many measuring times a test holds.
 constexpr int kSizingRows = 100;
+constexpr int kMinSizingRows = 4;
+constexpr int kSizingCells = 10000;
 
 // The largest value that is a number; NaN when there is none.
 template <typename Range>
@@ -62,28 +64,28 @@ double AxisMax(std::span<const double> ASteps, double AValue) {
   return m > 0 ? m : 1;
 }
 
+// The value that occurs most often in a list that is not empty; of equally
+// frequent ones the smallest.
+int MostCommon(std::vector<int> AValues) {
+  std::sort(AValues.begin(), AValues.end());
+  int best = AValues.front(), bestCount = 0;
+  for (size_t i = 0; i < AValues.size();) {
+    size_t j = i;
+    while (j < AValues.size() && AValues[j] == AValues[i]) ++j;
+    if (int(j - i) > bestCount) {
+      best = AValues[i];
+      bestCount = int(j - i);
+    }
+    i = j;
+  }
+  return best;
+}
+
 // The header font of a section whose cells are selected: bold, and so the
 // widest a header text gets.
 QFont HighlightedFont(QFont AFont) {
   AFont.setBold(true);
   return AFont;
-}
-
-// Runs a handler of the user's action; what it raises is shown, never passed
-// on into the event loop.
-void Guarded(const std::function<void()>& AHandler) {
-  try {
-    AHandler();
-  } catch (const std::exception& e) {
-    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-  }
-}
-
-// The locale's long time format without its time-zone name.
-QString LongTimeFormat(const QLocale& ALoc) {
-  QString f = ALoc.timeFormat(QLocale::LongFormat);
-  f.remove(QLatin1Char('t'));
-  return f.trimmed();
 }
 
 }  // namespace
@@ -125,10 +127,9 @@ QString TZorvGridModel::LocationText(int r) const {
 
 QString TZorvGridModel::TimeText(int c) const {
   if (!FTest || c < 0 || c >= int(FTest->TimePoint.size())) return {};
-  const QDateTime t = OleToDateTime(FTest->TimePoint[size_t(c)]);
-  if (!t.isValid()) return {};
-  const QLocale loc;
-  return loc.toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + loc.toString(t.time(), LongTimeFormat(loc));
+  const TDateTime t = FTest->TimePoint[size_t(c)];
+  // A time that is no date shows nothing.
+  return OleToDateTime(t).isValid() ? ShortDateLongTimeText(t, QLocale()) : QString();
 }
 
 QVariant TZorvGridModel::data(const QModelIndex& index, int role) const {
@@ -262,8 +263,6 @@ void TPageZorvTemperature::Retranslate() {
   ActHeatStart->setText(InterfaceText("als Beginn der Heizphase", "as start of heating"));
   ActHeatEnd->setText(InterfaceText("als Ende der Heizphase", "as end of heating"));
   SetAxisCaptions();
-  // The grid's headers speak the locale of the interface.
-  if (GridModel->Test()) emit GridModel->headerDataChanged(Qt::Horizontal, 0, GridModel->columnCount() - 1);
   if (FZorv) InitZorvPage();
   VomkChartZorvData->Invalidate();
 }
@@ -340,18 +339,15 @@ void TPageZorvTemperature::FillZorvGrid() {
   GridZorvTemp->setVisible(true);
   {
     const TWaitCursor wait;
-    GridZorvTemp->setUpdatesEnabled(false);
     GridModel->SetTest(FZorv);
-    // Every column as wide as the first one needs: the cells of all columns
-    // hold numbers of one kind and the headers times of one format. The
-    // import sizes each column on its own.
-    GridZorvTemp->horizontalHeader()->setDefaultSectionSize(ColumnWidth(0, SizingRows(8)));
-    GridZorvTemp->verticalHeader()->setMinimumWidth(LocationWidth(SizingRows(8)));
-    GridZorvTemp->setUpdatesEnabled(true);
+    // A new model forgets the widths: every fill sizes the columns afresh.
+    SizeZorvColumns();
   }
   maxlocation = MaxOfValid(FZorv->Location);
   maxtemperatues = MaxOfValid(FZorv->Temperatures.Values());
   if (FZorv->TimePoint.size() >= 2) elapsedtime = FZorv->TimePoint.back() - FZorv->TimePoint.front();
+  // New locations (an import) move the borehole's depth.
+  UpdateDepthLabel();
   VomkChartZorvData->Invalidate();
 }
 
@@ -363,16 +359,20 @@ std::vector<int> TPageZorvTemperature::SizingRows(int ACount) const {
   return sample;
 }
 
-int TPageZorvTemperature::ColumnWidth(int ACol, const std::vector<int>& ARows) const {
+std::vector<int> TPageZorvTemperature::ColumnWidths(const std::vector<int>& ARows) const {
   const QFontMetrics cellFm(GridZorvTemp->font());
   const QFontMetrics headFm(HighlightedFont(GridZorvTemp->horizontalHeader()->font()));
   QStyle* style = GridZorvTemp->style();
   // What a cell or a header section adds round its text.
   const int cellPad = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, GridZorvTemp) + 1);
   const int headPad = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, GridZorvTemp);
-  int w = headFm.horizontalAdvance(GridModel->TimeText(ACol)) + headPad;
-  for (int r : ARows) w = std::max(w, cellFm.horizontalAdvance(GridModel->CellText(r, ACol)) + cellPad);
-  return w + 4;
+  std::vector<int> widths(size_t(GridModel->columnCount()));
+  for (int c = 0; c < int(widths.size()); ++c) {
+    int w = headFm.horizontalAdvance(GridModel->TimeText(c)) + headPad;
+    for (int r : ARows) w = std::max(w, cellFm.horizontalAdvance(GridModel->CellText(r, c)) + cellPad);
+    widths[size_t(c)] = w + 4;
+  }
+  return widths;
 }
 
 int TPageZorvTemperature::LocationWidth(const std::vector<int>& ARows) const {
@@ -387,9 +387,16 @@ void TPageZorvTemperature::SizeZorvColumns() {
   const int cols = GridModel->columnCount();
   if (GridModel->rowCount() == 0 || cols == 0) return;
   const TWaitCursor wait;
-  const std::vector<int> sample = SizingRows(kSizingRows);
+  const std::vector<int> sample = SizingRows(std::clamp(kSizingCells / cols, kMinSizingRows, kSizingRows));
+  const std::vector<int> widths = ColumnWidths(sample);
+  QHeaderView* head = GridZorvTemp->horizontalHeader();
   GridZorvTemp->setUpdatesEnabled(false);
-  for (int c = 0; c < cols; ++c) GridZorvTemp->setColumnWidth(c, ColumnWidth(c, sample));
+  // Most columns need the same width: it becomes the default of all, and only
+  // the others are resized one by one.
+  const int common = MostCommon(widths);
+  head->setDefaultSectionSize(common);
+  for (int c = 0; c < cols; ++c)
+    if (widths[size_t(c)] != common) head->resizeSection(c, widths[size_t(c)]);
   GridZorvTemp->verticalHeader()->setMinimumWidth(LocationWidth(sample));
   GridZorvTemp->setUpdatesEnabled(true);
 }

@@ -83,7 +83,8 @@ public:
   void FillZorvGrid();
   void UpdateDepthLabel();
   // The columns (and the location column) as wide as their texts plus 4
-  // pixels, judged on the header and a bounded sample of rows.
+  // pixels, judged on the header and a bounded sample of the first and last
+  // rows; every fill of the grid ends with it.
   void SizeZorvColumns();
 
   // The grid's selection, in grid coordinates.
@@ -133,7 +134,8 @@ private:
   void SetAxisCaptions();
   // Rows whose texts judge a column's width: the first and the last ACount / 2.
   std::vector<int> SizingRows(int ACount) const;
-  int ColumnWidth(int ACol, const std::vector<int>& ARows) const;
+  // Each column's width for its header and the texts of ARows, plus 4 pixels.
+  std::vector<int> ColumnWidths(const std::vector<int>& ARows) const;
   int LocationWidth(const std::vector<int>& ARows) const;
   void DrawZorvColumn(TCanvas* ACanvas, const TGridRect& ASel);
   void DrawZorvRow(TCanvas* ACanvas, const TGridRect& ASel);

@@ -205,6 +205,8 @@ public:
   QToolBar* MainToolbar = nullptr;
   // "Löschen..." of the test list's pop-up menu.
   QAction* TestPopupDelete() const { return FTestPopupDelete; }
+  // Runs a command, showing what it raises.
+  void Guarded(const std::function<void()>& ACommand);
 
 signals:
   // The face changed (after the posted switch was handled).
@@ -240,8 +242,6 @@ private:
   // Every change of the tab widget's current page arrives here.
   void PageControlCurrentChanged(int AIndex);
   void FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, bool ANewestFirst, bool AWithDate);
-  // Runs a command, showing what it raises.
-  void Guarded(const std::function<void()>& ACommand);
   void RetryWhenIdle();
 
   TMainServices FServices;

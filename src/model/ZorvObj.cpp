@@ -509,16 +509,6 @@ bool TZorv::MakeSampleData() {
   return true;
 }
 
-namespace {
-// A date and time as the locale writes them: the short date and the time of
-// day with its seconds (the long time without its zone name).
-QString SampleDateTimeText(TDateTime ADate, const QLocale& ALocale) {
-  const QDateTime dt = OleToDateTime(ADate);
-  const QString time = ALocale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
-  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' + ALocale.toString(dt.time(), time);
-}
-}  // namespace
-
 QStringList TZorv::SampleDataLines() const {
   const QLocale loc;
   QStringList lines;
@@ -526,7 +516,7 @@ QStringList TZorv::SampleDataLines() const {
   QString numbers = QStringLiteral("\t"), dates = QStringLiteral("\t");
   for (size_t j = 0; j < TimePoint.size(); ++j) {
     numbers += u'\t' + QString::number(j + 1);
-    dates += u'\t' + SampleDateTimeText(TimePoint[j], loc);
+    dates += u'\t' + ShortDateLongTimeText(TimePoint[j], loc);
   }
   lines << numbers << dates;
   for (size_t i = 0; i < Location.size(); ++i) {

@@ -13,6 +13,7 @@
 #include "model/WellObj.h"
 #include "model/ZorvObj.h"
 #include "platform/core/DateUtils.h"
+#include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "support/PreviewAnswer.h"
@@ -38,6 +39,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,6 +319,13 @@ TEST_F(ImportCommands, TheLinzFieldTestComesInOnceItsColumnsAreArranged) {
 
 class LoggerImport : public ImportCommands {
 protected:
+  // A new depth-profile test, its data page shown; null when the page is not there.
+  TPageZorvTemperature* ShowNewZorvPage() {
+    W->CreateZorv->trigger();
+    W->show();
+    if (!W->RequestPage(pgZorvTemperature)) return nullptr;
+    return dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature));
+  }
   // Imports a depth-profile file of three locations and two times (the middle
   // value of the second time given) with the preview's button; whether the
   // preview came up.
@@ -507,10 +518,7 @@ TEST_F(LoggerImport, ADepthProfileTestGetsItsOwnBranch) {
 // Imported on the depth-profile page, each column is as wide as its widest
 // text, header or number, plus 4 pixels.
 TEST_F(LoggerImport, ADepthProfileImportSizesTheColumnsOfThePageToTheirTexts) {
-  W->CreateZorv->trigger();
-  W->show();
-  ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
-  auto* page = dynamic_cast<TPageZorvTemperature*>(W->Page(pgZorvTemperature));
+  TPageZorvTemperature* page = ShowNewZorvPage();
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(ImportProfile("-22,12345678", &TFormDataPreview::BtnInRows));
   QTableView* g = page->GridZorvTemp;
@@ -523,6 +531,56 @@ TEST_F(LoggerImport, ADepthProfileImportSizesTheColumnsOfThePageToTheirTexts) {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 2; ++c)
       EXPECT_GE(g->columnWidth(c), cell.horizontalAdvance(page->GridModel->CellText(r, c)) + 4) << r << "," << c;
+}
+
+// The columns fit their own texts, the location column included, wherever the
+// import ran and after every later fill of the grid. The headers' font is made
+// tiny so that the numbers decide the widths.
+TEST_F(LoggerImport, TheDepthProfileColumnsFitTheirTextsAfterAnyImportAndRefresh) {
+  TPageZorvTemperature* page = ShowNewZorvPage();
+  ASSERT_NE(page, nullptr);
+  QTableView* g = page->GridZorvTemp;
+  QFont tiny = g->font();
+  tiny.setPixelSize(2);
+  g->horizontalHeader()->setFont(tiny);
+  const QFontMetrics cell(g->font());
+  const auto fits = [&](const char* AWhen) {
+    ASSERT_EQ(g->model()->columnCount(), 2) << AWhen;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 2; ++c)
+        EXPECT_GE(g->columnWidth(c), cell.horizontalAdvance(page->GridModel->CellText(r, c)) + 4)
+            << AWhen << " " << r << "," << c;
+    QFont bold = g->verticalHeader()->font();
+    bold.setBold(true);
+    for (int r = 0; r < 3; ++r)
+      EXPECT_GE(g->verticalHeader()->width(), QFontMetrics(bold).horizontalAdvance(page->GridModel->LocationText(r)) + 4)
+          << AWhen << " " << r;
+  };
+  ASSERT_TRUE(W->RequestPage(pgTest));
+  ASSERT_TRUE(ImportProfile("-22,12345678", &TFormDataPreview::BtnInRows));
+  ASSERT_TRUE(W->RequestPage(pgZorvTemperature));
+  fits("shown after the import");
+  W->PageRefreshExecute();
+  fits("refreshed");
+  ASSERT_TRUE(ImportProfile("-33,87654321", &TFormDataPreview::BtnInRows));
+  fits("imported on the page");
+}
+
+// The depth label of the page shown follows an import at once: the new
+// locations give a single-ended cable's borehole its depth.
+TEST_F(LoggerImport, ADepthProfileImportShowsTheNewDepthOnThePage) {
+  TPageZorvTemperature* page = ShowNewZorvPage();
+  ASSERT_NE(page, nullptr);
+  if (page->CBoxIsLoop->isChecked()) page->CBoxIsLoop->click();
+  ASSERT_TRUE(W->Project()->ActiveZorv()->SingleEnded);
+  const std::string before = page->LblDepthOfBorehole->text().toStdString();
+  ASSERT_TRUE(ImportProfile("22", &TFormDataPreview::BtnInRows));
+  TZorv* zorv = W->Project()->ActiveZorv();
+  ASSERT_NE(zorv, nullptr);
+  ASSERT_TRUE(std::isfinite(zorv->DepthOfBorehole()));
+  const QString after = page->LblDepthOfBorehole->text();
+  EXPECT_NE(after.toStdString(), before);
+  EXPECT_TRUE(after.contains(FormatFloat(QStringLiteral("0.0"), zorv->DepthOfBorehole()))) << after.toStdString();
 }
 
 TEST_F(ImportCommands, ADroppedBlockLoggerFileIsImportedAndItsNameEscaped) {

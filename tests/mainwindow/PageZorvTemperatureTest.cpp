@@ -26,11 +26,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -374,4 +378,47 @@ TEST_F(ZorvPage, AFillTakesTheNewTestAndTheDeletedOneIsForgotten) {
   W->DeleteTests({empty});
   EXPECT_EQ(P->GridModel->Test() == nullptr || P->GridModel->Test() == W->Project()->ActiveTest, true);
   EXPECT_NE(P->Zorv(), empty);
+}
+
+// A pop-up item whose work fails tells the user as every command of the main
+// window does, memory running out included; nothing escapes into the event loop.
+TEST_F(ZorvPage, APopupItemThatFailsTellsTheUserWhy) {
+  struct TCase {
+    const char* Name;
+    std::function<void()> Fail;
+    QString Message;
+  };
+  const TCase cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, QString::fromUtf8("Nicht genügend Arbeitsspeicher.")},
+      {"error", [] { throw std::runtime_error("Kaputt"); }, QStringLiteral("Kaputt")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prompt.Rec.Clear();
+    P->OnChanged = c.Fail;
+    P->Select({1, 12, 79, 12});
+    OpenPopup();
+    P->ActOffsetIn->trigger();
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text.toStdString(), c.Message.toStdString());
+  }
+}
+
+// The grid's headers are numbers and times of the locale, which the interface
+// language leaves as it is: a switch retranslates the page and leaves the
+// headers and their sizes alone.
+TEST_F(ZorvPage, ALanguageSwitchLeavesTheGridHeadersAlone) {
+  const auto header = [&](Qt::Orientation o, int i) {
+    return P->GridModel->headerData(i, o, Qt::DisplayRole).toString().toStdString();
+  };
+  const std::string time = header(Qt::Horizontal, 0), location = header(Qt::Vertical, 0);
+  const int width = P->GridZorvTemp->columnWidth(0);
+  QSignalSpy spy(P->GridModel, &QAbstractItemModel::headerDataChanged);
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(P->CBoxIsLoop->text(), QStringLiteral("Loop"));
+  EXPECT_EQ(spy.count(), 0);
+  EXPECT_EQ(header(Qt::Horizontal, 0), time);
+  EXPECT_EQ(header(Qt::Vertical, 0), location);
+  EXPECT_EQ(P->GridZorvTemp->columnWidth(0), width);
 }

@@ -29,3 +29,23 @@ TEST(TwoDigitYear, FiftyYearWindow) {
   for (auto& c : cases) EXPECT_EQ(ExpandTwoDigitYear(c.yy), c.year) << c.yy;
   SetTodayYearForTests(0);
 }
+
+// A measuring time as the locale writes it: the short date and the time of day
+// with its seconds, never the zone's name.
+TEST(DateTimeText, ShortDateAndLongTimeWithoutTheZone) {
+  struct TCase {
+    QLocale Locale;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), "14.05.24 08:05:09"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "5/14/24 8:05:09 AM"},
+      {QLocale::c(), "14 May 2024 08:05:09"},
+  };
+  const TDateTime t = EncodeDateTime(2024, 5, 14, 8, 5, 9);
+  for (const TCase& c : cases) {
+    const QString text = ShortDateLongTimeText(t, c.Locale);
+    EXPECT_EQ(text.toStdString(), QString::fromUtf8(c.Text).toStdString()) << c.Locale.name().toStdString();
+    EXPECT_FALSE(text.contains(c.Locale.toString(OleToDateTime(t), QStringLiteral("t")))) << text.toStdString();
+  }
+}

@@ -65,3 +65,9 @@ int ExpandTwoDigitYear(int yy) {
   if (year < threshold) year += 100;
   return year;
 }
+
+QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale) {
+  const QDateTime dt = OleToDateTime(ADate);
+  const QString time = ALocale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' + ALocale.toString(dt.time(), time);
+}

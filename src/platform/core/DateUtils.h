@@ -3,6 +3,8 @@
 // day, local time) and the two-digit year window.
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
+#include <QString>
 #include <QTime>
 
 using TDateTime = double;
@@ -18,6 +20,9 @@ QDateTime OleToDateTime(TDateTime v);
 QDate OleToDate(TDateTime v);
 QTime OleToTime(TDateTime v);
 TDateTime NowOle();
+// A day number as ALocale writes it: the short date and the time of day with
+// its seconds (the long time without the zone's name).
+QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale);
 
 // Current year used by the two-digit year window; injectable for tests
 // (0 restores the real clock).
