@@ -96,13 +96,22 @@ TEST(ExpIntegral, ThresholdsBelongAsWritten) {
   auto low = [](double u) { return -0.57683 - 0.999945 * std::log(u) + 0.983655 * u + 0.043556 * (u * u); };
   auto mid = [](double u) { return -0.563271 - 0.996011 * std::log(u) + 0.947691 * u - 0.165432 * (u * u); };
   auto high = [](double u) { return 0.731276 * std::exp(-std::pow(u - 0.404919, 0.820728) / 0.54219); };
-  // The neighbouring formulas differ at the thresholds, so each case names one.
-  ASSERT_NE(low(0.063097), mid(0.063097));
-  ASSERT_NE(mid(0.501257), high(0.501257));
-  EXPECT_EQ(ExpIntegral(0.063096), low(0.063096));
-  EXPECT_EQ(ExpIntegral(0.063097), mid(0.063097));
-  EXPECT_EQ(ExpIntegral(0.501257), mid(0.501257));
-  EXPECT_EQ(ExpIntegral(0.501258), high(0.501258));
+  // A compiler may contract or reorder the formula's operations differently in
+  // the test and in the model, so values agree within a few units in the last
+  // place; the neighbouring formulas differ at the thresholds by far more, so
+  // each case still names one.
+  constexpr double ulps = 4;
+  ASSERT_GT(UlpError(low(0.063097), mid(0.063097)), 1e6);
+  ASSERT_GT(UlpError(mid(0.501257), high(0.501257)), 1e6);
+  const struct {
+    double U, Expected;
+  } cases[] = {{0.063096, low(0.063096)},
+               {0.063097, mid(0.063097)},
+               {0.501257, mid(0.501257)},
+               {0.501258, high(0.501258)}};
+  for (const auto& c : cases)
+    EXPECT_LE(UlpError(ExpIntegral(c.U), c.Expected), ulps)
+        << "u " << c.U << ": " << ExpIntegral(c.U) << " against " << c.Expected;
 }
 
 TEST(LineSource, TenHoursOfHeating) {
