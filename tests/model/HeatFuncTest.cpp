@@ -345,6 +345,37 @@ TEST(TabulatedKernel, WithinOneMillionthOfTheDirectSum) {
   }
 }
 
+// Many times at once give each time's own sum, bit for bit: in any order,
+// before the first step, beyond the table's range, at a step's own time, with
+// steps whose rate does not change, for any count of times.
+TEST(TabulatedKernel, ManyTimesAsEachOnItsOwn) {
+  const TResponseModel model(cmZylinder, 2.4e6, 0.6, 2.3, 0.0825, 208);
+  const double tMax = 60.0 * 400;
+  const TTabulatedKernel table(model, tMax * 1e-9, tMax);
+  TMtx steps(400, 2);
+  for (int j = 0; j < steps.Rows(); ++j) {
+    steps(j, 0) = 60.0 * (j + 1);
+    steps(j, 1) = j % 7 == 3 ? steps(j - 1, 1) : 50 + 4 * std::sin(j / 30.0);
+  }
+  const std::vector<double> times[] = {
+      {tMax, 30, 61 * 60.0, 7.5, 2 * tMax, 120, 60 * 200.0, 1e-12, 3000.25},  // out of order
+      {90, 150, 210, 270, 330},                                               // one more than a block of four
+      {30},                                                                   // before the first step
+      {1e-12, 5e-12, 1e-11},                                                  // below the table
+  };
+  for (const auto& t : times) {
+    std::vector<double> many(t.size());
+    table.ResponsesSteps(steps, t, many);
+    for (size_t i = 0; i < t.size(); ++i) EXPECT_EQ(many[i], table.ResponseSteps(steps, t[i])) << "t " << t[i];
+  }
+  // A series long enough to be shared out over threads.
+  std::vector<double> t;
+  for (double x = 7.3; x <= 1.5 * tMax; x += 13.7) t.push_back(x);
+  std::vector<double> many(t.size());
+  table.ResponsesSteps(steps, t, many);
+  for (size_t i = 0; i < t.size(); ++i) ASSERT_EQ(many[i], table.ResponseSteps(steps, t[i])) << "t " << t[i];
+}
+
 // ---- Special functions ----
 
 TEST(SpecialFunctions, ScaledBesselWithinFourUlp) {
