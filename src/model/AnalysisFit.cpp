@@ -207,7 +207,7 @@ int TFitEvaluator::Threads() const { return FPool ? FPool->Threads() : 1; }
 size_t TFitEvaluator::KernelCount() const {
   if (!FStepped) return FTimes.size();
   if (FDirect) return FTimes.size() + FPairs;
-  if (FConvolved) return FGridLags.size() + FOwnTimes.size();
+  if (FConvolved) return FNeededLags.size() + FOwnTimes.size();
   return FLags.size() + FOwnTimes.size();
 }
 
@@ -440,6 +440,12 @@ std::vector<uint8_t> ClassesOf(const std::vector<int64_t>& keys, int64_t base, i
 
 }  // namespace
 
+std::pair<int64_t, int64_t> TFitEvaluator::PairPlaces(const TConvPair& p, const TConvGrid& grid, size_t size) {
+  const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(grid.Skip) - p.Shift);
+  const int64_t to = std::min<int64_t>(static_cast<int64_t>(size), static_cast<int64_t>(grid.Skip + grid.Count) - p.Shift);
+  return {from, to};
+}
+
 size_t TFitEvaluator::ConvolutionSize() const {
   size_t size = 0;
   for (const auto& f : FFfts) size = std::max(size, f->Size());
@@ -572,7 +578,6 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
     FOwnTimes.push_back(FTimes[i]);
   }
   FOwnKernel.assign(FOwnTimes.size(), 0.0);
-  FLogGridLags = LogsOf(FGridLags);
   FLogOwnTimes = LogsOf(FOwnTimes);
 
   // Each class of rows needs the sums only at its own places K0 ... K1, and
@@ -670,6 +675,24 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   }
   FClassBuffers.assign(classOut, 0.0);
   FClassSpectra.assign(classSpec, {});
+  // The lags a call reads: those in the windows of the pairs, the rows' own
+  // times on a grid and the middle value; the others are never evaluated.
+  std::vector<uint8_t> needed(FGridLags.size(), 0);
+  for (const TConvPair& p : FConvPairs) {
+    const TConvGrid& grid = FGrids[p.Grid];
+    const auto [from, to] = PairPlaces(p, grid, FConvClasses[p.Class].Fft->Size());
+    for (int64_t m = from; m < to; ++m) needed[grid.First + static_cast<size_t>(m + p.Shift) - grid.Skip] = 1;
+  }
+  for (uint32_t at : FRowOwnGrid)
+    if (at != NoGrid) needed[at] = 1;
+  needed[FMeanAt] = 1;
+  FNeededAt.clear();
+  for (size_t k = 0; k < needed.size(); ++k)
+    if (needed[k]) FNeededAt.push_back(static_cast<uint32_t>(k));
+  FNeededLags.resize(FNeededAt.size());
+  for (size_t n = 0; n < FNeededAt.size(); ++n) FNeededLags[n] = FGridLags[FNeededAt[n]];
+  FNeededKernel.assign(FNeededLags.size(), 0.0);
+  FLogNeededLags = LogsOf(FNeededLags);
   // Each row reads the sum of its class at its place, and the plain sum of
   // its changes for the kernel's middle value.
   TVec prefix(changes + 1, 0.0);
@@ -681,7 +704,8 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
 }
 
 void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
-  Kernels(Model, FGridLags, FGridKernel, FLogGridLags);
+  Kernels(Model, FNeededLags, FNeededKernel, FLogNeededLags);
+  for (size_t n = 0; n < FNeededAt.size(); ++n) FGridKernel[FNeededAt[n]] = FNeededKernel[n];
   Kernels(Model, FOwnTimes, FOwnKernel, FLogOwnTimes);
   // The kernel less a value from its middle goes into the transform: the
   // rounding of the transform scales with what it carries, and the part taken
@@ -698,10 +722,7 @@ void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
       const size_t size = c.Fft->Size();
       double* at = FPairBuffers.data() + p.Buf;
       const double* kernel = FGridKernel.data() + grid.First;
-      // Places m' of the buffer whose grid place m' + Shift holds a lag.
-      const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(grid.Skip) - p.Shift);
-      const int64_t to = std::min<int64_t>(static_cast<int64_t>(size),
-                                           static_cast<int64_t>(grid.Skip + grid.Count) - p.Shift);
+      const auto [from, to] = PairPlaces(p, grid, size);
       for (int64_t m = from; m < to; ++m) at[m] = kernel[m + p.Shift - static_cast<int64_t>(grid.Skip)] - mean;
       c.Fft->Forward(std::span(FPairBuffers).subspan(p.Buf, size), std::span(FPairSpectra).subspan(p.Spec, c.Fft->Bins()));
     }

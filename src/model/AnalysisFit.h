@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class TAnalysis;
@@ -188,7 +189,10 @@ private:
   std::vector<TConvGrid> FGrids;
   TVec FGridLags;              // the grids' lags in s, grid after grid
   TVec FGridKernel;            // model kernel at each of them
-  TVec FLogGridLags;           // ln of them, for the line source
+  TVec FNeededLags;            // the lags a call reads, at FNeededAt among FGridLags
+  std::vector<uint32_t> FNeededAt;
+  TVec FNeededKernel;          // model kernel at each of them
+  TVec FLogNeededLags;         // ln of them, for the line source
   size_t FMeanAt = 0;          // the kernel value taken out of the transforms
   // A class of rows: its places K0 ... and its window of changes S + 1 long,
   // its transform (one per length, shared), where its sums and their
@@ -207,6 +211,9 @@ private:
     int64_t First = 0, Last = 0, Shift = 0;
     size_t Buf = 0, Spec = 0;
   };
+  // The places m' of a pair's buffer (from, to) whose grid place m' + Shift
+  // holds a lag of the grid; the buffer is size long.
+  static std::pair<int64_t, int64_t> PairPlaces(const TConvPair& p, const TConvGrid& grid, size_t size);
   std::vector<std::unique_ptr<TRealFft>> FFfts;
   std::vector<TConvClass> FConvClasses;
   std::vector<TConvPair> FConvPairs;
