@@ -756,25 +756,3 @@ void PrepareSitePlanContours(TProject& P) {
   }
   map->SetLabelFactor(values.empty() ? LengthFactor(P) : 1.0);
 }
-
-// ---------------------------------------------------------------- zoom
-
-double BoundMapZoomRatio(double ARatio) {
-  if (std::isnan(ARatio)) return DefaultMapZoomRatio;
-  return std::clamp(ARatio, MinMapZoomRatio, MaxMapZoomRatio);
-}
-
-double MapZoomRatioForRect(double wx1, double wy1, double wx2, double wy2, int AScale, int AClientW, int AClientH,
-                           double ACurrent) {
-  if (AScale <= 0 || AClientW <= 0 || AClientH <= 0) return BoundMapZoomRatio(ACurrent);
-  const double dx = std::fabs(wx1 - wx2) / AScale * 10000, dy = std::fabs(wy1 - wy2) / AScale * 10000;
-  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return BoundMapZoomRatio(ACurrent);
-  return BoundMapZoomRatio(std::min(AClientW / dx, AClientH / dy));
-}
-
-double MapZoomOutRatio(double ACurrent, int AClientW, int AClientH, int AMapWidth, int AMapHeight) {
-  const double half = BoundMapZoomRatio(ACurrent) / 2;
-  if (AClientW <= 0 || AClientH <= 0 || AMapWidth <= 0 || AMapHeight <= 0) return BoundMapZoomRatio(half);
-  const double fit = std::min(double(AClientW) / AMapWidth, double(AClientH) / AMapHeight);
-  return BoundMapZoomRatio(std::max(half, fit));
-}

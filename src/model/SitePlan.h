@@ -120,19 +120,3 @@ void AutoscaleSitePlan(TProject& AProject);
 // Grid coordinates on the page, levels, colours and line styles of the
 // project's contour map for the current plan (see TProject::PrepareContourMap).
 void PrepareSitePlanContours(TProject& AProject);
-
-// The zoom of a view of the plan: screen pixels per page unit (0.1 mm). It is
-// always finite and within these bounds, whatever the drag or the plan size.
-inline constexpr double MinMapZoomRatio = 0.001;
-inline constexpr double MaxMapZoomRatio = 100;
-inline constexpr double DefaultMapZoomRatio = 0.2;
-// A ratio brought within the bounds; NaN gives the default.
-double BoundMapZoomRatio(double ARatio);
-// The ratio that fits a dragged rectangle (world corners, metres) into a view
-// of AClientW × AClientH pixels; a rectangle without width or height, or an
-// empty view, keeps ACurrent.
-double MapZoomRatioForRect(double wx1, double wy1, double wx2, double wy2, int AScale, int AClientW, int AClientH,
-                           double ACurrent);
-// One zoom-out step: half the ratio, but not below the ratio that fits the
-// whole plan into the view (left out for a plan or view without size).
-double MapZoomOutRatio(double ACurrent, int AClientW, int AClientH, int AMapWidth, int AMapHeight);

@@ -720,51 +720,6 @@ TEST(SitePlanShapefile, ReplacesAnEarlierExport) {
   EXPECT_EQ(FilesIn(dir.path()).size(), 4);
 }
 
-// ---------------------------------------------------------------- zoom
-
-TEST(SitePlanZoom, DraggedRectangleGivesABoundedRatio) {
-  const struct {
-    const char* what;
-    double x1, y1, x2, y2;
-    int scale, cw, ch;
-    double current, expect;
-  } cases[] = {
-      // 10 m × 5 m at 1 : 1000 is 100 × 50 page units; a view of 800 × 600 pixels.
-      {"width decides", 0, 0, 10, 5, 1000, 800, 600, 0.2, 8},
-      {"any corner", 10, 5, 0, 0, 1000, 800, 600, 0.2, 8},
-      {"height decides", 0, 0, 10, 10, 1000, 800, 600, 0.2, 6},
-      {"no width", 3, 0, 3, 5, 1000, 800, 600, 0.2, 0.2},
-      {"no height", 0, 4, 10, 4, 1000, 800, 600, 0.5, 0.5},
-      {"a point", 1, 1, 1, 1, 1000, 800, 600, 0.2, 0.2},
-      {"NaN corner", kNaN, 0, 10, 5, 1000, 800, 600, 0.2, 0.2},
-      {"no scale", 0, 0, 10, 5, 0, 800, 600, 0.2, 0.2},
-      {"empty view", 0, 0, 10, 5, 1000, 0, 600, 0.2, 0.2},
-      {"tiny rectangle", 0, 0, 1e-9, 1e-9, 1000, 800, 600, 0.2, MaxMapZoomRatio},
-      {"huge rectangle", 0, 0, 1e12, 1e12, 1000, 800, 600, 0.2, MinMapZoomRatio},
-      {"current out of bounds", 0, 0, 0, 0, 1000, 800, 600, kInf, MaxMapZoomRatio},
-  };
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(MapZoomRatioForRect(c.x1, c.y1, c.x2, c.y2, c.scale, c.cw, c.ch, c.current), c.expect) << c.what;
-}
-
-TEST(SitePlanZoom, ZoomOutStopsAtTheWholePlan) {
-  const struct {
-    double current;
-    int cw, ch, w, h;
-    double expect;
-  } cases[] = {
-      {0.2, 1000, 800, 1000, 800, 1},     // the whole plan fits at 1 pixel a unit
-      {4, 1000, 800, 1000, 800, 2},       // halved
-      {0.2, 1000, 800, 0, 800, 0.1},      // a plan without width is never divided by
-      {0.2, 1000, 800, 1000, -5, 0.1},
-      {0.2, 0, 800, 1000, 800, 0.1},
-      {kNaN, 1000, 800, 100000, 100000, 0.1},
-      {0.002, 10, 10, 1000000, 1000000, MinMapZoomRatio},
-  };
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(MapZoomOutRatio(c.current, c.cw, c.ch, c.w, c.h), c.expect) << c.current << " " << c.w;
-}
-
 TEST(SitePlanContours, GridTakesTheFittedLambdaOfTheChosenAnalyses) {
   TProject p;
   SetContourGrid(p);
