@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class TProject;
 class TVomkColorShadedContourMap;
@@ -81,11 +82,13 @@ struct TSitePlanContourDrawing {
 void SetSitePlanContourDrawing(const TSitePlanContourDrawing& ADrawing);
 
 // The scaled picture (or shaded overlay) of the last repaint, kept while the
-// plan shows the same part of the same image at the same size.
+// plan shows the same part of the same image at the same size. Only the part
+// that was on the screen (Shown, relative to Device) is scaled.
 struct TMapPictureCache {
   qint64 Key = 0;
   QRect Source;
   QRect Device;
+  QRect Shown;
   bool FlipX = false, FlipY = false;
   QImage Image;
 };
@@ -108,6 +111,11 @@ QImage RenderSitePlan(TProject& AProject);
 bool SaveSitePlanPNG(TProject& AProject, const QString& AFilename);
 bool SaveSitePlanBMP(TProject& AProject, const QString& AFilename);
 bool ExportWellsShapefile(TProject& AProject, const QString& AFilename);
+// The rename the shapefile exports give their files their names with (tests
+// put one in that fails); an empty function restores the system's. False
+// with the reason in AError when the file was not renamed.
+using TShapeRename = std::function<bool(const QString& AFrom, const QString& ATo, QString& AError)>;
+void SetShapefileRename(const TShapeRename& ARename);
 bool ExportContourShapefile(TProject& AProject, const QString& AFilename);
 
 // The factor of one metre in the active test's map-length unit and in its
@@ -117,6 +125,9 @@ double LengthFactor(const TProject& AProject);
 
 // Fits scale and origin to the boreholes that shown tests use (see TProject::AutoscaleMap).
 void AutoscaleSitePlan(TProject& AProject);
+// Whether the plan shows at least one borehole of a shown test (one whose
+// symbol lies on it).
+bool SitePlanShowsABorehole(const TProject& AProject);
 // Grid coordinates on the page, levels, colours and line styles of the
 // project's contour map for the current plan (see TProject::PrepareContourMap).
 void PrepareSitePlanContours(TProject& AProject);
