@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -943,5 +944,38 @@ TEST(SitePlanShapefile, AMapWithoutContourLinesIsNotExported) {
     EXPECT_TRUE(text.contains("no contour lines") || text.contains(QString::fromUtf8("keine Höhenlinien")))
         << text.toStdString();
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+  }
+}
+
+// A view zoomed deep into the plan scales only the part of the picture that
+// it paints (the painter's clip), and shows there what a view without a clip
+// shows.
+TEST(SitePlanDraw, AZoomedViewScalesOnlyThePictureItPaints) {
+  TProject p;
+  SetPlan(p, 0, 0, 1000, 800, 1000);
+  QImage img(100, 80, QImage::Format_RGB32);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x) img.setPixel(x, y, qRgb(x * 2, y * 3, 100));
+  SetMapPicture(p, img);
+  p.MapShowImage = true;
+  const QRect clips[] = {{0, 0, 300, 200}, {1700, 900, 400, 300}, {3600, 3000, 400, 200}};
+  for (const QRect& clip : clips) {
+    SCOPED_TRACE(clip.x());
+    // Ratio 4: the plan is a box of 4,000 × 3,200 pixels.
+    const auto draw = [&](bool clipped) {
+      QImage view(4000, 3200, QImage::Format_RGB32);
+      view.fill(Qt::black);
+      QPainter painter(&view);
+      if (clipped) painter.setClipRect(clip);
+      painter.setTransform(QTransform(4, 0, 0, -4, 0, 3200));
+      p.MapPictureCache.reset();
+      p.DrawMap(&painter);
+      return view.copy(clip);
+    };
+    const QImage whole = draw(false);
+    const QImage part = draw(true);
+    ASSERT_TRUE(p.MapPictureCache);
+    EXPECT_EQ(p.MapPictureCache->Image.size(), clip.size());
+    EXPECT_EQ(part, whole);
   }
 }
