@@ -519,6 +519,13 @@ void TPageSiteplan::ExportGridExecute() {
     file = dlg.selectedFiles().first();
   }
   if (file.isEmpty() || !p || !p->ContourMap) return;
+  if (p->ContourMap->ValueKind == TContourValues::cvNone) {
+    // A field whose tests are no longer chosen is gone: there is nothing to write.
+    Prompts().MessageDlg(InterfaceText("Das Raster des Lageplans hat keine Werte. Es wurde keine Datei geschrieben.",
+                                       "The site plan's grid holds no values. No file was written."),
+                         mtInformation, mbOK);
+    return;
+  }
   QString name = file;
   // The dialog adds the suffix itself; a name answered otherwise gets it here.
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");

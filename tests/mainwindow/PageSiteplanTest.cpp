@@ -679,6 +679,18 @@ TEST_F(SiteplanInWindow, TheGridExportWritesLambdaAndReportsAFileItCannotWrite) 
     EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
     EXPECT_FALSE(QFileInfo::exists(c.Target));
   }
+
+  // With its tests unticked the field is gone: the export says so.
+  Prompt.Rec.Clear();
+  for (int t = 0; t < W->Project()->Count(); ++t) W->Project()->Test(t)->ShowInMap = false;
+  W->Project()->PrepareContourMap();
+  const QString none = Dir.filePath("none.TXT");
+  Page->Dialogs.SaveGrid = [&](QWidget*) { return none; };
+  Page->ExportGrid->trigger();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QString::fromUtf8("keine Werte")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(none));
 }
 
 // The printed map page, one pixel a page unit (0.1 mm), as the print command
