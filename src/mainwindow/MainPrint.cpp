@@ -11,6 +11,7 @@
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "model/SitePlan.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/CommandIcons.h"
@@ -165,7 +166,6 @@ std::vector<TReportItem> TMainPrint::ItemsOfShownPage() const {
 void TMainPrint::PrepareMapReport() {
   TProject* p = FMain->Project();
   if (!p) return;
-  p->PrepareContourMap();
   auto* page = dynamic_cast<TPageSiteplan*>(FMain->Page(pgSiteplan));
   if (page) page->UpdateLayout();
   // The report is printed on the paper chosen for this printer, which need not
@@ -177,6 +177,13 @@ void TMainPrint::PrepareMapReport() {
     paper.PaperHeight = l.PaperHeight;
     ApplyAutoMapSize(*p, paper);
   }
+  // The plan's page has no tab, so nobody can move a plan that shows none of
+  // its boreholes: the report scales it to them. One that shows a borehole is
+  // printed as stored.
+  if (!SitePlanShowsABorehole(*p)) p->AutoscaleMap();
+  // The contour grid is laid out on the plan as it is printed: its size and
+  // frame are final only now.
+  p->PrepareContourMap();
 }
 
 void TMainPrint::FilePrintExecute() { PrintReportItems(ItemsOfShownPage()); }
