@@ -1,7 +1,8 @@
-// The files the dialogs write (grid exports, the column mapping) keep the old
-// file when the disk fails, and say which file and why.
+// The files the dialogs write (grid exports, the column mapping, the statistics
+// PDF) keep the old file when the disk fails, and say which file and why.
 #include "dialogs/BaseLoggerImport.h"
 #include "dialogs/GridExport.h"
+#include "dialogs/StatisticsReport.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SafeWrite.h"
 #include "support/TestUtil.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 
@@ -36,6 +38,8 @@ TEST(SafeExport, EveryWriterKeepsTheOldFileAndNamesTheReasonWhenTheDiskFails) {
     for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QStandardItem(QString::number(r * 10 + c)));
   TColumnList mapping;
   FillDefaultColumns(mapping);
+  TFormStats stats;
+  stats.SetTable(&grid);
   const struct {
     const char* Name;
     const char* File;
@@ -47,6 +51,13 @@ TEST(SafeExport, EveryWriterKeepsTheOldFileAndNamesTheReasonWhenTheDiskFails) {
        [&](const QString& f) {
          QString why;
          if (!SaveColumnMapping(mapping, f, &why)) throw EStreamError(why);
+       }},
+      {"statistics PDF", "stats.pdf",
+       [&](const QString& f) {
+         QPrinter printer(QPrinter::HighResolution);
+         printer.setOutputFormat(QPrinter::PdfFormat);
+         printer.setOutputFileName(f);
+         stats.PrintTable(printer);
        }},
   };
   TLanguageGuard english(LanguageEnglish);
