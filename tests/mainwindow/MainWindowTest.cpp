@@ -18,7 +18,6 @@
 #include "platform/core/Launcher.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
-#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
@@ -46,7 +45,6 @@
 #include <QTest>
 #include <QSettings>
 #include <QDir>
-#include <cerrno>
 #include <QFileInfo>
 #include <QTimer>
 #include <QDialog>
@@ -386,7 +384,8 @@ TEST_F(MainWindow, SaveOnAFullDiskSaysSoAndKeepsTheFile) {
   EXPECT_TRUE(W->IsChanged);
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
-  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(SystemErrorText(ENOSPC))) << Prompt.Rec.Entries[0].Text.toStdString();
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+            QStringLiteral("Die Datei \"%1\" wurde nicht gespeichert:\nKein Platz auf dem Gerät").arg(f));
   EXPECT_EQ(FileBytes(f), file);
   EXPECT_EQ(FileBytes(bak), backup);
 }
