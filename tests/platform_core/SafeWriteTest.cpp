@@ -13,6 +13,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Many small writes, more than the device buffers at once.
@@ -186,4 +188,21 @@ TEST(SafeWrite, AFullFileSystemGivesItsReasonAndKeepsTheOldFile) {
     EXPECT_EQ(BytesOfFile(name), old);
     EXPECT_EQ(fs.Entries(), QStringList{"data.txt"});
   }
+}
+
+TEST(SafeWrite, ANewFileHasTheUsualRightsAndAPrivateOneOnlyTheUsers) {
+  QTemporaryDir dir;
+  const mode_t mask = ::umask(022);
+  const QString plain = dir.filePath("plain.txt");
+  const QString secret = dir.filePath("secret.txt");
+  SafeWriteFile(plain, "x");
+  TSafeFile f(secret);
+  f.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("y");
+  f.Commit();
+  ::umask(mask);
+  EXPECT_EQ(QFile::permissions(plain) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                     QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  EXPECT_EQ(QFile::permissions(secret) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
 }

@@ -136,17 +136,13 @@ bool TSafeFile::open(OpenMode AMode) {
     FTemp.clear();
     return Fail(errno);
   }
-  // A replaced file keeps who may read it; a new one gets the usual rights.
+  // A replaced file keeps who may read it; a new one has the usual rights
+  // (0666 less the umask) from its creation.
   struct stat old {};
   if (FOwnPermissions)
     ::fchmod(FFd, ModeOf(FPermissions));
   else if (::stat(Native(FTarget).constData(), &old) == 0)
     ::fchmod(FFd, old.st_mode & 07777);
-  else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(FFd, 0666 & ~mask);
-  }
   return QIODevice::open(WriteOnly | Unbuffered);
 }
 
