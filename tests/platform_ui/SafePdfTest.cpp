@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 // The first page's size in points as the PDF states it.
 QSize MediaBox(const QByteArray& APdf) {
@@ -71,4 +74,39 @@ TEST(SafePdf, ADocumentThatIsNotDrawnLeavesTheEarlierFile) {
   printer.setOutputFormat(QPrinter::NativeFormat);
   printer.setOutputFileName(QString());
   EXPECT_TRUE(PdfOutputFile(printer).isEmpty());
+}
+
+// A print that is stopped while it writes (the program killed) leaves the
+// earlier file whole under its name.
+TEST(SafePdf, APrintStoppedWhileWritingLeavesTheEarlierFile) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("print.pdf");
+  ASSERT_TRUE(PutFileBytes(name, "%PDF earlier"));
+  for (const int stopAt : {1, 5, 50}) {
+    SCOPED_TRACE(stopAt);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int writes = 0;
+      SetWriteFaultHook([&](TWriteStep s, const QString&) {
+        if (s == TWriteStep::Write && ++writes == stopAt) ::_exit(3);
+        return 0;
+      });
+      QPrinter printer(QPrinter::HighResolution);
+      PrintToPdfFile(printer, name, [](QPagedPaintDevice& ADevice) {
+        QPainter p(&ADevice);
+        for (int i = 0; i < 20; ++i) {
+          p.drawText(100, 100, QStringLiteral("page %1").arg(i));
+          ADevice.newPage();
+        }
+        return true;
+      });
+      ::_exit(0);  // the print ended before it was stopped
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(BytesOfFile(name), "%PDF earlier");
+  }
 }
