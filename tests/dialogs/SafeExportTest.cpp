@@ -1,6 +1,6 @@
 // The files the dialogs write (grid exports, the column mapping, the statistics
 // PDF) keep the old file when the disk fails, and say which file and why.
-#include "dialogs/BaseLoggerImport.h"
+#include "import/BaseLoggerImport.h"
 #include "dialogs/GridExport.h"
 #include "dialogs/StatisticsReport.h"
 #include "platform/core/Errors.h"
