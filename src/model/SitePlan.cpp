@@ -9,13 +9,13 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/QPainterCanvas.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
@@ -590,18 +590,18 @@ bool SaveSitePlanPicture(TProject& P, const QString& AFilename, const char* AFor
                                                 "The site plan has no size that can be drawn."));
     return false;
   }
-  QSaveFile file(AFilename);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ReportWriteFailure(AFilename, file.errorString());
-    return false;
-  }
-  if (!img.save(&file, AFormat, AQuality)) {
-    file.cancelWriting();
-    ReportWriteFailure(AFilename, file.errorString());
-    return false;
-  }
-  if (!file.commit()) {
-    ReportWriteFailure(AFilename, file.errorString());
+  TSafeFile file(AFilename);
+  try {
+    if (!file.open(QIODevice::WriteOnly)) file.ThrowError();
+    if (!img.save(&file, AFormat, AQuality) && file.SystemError() == 0) {
+      file.Cancel();
+      ReportWriteFailure(AFilename, InterfaceText("Das Bild konnte nicht kodiert werden.",
+                                                  "The picture could not be encoded."));
+      return false;
+    }
+    file.Commit();  // also reports a write the encoder did not check
+  } catch (const ESafeWriteError& e) {
+    ReportWriteFailure(AFilename, SystemErrorText(e.SystemError()));
     return false;
   }
   return true;
