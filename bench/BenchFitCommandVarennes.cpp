@@ -16,7 +16,7 @@
 // (DWQ_BENCH_THREADS=n limits them).
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
