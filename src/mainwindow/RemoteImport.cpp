@@ -168,8 +168,7 @@ bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog) {
   // of an earlier file would be read against the new start.
   WriteImportedSeries(series, targets, false);
   ATest->Date = date;
-  ATest->Ref1->RefreshMTX();
-  ATest->Temperature->RefreshMTX(nullptr, nullptr);
+  ATest->RefreshAllSeriesMtx();
   const QStringList empty = EmptySeriesNames(series, columns);
   if (!empty.isEmpty())
     Prompts().MessageDlg(

@@ -4,7 +4,10 @@
 #include "dialogs/ImportDataDlg.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/RemoteImport.h"
+#include "model/AnalysisFit.h"
+#include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
+#include "model/TrtTestUtil.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "platform/core/DateUtils.h"
@@ -182,6 +185,7 @@ TEST_F(RemoteImport, ASecondImportReplacesEveryMappedSeriesAndNamesThoseLeftEmpt
     EXPECT_EQ(Test.Ref1->Count(), 5);
     EXPECT_EQ(Test.Temperature->Count(), 5);
     EXPECT_EQ(Test.Flow->Count(), 0);
+    EXPECT_EQ(Test.Flow->MTX().Rows(), 0);
     EXPECT_EQ(Test.HeatPower->Count(), *c.Power ? 5 : 0);
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
     EXPECT_EQ(Prompt.Rec.Entries[0].Text, QString::fromUtf8(c.Message));
@@ -201,6 +205,36 @@ TEST_F(RemoteImport, ASecondImportReplacesEveryMappedSeriesAndNamesThoseLeftEmpt
   ASSERT_TRUE(FileReadRemoteDataExecute(&Test, *Dialog));
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Prompt.Rec.Entries[0].Text, "The logger file holds no value for Heat Power. This series is now empty.");
+}
+
+// The power matrix is rebuilt with the others: a fit started right after the
+// import, before any page has shown the power, reads the new power.
+TEST_F(RemoteImport, AFitStartedRightAfterTheImportUsesTheNewPower) {
+  Map({"1", "", "", "2", "3", "4", "5", "6"});
+  TTrtFixture f(ctMinute);
+  TDWQ& t = *f.Test;
+  t.HeatPower->Constant = false;
+  t.HeatPower->StartTime = 0;
+  t.HeatPower->EndTime = 590;
+  t.Temperature->TempU = 10;
+  for (int i = 0; i < 60; ++i) {
+    t.HeatPower->AddDatapoint(10.0 * i, 4000);
+    t.Temperature->AddHeatDatapoint(10.0 * i, 14, 12);
+  }
+  f.Refresh();
+  TAnalysis* a = t.CreateAnalysis(atParams, QStringLiteral("Fit"));
+  a->PowerType = ptDirectMean;
+  a->RadiusType = rtBorehole;
+  a->UseRBUser = true;
+  a->RBUser = 0.1;
+  Served = HeatingFile(60, "0.3", "20");  // 20 kW over 100 m
+  ASSERT_TRUE(FileReadRemoteDataExecute(&t, *Dialog));
+  ASSERT_EQ(t.HeatPower->Count(), 60);
+  a->RefreshMtx();  // as the analysis page does when the import has shown the data afresh
+  TParamFitInput in;
+  ASSERT_TRUE(a->PrepareFitData(in));
+  EXPECT_NEAR(in.q, 200.0, 1e-9);
+  EXPECT_NEAR(a->MtxPower()(0, 1), 20000.0, 1e-9);
 }
 
 TEST_F(RemoteImport, OnlyTheInletMappedImportsNoTemperatures) {
