@@ -1,10 +1,10 @@
 #include "platform/core/Downloader.h"
 
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <curl/curl.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 struct TTransfer {
-  QSaveFile* File;
+  TSafeFile* File;
   const TDownloadOptions* Options;
   bool WriteFailed = false;
   bool Cancelled = false;
@@ -118,9 +118,9 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
     return r;
   }
   GlobalInit();
-  QSaveFile file(TargetFile);
+  TSafeFile file(TargetFile);
   if (!file.open(QIODevice::WriteOnly)) {
-    r.Error = Text("%1 kann nicht geschrieben werden: %2", "Cannot write %1: %2").arg(TargetFile, file.errorString());
+    r.Error = file.ErrorText();
     return r;
   }
   CURL* curl = curl_easy_init();
@@ -161,11 +161,16 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   curl_easy_cleanup(curl);
 
   r.Cancelled = t.Cancelled;
-  if (code == CURLE_OK && file.commit()) {
-    r.Ok = true;
+  if (code == CURLE_OK) {
+    try {
+      file.Commit();
+      r.Ok = true;
+    } catch (const ESafeWriteError& e) {
+      r.Error = e.Message();
+    }
     return r;
   }
-  file.cancelWriting();  // removes what was written
+  file.Cancel();  // removes what was written
   if (t.Cancelled)
     r.Error = DownloadErrorText(CURLE_ABORTED_BY_CALLBACK, 0, Url, QString::fromUtf8(errbuf));
   else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -180,8 +185,8 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
                    "The download took longer than the %1 seconds allowed.")
                   .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3)) +
               CurlDetails(code, QString::fromUtf8(errbuf));
-  else if (t.WriteFailed || code == CURLE_OK)
-    r.Error = Text("%1 kann nicht geschrieben werden: %2", "Cannot write %1: %2").arg(TargetFile, file.errorString());
+  else if (t.WriteFailed)
+    r.Error = file.ErrorText();
   else
     r.Error = DownloadErrorText(code, r.HttpStatus, Url, QString::fromUtf8(errbuf));
   return r;
