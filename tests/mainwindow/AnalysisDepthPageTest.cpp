@@ -363,6 +363,35 @@ TEST_F(AnalysisDepthPage, QuickCheckSliderFollowsTheDepthAndTheTimeAxisTheRecord
   EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2,")) << QuickCheck().Label2->text().toStdString();
 }
 
+// Below the borehole's end (80 m, slider to 100 m) the chart has nothing to
+// show, and the labels of the depth before must not stay.
+TEST_F(AnalysisDepthPage, QuickCheckLabelsFollowTheDepthShown) {
+  Show(Params);
+  FitFromPage();
+  P->BtnQuickcheckClick();
+  const QString fitted = QStringLiteral("λ: ");
+  const struct {
+    double From, To;
+    const char* Label1;
+    bool Parameters;
+  } moves[] = {
+      {30, 90, " Tiefe: unterhalb", false},
+      {0, 100, " Tiefe: unterhalb", false},
+      {100, 0, " Tiefe: oberhalb", false},
+      {90, 30, "Tiefe 30 [m]", true},
+      {30, 80, "Tiefe 80 [m]", true},
+  };
+  for (const auto& m : moves) {
+    QuickCheck().SetDepth(-m.From);
+    QuickCheck().grab();
+    QuickCheck().SetDepth(-m.To);
+    QuickCheck().grab();  // the labels take their texts while the chart draws
+    EXPECT_EQ(QuickCheck().Label1->text().toStdString(), m.Label1) << m.From << " -> " << m.To;
+    EXPECT_EQ(QuickCheck().Label2->text().startsWith(fitted), m.Parameters)
+        << m.From << " -> " << m.To << ": " << QuickCheck().Label2->text().toStdString();
+  }
+}
+
 // The quick check is a window of its own: it goes with the project and the
 // main window, and never draws through a page that is gone.
 TEST_F(AnalysisDepthPage, QuickCheckClosesWithTheProjectAndTheMainWindow) {
