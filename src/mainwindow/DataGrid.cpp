@@ -238,24 +238,33 @@ void TDataGrid::Paste() {
 
 void TDataGrid::DeleteSelected() { FModel->ClearCells(selectionModel()->selectedIndexes()); }
 
-void TDataGrid::DeleteSelectedRows() {
+bool TDataGrid::DeleteSelectedCells() {
   std::vector<int> rows;
-  for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
-  if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
-  if (rows.empty() || FModel->rowCount() == 0) return;
+  bool cleared = false;
+  // The cells are emptied without a report; the whole grid is read once below.
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+    const int c = i.column() - 1;
+    if (c < 0 || !FModel->Column(c).Editable) continue;
+    FModel->SetValue(i.row(), c, NaN);
+    rows.push_back(i.row());
+    cleared = true;
+  }
+  if (!cleared) return false;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  // The cells are emptied without a report; the whole grid is read once below.
-  for (int r : rows)
-    for (int c = 0; c < FModel->DataColumns(); ++c)
-      if (FModel->Column(c).Editable) FModel->SetValue(r, c, NaN);
   FModel->ReportChanged(0, FModel->rowCount() - 1);
-  // A row whose point stayed (an edit the page did not take) keeps its place.
+  // A row whose point stayed (another of its cells holds it) keeps its place.
   std::vector<int> gone;
   for (int r : rows)
     if (FModel->Point(r) == 0) gone.push_back(r);
   FModel->RemoveRows(gone);
   FModel->Refresh();
+  return true;
+}
+
+bool TDataGrid::HasFocus() const {
+  const QWidget* f = QApplication::focusWidget();
+  return f && (f == this || isAncestorOf(f));
 }
 
 void TDataGrid::AppendRow() {

@@ -99,9 +99,13 @@ public:
   void Paste();
   // The Delete key: clears the selected cells' texts.
   void DeleteSelected();
-  // The delete command: the rows of the selection lose their values and the
-  // whole grid is read again; rows left without a point leave the grid.
-  void DeleteSelectedRows();
+  // The delete command: the selected cells lose their values and the whole
+  // grid is read again; selected rows left without a point leave the grid.
+  // Nothing selected deletes nothing (the current cell alone is no choice of
+  // the user's). True when a cell was cleared.
+  bool DeleteSelectedCells();
+  // The keyboard focus is in the grid, on its cells or in a cell's editor.
+  bool HasFocus() const;
   // Arrow down on the last row and Insert add an empty row.
   void AppendRow();
   void InsertRow();

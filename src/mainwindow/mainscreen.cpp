@@ -311,8 +311,9 @@ void TFormMain::EditPasteExecute() {
 void TFormMain::EditDeleteExecute() {
   if (!Project()) return;
   if (TDataGrid* g = VisibleDataGrid()) {
-    g->DeleteSelectedRows();
-    SetChanged();
+    // Only cells the user chose in the grid he works in: a grid that merely
+    // shows on the page keeps its data whatever its current cell.
+    if (g->HasFocus() && g->DeleteSelectedCells()) SetChanged();
   } else if (CurrentPage() == pgAnalysis) {
     FPageAnalysis->AnalysisDeleteExecute();
   }

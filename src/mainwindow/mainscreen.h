@@ -127,8 +127,9 @@ public:
   void FileCloseExecute();
   // "Einfügen": the clipboard into the grid of the visible page.
   void EditPasteExecute();
-  // "Löschen...": the selected rows of the visible page's grid, then the grid
-  // is read again; on the analysis page the active analysis.
+  // "Löschen...": the selected cells of the visible page's grid while it has
+  // the focus, then the grid is read again; on the analysis page the active
+  // analysis.
   void EditDeleteExecute();
   // "Aktualisieren": the current page shows its data afresh.
   void PageRefreshExecute();
