@@ -469,18 +469,16 @@ void TPageAnalysis::PageShown() {
 
 TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QString& AName) {
   TProject* p = FMain->Project();
-  if (!p || !p->ActiveTest) return nullptr;
+  auto* d = p ? dynamic_cast<TDWQ*>(p->ActiveTest) : nullptr;
+  // A test that makes no analysis of the type keeps the page as it is.
+  if (!d || !d->CreatesAnalysisType(AType)) return nullptr;
   // The page comes up with the active analysis first: the chart then holds the
   // layout the new analysis starts from.
   if (FMain->CurrentPage() != pgAnalysis) {
     FMain->SelectPage(pgAnalysis);
     FMain->PageControlMainChange();
   }
-  TAnalysis* a = nullptr;
-  if (auto* z = dynamic_cast<TZorv*>(p->ActiveTest))
-    a = z->CreateAnalysis(AType, AName);
-  else if (auto* d = dynamic_cast<TDWQ*>(p->ActiveTest))
-    a = d->CreateAnalysis(AType, AName);
+  TAnalysis* a = d->CreateAnalysis(AType, AName);
   if (!a) return nullptr;
   SetAnalysisList();
   SetGUIAnalysis();
@@ -622,6 +620,14 @@ void TPageAnalysis::SetGUIAnalysis() {
   FMain->ShowStatusHints();
 }
 
+std::vector<std::pair<QAction*, TAnalysisType>> TPageAnalysis::CreateCommands() const {
+  return {{AnalysisCreateDoc, atDocument},
+          {AnalysisCreateRB, atRB},
+          {AnalysisCreateParam, atParams},
+          {AnalysisCreateDepthTemp, atDepthTemp},
+          {AnalysisCreateDepthParams, atDepthParams}};
+}
+
 void TPageAnalysis::UpdateAnalysisActions() {
   TAnalysis* a = ActiveAnalysis();
   const bool fit = a && a->AnalysisType != atDocument && a->AnalysisType != atDepthTemp && !FitRunning();
@@ -631,10 +637,12 @@ void TPageAnalysis::UpdateAnalysisActions() {
   AnalysisShowStats->setEnabled(stats);
   BtnShowStatistics->setEnabled(stats);
   AnalysisDelete->setEnabled(a && !FitRunning());
-  const bool dwq = FMain->Project() && dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest);
-  const bool zorv = FMain->Project() && dynamic_cast<TZorv*>(FMain->Project()->ActiveTest);
-  for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
-  for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
+  const TDWQ* test = FMain->Project() ? dynamic_cast<const TDWQ*>(FMain->Project()->ActiveTest) : nullptr;
+  const bool zorv = FMain->Project() && FMain->Project()->ActiveZorv();
+  // The test decides which analyses it makes: a depth-profile test is a
+  // thermal response test too, so its kind alone would offer both sets.
+  for (const auto& [c, type] : CreateCommands())
+    c->setEnabled(test && test->CreatesAnalysisType(type));
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);

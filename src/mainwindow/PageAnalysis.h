@@ -97,6 +97,8 @@ public:
   // set to A's name.
   QTreeWidgetItem* FindAnalysisItem(TAnalysis* A) const;
   void UpdateAnalysisItem(TAnalysis* A);
+  // The commands that create an analysis, each with the type it creates.
+  std::vector<std::pair<QAction*, TAnalysisType>> CreateCommands() const;
   bool ConfirmCylinderSource();
   void ToggleSourceType();
   void UpdateAnalysisActions();

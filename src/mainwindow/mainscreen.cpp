@@ -863,8 +863,12 @@ void TFormMain::PagesFollowActiveTest() {
   // The vertical line belongs to the analysis the analysis page shows; that
   // page sets it again when it shows one.
   if (current != pgAnalysis) VertLineAnalysis = nullptr;
+  // Every change of the active test passes here: the commands follow the
+  // test's kind (the page change sets them as well).
   if (current == pgAnalysis || current == pgSiteplan || (current >= 0 && dynamic_cast<TTestPage*>(FPages[current])))
     PageControlMainChange();
+  else
+    UpdateCommandStates();
 }
 
 void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {

@@ -237,8 +237,9 @@ private:
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);
-  // After the active test changed or the project went: the current page shows
-  // the active test, and no other page keeps a test.
+  // After the active test changed or the project went (the one path of every
+  // such change): the current page shows the active test, no other page keeps
+  // a test, and the command states follow the test's kind.
   void PagesFollowActiveTest();
   // Every change of the tab widget's current page arrives here.
   void PageControlCurrentChanged(int AIndex);

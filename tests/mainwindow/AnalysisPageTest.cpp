@@ -47,6 +47,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
@@ -1062,5 +1064,62 @@ TEST_F(AnalysisPage, ExcludeButtonEditsTheRulesOfTheShownAnalysis) {
     EXPECT_EQ(ui.Calls, calls + 1);
     EXPECT_EQ(a->Rules().Count(), k.Rules);
     EXPECT_EQ(W->IsChanged, k.Changed);
+  }
+}
+
+// The analysis commands follow the kind of the active test however it became
+// active (a new test, a click in the test list): a depth-profile test is a
+// thermal response test too, yet makes only its depth analyses and has no
+// time limits or internet query; the chart's pop-up items follow their
+// commands.
+TEST_F(AnalysisPage, CommandsFollowTheKindOfTheActiveTestFromEveryChange) {
+  TTest* trt = W->Project()->ActiveTest;
+  ASSERT_NE(P->ActiveAnalysis(), nullptr);
+  W->CreateZorv->trigger();
+  TTest* zorv = W->Project()->ActiveTest;
+  ASSERT_NE(W->Project()->ActiveZorv(), nullptr);
+  ASSERT_NE(zorv->ActivAnalysis, nullptr);
+  const struct {
+    QAction* Command;
+    bool Trt, Zorv;
+  } commands[] = {
+      {P->AnalysisCreateDoc, true, false},      {P->AnalysisCreateRB, true, false},
+      {P->AnalysisCreateParam, true, false},    {P->AnalysisCreateDepthTemp, false, true},
+      {P->AnalysisCreateDepthParams, false, true},
+      {P->AnalysisTimeRange, true, false},      {W->FileRemoteSetup, true, false},
+      {W->FileReadRemoteData, true, false},     {P->AnalysisEditComment, true, true},
+  };
+  auto click = [&](TTest* t) {
+    for (int i = 0; i < W->ListBoxTests->count(); ++i)
+      if (W->ListBoxTests->item(i)->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(t))
+        emit W->ListBoxTests->itemClicked(W->ListBoxTests->item(i));
+    ASSERT_EQ(W->Project()->ActiveTest, t);
+  };
+  auto internetTask = [&] { return TaskItems(W->LVAnalysis).back(); };
+  const struct {
+    const char* How;
+    std::function<void()> Activate;
+    bool IsZorv;
+  } steps[] = {
+      {"new depth-profile test", [] {}, true},
+      {"click on the thermal response test", [&] { click(trt); }, false},
+      {"click on the depth-profile test", [&] { click(zorv); }, true},
+      {"click on the thermal response test again", [&] { click(trt); }, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.How);
+    step.Activate();
+    for (const auto& c : commands)
+      EXPECT_EQ(c.Command->isEnabled(), step.IsZorv ? c.Zorv : c.Trt) << c.Command->text().toStdString();
+    EXPECT_EQ(bool(internetTask()->flags() & Qt::ItemIsEnabled), !step.IsZorv);
+  }
+  // Asked for anyway, an analysis the test does not make leaves the page as it is.
+  click(zorv);
+  const int page = W->CurrentPage();
+  const int analyses = zorv->AnalysisCount();
+  for (TAnalysisType type : {atDocument, atRB, atParams}) {
+    EXPECT_EQ(P->CreateAnalysisOfType(type, "x"), nullptr);
+    EXPECT_EQ(zorv->AnalysisCount(), analyses);
+    EXPECT_EQ(W->CurrentPage(), page);
   }
 }
