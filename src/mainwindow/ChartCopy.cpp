@@ -66,7 +66,7 @@ TChartCopy::TChartCopy(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
     if (grid->contextMenuPolicy() == Qt::ActionsContextMenu) grid->insertAction(grid->actions().value(0), EditCopy);
   if (TPageAnalysis* analysis = AMain->PageAnalysis(); analysis && analysis->Chart) {
     analysis->Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
-    analysis->Chart->addAction(EditCopy);
+    analysis->Chart->insertAction(analysis->Chart->actions().value(0), EditCopy);
   }
   Retranslate();
   UpdateCommandStates();

@@ -407,6 +407,14 @@ void TPageAnalysis::BuildActions() {
   AnalysisShowStats = make([this] { AnalysisShowStatsExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
   FMain->Analysis1->menuAction()->setVisible(true);
+  // The chart's pop-up menu: a new documentation of the test, and the fit of
+  // the analysis shown (its copy command comes first, with the window's).
+  ChartCreateAnalysis = new QAction(this);
+  connect(ChartCreateAnalysis, &QAction::triggered, AnalysisCreateDoc, &QAction::trigger);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
+  Chart->addActions({separator, ChartCreateAnalysis, AnalysisFitData});
   Analysis2 = new QAction(this);
   connect(Analysis2, &QAction::triggered, this, [this] { Guarded([this] { Analysis2Click(); }); });
   FMain->MenuDeleteObject->addAction(Analysis2);
@@ -432,6 +440,7 @@ void TPageAnalysis::Retranslate() {
   AnalysisCreateDepthTemp->setText(InterfaceText("Tiefe-Temperatur-Darstellung", "Depth-temperature plot"));
   AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
+  ChartCreateAnalysis->setText(InterfaceText("Neue Auswertung erstellen", "Create new analysis"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
   RetranslateDepth();
   AnalysisTimeRange->setText(InterfaceText("Zeitgrenzen...", "Time limits..."));
@@ -643,6 +652,7 @@ void TPageAnalysis::UpdateAnalysisActions() {
   // thermal response test too, so its kind alone would offer both sets.
   for (const auto& [c, type] : CreateCommands())
     c->setEnabled(test && test->CreatesAnalysisType(type));
+  ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);

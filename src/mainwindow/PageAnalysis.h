@@ -181,6 +181,8 @@ public:
           *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr, *AnalysisShowStats = nullptr,
           *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
           *Analysis2 = nullptr;
+  // "Neue Auswertung erstellen" of the chart's pop-up menu: a new documentation.
+  QAction* ChartCreateAnalysis = nullptr;
 
 private:
   // Places the property bar and the preset tool bar (AnalysisPropertyBar.cpp).

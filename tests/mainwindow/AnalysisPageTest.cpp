@@ -1085,7 +1085,7 @@ TEST_F(AnalysisPage, CommandsFollowTheKindOfTheActiveTestFromEveryChange) {
   } commands[] = {
       {P->AnalysisCreateDoc, true, false},      {P->AnalysisCreateRB, true, false},
       {P->AnalysisCreateParam, true, false},    {P->AnalysisCreateDepthTemp, false, true},
-      {P->AnalysisCreateDepthParams, false, true},
+      {P->AnalysisCreateDepthParams, false, true}, {P->ChartCreateAnalysis, true, false},
       {P->AnalysisTimeRange, true, false},      {W->FileRemoteSetup, true, false},
       {W->FileReadRemoteData, true, false},     {P->AnalysisEditComment, true, true},
   };
@@ -1122,4 +1122,31 @@ TEST_F(AnalysisPage, CommandsFollowTheKindOfTheActiveTestFromEveryChange) {
     EXPECT_EQ(zorv->AnalysisCount(), analyses);
     EXPECT_EQ(W->CurrentPage(), page);
   }
+}
+
+// The chart's pop-up menu: "Kopieren", then "Neue Auswertung erstellen" (a
+// new documentation) and "Auswerten" (the fit of the analysis shown), each on
+// as its command is.
+TEST_F(AnalysisPage, ChartPopupCreatesADocumentationAndFitsTheAnalysisShown) {
+  TPageUi ui;
+  QStringList items;
+  for (QAction* a : P->Chart->actions()) items << (a->isSeparator() ? QStringLiteral("|") : a->text());
+  EXPECT_EQ(items.join(' '), "Kopieren | Neue Auswertung erstellen Auswerten");
+  EXPECT_EQ(P->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+  TTest* t = W->Project()->ActiveTest;
+  const int before = t->AnalysisCount();
+  W->IsChanged = false;
+  P->ChartCreateAnalysis->trigger();
+  ASSERT_EQ(t->AnalysisCount(), before + 1);
+  EXPECT_EQ(P->ActiveAnalysis()->AnalysisType, atDocument);
+  EXPECT_EQ(P->ActiveAnalysis()->Name, "Dokumentation");
+  EXPECT_TRUE(W->IsChanged);
+  EXPECT_FALSE(P->AnalysisFitData->isEnabled());  // a documentation has nothing to fit
+  NewParams();
+  EXPECT_TRUE(P->AnalysisFitData->isEnabled());
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();  // the application posts the change to its windows
+  EXPECT_EQ(P->ChartCreateAnalysis->text(), "Create new analysis");
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
 }
