@@ -1033,37 +1033,30 @@ TEST_F(AnalysisPage, TitlesCommandSwitchesTheExcludeButtonsCaptionAndStoresIt) {
   EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
-TEST_F(AnalysisPage, ExcludeButtonEditsTheRulesOfTheShownAnalysis) {
+// Excluded periods change only what the per-depth fit reads: the exclusion
+// command of a thermal response test's analyses is off whatever their type, and
+// running it anyway asks nothing and changes nothing.
+TEST_F(AnalysisPage, ExcludeButtonIsOffWhereTheRulesChangeNothing) {
   TFakeModelUi ui;
   TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
-  W->SelectPage(pgAnalysis);
-  W->PageControlMainChange();
-  TAnalysis* a = P->ActiveAnalysis();
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->AnalysisType, atDepthParams);
-  EXPECT_TRUE(bar->AnalysisExcludeData->isEnabled());
-  const int before = a->Rules().Count();
-  // The dialog gains one period from hour 5 to hour 6.
   ui.OnRules = [](TExcludeDialogData& d) {
     d.Rules.push_back(std::make_unique<TExcludeRule>());
     d.Rules.back()->TimeStart = 5;
     d.Rules.back()->TimeEnd = 6;
     d.SettingsChanged = true;
   };
-  const struct {
-    bool Ok;
-    int Rules;
-    bool Changed;
-  } cases[] = {{false, before, false}, {true, before + 1, true}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.Ok);
-    ui.Answer = k.Ok;
+  for (QAction* create : {P->AnalysisCreateDoc, P->AnalysisCreateRB, P->AnalysisCreateParam}) {
+    create->trigger();
+    TAnalysis* a = P->ActiveAnalysis();
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Name.toStdString());
+    EXPECT_FALSE(bar->AnalysisExcludeData->isEnabled());
+    EXPECT_FALSE(bar->SpeedButton2->isEnabled());
     W->IsChanged = false;
-    const int calls = ui.Calls;
-    bar->SpeedButton2->click();
-    EXPECT_EQ(ui.Calls, calls + 1);
-    EXPECT_EQ(a->Rules().Count(), k.Rules);
-    EXPECT_EQ(W->IsChanged, k.Changed);
+    bar->AnalysisExcludeDataExecute();
+    EXPECT_EQ(ui.Calls, 0);
+    EXPECT_EQ(a->Rules().Count(), 0);
+    EXPECT_FALSE(W->IsChanged);
   }
 }
 
