@@ -5,6 +5,7 @@
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "platform/core/NumUtils.h"
+#include "platform/ui/GridSizing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// How many of the first and last rows with values decide the columns' widths.
+constexpr int kSizingRows = 100;
+}  // namespace
 
 TDataGridModel::TDataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -112,6 +118,14 @@ bool TDataGridModel::setData(const QModelIndex& index, const QVariant& value, in
   emit dataChanged(index, index);
   ReportChanged(index.row(), index.row());
   return true;
+}
+
+int TDataGridModel::FilledRows() const {
+  const size_t w = FColumns.size();
+  for (int r = FRows; r > 0; --r)
+    for (size_t c = 0; c < w; ++c)
+      if (std::isfinite(FValues[size_t(r - 1) * w + c])) return r;
+  return 0;
 }
 
 void TDataGridModel::EnsureRows(int n) {
@@ -280,10 +294,18 @@ void TDataGrid::InsertRow() {
   setCurrentIndex(FModel->index(r, cur.isValid() ? cur.column() : 1));
 }
 
+void TDataGrid::SizeColumns(const std::vector<int>& AMinimum) {
+  FMinimumWidths = AMinimum;
+  std::vector<int> rows = SizingRows(FModel->FilledRows(), kSizingRows);
+  if (FModel->rowCount() > 0) rows.push_back(FModel->rowCount() - 1);
+  // 3 pixels to spare, as the grids of the measurements always had.
+  SizeColumnsToTexts(*this, rows, FMinimumWidths, 3);
+}
+
 void TDataGrid::RowAdded() {
   // The row numbers may have grown a digit.
-  resizeColumnToContents(0);
-  setColumnWidth(0, std::max(35, columnWidth(0)));
+  if (FModel->rowCount() > 0)
+    setColumnWidth(0, std::max(columnWidth(0), ColumnTextWidths(*this, {FModel->rowCount() - 1}, 3).front()));
   if (FModel->OnRowAdded) FModel->OnRowAdded();
 }
 

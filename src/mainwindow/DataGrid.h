@@ -57,6 +57,8 @@ public:
   // The key of the series point a row shows; 0 for a row that shows none.
   TPointKey Point(int r) const { return FPoints[size_t(r)]; }
   void SetPoint(int r, TPointKey AKey) { FPoints[size_t(r)] = AKey; }
+  // The number of rows up to the last one that holds a value.
+  int FilledRows() const;
   // Rows grow (never shrink) to hold n.
   void EnsureRows(int n);
   // Empty rows put in before row r (at the end for r = rowCount()).
@@ -106,6 +108,10 @@ public:
   bool DeleteSelectedCells();
   // The keyboard focus is in the grid, on its cells or in a cell's editor.
   bool HasFocus() const;
+  // Every column as wide as the widest text it holds, and at least AMinimum[c]:
+  // judged on the header, the first and the last rows with values (the late
+  // times) and the last row (the largest row number), however long the grid.
+  void SizeColumns(const std::vector<int>& AMinimum);
   // Arrow down on the last row and Insert add an empty row.
   void AppendRow();
   void InsertRow();
@@ -119,6 +125,7 @@ protected:
 private:
   void RowAdded();
   TDataGridModel* FModel;
+  std::vector<int> FMinimumWidths;
 };
 
 // Number formats of the test's units.

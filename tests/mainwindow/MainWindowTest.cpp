@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
@@ -642,6 +644,44 @@ TEST_F(MainWindow, DeleteTakesOnlySelectedCellsOfTheFocusedGrid) {
       W->PageRefresh->trigger();
       EXPECT_EQ(pg.Series->Count(), before - c.Deleted);
     }
+  }
+}
+
+// A long test shows its late times and its row numbers whole: every column of
+// the flow, heating-power and temperature grids is as wide as the texts of
+// its last rows, not only of the rows near the top.
+TEST_F(MainWindow, GridColumnsHoldTheTextsOfTheLastRows) {
+  OpenExample();
+  TDWQ* t = Active();
+  t->Unit_T = ctHour;
+  t->Flow->Constant = false;
+  t->HeatPower->Constant = false;
+  const struct {
+    TMainPageIndex Page;
+    TDatalist* Series;
+  } pages[] = {
+      {pgDischarge, t->Flow.get()},
+      {pgHeat, t->HeatPower.get()},
+      {pgTemperature, t->Temperature.get()},
+  };
+  for (const auto& pg : pages) {
+    SCOPED_TRACE(pg.Page);
+    // 18,000 rows of ten-second-ish steps, reaching 1070.9 h.
+    pg.Series->Clear();
+    for (int i = 0; i < 18000; ++i) pg.Series->AddDatapoint(i * 0.0595, 10.0 + i * 1e-4);
+    W->SelectPage(pg.Page);
+    W->PageControlMainChange();
+    TDataGrid* grid = W->VisibleDataGrid();
+    ASSERT_NE(grid, nullptr);
+    const TDataGridModel& m = *grid->Model();
+    const QFontMetrics fm(grid->font());
+    const int pad = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int r : {17999, m.rowCount() - 1})
+      for (int c = 0; c < m.columnCount(); ++c) {
+        const QString text = m.index(r, c).data().toString();
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(text) + pad) << "row " << r << ": " << text.toStdString();
+      }
+    EXPECT_EQ(m.index(17999, 1).data().toString(), "1070,9405");
   }
 }
 
