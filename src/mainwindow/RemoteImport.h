@@ -7,8 +7,8 @@
 // read, so a failed or cancelled import leaves the test as it was. Elapsed
 // times come from each line's moment in UTC, so a file across a change of
 // daylight-saving time keeps its steps.
-#include "dialogs/BaseLoggerImport.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/BaseLoggerImport.h"
+#include "import/ImportDataCore.h"
 
 #include <functional>
 #include <vector>
@@ -46,6 +46,8 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
                                  const TImportTargets& ATargets, TConvType ATimeUnit, double& ADate);
 
 // Downloads the remote file and imports it into ATest; messages go to the
-// user. True when the test was changed (the caller marks the project changed
-// and shows the data afresh).
+// user. The test changes as a whole: its start and every mapped series, one
+// for which the file held no value becoming empty (the user is told which).
+// True when the test was changed (the caller marks the project changed and
+// shows the data afresh).
 bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog);

@@ -1,10 +1,12 @@
 // The remote data source: addresses, local copies and downloads against HTTP
 // and FTP servers that the tests start on 127.0.0.1 (no outside network).
 #include "dialogs/DlgRemoteSetup.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <cerrno>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -167,6 +169,27 @@ TEST_F(RemoteDownload, OverHttp) {
   EXPECT_EQ(ReadAll(target), "h\nh\n60\t1.5\n");
 }
 
+// A download whose file the disk refuses keeps the earlier copy and names the
+// file and the cause.
+TEST_F(RemoteDownload, ADiskThatRefusesTheFileKeepsTheOldCopy) {
+  TTestServer http;
+  const QString domain = Start(http, "update_server.py");
+  ASSERT_GT(http.Port, 0);
+  const QString target = OldCopy();
+  TLanguageGuard english(LanguageEnglish);
+  for (const TWriteStep step : {TWriteStep::Create, TWriteStep::Write, TWriteStep::Flush, TWriteStep::Sync,
+                                TWriteStep::Rename}) {
+    SCOPED_TRACE(int(step));
+    SetWriteFaultHook([=](TWriteStep s, const QString&) { return s == step ? ENOSPC : 0; });
+    const TDownloadResult r = Get({true, domain, QStringLiteral("daten.log"), {}, {}}, target);
+    SetWriteFaultHook({});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, QStringLiteral("The file \"%1\" could not be written: No space left on device").arg(target));
+    EXPECT_EQ(ReadAll(target), "old copy");
+    EXPECT_EQ(QDir(Local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"daten.log"});
+  }
+}
+
 TEST_F(RemoteDownload, ServerDown) {
   QTcpServer closed;
   ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
@@ -228,6 +251,47 @@ TEST_F(RemoteDownload, OverFtp) {
   const TDownloadResult ok = Get({false, domain, "daten.log", "tester", "s3cret"}, target);
   EXPECT_TRUE(ok.Ok) << ok.Error.toStdString();
   EXPECT_EQ(ReadAll(target), "h\nh\n60\t1.5\n");
+}
+
+// The usual failures are told in the interface language, with libcurl's own
+// words after them.
+TEST_F(RemoteDownload, FailuresAreToldInTheInterfaceLanguageWithLibcurlsWordsAfter) {
+  TTestServer http, ftp;
+  const QString httpDomain = Start(http, "update_server.py");
+  const bool haveFtp = HaveFtpServerModule();
+  const QString ftpDomain = haveFtp ? Start(ftp, "ftp_server.py") : QString();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString closedDomain = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  struct TCase {
+    const char* Name;
+    bool Ftp;
+    QString Domain;
+    const char* File;
+    const char* Password;
+    const char* German;
+    const char* Detail;  // part of libcurl's words
+  };
+  const TCase cases[] = {
+      {"http file not found", false, httpDomain, "none.log", "",
+       "Die Datei none.log gibt es auf dem Server 127.0.0.1 nicht. (", "404"},
+      {"no connection", false, closedDomain, "daten.log", "", "Keine Verbindung zum Server 127.0.0.1. (", ""},
+      {"ftp login refused", true, ftpDomain, "daten.log", "wrong", "Der Server 127.0.0.1 hat die Anmeldung abgelehnt.",
+       "530"},
+      {"ftp file not found", true, ftpDomain, "none.log", "s3cret",
+       "Die Datei none.log gibt es auf dem Server 127.0.0.1 nicht. (", ""},
+  };
+  TLanguageGuard german(LanguageGerman);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Ftp && !haveFtp) continue;
+    const TDownloadResult r = Get({!c.Ftp, c.Domain, c.File, "tester", c.Password}, Local.filePath("x.log"));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.startsWith(QString::fromUtf8(c.German))) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.endsWith(u')')) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(QLatin1String(c.Detail))) << r.Error.toStdString();
+  }
 }
 
 TEST(RemoteMapping, ColumnCellsAreCheckedInTheDialogsOrder) {
