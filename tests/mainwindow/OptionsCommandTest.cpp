@@ -231,6 +231,28 @@ TEST_F(OptionsCommand, OkWritesAppliesAndKeepsTheWindowSizeUntilRestart) {
   EXPECT_FALSE(W->IsChanged);
 }
 
+// The default units chosen on OK are the defaults of the next start too.
+TEST_F(OptionsCommand, DefaultUnitsOfOkHoldAtTheNextStart) {
+  EXPECT_TRUE(RunOptions(*W, [](TDlgOptions& d) {
+    d.ComboBoxPower->setCurrentIndex(d.ComboBoxPower->findData(int(ctKilowatt)));
+    d.ComboBoxTemperature->setCurrentIndex(d.ComboBoxTemperature->findData(int(ctKelvin)));
+    d.ComboBoxFlow->setCurrentIndex(d.ComboBoxFlow->findData(int(ctLiterPerSecond)));
+    d.accept();
+  }));
+  W.reset();
+  SetDefaultPreferences();  // what a new process starts from
+  ASSERT_EQ(DefaultUnitPower, ctWatt);
+  W = NewWindow();
+  EXPECT_EQ(DefaultUnitPower, ctKilowatt);
+  EXPECT_EQ(DefaultUnitTemperature, ctKelvin);
+  EXPECT_EQ(DefaultUnitFlow, ctLiterPerSecond);
+  // The options dialog of the new start shows them.
+  EXPECT_FALSE(RunOptions(*W, [](TDlgOptions& d) {
+    EXPECT_EQ(d.ComboBoxPower->currentData().toInt(), int(ctKilowatt));
+    EXPECT_EQ(d.ComboBoxTemperature->currentData().toInt(), int(ctKelvin));
+  }));
+}
+
 // Two running instances: what OK in one stores reaches the other over the
 // instance channel, and the other applies it to its own window.
 TEST_F(OptionsCommand, ChangedSettingsReachTheOtherInstance) {
