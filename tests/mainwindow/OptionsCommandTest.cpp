@@ -101,8 +101,30 @@ TEST_F(OptionsCommand, SettingsGoIntoTheDialogAndBackInTheDialogsUnits) {
   } cases[] = {
       {"margins of 25 mm are stored as 250", [] {}, [](TDlgOptions& d) { d.PMLeft->setValue(25); },
        [] { EXPECT_EQ(MarginLeft, 250); }, 0},
-      {"a stored margin of 155 is shown as 15", [] { MarginTop = 155; },
-       [](TDlgOptions& d) { EXPECT_EQ(d.PMTop->value(), 15); }, [] { EXPECT_EQ(MarginTop, 150); }, 0},
+      {"a stored margin of 155 is shown as 15 and kept when untouched", [] { MarginTop = 155; },
+       [](TDlgOptions& d) { EXPECT_EQ(d.PMTop->value(), 15); }, [] { EXPECT_EQ(MarginTop, 155); }, 0},
+      {"a margin of 155 changed to 16 mm is stored as 160", [] { MarginTop = 155; },
+       [](TDlgOptions& d) { d.PMTop->setValue(16); }, [] { EXPECT_EQ(MarginTop, 160); }, 0},
+      {"a margin of 155 changed and changed back to 15 mm keeps 155", [] { MarginTop = 155; },
+       [](TDlgOptions& d) {
+         d.PMTop->setValue(16);
+         d.PMTop->setValue(15);
+       },
+       [] { EXPECT_EQ(MarginTop, 155); }, 0},
+      {"margins outside the fields' range are kept when untouched",
+       [] {
+         MarginLeft = -45;
+         MarginBottom = 1234;
+       },
+       [](TDlgOptions& d) {
+         EXPECT_EQ(d.PMLeft->value(), 0);
+         EXPECT_EQ(d.PMBottom->value(), 100);
+       },
+       [] {
+         EXPECT_EQ(MarginLeft, -45);
+         EXPECT_EQ(MarginBottom, 1234);
+       },
+       0},
       {"abc as conductivity maximum keeps it", [] { LambdaMax = 5.5; },
        [](TDlgOptions& d) {
          EXPECT_EQ(d.EdtLamdaMax->text(), "5,5");
