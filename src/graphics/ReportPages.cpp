@@ -24,8 +24,14 @@ const QString kLineBreak = QStringLiteral("\r\n");
 QString Fmt(const char* AMask, double v) {
   return std::isfinite(v) ? FormatFloat(QString::fromLatin1(AMask), v) : QString();
 }
-QString Fmt(const QString& AMask, double v) { return std::isfinite(v) ? FormatFloat(AMask, v) : QString(); }
 QString PlainFloat(double v) { return std::isfinite(v) ? FloatToStrG(v) : QString(); }
+// A reading of a page header: the mask, widened where it would show fewer
+// than three significant digits (a flow of 0.00166 m³/s is no 0.0017).
+constexpr int HeaderDigits = 3;
+QString Reading(const QString& AMask, double v) {
+  return std::isfinite(v) ? FormatFloatDigits(AMask, v, HeaderDigits) : QString();
+}
+QString Reading(const char* AMask, double v) { return Reading(QString::fromLatin1(AMask), v); }
 
 QString DateTimeText(double ADay) {
   const QDateTime dt = OleToDateTime(ADay);
@@ -218,8 +224,8 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
     if (std::isfinite(p.StartTime) || std::isfinite(p.EndTime))
       // In the time format of the test's unit: full float precision would run
       // into the next cell.
-      h.Thickness = Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
-                    Fmt(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
+      h.Thickness = Reading(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
+                    Reading(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
     // The label and the value by the analysis's power type; a power that
     // cannot be given leaves the line out rather than a bare unit.
     QString label;
@@ -246,7 +252,7 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
       }
     }
     if (std::isfinite(power))
-      h.PowerAverage = label + QLatin1Char(' ') + Fmt(Layout.PowerFormat, power) + QLatin1Char(' ') + dwq->StrPower();
+      h.PowerAverage = label + QLatin1Char(' ') + Reading(Layout.PowerFormat, power) + QLatin1Char(' ') + dwq->StrPower();
   }
   h.Location = AProject ? AProject->Location : QString();
   h.AnalysisName = A->Name;
@@ -263,10 +269,10 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
     h.Fluid = FluidName(static_cast<int>(dwq->Fluid));
     const QString unit = QLatin1Char(' ') + dwq->StrDischarge();
     if (dwq->Flow && dwq->Flow->Constant && std::isfinite(dwq->Flow->ConstantRate))
-      h.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + Fmt("0.####", dwq->Flow->ConstantRate) + unit;
+      h.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + Reading("0.####", dwq->Flow->ConstantRate) + unit;
     else if (const double average = dwq->Flow ? dwq->GetAverageFlow() : NaN; std::isfinite(average))
       h.Discharge = InterfaceText("Gemittelter Durchfluss: ", "Average flow: ") + QLatin1Char(' ') +
-                    Fmt("0.####", average) + unit;
+                    Reading("0.####", average) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
   h.Location = ElidedLocation(ACanvas, h, h.Location);
@@ -399,8 +405,8 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   if (ATest->HeatPower && (std::isfinite(ATest->HeatPower->StartTime) || std::isfinite(ATest->HeatPower->EndTime))) {
     const TTimePower& p = *ATest->HeatPower;
     d.HeatPeriod = InterfaceText("Heizperiode", "Heating period") + QStringLiteral(": ") +
-                   Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + tu + QLatin1Char(' ') +
-                   InterfaceText("bis", "to") + QLatin1Char(' ') + Fmt(Layout.TimeFormat, p.EndTime) +
+                   Reading(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + tu + QLatin1Char(' ') +
+                   InterfaceText("bis", "to") + QLatin1Char(' ') + Reading(Layout.TimeFormat, p.EndTime) +
                    QLatin1Char(' ') + tu;
   }
   d.Discharge.clear();
@@ -418,7 +424,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +
-                         QStringLiteral(": ") + Fmt("0.0", ATest->Temperature->TempU) +
+                         QStringLiteral(": ") + Reading("0.0", ATest->Temperature->TempU) +
                          QLatin1Char(' ') + ATest->StrTemperature();
 }
 

@@ -94,7 +94,8 @@ int TDataTable::Draw(TCanvas* ACanvas) {
         const double v = (*DataMtx)(u, i);
         if (std::isnan(v)) continue;
         const int cx = x + nw + i * b + b / 2;
-        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, locale);
+        // A small reading (a flow in m³/s) keeps three significant digits.
+        const QString text = FormatFloatDigits(i == 0 ? mask0 : mask, v, 3, locale);
         const qsizetype p = text.indexOf(point);
         if (p < 0) {
           TextOutAligned(ACanvas, text, cx, y + ty, taRightJustify);

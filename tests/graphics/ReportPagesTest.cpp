@@ -247,7 +247,7 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
   const struct {
     double TempU;
     const char* Text;
-  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-0.25, "-0,3"}, {10, "10,0"}};
+  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-12.25, "-12,3"}, {10, "10,0"}, {0.25, "0,25"}};
   for (const auto& c : cases) {
     TReportFixture f;
     f.Trt.FillConstant(1, 10, 1);
@@ -274,6 +274,34 @@ TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   for (const QString& t : c.Texts())
     if (t.startsWith(QStringLiteral("Temperatur des")) && t.endsWith(QStringLiteral(": 22.1 °C"))) reading = true;
   EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A small flow in m³/s keeps three significant digits on the analysis
+// header and in the data listing, constant or measured.
+TEST(ReportPages, SmallFlowsKeepThreeSignificantDigits) {
+  for (const bool constant : {true, false}) {
+    SCOPED_TRACE(constant ? "constant" : "measured");
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1, 5000, 0.0016666);
+    if (!constant) {
+      f.Trt.Test->Flow->Constant = false;
+      for (int t = 0; t <= 10; ++t) f.Trt.Test->Flow->AddDatapoint(t, 0.0016666);
+      f.Trt.Refresh();
+    }
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawAnalysisPage(&f.Project, f.Trt.Test->Analysis(0), &rc, {});
+    EXPECT_TRUE(pages.AnalysisHeader.Discharge.contains(QStringLiteral("0.00167 m³/s")))
+        << pages.AnalysisHeader.Discharge.toStdString();
+    TRecordingCanvas data;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &data, 1);
+    EXPECT_FALSE(Drew(data, QStringLiteral("0.0017 "))) << data.Texts().join(QLatin1Char('|')).toStdString();
+    // The listing writes a value's digits after the point on their own.
+    if (!constant) {
+      EXPECT_TRUE(data.Texts().contains(QStringLiteral(".00167")));
+    }
+  }
 }
 
 TEST(ReportPages, WellsPagesListTheWells) {
