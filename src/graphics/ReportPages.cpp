@@ -50,51 +50,11 @@ QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
 
 QString FluidName(int AFluid) { return AFluid >= 0 && AFluid <= 4 ? Msg(996 + AFluid) : QString(); }
 
-// AText cut with an ellipsis to AWidth in the canvas's font, so that a long
-// name stays inside its cell.
-QString Elided(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const QString dots = QStringLiteral("...");
-  int lo = 0, hi = static_cast<int>(AText.size());
-  while (lo < hi) {
-    const int mid = (lo + hi + 1) / 2;
-    if (ACanvas->TextWidth(AText.left(mid) + dots) <= AWidth)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return AText.left(lo) + dots;
-}
-
-// A "label: value" text too wide for its cell keeps its value and cuts its
-// label (a reading is what the page is for), unless that leaves less than a
-// few letters of the label; then the whole text is cut at its end.
-QString ElidedKeepingValue(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const qsizetype colon = AText.lastIndexOf(QStringLiteral(": "));
-  if (colon > 0) {
-    const QString value = AText.mid(colon);
-    const QString label = Elided(ACanvas, AText.left(colon), AWidth - ACanvas->TextWidth(value));
-    constexpr int MinLabelLetters = 6;
-    if (label.size() >= MinLabelLetters + 3 && ACanvas->TextWidth(label + value) <= AWidth) return label + value;
-  }
-  return Elided(ACanvas, AText, AWidth);
-}
-
-// Every text of a header cut to a third of its width (its column); readings
-// keep their values when asked.
-void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_list<QString*> ATexts,
-                  bool AKeepValues = false) {
-  AHeader.DefaultFont.SetCanvasFont(ACanvas);
-  const int w = AHeader.Width / 3 - 2 * AHeader.tx;
-  for (QString* t : ATexts) *t = AKeepValues ? ElidedKeepingValue(ACanvas, *t, w) : Elided(ACanvas, *t, w);
-}
-
 // The location follows its label in the headers' first cell.
 QString ElidedLocation(TCanvas* ACanvas, TAbstractHeader& AHeader, const QString& ALocation) {
   AHeader.DefaultFont.SetCanvasFont(ACanvas);
   const int label = ACanvas->TextWidth(InterfaceText("Ort", "Location") + QStringLiteral(": "));
-  return Elided(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
+  return ElidedText(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
 }
 
 // Where a test keeps no borehole or no fluid the page still prints: the texts
@@ -170,12 +130,12 @@ void TReportPages::SetTitleBlock(const TProject* AProject, const QString& ATitle
 void TReportPages::FitTitleBlock(TCanvas* ACanvas) {
   TPageHeader& t = PageHeader;
   t.TitleFont.SetCanvasFont(ACanvas);
-  t.Title = Elided(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
+  t.Title = ElidedText(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
   t.DefaultFont.SetCanvasFont(ACanvas);
   const int label = std::max({ACanvas->TextWidth(t.LblProject), ACanvas->TextWidth(t.LblProjectNo),
                               ACanvas->TextWidth(t.LblClient)});
   const int w = t.Width / 2 - 2 * t.tx - label - 10;
-  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = Elided(ACanvas, *v, w);
+  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = ElidedText(ACanvas, *v, w);
 }
 
 int TReportPages::BelowTitle() const {
@@ -275,9 +235,6 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
                     Reading("0.####", average) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
-  h.Location = ElidedLocation(ACanvas, h, h.Location);
-  ElideColumns(ACanvas, h, {&h.Testname, &h.PumpwellName, &h.AnalysisName, &h.PerformedBy, &h.Thickness,
-                            &h.Discharge, &h.PowerAverage, &h.Fluid, &h.TimeFrame, &h.AnalysisCreatedBy});
   DrawPageFrame(ACanvas);
   h.Draw(ACanvas);
 
@@ -469,10 +426,6 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
   FitTitleBlock(ACanvas);
-  TDataHeader& d = DataHeader;
-  d.Location = ElidedLocation(ACanvas, d, d.Location);
-  ElideColumns(ACanvas, d, {&d.PerformedBy, &d.Date, &d.PumpwellName, &d.Testname, &d.TimeFrame});
-  ElideColumns(ACanvas, d, {&d.StaticWaterlevel, &d.Discharge, &d.HeatPeriod, &d.HearPower}, true);
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <limits>
 #include <QPageLayout>
 #include <QPageSize>
@@ -274,6 +275,42 @@ TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   for (const QString& t : c.Texts())
     if (t.startsWith(QStringLiteral("Temperatur des")) && t.endsWith(QStringLiteral(": 22.1 °C"))) reading = true;
   EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A header text is cut only where its own cell is too narrow: the cells of
+// the second and third rows span two of the three columns.
+TEST(ReportPages, HeaderTextsAreCutToTheirOwnCells) {
+  const QString longName = QStringLiteral("Ingenieurbüro für Geothermie und Grundwasser Nord-Ost");
+  const struct {
+    const char* Cell;
+    std::function<void(TReportFixture&)> Set;
+    QString Text;  // as drawn when it fits
+    bool Whole;
+  } cases[] = {
+      {"ground temperature, two columns", [](TReportFixture& f) { f.Trt.Test->Temperature->TempU = 22.1; },
+       QStringLiteral("Temperatur des ungestörten Untergrundes: 22.1 °C"), true},
+      {"performed by, two columns", [&](TReportFixture& f) { f.Trt.Test->PerformedBy = longName; },
+       QStringLiteral("Durchgeführt von: ") + longName, true},
+      {"borehole, one column", [&](TReportFixture& f) { f.Trt.Test->TestBorehole()->Name = longName; },
+       QStringLiteral("Durchgeführt an: ") + longName, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cell);
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1);
+    c.Set(f);
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
+    const QStringList texts = rc.Texts();
+    EXPECT_EQ(texts.contains(c.Text), c.Whole) << texts.join(QLatin1Char('|')).toStdString();
+    if (!c.Whole) {
+      bool cut = false;
+      for (const QString& t : texts) cut = cut || (t.startsWith(c.Text.left(12)) && t.endsWith(QStringLiteral("...")));
+      EXPECT_TRUE(cut) << texts.join(QLatin1Char('|')).toStdString();
+    }
+  }
 }
 
 // A small flow in m³/s keeps three significant digits on the analysis
