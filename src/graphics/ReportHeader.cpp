@@ -227,9 +227,11 @@ void TPageHeader::DrawTitleBlock(TCanvas* ACanvas) {
 
 TDataHeader::TDataHeader() { DefaultFont.SetSize(9); }
 
+std::array<TUserField*, 3> TDataHeader::UserFields() { return {TestField, WaterlevelField, DischargeField}; }
+
 int TDataHeader::Draw(TCanvas* ACanvas) {
-  const TUserFieldText fields[3] = {
-      {TestField, UserStrTest}, {WaterlevelField, UserStrWaterlevel}, {DischargeField, UserStrDischarge}};
+  const auto f = UserFields();
+  const TUserFieldText fields[3] = {{f[0], UserStrTest}, {f[1], UserStrWaterlevel}, {f[2], UserStrDischarge}};
   const int v = VisibleCount(fields, 3);
   const int n = v > 0 ? 5 : 4;
   const int last = n - 1;
@@ -262,9 +264,11 @@ int TDataHeader::Draw(TCanvas* ACanvas) {
 
 TAnalysisHeader::TAnalysisHeader() { DefaultFont.SetSize(10); }
 
+std::array<TUserField*, 3> TAnalysisHeader::UserFields() { return {TestField, AnalysisField, DischargeField}; }
+
 int TAnalysisHeader::Draw(TCanvas* ACanvas) {
-  const TUserFieldText fields[3] = {
-      {TestField, UserStrTest}, {AnalysisField, UserStrAnalysis}, {DischargeField, UserStrDischarge}};
+  const auto f = UserFields();
+  const TUserFieldText fields[3] = {{f[0], UserStrTest}, {f[1], UserStrAnalysis}, {f[2], UserStrDischarge}};
   const int v = VisibleCount(fields, 3);
   const int n = v > 0 ? 6 : 5;
   SelectFontForRows(ACanvas, n);

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 class TUserField;
 
@@ -109,6 +110,8 @@ class TDataHeader : public TAbstractHeader {
 public:
   TDataHeader();
   int Draw(TCanvas* ACanvas) override;
+  // The user fields the header draws, in their order.
+  static std::array<TUserField*, 3> UserFields();
 
   QString Location, PerformedBy, DistancePW, WellName, Date, PumpwellName, StaticWaterlevel, Testname,
       LengthMapStr, LengthStr, Discharge, UserStrTest, UserStrDischarge, UserStrWaterlevel, TimeFrame, HeatPeriod,
@@ -120,6 +123,8 @@ class TAnalysisHeader : public TAbstractHeader {
 public:
   TAnalysisHeader();
   int Draw(TCanvas* ACanvas) override;
+  // The user fields the header draws, in their order.
+  static std::array<TUserField*, 3> UserFields();
 
   QString Testname, AnalysisCreatedBy, Date, AnalysisDate, Location, PumpwellName, LengthMapStr, DistancePW,
       AnalysisName, PerformedBy, LengthStr, Thickness, Discharge, UserStrDischarge, UserStrTest, UserStrAnalysis,

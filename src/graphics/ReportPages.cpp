@@ -236,7 +236,6 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
   DrawPageFrame(ACanvas);
-  h.Draw(ACanvas);
 
   // The chart, its origin moved to its place below the analysis header.
   const int chartTop = Layout.Margin.Top + th + 50 + h.Height;
@@ -260,6 +259,9 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   h.DefaultFont.SetCanvasFont(ACanvas);
   DrawBoreholeBlock(A, ACanvas, depth || profileTest, AChart.MarginLeft);
   A->DrawComment(ACanvas, T, Layout.Margin.Left + AChart.MarginLeft / 2, Layout.PrintWidth() - AChart.MarginLeft);
+  // The header last: a user field moved onto the chart or the tables stands
+  // above their white fill instead of under it.
+  h.Draw(ACanvas);
 }
 
 void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepthProfile, int AChartMarginLeft) {
@@ -436,9 +438,11 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
     PageHeader.Draw(ACanvas);
     PageHeader.PageText.clear();
   }
-  if (APage == 1) DataHeader.Draw(ACanvas);
   DrawPageFrame(ACanvas);
   if (paging.Rows > 0) DataTable.Draw(ACanvas);
+  // The header after the table, so that a user field moved onto the table
+  // stays above it.
+  if (APage == 1) DataHeader.Draw(ACanvas);
   return pages;
 }
 

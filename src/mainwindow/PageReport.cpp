@@ -445,6 +445,8 @@ QString TPageReport::UserFieldText(const TUserField* AField) const {
   if (AField == TestField) return p->ActiveTest ? p->ActiveTest->StrUser : QString();
   if (AField == WaterlevelField && shown && item.Kind == rkData)
     return item.Test->Temperature ? item.Test->Temperature->StrUser() : QString();
+  if (AField == DischargeField && shown && item.Kind == rkData)
+    return item.Test->Flow ? item.Test->Flow->StrUser() : QString();
   if (AField == AnalysisField && shown && item.Kind == rkAnalysis) return item.Analysis->StrUser;
   return QString();
 }
@@ -458,8 +460,13 @@ const TStreamFont& TPageReport::FieldFont() const {
 TRect TPageReport::FieldRect(const TUserField* AField) const {
   if (!AField || !AField->Visible || AField->DefaultPos) return {};
   TReportItem item;
-  // Fields stand on analysis and data pages only.
-  if (!SelectedReport(item) || (item.Kind != rkAnalysis && item.Kind != rkData)) return {};
+  if (!SelectedReport(item)) return {};
+  // Only a field that the shown page draws can be framed and moved: those of
+  // the analysis header, and those of the data header on the first data page.
+  std::array<TUserField*, 3> drawn{};
+  if (item.Kind == rkAnalysis) drawn = TAnalysisHeader::UserFields();
+  if (item.Kind == rkData && CurrentPage == 1) drawn = TDataHeader::UserFields();
+  if (std::find(drawn.begin(), drawn.end(), AField) == drawn.end()) return {};
   const QRect r = AField->GetDrawRect(nullptr, UserFieldText(AField), FieldFont());
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }

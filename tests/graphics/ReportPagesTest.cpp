@@ -9,11 +9,14 @@
 #include "model/Settings.h"
 #include "model/TrtTestUtil.h"
 #include "platform/core/Errors.h"
+#include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <functional>
 #include <limits>
 #include <QPageLayout>
@@ -161,7 +164,7 @@ TEST(ReportPages, DrawingLeavesModelAndSettingsAsTheyWere) {
   EXPECT_TRUE(MapWithWells);
   MapWithWells = false;
   // The mean power from the temperatures is on the page all the same.
-  EXPECT_TRUE(Drew(c, QStringLiteral("gemittelte Heizleistung")) || Drew(c, QStringLiteral("average heating power")));
+  EXPECT_TRUE(Drew(c, QStringLiteral("gemittelte Heizleistung")) || Drew(c, QStringLiteral("average heating power"))) << c.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
@@ -258,7 +261,7 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
     TRecordingCanvas rc;
     pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
     EXPECT_TRUE(pages.DataHeader.StaticWaterlevel.endsWith(QStringLiteral(": %1 °C").arg(QString::fromUtf8(c.Text))))
-        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString();
+        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString() << " in " << rc.Texts().join(QLatin1Char('|')).toStdString();
   }
 }
 
@@ -339,6 +342,40 @@ TEST(ReportPages, SmallFlowsKeepThreeSignificantDigits) {
       EXPECT_TRUE(data.Texts().contains(QStringLiteral(".00167")));
     }
   }
+}
+
+// A user field moved onto the chart is drawn above the chart's white fill.
+TEST(ReportPages, AUserFieldStandsAboveTheChart) {
+  const TUserField saved = *TestField;
+  TestField->Visible = true;
+  TestField->DefaultPos = false;
+  TestField->Caption = QStringLiteral("WWWW");
+  TestField->X = 60;
+  TestField->Y = 150;  // inside the chart, which begins some 10 cm down
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  f.Trt.Test->StrUser = QStringLiteral("WWWWWWWW");
+  TReportChart chart;
+  chart.Height = 1300;
+  chart.Draw = [](TCanvas* c) {
+    c->SetBrushStyle(TBrushStyle::bsSolid);
+    c->SetBrushColor(clWhite);
+    c->FillRect({0, 0, 1800, 1300});
+  };
+  TReportPages pages;
+  QImage img(2100, 2970, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    TQPainterCanvas canvas(&p, TDeviceMetrics::FromDpi(254, 254));
+    pages.DrawAnalysisPage(&f.Project, f.Trt.Test->Analysis(0), &canvas, chart);
+  }
+  *TestField = saved;
+  int dark = 0;
+  for (int y = 1500; y < 1550; ++y)
+    for (int x = 600; x < 900; ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++dark;
+  EXPECT_GT(dark, 100);
 }
 
 TEST(ReportPages, WellsPagesListTheWells) {

@@ -333,6 +333,54 @@ TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
   EXPECT_EQ(TestField->X, x);
 }
 
+// Only a field that the shown page draws can be framed and dragged: the data
+// header's fields on the first data page, the analysis header's on an
+// analysis page.
+TEST_F(ReportPage, OnlyFieldsThePageDrawsCanBeDragged) {
+  NewParams();
+  int y = 100;
+  for (TUserField* f : {TestField, WaterlevelField, AnalysisField, DischargeField}) {
+    f->Visible = true;
+    f->DefaultPos = false;
+    f->Caption = QStringLiteral("Feld");
+    f->X = 40;
+    f->Y = y;  // one below the other, 2 cm apart
+    y += 20;
+  }
+  ShowReportPage();
+  Report->resize(900, 700);
+  QTreeWidget* tree = Report->ReportTree;
+  const struct {
+    const char* Page;
+    QTreeWidgetItem* Node;
+    int PageNo;
+    TUserField* Field;
+    bool Draggable;
+  } cases[] = {
+      {"data 1, test", tree->topLevelItem(0), 1, TestField, true},
+      {"data 1, temperatures", tree->topLevelItem(0), 1, WaterlevelField, true},
+      {"data 1, analysis", tree->topLevelItem(0), 1, AnalysisField, false},
+      {"data 2, test", tree->topLevelItem(0), 2, TestField, false},
+      {"data 2, temperatures", tree->topLevelItem(0), 2, WaterlevelField, false},
+      {"analysis, analysis", tree->topLevelItem(1)->child(0), 1, AnalysisField, true},
+      {"analysis, flow", tree->topLevelItem(1)->child(0), 1, DischargeField, true},
+      {"analysis, temperatures", tree->topLevelItem(1)->child(0), 1, WaterlevelField, false},
+      {"boreholes, test", tree->topLevelItem(3), 1, TestField, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Page);
+    tree->setCurrentItem(c.Node);
+    Report->CurrentPage = c.PageNo;
+    Report->InvalidatePage();
+    ASSERT_EQ(Report->CurrentPage, c.PageNo);
+    const TRect r = Report->FieldRect(c.Field);
+    EXPECT_EQ(r.Width() > 0, c.Draggable);
+    // The mouse over the field's place takes it up only where it is drawn.
+    EXPECT_EQ(Report->HitTestUserFields({c.Field->X * 10 + 1, c.Field->Y * 10 + 1}) == c.Field, c.Draggable);
+    for (const auto& f : UserFields) f->Selected = false;
+  }
+}
+
 // The depth-profile test project: its two analysis pages each carry their
 // own title, in German and in English, and print without a failure.
 TEST_F(ReportPage, DepthProfilePagesCarryTheirTitles) {
