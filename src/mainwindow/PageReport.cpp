@@ -164,6 +164,7 @@ void TPageReport::InitReportPage() {
       bool& f;
       ~TDone() { f = false; }
     } done{FFilling};
+    RememberChecks();
     ReportTree->clear();
     if (!p) {
       FChart = {};
@@ -171,7 +172,8 @@ void TPageReport::InitReportPage() {
       PBReport->resize(1, 1);
       return;
     }
-    auto node = [](QTreeWidgetItem* item, TReportKind kind, const void* obj, bool checked) {
+    auto node = [this](QTreeWidgetItem* item, TReportKind kind, const void* obj, bool checked) {
+      if (const auto kept = FChecks.find({static_cast<int>(kind), obj}); kept != FChecks.end()) checked = kept->second;
       item->setData(0, RoleKind, static_cast<int>(kind));
       item->setData(0, RoleObject, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -209,6 +211,25 @@ void TPageReport::InitReportPage() {
   }
   PrepareSelected();
   InvalidatePage();
+}
+
+void TPageReport::RememberChecks() {
+  for (QTreeWidgetItemIterator it(ReportTree); *it; ++it) {
+    const int kind = (*it)->data(0, RoleKind).toInt();
+    if (kind < 0) continue;
+    const auto* obj = reinterpret_cast<const void*>((*it)->data(0, RoleObject).value<quintptr>());
+    FChecks[{kind, obj}] = (*it)->checkState(0) == Qt::Checked;
+  }
+}
+
+void TPageReport::ProjectReplaced() {
+  FChecks.clear();
+  {
+    const QSignalBlocker quiet(ReportTree);
+    ReportTree->clear();
+  }
+  FLastObject = nullptr;
+  FChart = {};
 }
 
 std::vector<TReportItem> TPageReport::CheckedReports() const {

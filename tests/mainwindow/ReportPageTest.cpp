@@ -14,6 +14,7 @@
 #include "model/Settings.h"
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
 #include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
@@ -35,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -379,6 +381,39 @@ TEST_F(ReportPage, OnlyFieldsThePageDrawsCanBeDragged) {
     EXPECT_EQ(Report->HitTestUserFields({c.Field->X * 10 + 1, c.Field->Y * 10 + 1}) == c.Field, c.Draggable);
     for (const auto& f : UserFields) f->Selected = false;
   }
+}
+
+// The ticks of the printouts stay while the project is open, whatever the
+// tab or the language does, and a newly opened project starts afresh.
+TEST_F(ReportPage, TicksStayWhileTheProjectIsOpen) {
+  W->show();  // a shown page builds its tree again on a language switch
+  ShowReportPage();
+  QTreeWidget* tree = Report->ReportTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  auto ticks = [&] {
+    QString t;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) t += (*it)->checkState(0) == Qt::Checked ? 'x' : '-';
+    return t;
+  };
+  const QString fresh = ticks();
+  tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);  // the measurements
+  tree->topLevelItem(3)->setCheckState(0, Qt::Checked);    // the boreholes
+  const QString mine = ticks();
+  ASSERT_NE(mine, fresh);
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  ShowReportPage();
+  EXPECT_EQ(ticks(), mine) << "after the tab was shown again";
+  SwitchLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "Measurements");
+  EXPECT_EQ(ticks(), mine) << "after a language switch";
+  SwitchLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(W->Open(ExampleFile()));
+  QCoreApplication::processEvents();
+  ShowReportPage();
+  EXPECT_EQ(ticks(), fresh) << "in the project opened again";
 }
 
 // The depth-profile test project: its two analysis pages each carry their
