@@ -195,8 +195,7 @@ void TDlgOptions::BuildPrintPage(QWidget* APage) {
   connect(EdtLogoFile, &QLineEdit::textChanged, this, [this] { LoadLogoPreview(); });
   connect(EdtLogoFile, &QLineEdit::editingFinished, this, [this] { LoadLogoPreview(); });
   connect(BtnLogoFile, &QToolButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QString(), EdtLogoFile->text(),
-                                                   QStringLiteral("All supported graphic files (*.bmp *.wmf *.emf)"));
+    const QString f = QFileDialog::getOpenFileName(this, QString(), EdtLogoFile->text(), LogoFileFilter());
     if (!f.isEmpty()) EdtLogoFile->setText(f);
   });
   lay->addWidget(title);
@@ -578,6 +577,16 @@ void TDlgOptions::ChooseCompanyFont() {
 }
 
 // ---------------------------------------------------------------- logo
+
+QString TDlgOptions::LogoFileFilter() {
+  // The title block loads its logo through the image readers; metafiles
+  // have none and would show nothing.
+  const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+  QStringList patterns;
+  for (const char* format : {"bmp", "png", "jpg", "jpeg", "gif", "tif", "tiff"})
+    if (readable.contains(QByteArray(format))) patterns << QStringLiteral("*.") + QLatin1String(format);
+  return QStringLiteral("All supported graphic files (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
 
 void TDlgOptions::LoadLogoPreview() {
   const QString f = EdtLogoFile->text();

@@ -114,6 +114,9 @@ public:
   // The logo preview follows the file name; a file that does not load leaves
   // the picture as it was.
   void LoadLogoPreview();
+  // The file filter of the logo's file dialog: the picture formats the title
+  // block can show.
+  static QString LogoFileFilter();
 
   // "Zurücksetzen": the λ and ρc ranges and starts to their reset values.
   void ResetParams();

@@ -284,6 +284,27 @@ TEST_F(OptionsDialog, LogoPreviewKeepsThePictureOfTheLastFileThatLoaded) {
   EXPECT_EQ(d.ImageLogo->pixmap().cacheKey(), shown);
 }
 
+// The logo's file dialog offers the formats a logo can be read from, and
+// only those: a file of each offered kind shows in the preview.
+TEST_F(OptionsDialog, LogoFilterOffersWhatTheLogoReads) {
+  const QString filter = TDlgOptions::LogoFileFilter();
+  EXPECT_TRUE(filter.startsWith("All supported graphic files ("));
+  for (const char* offered : {"*.bmp", "*.png", "*.jpg", "*.jpeg"}) EXPECT_TRUE(filter.contains(offered)) << offered;
+  for (const char* hidden : {"*.wmf", "*.emf", "*emf"}) EXPECT_FALSE(filter.contains(hidden)) << hidden;
+  const QString patterns = filter.section('(', 1).section(')', 0, 0);
+  QTemporaryDir dir;
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  for (const QString& pattern : patterns.split(' ')) {
+    const QString suffix = pattern.mid(2);
+    const QString file = dir.filePath("logo." + suffix);
+    if (!img.save(file, suffix.toLatin1())) continue;  // a format Qt reads but does not write
+    TDlgOptions d;
+    d.EdtLogoFile->setText(file);
+    EXPECT_FALSE(d.ImageLogo->pixmap().isNull()) << pattern.toStdString();
+  }
+}
+
 TEST_F(OptionsDialog, CompanyFontComesFromTheFontChooser) {
   auto& chooser = TPropertyBar::FontChooser();
   const auto saved = chooser;
