@@ -59,6 +59,16 @@ TFormInfo::TFormInfo(QWidget* parent) : QDialog(parent) {
   OnStartProgram = [](const QString& program) { return QProcess::startDetached(program, {}); };
 }
 
+void TFormInfo::showEvent(QShowEvent* e) {
+  // A top-level window does not grow for a word-wrapped label by itself: the
+  // height follows from the text at the window's width.
+  if (QLayout* l = layout(); l && l->hasHeightForWidth()) {
+    const int h = l->totalHeightForWidth(width());
+    if (h > height()) resize(width(), h);
+  }
+  QDialog::showEvent(e);
+}
+
 void TFormInfo::AdvPanelAnchorClick(const QString& AAnchor) {
   if (AAnchor == QLatin1String("Close")) {
     accept();

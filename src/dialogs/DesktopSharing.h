@@ -29,6 +29,10 @@ public:
   // The links of the panel: "StartApp" starts the client (the window stays),
   // "Close" closes the window.
   void AdvPanelAnchorClick(const QString& AAnchor);
+
+protected:
+  // The window is as tall as its wrapped text needs, down to the last link.
+  void showEvent(QShowEvent* e) override;
 };
 
 class TDesktopSharingSession : public QObject {

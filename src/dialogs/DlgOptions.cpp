@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const TStringEntry kOptionsDialogStrings[] = {
@@ -193,8 +195,7 @@ void TDlgOptions::BuildPrintPage(QWidget* APage) {
   connect(EdtLogoFile, &QLineEdit::textChanged, this, [this] { LoadLogoPreview(); });
   connect(EdtLogoFile, &QLineEdit::editingFinished, this, [this] { LoadLogoPreview(); });
   connect(BtnLogoFile, &QToolButton::clicked, this, [this] {
-    const QString f = QFileDialog::getOpenFileName(this, QString(), EdtLogoFile->text(),
-                                                   QStringLiteral("All supported graphic files (*.bmp *.wmf *.emf)"));
+    const QString f = QFileDialog::getOpenFileName(this, QString(), EdtLogoFile->text(), LogoFileFilter());
     if (!f.isEmpty()) EdtLogoFile->setText(f);
   });
   lay->addWidget(title);
@@ -514,6 +515,27 @@ void TDlgOptions::RetranslateUi() {
   if (TPropertyPanel* p = IBProp->Panel(0)) p->SetCaption(InterfaceText("Feld", "Field"));
 }
 
+// ---------------------------------------------------------------- margins
+
+void TDlgOptions::SetMargins(const TRect& AMargins) {
+  FMargins = AMargins;
+  PMLeft->setValue(AMargins.Left / 10);
+  PMTop->setValue(AMargins.Top / 10);
+  PMRight->setValue(AMargins.Right / 10);
+  PMBottom->setValue(AMargins.Bottom / 10);
+}
+
+TRect TDlgOptions::Margins() const {
+  // A field shows its margin cut to whole millimetres and brought into its
+  // range; only a field the user changed gives a new margin.
+  auto margin = [](const QSpinBox* AField, int AOld) {
+    const int shown = std::clamp(AOld / 10, AField->minimum(), AField->maximum());
+    return AField->value() == shown ? AOld : AField->value() * 10;
+  };
+  return {margin(PMLeft, FMargins.Left), margin(PMTop, FMargins.Top), margin(PMRight, FMargins.Right),
+          margin(PMBottom, FMargins.Bottom)};
+}
+
 // ---------------------------------------------------------------- marker styles
 
 void TDlgOptions::ReadPointerStyles() {
@@ -555,6 +577,16 @@ void TDlgOptions::ChooseCompanyFont() {
 }
 
 // ---------------------------------------------------------------- logo
+
+QString TDlgOptions::LogoFileFilter() {
+  // The title block loads its logo through the image readers; metafiles
+  // have none and would show nothing.
+  const QList<QByteArray> readable = QImageReader::supportedImageFormats();
+  QStringList patterns;
+  for (const char* format : {"bmp", "png", "jpg", "jpeg", "gif", "tif", "tiff"})
+    if (readable.contains(QByteArray(format))) patterns << QStringLiteral("*.") + QLatin1String(format);
+  return QStringLiteral("All supported graphic files (%1)").arg(patterns.join(QLatin1Char(' ')));
+}
 
 void TDlgOptions::LoadLogoPreview() {
   const QString f = EdtLogoFile->text();
@@ -649,6 +681,16 @@ bool TDlgOptions::Validate() {
       return Refuse(r.Std, InterfaceText("Der Startwert muss zwischen Minimum und Maximum liegen.",
                                          "The start value must lie between the minimum and the maximum."));
   }
+  const TRect m = Margins();
+  const QString tooWide = InterfaceText(
+      "Die Seitenränder lassen zu wenig Platz zum Drucken: zwischen den Rändern einer A4-Seite müssen mindestens "
+      "%1 mm × %2 mm frei bleiben.",
+      "The page margins leave too little room to print on: at least %1 mm × %2 mm must stay free between the "
+      "margins of an A4 page.")
+                              .arg(MinPrintWidth / 10)
+                              .arg(MinPrintHeight / 10);
+  if (PaperWidthA4 - m.Left - m.Right < MinPrintWidth) return Refuse(m.Left >= m.Right ? PMLeft : PMRight, tooWide);
+  if (PaperHeightA4 - m.Top - m.Bottom < MinPrintHeight) return Refuse(m.Top >= m.Bottom ? PMTop : PMBottom, tooWide);
   if (!(EditNumberOr(EdtDeviceVol, Volumne) >= 0))
     return Refuse(EdtDeviceVol, InterfaceText("Das Volumen darf nicht negativ sein.", "The volume must not be negative."));
   return true;

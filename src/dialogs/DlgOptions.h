@@ -10,10 +10,12 @@
 // fit: a conductivity or heat-capacity range that is empty or not positive, a
 // start value outside its range, a tolerance or a Zorv bound that is not
 // positive, a negative device volume. A text that is no number leaves its
-// setting as it was, and the checks use that setting in its place.
+// setting as it was, and the checks use that setting in its place. It also
+// refuses page margins that leave too little of the page to print on.
 #include "dialogs/OkCancelDialog.h"
 #include "model/PointerStyles.h"
 #include "model/Settings.h"
+#include "platform/core/Canvas.h"
 
 #include <memory>
 #include <vector>
@@ -46,6 +48,15 @@ public:
   // "Ausdruck"
   QCheckBox* CBDrawFrame;
   QSpinBox *PMLeft, *PMRight, *PMTop, *PMBottom;  // whole mm
+  // The page margins in 0.1 mm. The fields show whole millimetres; a margin
+  // whose field the user leaves as it was shown keeps its exact value, also
+  // one outside the fields' range.
+  void SetMargins(const TRect& AMargins);
+  TRect Margins() const;
+  // The least width and height (0.1 mm) that the margins must leave free on
+  // an A4 portrait page, the smallest paper the report pages are laid out for.
+  static constexpr int PaperWidthA4 = 2100, PaperHeightA4 = 2970;
+  static constexpr int MinPrintWidth = 1000, MinPrintHeight = 1500;
   QCheckBox* CBDrawTitleblock;
   QPlainTextEdit* REdtCompany;
   QPushButton* BtnFont;
@@ -103,6 +114,9 @@ public:
   // The logo preview follows the file name; a file that does not load leaves
   // the picture as it was.
   void LoadLogoPreview();
+  // The file filter of the logo's file dialog: the picture formats the title
+  // block can show.
+  static QString LogoFileFilter();
 
   // "Zurücksetzen": the λ and ρc ranges and starts to their reset values.
   void ResetParams();
@@ -129,6 +143,7 @@ private:
   std::vector<QComboBox*> FComboList;
   std::vector<std::unique_ptr<TUserField>> FFields;
   QString FLogoLoaded;  // the file the preview shows
+  TRect FMargins;      // as they came in, 0.1 mm
   // Captions set by RetranslateUi.
   std::vector<std::pair<QWidget*, std::pair<const char*, const char*>>> FTexts;
   QLabel *FLblNr, *FLblColor, *FLblShape;

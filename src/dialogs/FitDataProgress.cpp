@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <mutex>
@@ -52,6 +53,17 @@ void TFormFitData::ShowLabel() {
     LblFit->setText(InterfaceText("Die Anpassung wird abgebrochen...", "Cancelling the fit..."));
   else
     LblFit->setText(QString(DescriptionString).replace(QStringLiteral("%d"), QString::number(FLastCount)));
+}
+
+void TFormFitData::CentreOn(QWidget* AWindow) {
+  if (!AWindow) return;
+  QWidget* top = AWindow->window();
+  if (!testAttribute(Qt::WA_Resized)) adjustSize();
+  const QRect frame = top->frameGeometry();
+  move(frame.center() - QPoint(width() / 2, height() / 2));
+  // The window system keeps the window above the one it belongs with.
+  winId();
+  if (QWindow* own = windowHandle()) own->setTransientParent(top->windowHandle());
 }
 
 void TFormFitData::SetPartCount(int Count) { FitProgress->setRange(0, std::max(Count, 1)); }

@@ -39,6 +39,9 @@ public:
   void CancelFit();
   // The worker has finished: the window closes (accepted unless cancelled).
   void FitFinished();
+  // Places the window in the middle of AWindow (the main window that runs the
+  // fit) and keeps it above it; the window itself belongs to no window.
+  void CentreOn(QWidget* AWindow);
   bool Cancelling() const { return FCancelling; }
   int LastCount() const { return FLastCount; }
 

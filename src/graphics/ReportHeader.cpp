@@ -6,6 +6,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/StringTable.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,34 @@ QString FormatS(QString pattern, const QStringList& args) {
 }
 }  // namespace
 
+// ---------------------------------------------------------------- cutting texts
+
+QString ElidedText(TCanvas* ACanvas, const QString& AText, int AWidth) {
+  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
+  const QString dots = QStringLiteral("...");
+  int lo = 0, hi = static_cast<int>(AText.size());
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (ACanvas->TextWidth(AText.left(mid) + dots) <= AWidth)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return AText.left(lo) + dots;
+}
+
+QString ElidedReading(TCanvas* ACanvas, const QString& AText, int AWidth) {
+  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
+  const qsizetype colon = AText.lastIndexOf(QStringLiteral(": "));
+  if (colon > 0) {
+    const QString value = AText.mid(colon);
+    const QString label = ElidedText(ACanvas, AText.left(colon), AWidth - ACanvas->TextWidth(value));
+    constexpr int MinLabelLetters = 6;
+    if (label.size() >= MinLabelLetters + 3 && ACanvas->TextWidth(label + value) <= AWidth) return label + value;
+  }
+  return ElidedText(ACanvas, AText, AWidth);
+}
+
 // ---------------------------------------------------------------- TAbstractHeader
 
 TAbstractHeader::TAbstractHeader() { RegisterGraphicsStrings(); }
@@ -35,6 +64,17 @@ int TAbstractHeader::Draw(TCanvas*) { return 0; }
 void TAbstractHeader::SelectFontForRows(TCanvas* ACanvas, int n) {
   DefaultFont.SetCanvasFont(ACanvas);
   ty = ((Height / n) - ACanvas->TextHeight(kXy)) / 2;
+}
+
+void TAbstractHeader::CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText,
+                              TCellCut ACut) {
+  const int x[3] = {ColX0(), ColX1(), ColX2()};
+  col = std::clamp(col, 0, 2);
+  // A cell ends where the next one's text column begins, less the insets.
+  const int right = col + span >= 3 ? Left + Width : x[col + span] - tx;
+  const int w = right - x[col] - tx;
+  ACanvas->TextOut(x[col], RowY(row, n) + ty,
+                   ACut == ccLabel ? ElidedReading(ACanvas, AText, w) : ElidedText(ACanvas, AText, w));
 }
 
 void TAbstractHeader::SetLinePen(TCanvas* ACanvas) {
@@ -187,27 +227,30 @@ void TPageHeader::DrawTitleBlock(TCanvas* ACanvas) {
 
 TDataHeader::TDataHeader() { DefaultFont.SetSize(9); }
 
+std::array<TUserField*, 3> TDataHeader::UserFields() { return {TestField, WaterlevelField, DischargeField}; }
+
 int TDataHeader::Draw(TCanvas* ACanvas) {
-  const TUserFieldText fields[3] = {
-      {TestField, UserStrTest}, {WaterlevelField, UserStrWaterlevel}, {DischargeField, UserStrDischarge}};
+  const auto f = UserFields();
+  const TUserFieldText fields[3] = {{f[0], UserStrTest}, {f[1], UserStrWaterlevel}, {f[2], UserStrDischarge}};
   const int v = VisibleCount(fields, 3);
   const int n = v > 0 ? 5 : 4;
   const int last = n - 1;
   SelectFontForRows(ACanvas, n);
   SetLinePen(ACanvas);
 
-  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
-  text(0, ColX0(), Joined(InterfaceText("Ort", "Location"), Location));
-  text(0, ColX1(), Joined(InterfaceText("DWQ", "TRT"), Testname));
-  text(0, ColX2(), Joined(InterfaceText("Durchgeführt an", "Performed at"), PumpwellName));
-  text(1, ColX0(), Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
-  text(1, ColX2(), Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
-  text(2, ColX0(), StaticWaterlevel);
-  text(2, ColX2(), Joined(InterfaceText("Versuchsbeginn", "Test start"), Date));
+  // Rows 1 and 2 have no rule between the first two columns: their first
+  // cell spans both.
+  CellOut(ACanvas, 0, n, 0, 1, Joined(InterfaceText("Ort", "Location"), Location));
+  CellOut(ACanvas, 0, n, 1, 1, Joined(InterfaceText("DWQ", "TRT"), Testname));
+  CellOut(ACanvas, 0, n, 2, 1, Joined(InterfaceText("Durchgeführt an", "Performed at"), PumpwellName));
+  CellOut(ACanvas, 1, n, 0, 2, Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
+  CellOut(ACanvas, 1, n, 2, 1, Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
+  CellOut(ACanvas, 2, n, 0, 2, StaticWaterlevel, ccLabel);
+  CellOut(ACanvas, 2, n, 2, 1, Joined(InterfaceText("Versuchsbeginn", "Test start"), Date));
   if (v > 0) DrawUserFieldRow(ACanvas, fields, 3, RowY(3, n), RowY(4, n));
-  text(last, ColX0(), HeatPeriod);
-  text(last, ColX1(), HearPower);
-  text(last, ColX2(), Discharge);
+  CellOut(ACanvas, last, n, 0, 1, HeatPeriod, ccLabel);
+  CellOut(ACanvas, last, n, 1, 1, HearPower, ccLabel);
+  CellOut(ACanvas, last, n, 2, 1, Discharge, ccLabel);
 
   for (int k = 1; k < n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));
   HLine(ACanvas, Left, Left + Width, Top + Height);
@@ -221,28 +264,31 @@ int TDataHeader::Draw(TCanvas* ACanvas) {
 
 TAnalysisHeader::TAnalysisHeader() { DefaultFont.SetSize(10); }
 
+std::array<TUserField*, 3> TAnalysisHeader::UserFields() { return {TestField, AnalysisField, DischargeField}; }
+
 int TAnalysisHeader::Draw(TCanvas* ACanvas) {
-  const TUserFieldText fields[3] = {
-      {TestField, UserStrTest}, {AnalysisField, UserStrAnalysis}, {DischargeField, UserStrDischarge}};
+  const auto f = UserFields();
+  const TUserFieldText fields[3] = {{f[0], UserStrTest}, {f[1], UserStrAnalysis}, {f[2], UserStrDischarge}};
   const int v = VisibleCount(fields, 3);
   const int n = v > 0 ? 6 : 5;
   SelectFontForRows(ACanvas, n);
   SetLinePen(ACanvas);
 
-  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
-  text(0, ColX0(), Joined(InterfaceText("Ort", "Location"), Location));
-  text(0, ColX1(), Testname);
-  text(0, ColX2(), PumpwellName);
-  text(1, ColX0(), Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
-  text(1, ColX2(), Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
-  if (!Discharge.isEmpty()) text(2, ColX0(), Discharge);
-  if (!Fluid.isEmpty()) text(2, ColX2(), InterfaceText("Fluid: ", "Fluid: ") + Fluid);
-  text(3, ColX0(), InterfaceText("Beginn: ", "Start: ") + Date);
-  text(3, ColX1(), InterfaceText("Heizperiode: ", "Heating period: ") + Thickness);
-  text(3, ColX2(), PowerAverage);
-  text(4, ColX0(), AnalysisName);
-  text(4, ColX1(), InterfaceText("Ausgewertet von: ", "Analysed by: ") + AnalysisCreatedBy);
-  text(4, ColX2(), InterfaceText("Ausgewertet am: ", "Analysed on: ") + AnalysisDate);
+  // Rows 1 and 2 have no rule between the first two columns: their first
+  // cell spans both.
+  CellOut(ACanvas, 0, n, 0, 1, Joined(InterfaceText("Ort", "Location"), Location));
+  CellOut(ACanvas, 0, n, 1, 1, Testname);
+  CellOut(ACanvas, 0, n, 2, 1, PumpwellName);
+  CellOut(ACanvas, 1, n, 0, 2, Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
+  CellOut(ACanvas, 1, n, 2, 1, Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
+  if (!Discharge.isEmpty()) CellOut(ACanvas, 2, n, 0, 2, Discharge);
+  if (!Fluid.isEmpty()) CellOut(ACanvas, 2, n, 2, 1, InterfaceText("Fluid: ", "Fluid: ") + Fluid);
+  CellOut(ACanvas, 3, n, 0, 1, InterfaceText("Beginn: ", "Start: ") + Date);
+  CellOut(ACanvas, 3, n, 1, 1, InterfaceText("Heizperiode: ", "Heating period: ") + Thickness);
+  CellOut(ACanvas, 3, n, 2, 1, PowerAverage);
+  CellOut(ACanvas, 4, n, 0, 1, AnalysisName);
+  CellOut(ACanvas, 4, n, 1, 1, InterfaceText("Ausgewertet von: ", "Analysed by: ") + AnalysisCreatedBy);
+  CellOut(ACanvas, 4, n, 2, 1, InterfaceText("Ausgewertet am: ", "Analysed on: ") + AnalysisDate);
   if (v > 0) DrawUserFieldRow(ACanvas, fields, 3, RowY(5, n), RowY(6, n));
 
   for (int k = 1; k <= n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));

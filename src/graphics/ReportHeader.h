@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <array>
 
 class TUserField;
 
@@ -39,6 +40,12 @@ protected:
   int ColX2() const { return Left + tx + (2 * Width) / 3; }
   // Selects DefaultFont and centres the text vertically in rows of Height div n.
   void SelectFontForRows(TCanvas* ACanvas, int n);
+  // Writes AText into the cell of row `row` (of n) that begins at text column
+  // `col` (0 to 2) and spans `span` columns, cut to that cell only when the
+  // cell is too narrow for it: a reading ("label: value") keeps its value and
+  // cuts its label, any other text is cut at its end.
+  enum TCellCut { ccEnd, ccLabel };
+  void CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText, TCellCut ACut = ccEnd);
   static void SetLinePen(TCanvas* ACanvas);
   static void HLine(TCanvas* ACanvas, int x1, int x2, int y);
   static void VLine(TCanvas* ACanvas, int x, int y1, int y2);
@@ -52,6 +59,14 @@ protected:
   int DrawUserFieldRow(TCanvas* ACanvas, const TUserFieldText* fields, int count, int y1, int y2);
   static int VisibleCount(const TUserFieldText* fields, int count);
 };
+
+// AText cut with an ellipsis to AWidth in the canvas's font, so that a long
+// name stays inside its cell; a text that fits (or no width) stays whole.
+QString ElidedText(TCanvas* ACanvas, const QString& AText, int AWidth);
+// A "label: value" text too wide for AWidth keeps its value and cuts its
+// label, unless that leaves less than a few letters of the label; then the
+// whole text is cut at its end.
+QString ElidedReading(TCanvas* ACanvas, const QString& AText, int AWidth);
 
 // A picture rectangle of Source's aspect ratio, as large as fits into Target,
 // centred in it; the empty rectangle when either has no width or height.
@@ -95,6 +110,8 @@ class TDataHeader : public TAbstractHeader {
 public:
   TDataHeader();
   int Draw(TCanvas* ACanvas) override;
+  // The user fields the header draws, in their order.
+  static std::array<TUserField*, 3> UserFields();
 
   QString Location, PerformedBy, DistancePW, WellName, Date, PumpwellName, StaticWaterlevel, Testname,
       LengthMapStr, LengthStr, Discharge, UserStrTest, UserStrDischarge, UserStrWaterlevel, TimeFrame, HeatPeriod,
@@ -106,6 +123,8 @@ class TAnalysisHeader : public TAbstractHeader {
 public:
   TAnalysisHeader();
   int Draw(TCanvas* ACanvas) override;
+  // The user fields the header draws, in their order.
+  static std::array<TUserField*, 3> UserFields();
 
   QString Testname, AnalysisCreatedBy, Date, AnalysisDate, Location, PumpwellName, LengthMapStr, DistancePW,
       AnalysisName, PerformedBy, LengthStr, Thickness, Discharge, UserStrDischarge, UserStrTest, UserStrAnalysis,

@@ -24,8 +24,14 @@ const QString kLineBreak = QStringLiteral("\r\n");
 QString Fmt(const char* AMask, double v) {
   return std::isfinite(v) ? FormatFloat(QString::fromLatin1(AMask), v) : QString();
 }
-QString Fmt(const QString& AMask, double v) { return std::isfinite(v) ? FormatFloat(AMask, v) : QString(); }
 QString PlainFloat(double v) { return std::isfinite(v) ? FloatToStrG(v) : QString(); }
+// A reading of a page header: the mask, widened where it would show fewer
+// than three significant digits (a flow of 0.00166 m³/s is no 0.0017).
+constexpr int HeaderDigits = 3;
+QString Reading(const QString& AMask, double v) {
+  return std::isfinite(v) ? FormatFloatDigits(AMask, v, HeaderDigits) : QString();
+}
+QString Reading(const char* AMask, double v) { return Reading(QString::fromLatin1(AMask), v); }
 
 QString DateTimeText(double ADay) {
   const QDateTime dt = OleToDateTime(ADay);
@@ -44,51 +50,11 @@ QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
 
 QString FluidName(int AFluid) { return AFluid >= 0 && AFluid <= 4 ? Msg(996 + AFluid) : QString(); }
 
-// AText cut with an ellipsis to AWidth in the canvas's font, so that a long
-// name stays inside its cell.
-QString Elided(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const QString dots = QStringLiteral("...");
-  int lo = 0, hi = static_cast<int>(AText.size());
-  while (lo < hi) {
-    const int mid = (lo + hi + 1) / 2;
-    if (ACanvas->TextWidth(AText.left(mid) + dots) <= AWidth)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return AText.left(lo) + dots;
-}
-
-// A "label: value" text too wide for its cell keeps its value and cuts its
-// label (a reading is what the page is for), unless that leaves less than a
-// few letters of the label; then the whole text is cut at its end.
-QString ElidedKeepingValue(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const qsizetype colon = AText.lastIndexOf(QStringLiteral(": "));
-  if (colon > 0) {
-    const QString value = AText.mid(colon);
-    const QString label = Elided(ACanvas, AText.left(colon), AWidth - ACanvas->TextWidth(value));
-    constexpr int MinLabelLetters = 6;
-    if (label.size() >= MinLabelLetters + 3 && ACanvas->TextWidth(label + value) <= AWidth) return label + value;
-  }
-  return Elided(ACanvas, AText, AWidth);
-}
-
-// Every text of a header cut to a third of its width (its column); readings
-// keep their values when asked.
-void ElideColumns(TCanvas* ACanvas, TAbstractHeader& AHeader, std::initializer_list<QString*> ATexts,
-                  bool AKeepValues = false) {
-  AHeader.DefaultFont.SetCanvasFont(ACanvas);
-  const int w = AHeader.Width / 3 - 2 * AHeader.tx;
-  for (QString* t : ATexts) *t = AKeepValues ? ElidedKeepingValue(ACanvas, *t, w) : Elided(ACanvas, *t, w);
-}
-
 // The location follows its label in the headers' first cell.
 QString ElidedLocation(TCanvas* ACanvas, TAbstractHeader& AHeader, const QString& ALocation) {
   AHeader.DefaultFont.SetCanvasFont(ACanvas);
   const int label = ACanvas->TextWidth(InterfaceText("Ort", "Location") + QStringLiteral(": "));
-  return Elided(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
+  return ElidedText(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
 }
 
 // Where a test keeps no borehole or no fluid the page still prints: the texts
@@ -164,12 +130,12 @@ void TReportPages::SetTitleBlock(const TProject* AProject, const QString& ATitle
 void TReportPages::FitTitleBlock(TCanvas* ACanvas) {
   TPageHeader& t = PageHeader;
   t.TitleFont.SetCanvasFont(ACanvas);
-  t.Title = Elided(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
+  t.Title = ElidedText(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
   t.DefaultFont.SetCanvasFont(ACanvas);
   const int label = std::max({ACanvas->TextWidth(t.LblProject), ACanvas->TextWidth(t.LblProjectNo),
                               ACanvas->TextWidth(t.LblClient)});
   const int w = t.Width / 2 - 2 * t.tx - label - 10;
-  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = Elided(ACanvas, *v, w);
+  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = ElidedText(ACanvas, *v, w);
 }
 
 int TReportPages::BelowTitle() const {
@@ -218,8 +184,8 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
     if (std::isfinite(p.StartTime) || std::isfinite(p.EndTime))
       // In the time format of the test's unit: full float precision would run
       // into the next cell.
-      h.Thickness = Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
-                    Fmt(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
+      h.Thickness = Reading(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + timeUnit + QStringLiteral(" - ") +
+                    Reading(Layout.TimeFormat, p.EndTime) + QLatin1Char(' ') + timeUnit;
     // The label and the value by the analysis's power type; a power that
     // cannot be given leaves the line out rather than a bare unit.
     QString label;
@@ -246,7 +212,7 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
       }
     }
     if (std::isfinite(power))
-      h.PowerAverage = label + QLatin1Char(' ') + Fmt(Layout.PowerFormat, power) + QLatin1Char(' ') + dwq->StrPower();
+      h.PowerAverage = label + QLatin1Char(' ') + Reading(Layout.PowerFormat, power) + QLatin1Char(' ') + dwq->StrPower();
   }
   h.Location = AProject ? AProject->Location : QString();
   h.AnalysisName = A->Name;
@@ -263,17 +229,13 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
     h.Fluid = FluidName(static_cast<int>(dwq->Fluid));
     const QString unit = QLatin1Char(' ') + dwq->StrDischarge();
     if (dwq->Flow && dwq->Flow->Constant && std::isfinite(dwq->Flow->ConstantRate))
-      h.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + Fmt("0.####", dwq->Flow->ConstantRate) + unit;
+      h.Discharge = InterfaceText("Durchfluss", "Flow") + QStringLiteral(": ") + Reading("0.####", dwq->Flow->ConstantRate) + unit;
     else if (const double average = dwq->Flow ? dwq->GetAverageFlow() : NaN; std::isfinite(average))
       h.Discharge = InterfaceText("Gemittelter Durchfluss: ", "Average flow: ") + QLatin1Char(' ') +
-                    Fmt("0.####", average) + unit;
+                    Reading("0.####", average) + unit;
   }
   h.TimeFrame = dwq ? dwq->TimeFrame : QString();
-  h.Location = ElidedLocation(ACanvas, h, h.Location);
-  ElideColumns(ACanvas, h, {&h.Testname, &h.PumpwellName, &h.AnalysisName, &h.PerformedBy, &h.Thickness,
-                            &h.Discharge, &h.PowerAverage, &h.Fluid, &h.TimeFrame, &h.AnalysisCreatedBy});
   DrawPageFrame(ACanvas);
-  h.Draw(ACanvas);
 
   // The chart, its origin moved to its place below the analysis header.
   const int chartTop = Layout.Margin.Top + th + 50 + h.Height;
@@ -297,6 +259,9 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   h.DefaultFont.SetCanvasFont(ACanvas);
   DrawBoreholeBlock(A, ACanvas, depth || profileTest, AChart.MarginLeft);
   A->DrawComment(ACanvas, T, Layout.Margin.Left + AChart.MarginLeft / 2, Layout.PrintWidth() - AChart.MarginLeft);
+  // The header last: a user field moved onto the chart or the tables stands
+  // above their white fill instead of under it.
+  h.Draw(ACanvas);
 }
 
 void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepthProfile, int AChartMarginLeft) {
@@ -399,8 +364,8 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   if (ATest->HeatPower && (std::isfinite(ATest->HeatPower->StartTime) || std::isfinite(ATest->HeatPower->EndTime))) {
     const TTimePower& p = *ATest->HeatPower;
     d.HeatPeriod = InterfaceText("Heizperiode", "Heating period") + QStringLiteral(": ") +
-                   Fmt(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + tu + QLatin1Char(' ') +
-                   InterfaceText("bis", "to") + QLatin1Char(' ') + Fmt(Layout.TimeFormat, p.EndTime) +
+                   Reading(Layout.TimeFormat, p.StartTime) + QLatin1Char(' ') + tu + QLatin1Char(' ') +
+                   InterfaceText("bis", "to") + QLatin1Char(' ') + Reading(Layout.TimeFormat, p.EndTime) +
                    QLatin1Char(' ') + tu;
   }
   d.Discharge.clear();
@@ -418,7 +383,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +
-                         QStringLiteral(": ") + Fmt("0.0", ATest->Temperature->TempU) +
+                         QStringLiteral(": ") + Reading("0.0", ATest->Temperature->TempU) +
                          QLatin1Char(' ') + ATest->StrTemperature();
 }
 
@@ -463,10 +428,6 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
   FitTitleBlock(ACanvas);
-  TDataHeader& d = DataHeader;
-  d.Location = ElidedLocation(ACanvas, d, d.Location);
-  ElideColumns(ACanvas, d, {&d.PerformedBy, &d.Date, &d.PumpwellName, &d.Testname, &d.TimeFrame});
-  ElideColumns(ACanvas, d, {&d.StaticWaterlevel, &d.Discharge, &d.HeatPeriod, &d.HearPower}, true);
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;
@@ -477,9 +438,11 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
     PageHeader.Draw(ACanvas);
     PageHeader.PageText.clear();
   }
-  if (APage == 1) DataHeader.Draw(ACanvas);
   DrawPageFrame(ACanvas);
   if (paging.Rows > 0) DataTable.Draw(ACanvas);
+  // The header after the table, so that a user field moved onto the table
+  // stays above it.
+  if (APage == 1) DataHeader.Draw(ACanvas);
   return pages;
 }
 

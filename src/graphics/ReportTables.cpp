@@ -94,7 +94,8 @@ int TDataTable::Draw(TCanvas* ACanvas) {
         const double v = (*DataMtx)(u, i);
         if (std::isnan(v)) continue;
         const int cx = x + nw + i * b + b / 2;
-        const QString text = FormatFloat(i == 0 ? mask0 : mask, v, locale);
+        // A small reading (a flow in m³/s) keeps three significant digits.
+        const QString text = FormatFloatDigits(i == 0 ? mask0 : mask, v, 3, locale);
         const qsizetype p = text.indexOf(point);
         if (p < 0) {
           TextOutAligned(ACanvas, text, cx, y + ty, taRightJustify);
@@ -207,8 +208,9 @@ int TWellsTable::Draw(TCanvas* ACanvas) {
   if (ColStrings.empty()) return 0;
   const int rh = GetRowHeight(ACanvas);
   const int n = static_cast<int>(ColStrings.size()) - 1;
-  ACanvas->SetBrushColor(clWhite);
-  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+  // Texts go onto the page as they are, with no box of their own: a text as
+  // tall as its row would otherwise blank out the rules around it.
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
   SolidPen(ACanvas);
   const int a = FirstColNumbers ? (Width - 420) / AtLeastOne(n - 1) : (Width - 350) / AtLeastOne(n);
   const int entries0 = static_cast<int>(ColStrings[0].size());
@@ -245,8 +247,8 @@ int TAnalysisSumTable::GetRowHeight(TCanvas* ACanvas) {
 int TAnalysisSumTable::Draw(TCanvas* ACanvas) {
   if (ColStrings.empty()) return 0;
   const int rh = GetRowHeight(ACanvas);
-  ACanvas->SetBrushColor(clWhite);
-  ACanvas->SetBrushStyle(TBrushStyle::bsSolid);
+  // Texts without a box of their own, as in the wells table.
+  ACanvas->SetBrushStyle(TBrushStyle::bsClear);
 
   // Drawing works on copies: the caller's matrix and ranges stay as they are.
   TMtx mtx = DataMtx ? *DataMtx : TMtx();

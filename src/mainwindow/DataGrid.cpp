@@ -226,7 +226,7 @@ void TDataGridModel::Refresh() {
 TDataGrid::TDataGrid(QWidget* parent)
     : QTableView(parent), ActClearAll(new QAction(this)), FModel(new TDataGridModel(this)) {
   setModel(FModel);
-  ActClearAll->setText(InterfaceText("Alle Löschen", "Clear all"));
+  RetranslateUi();
   addAction(ActClearAll);
   setContextMenuPolicy(Qt::ActionsContextMenu);
   connect(ActClearAll, &QAction::triggered, this, [this] {
@@ -241,6 +241,13 @@ TDataGrid::TDataGrid(QWidget* parent)
                   QAbstractItemView::EditKeyPressed);
   setTabKeyNavigation(true);
   setColumnWidth(0, 35);
+}
+
+void TDataGrid::RetranslateUi() { ActClearAll->setText(InterfaceText("Alle Löschen", "Clear all")); }
+
+void TDataGrid::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) RetranslateUi();
+  QTableView::changeEvent(e);
 }
 
 void TDataGrid::Paste() {

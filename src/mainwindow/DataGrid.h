@@ -121,9 +121,12 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
+  // A switch of the interface language reaches the pop-up items.
+  void changeEvent(QEvent* e) override;
 
 private:
   void RowAdded();
+  void RetranslateUi();
   TDataGridModel* FModel;
   std::vector<int> FMinimumWidths;
 };

@@ -37,10 +37,7 @@ void RegisterOptionsStrings() {
 
 void FillOptionsDialog(TDlgOptions& D) {
   D.CBDrawFrame->setChecked(DrawFrame);
-  D.PMLeft->setValue(MarginLeft / 10);
-  D.PMRight->setValue(MarginRight / 10);
-  D.PMTop->setValue(MarginTop / 10);
-  D.PMBottom->setValue(MarginBottom / 10);
+  D.SetMargins({MarginLeft, MarginTop, MarginRight, MarginBottom});
   if (QAbstractButton* b = D.RGLogo->button(LogoStyle)) b->setChecked(true);
   D.SetCompanyFont(CompanyFont);
   D.SetCompanyLines(CompanyLines);
@@ -87,10 +84,11 @@ void FillOptionsDialog(TDlgOptions& D) {
 void StoreOptionsDialog(const TDlgOptions& D) {
   RegisterOptionsStrings();
   DrawFrame = D.CBDrawFrame->isChecked();
-  MarginLeft = D.PMLeft->value() * 10;
-  MarginRight = D.PMRight->value() * 10;
-  MarginTop = D.PMTop->value() * 10;
-  MarginBottom = D.PMBottom->value() * 10;
+  const TRect margins = D.Margins();
+  MarginLeft = margins.Left;
+  MarginRight = margins.Right;
+  MarginTop = margins.Top;
+  MarginBottom = margins.Bottom;
   if (D.RGLogo->checkedId() >= 0) LogoStyle = D.RGLogo->checkedId();
   CompanyLines = D.CompanyLines();
   CompanyFont = D.CompanyFont;

@@ -22,6 +22,9 @@ public:
   virtual void Retranslate() {}
   // The refresh button: the page shows its data afresh.
   virtual void RefreshPage() {}
+  // Another project (or none) took the place of the open one: the page drops
+  // what it kept of the one that went.
+  virtual void ProjectReplaced() {}
   // The page's measurement grid, the target of paste and delete; null for none.
   virtual class TDataGrid* DataGrid() const { return nullptr; }
 

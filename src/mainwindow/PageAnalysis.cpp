@@ -1351,6 +1351,7 @@ void TPageAnalysis::RunFit(QThread* AThread, int AParts, const QString& ADescrip
   FMain->SetFitRunning(true);
   UpdateAnalysisActions();
   FormFitData().StartFit(FOptControl.get(), AParts, ADescription);
+  FormFitData().CentreOn(FMain);
   AThread->start();
   FormFitData().exec();
 }

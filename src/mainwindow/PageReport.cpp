@@ -164,6 +164,7 @@ void TPageReport::InitReportPage() {
       bool& f;
       ~TDone() { f = false; }
     } done{FFilling};
+    RememberChecks();
     ReportTree->clear();
     if (!p) {
       FChart = {};
@@ -171,7 +172,8 @@ void TPageReport::InitReportPage() {
       PBReport->resize(1, 1);
       return;
     }
-    auto node = [](QTreeWidgetItem* item, TReportKind kind, const void* obj, bool checked) {
+    auto node = [this](QTreeWidgetItem* item, TReportKind kind, const void* obj, bool checked) {
+      if (const auto kept = FChecks.find({static_cast<int>(kind), obj}); kept != FChecks.end()) checked = kept->second;
       item->setData(0, RoleKind, static_cast<int>(kind));
       item->setData(0, RoleObject, QVariant::fromValue(reinterpret_cast<quintptr>(obj)));
       item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -209,6 +211,25 @@ void TPageReport::InitReportPage() {
   }
   PrepareSelected();
   InvalidatePage();
+}
+
+void TPageReport::RememberChecks() {
+  for (QTreeWidgetItemIterator it(ReportTree); *it; ++it) {
+    const int kind = (*it)->data(0, RoleKind).toInt();
+    if (kind < 0) continue;
+    const auto* obj = reinterpret_cast<const void*>((*it)->data(0, RoleObject).value<quintptr>());
+    FChecks[{kind, obj}] = (*it)->checkState(0) == Qt::Checked;
+  }
+}
+
+void TPageReport::ProjectReplaced() {
+  FChecks.clear();
+  {
+    const QSignalBlocker quiet(ReportTree);
+    ReportTree->clear();
+  }
+  FLastObject = nullptr;
+  FChart = {};
 }
 
 std::vector<TReportItem> TPageReport::CheckedReports() const {
@@ -445,6 +466,8 @@ QString TPageReport::UserFieldText(const TUserField* AField) const {
   if (AField == TestField) return p->ActiveTest ? p->ActiveTest->StrUser : QString();
   if (AField == WaterlevelField && shown && item.Kind == rkData)
     return item.Test->Temperature ? item.Test->Temperature->StrUser() : QString();
+  if (AField == DischargeField && shown && item.Kind == rkData)
+    return item.Test->Flow ? item.Test->Flow->StrUser() : QString();
   if (AField == AnalysisField && shown && item.Kind == rkAnalysis) return item.Analysis->StrUser;
   return QString();
 }
@@ -458,8 +481,13 @@ const TStreamFont& TPageReport::FieldFont() const {
 TRect TPageReport::FieldRect(const TUserField* AField) const {
   if (!AField || !AField->Visible || AField->DefaultPos) return {};
   TReportItem item;
-  // Fields stand on analysis and data pages only.
-  if (!SelectedReport(item) || (item.Kind != rkAnalysis && item.Kind != rkData)) return {};
+  if (!SelectedReport(item)) return {};
+  // Only a field that the shown page draws can be framed and moved: those of
+  // the analysis header, and those of the data header on the first data page.
+  std::array<TUserField*, 3> drawn{};
+  if (item.Kind == rkAnalysis) drawn = TAnalysisHeader::UserFields();
+  if (item.Kind == rkData && CurrentPage == 1) drawn = TDataHeader::UserFields();
+  if (std::find(drawn.begin(), drawn.end(), AField) == drawn.end()) return {};
   const QRect r = AField->GetDrawRect(nullptr, UserFieldText(AField), FieldFont());
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }

@@ -9,7 +9,9 @@
 #include "mainwindow/MainPage.h"
 
 #include <QImage>
+#include <map>
 #include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -45,9 +47,13 @@ public:
   void PageShown() override { InitReportPage(); }
   void Retranslate() override;
   void RefreshPage() override { InitReportPage(); }
+  // The ticks of the tree are kept while a project is open; they go with it.
+  void ProjectReplaced() override;
 
   // Rebuilds the tree for the active test and shows the report shown last
-  // (or the measurements).
+  // (or the measurements), each report ticked as it was the last time the
+  // tree showed it (the measurements and the analyses at first, the site plan
+  // and the boreholes not).
   void InitReportPage();
   // The checked reports in tree order.
   std::vector<TReportItem> CheckedReports() const;
@@ -122,6 +128,9 @@ private:
   TReportKind FLastKind = rkData;
   const void* FLastObject = nullptr;
   bool FFilling = false;
+  // The ticks of the reports the tree has shown, by kind and object.
+  void RememberChecks();
+  std::map<std::pair<int, const void*>, bool> FChecks;
   TUserField* FDraggedUserField = nullptr;
   bool FDragging = false;
   TPoint FDraggingSource;

@@ -935,6 +935,8 @@ void TFormMain::ResetToNewProject() {
   VertLineAnalysis = nullptr;
   FProject.reset();
   FProject = std::make_unique<TProject>();
+  for (TMainPage* page : FPages)
+    if (page) page->ProjectReplaced();
   SelectPage(pgTest);
   SetProjectControls();
   IsChanged = false;
@@ -1009,6 +1011,8 @@ bool TFormMain::Open(const QString& AFilename) {
   }
   VertLineAnalysis = nullptr;
   FProject = std::move(loaded);
+  for (TMainPage* page : FPages)
+    if (page) page->ProjectReplaced();
   if (FProject->Count() > 0) FProject->ActiveTest = FProject->Test(0);
   Filename = QFileInfo(AFilename).absoluteFilePath();
   AddToRecentFiles(Filename);
@@ -1031,6 +1035,8 @@ void TFormMain::FileCloseExecute() {
     // The quick check shows a depth of the project that goes.
     FPageAnalysis->CloseQuickCheck();
     FProject.reset();
+    for (TMainPage* page : FPages)
+      if (page) page->ProjectReplaced();
     // No page keeps anything of the project that went.
     SetProjectControls();
     IsChanged = false;

@@ -384,6 +384,7 @@ const TUnitItem kUnits[] = {
     {"UnitMap", &DefaultUnitMap, &cfDistance},     {"UnitLength", &DefaultUnitLength, &cfDistance},
     {"UnitTime", &DefaultUnitTime, &cfTime},       {"UnitFlow", &DefaultUnitFlow, &cfFlow},
     {"UnitTrans", &DefaultUnitTrans, &cfTransmissivity}, {"UnitPressure", &DefaultUnitPressure, &cfPressure},
+    {"UnitPower", &DefaultUnitPower, &cfPower},    {"UnitTemperature", &DefaultUnitTemperature, &cfTemperature},
 };
 
 void ReadItem(const TSettingsIniFile& R, const TSettingItem& item) {

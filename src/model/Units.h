@@ -16,8 +16,7 @@ extern TConvFamily cfLength, cfPressure, cfTransmissivity, cfFlow, cfConductivit
 extern TConvType ctPascal, ctSquareMeterPerSecond, ctCubicMeterPerSecond, ctLiterPerSecond, ctWatt, ctKilowatt,
     ctBtuPerHour;
 
-// Units of new tests. The first six are settings; power and temperature are
-// set by the options dialog only.
+// Units of new tests, all of them settings.
 extern TConvType DefaultUnitLength, DefaultUnitMap, DefaultUnitTime, DefaultUnitFlow, DefaultUnitTrans,
     DefaultUnitPressure, DefaultUnitPower, DefaultUnitTemperature;
 

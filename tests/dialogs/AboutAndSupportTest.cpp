@@ -110,6 +110,22 @@ TEST(DesktopSharing, ThePhoneNumberIsShownAsText) {
   SetLanguage(LanguageGerman);
 }
 
+// The window shows its whole text, down to the last link, in both languages.
+TEST(DesktopSharing, TheWindowHoldsItsWholeText) {
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    SetLanguage(language);
+    TDesktopSharingSession session;
+    session.PhoneNumber = QStringLiteral("+49 30 1234 5678");
+    std::unique_ptr<TFormInfo> f(session.CreateForm(nullptr));
+    f->show();
+    QCoreApplication::processEvents();
+    const QLabel* panel = f->AdvPanel;
+    EXPECT_GE(panel->height(), panel->heightForWidth(panel->width())) << language;
+    EXPECT_TRUE(f->rect().contains(panel->geometry())) << language;
+  }
+  SetLanguage(LanguageGerman);
+}
+
 TEST(DesktopSharing, TheLinksStartTheClientByItsPathAndCloseTheWindow) {
   TPromptsGuard prompts;
   QTemporaryDir dir;

@@ -232,6 +232,42 @@ TEST_F(OptionsDialog, OkRefusesRangesThatBreakFits) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// Margins (whole mm) that leave less than 100 mm × 150 mm of an A4 page are
+// refused on the printout page, in the larger margin of the two that meet.
+TEST_F(OptionsDialog, OkRefusesMarginsThatLeaveTooLittleToPrintOn) {
+  const struct {
+    int Left, Top, Right, Bottom;
+    bool Refused;
+    QSpinBox* TDlgOptions::*Focus;
+  } cases[] = {
+      {100, 100, 100, 100, true, &TDlgOptions::PMLeft},
+      {60, 15, 50, 15, false, nullptr},  // 100 mm wide
+      {60, 15, 51, 15, true, &TDlgOptions::PMLeft},
+      {40, 15, 71, 15, true, &TDlgOptions::PMRight},
+      {20, 74, 10, 73, false, nullptr},  // 150 mm high
+      {20, 74, 10, 74, true, &TDlgOptions::PMTop},
+      {20, 50, 10, 100, true, &TDlgOptions::PMBottom},
+      {0, 0, 0, 0, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 %2 %3 %4").arg(c.Left).arg(c.Top).arg(c.Right).arg(c.Bottom).toStdString());
+    TDlgOptions d;
+    d.SetMargins({200, 150, 100, 150});
+    d.PMLeft->setValue(c.Left);
+    d.PMTop->setValue(c.Top);
+    d.PMRight->setValue(c.Right);
+    d.PMBottom->setValue(c.Bottom);
+    d.PageControl->setCurrentIndex(TDlgOptions::tsDevice);
+    Messages.Rec.Clear();
+    EXPECT_EQ(Ok(d), !c.Refused);
+    ASSERT_EQ(Messages.Rec.Entries.size(), c.Refused ? 1u : 0u);
+    if (!c.Refused) continue;
+    EXPECT_TRUE(Messages.Rec.Entries[0].Text.contains("100 mm × 150 mm"));
+    EXPECT_EQ(d.PageControl->currentIndex(), int(TDlgOptions::tsPrint));
+    EXPECT_EQ(d.focusWidget(), d.*c.Focus);
+  }
+}
+
 TEST_F(OptionsDialog, LogoPreviewKeepsThePictureOfTheLastFileThatLoaded) {
   QTemporaryDir dir;
   const QString good = dir.filePath("logo.bmp");
@@ -246,6 +282,27 @@ TEST_F(OptionsDialog, LogoPreviewKeepsThePictureOfTheLastFileThatLoaded) {
   d.EdtLogoFile->setText(dir.filePath("missing.bmp"));
   emit d.EdtLogoFile->editingFinished();
   EXPECT_EQ(d.ImageLogo->pixmap().cacheKey(), shown);
+}
+
+// The logo's file dialog offers the formats a logo can be read from, and
+// only those: a file of each offered kind shows in the preview.
+TEST_F(OptionsDialog, LogoFilterOffersWhatTheLogoReads) {
+  const QString filter = TDlgOptions::LogoFileFilter();
+  EXPECT_TRUE(filter.startsWith("All supported graphic files ("));
+  for (const char* offered : {"*.bmp", "*.png", "*.jpg", "*.jpeg"}) EXPECT_TRUE(filter.contains(offered)) << offered;
+  for (const char* hidden : {"*.wmf", "*.emf", "*emf"}) EXPECT_FALSE(filter.contains(hidden)) << hidden;
+  const QString patterns = filter.section('(', 1).section(')', 0, 0);
+  QTemporaryDir dir;
+  QImage img(40, 20, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  for (const QString& pattern : patterns.split(' ')) {
+    const QString suffix = pattern.mid(2);
+    const QString file = dir.filePath("logo." + suffix);
+    if (!img.save(file, suffix.toLatin1())) continue;  // a format Qt reads but does not write
+    TDlgOptions d;
+    d.EdtLogoFile->setText(file);
+    EXPECT_FALSE(d.ImageLogo->pixmap().isNull()) << pattern.toStdString();
+  }
 }
 
 TEST_F(OptionsDialog, CompanyFontComesFromTheFontChooser) {

@@ -9,11 +9,15 @@
 #include "model/Settings.h"
 #include "model/TrtTestUtil.h"
 #include "platform/core/Errors.h"
+#include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <functional>
 #include <limits>
 #include <QPageLayout>
 #include <QPageSize>
@@ -160,7 +164,7 @@ TEST(ReportPages, DrawingLeavesModelAndSettingsAsTheyWere) {
   EXPECT_TRUE(MapWithWells);
   MapWithWells = false;
   // The mean power from the temperatures is on the page all the same.
-  EXPECT_TRUE(Drew(c, QStringLiteral("gemittelte Heizleistung")) || Drew(c, QStringLiteral("average heating power")));
+  EXPECT_TRUE(Drew(c, QStringLiteral("gemittelte Heizleistung")) || Drew(c, QStringLiteral("average heating power"))) << c.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST(ReportPages, TestWithoutBoreholeOrFluidPrints) {
@@ -247,7 +251,7 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
   const struct {
     double TempU;
     const char* Text;
-  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-0.25, "-0,3"}, {10, "10,0"}};
+  } cases[] = {{1234.56, "1234,6"}, {22.25, "22,3"}, {-12.25, "-12,3"}, {10, "10,0"}, {0.25, "0,25"}};
   for (const auto& c : cases) {
     TReportFixture f;
     f.Trt.FillConstant(1, 10, 1);
@@ -257,7 +261,7 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
     TRecordingCanvas rc;
     pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
     EXPECT_TRUE(pages.DataHeader.StaticWaterlevel.endsWith(QStringLiteral(": %1 °C").arg(QString::fromUtf8(c.Text))))
-        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString();
+        << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString() << " in " << rc.Texts().join(QLatin1Char('|')).toStdString();
   }
 }
 
@@ -274,6 +278,104 @@ TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   for (const QString& t : c.Texts())
     if (t.startsWith(QStringLiteral("Temperatur des")) && t.endsWith(QStringLiteral(": 22.1 °C"))) reading = true;
   EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// A header text is cut only where its own cell is too narrow: the cells of
+// the second and third rows span two of the three columns.
+TEST(ReportPages, HeaderTextsAreCutToTheirOwnCells) {
+  const QString longName = QStringLiteral("Ingenieurbüro für Geothermie und Grundwasser Nord-Ost");
+  const struct {
+    const char* Cell;
+    std::function<void(TReportFixture&)> Set;
+    QString Text;  // as drawn when it fits
+    bool Whole;
+  } cases[] = {
+      {"ground temperature, two columns", [](TReportFixture& f) { f.Trt.Test->Temperature->TempU = 22.1; },
+       QStringLiteral("Temperatur des ungestörten Untergrundes: 22.1 °C"), true},
+      {"performed by, two columns", [&](TReportFixture& f) { f.Trt.Test->PerformedBy = longName; },
+       QStringLiteral("Durchgeführt von: ") + longName, true},
+      {"borehole, one column", [&](TReportFixture& f) { f.Trt.Test->TestBorehole()->Name = longName; },
+       QStringLiteral("Durchgeführt an: ") + longName, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cell);
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1);
+    c.Set(f);
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
+    const QStringList texts = rc.Texts();
+    EXPECT_EQ(texts.contains(c.Text), c.Whole) << texts.join(QLatin1Char('|')).toStdString();
+    if (!c.Whole) {
+      bool cut = false;
+      for (const QString& t : texts) cut = cut || (t.startsWith(c.Text.left(12)) && t.endsWith(QStringLiteral("...")));
+      EXPECT_TRUE(cut) << texts.join(QLatin1Char('|')).toStdString();
+    }
+  }
+}
+
+// A small flow in m³/s keeps three significant digits on the analysis
+// header and in the data listing, constant or measured.
+TEST(ReportPages, SmallFlowsKeepThreeSignificantDigits) {
+  for (const bool constant : {true, false}) {
+    SCOPED_TRACE(constant ? "constant" : "measured");
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1, 5000, 0.0016666);
+    if (!constant) {
+      f.Trt.Test->Flow->Constant = false;
+      for (int t = 0; t <= 10; ++t) f.Trt.Test->Flow->AddDatapoint(t, 0.0016666);
+      f.Trt.Refresh();
+    }
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawAnalysisPage(&f.Project, f.Trt.Test->Analysis(0), &rc, {});
+    EXPECT_TRUE(pages.AnalysisHeader.Discharge.contains(QStringLiteral("0.00167 m³/s")))
+        << pages.AnalysisHeader.Discharge.toStdString();
+    TRecordingCanvas data;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &data, 1);
+    EXPECT_FALSE(Drew(data, QStringLiteral("0.0017 "))) << data.Texts().join(QLatin1Char('|')).toStdString();
+    // The listing writes a value's digits after the point on their own.
+    if (!constant) {
+      EXPECT_TRUE(data.Texts().contains(QStringLiteral(".00167")));
+    }
+  }
+}
+
+// A user field moved onto the chart is drawn above the chart's white fill.
+TEST(ReportPages, AUserFieldStandsAboveTheChart) {
+  const TUserField saved = *TestField;
+  TestField->Visible = true;
+  TestField->DefaultPos = false;
+  TestField->Caption = QStringLiteral("WWWW");
+  TestField->X = 60;
+  TestField->Y = 150;  // inside the chart, which begins some 10 cm down
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  f.Trt.Test->StrUser = QStringLiteral("WWWWWWWW");
+  TReportChart chart;
+  chart.Height = 1300;
+  chart.Draw = [](TCanvas* c) {
+    c->SetBrushStyle(TBrushStyle::bsSolid);
+    c->SetBrushColor(clWhite);
+    c->FillRect({0, 0, 1800, 1300});
+  };
+  TReportPages pages;
+  QImage img(2100, 2970, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    TQPainterCanvas canvas(&p, TDeviceMetrics::FromDpi(254, 254));
+    pages.DrawAnalysisPage(&f.Project, f.Trt.Test->Analysis(0), &canvas, chart);
+  }
+  *TestField = saved;
+  int dark = 0;
+  for (int y = 1500; y < 1550; ++y)
+    for (int x = 600; x < 900; ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++dark;
+  EXPECT_GT(dark, 100);
 }
 
 TEST(ReportPages, WellsPagesListTheWells) {

@@ -5,9 +5,13 @@
 
 #include "model/Settings.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
 
+#include <QImage>
 #include <QLocale>
+#include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -248,6 +252,57 @@ TEST(WellsTable, ColumnsAndHeight) {
   TRecordingCanvas d;
   t.Draw(&d);
   EXPECT_TRUE(d.Texts().contains("Nr"));
+}
+
+// The tables of texts drawn on a page at 254 dpi (one pixel a unit) in a font
+// as tall as their rows: the rule below the first row stays black under the
+// text of every column.
+TEST(TextTables, RulesStayUnderTheirTexts) {
+  const QString name = QStringLiteral("WWWWWWWWWW");
+  const struct {
+    const char* Table;
+    std::function<void(TCanvas*)> Draw;
+    int Row;    // height of a row
+    int Probe;  // where the second column's texts begin
+  } cases[] = {
+      {"wells",
+       [&](TCanvas* c) {
+         TWellsTable t;
+         t.Width = 1800;
+         t.RangeEnd = 10;
+         t.DefaultFont.SetSize(13);
+         t.ColStrings = {{"Nr", "1", "2", ""}, {name, name, name, ""}, {name, name, name, ""}};
+         t.Draw(c);
+       },
+       40, 450},
+      {"analyses",
+       [&](TCanvas* c) {
+         TAnalysisSumTable t;
+         t.Width = 1800;
+         t.RangeEnd = 10;
+         t.FirstColNumbers = false;
+         t.DefaultFont.SetSize(18);
+         t.ColStrings = {{name, name, name, ""}, {name, name, name, ""}};
+         t.Draw(c);
+       },
+       55, 950},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.Table);
+    QImage img(1900, 300, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      TQPainterCanvas c(&p, TDeviceMetrics::FromDpi(254, 254));
+      k.Draw(&c);
+    }
+    // Along the rule between the first two rows, past the first column's
+    // rule, where the second column's texts stand.
+    int white = 0;
+    for (int x = k.Probe; x < k.Probe + 250; ++x)
+      if (qGray(img.pixel(x, k.Row)) > 128) ++white;
+    EXPECT_EQ(white, 0);
+  }
 }
 
 TEST(AnalysisSumTable, LeavesTheCallersMatrixAndRanges) {

@@ -304,6 +304,24 @@ TEST_F(AnalysisPage, ACancelledFitChangesNothingAndTheAnalysisCannotBeDeletedMea
   EXPECT_FALSE(FormFitData().isVisible());
 }
 
+// The progress window of a fit stands in the middle of the main window that
+// runs it, wherever that window is.
+TEST_F(AnalysisPage, TheProgressWindowIsCentredOnTheMainWindow) {
+  NewParams();
+  for (const QRect& place : {QRect(40, 30, 900, 700), QRect(300, 200, 1000, 760)}) {
+    W->setGeometry(place);
+    W->show();
+    QPoint centre, window;
+    QTimer::singleShot(0, [&] {
+      centre = FormFitData().geometry().center();
+      window = W->frameGeometry().center();
+      FormFitData().CancelFit();
+    });
+    P->AnalysisFitDataExecute();
+    EXPECT_LE((centre - window).manhattanLength(), 2) << centre.x() << "," << centre.y();
+  }
+}
+
 // A window destroyed while a fit runs ends the fit with it: the progress
 // window closes and keeps no control of the page, and nothing of the fit runs
 // afterwards.

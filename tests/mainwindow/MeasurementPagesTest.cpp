@@ -76,3 +76,21 @@ TEST_F(MeasurementPages, ShowTheExampleProjectWithoutChangingIt) {
 }
 
 }  // namespace
+
+// The grids' pop-up item follows a switch of the interface language at run
+// time, as the rest of the window does.
+TEST_F(MeasurementPages, GridPopUpItemsFollowTheLanguage) {
+  const struct {
+    int Language;
+    const char* Text;
+  } cases[] = {{LanguageEnglish, "Clear all"}, {LanguageGerman, "Alle Löschen"}};
+  for (const auto& c : cases) {
+    SwitchLanguage(c.Language);
+    QCoreApplication::processEvents();
+    for (TMainPageIndex page : {pgTemperature, pgDischarge, pgHeat}) {
+      TDataGrid* grid = W->Page(page)->DataGrid();
+      ASSERT_NE(grid, nullptr) << page;
+      EXPECT_EQ(grid->ActClearAll->text(), QString::fromUtf8(c.Text)) << page;
+    }
+  }
+}

@@ -101,8 +101,30 @@ TEST_F(OptionsCommand, SettingsGoIntoTheDialogAndBackInTheDialogsUnits) {
   } cases[] = {
       {"margins of 25 mm are stored as 250", [] {}, [](TDlgOptions& d) { d.PMLeft->setValue(25); },
        [] { EXPECT_EQ(MarginLeft, 250); }, 0},
-      {"a stored margin of 155 is shown as 15", [] { MarginTop = 155; },
-       [](TDlgOptions& d) { EXPECT_EQ(d.PMTop->value(), 15); }, [] { EXPECT_EQ(MarginTop, 150); }, 0},
+      {"a stored margin of 155 is shown as 15 and kept when untouched", [] { MarginTop = 155; },
+       [](TDlgOptions& d) { EXPECT_EQ(d.PMTop->value(), 15); }, [] { EXPECT_EQ(MarginTop, 155); }, 0},
+      {"a margin of 155 changed to 16 mm is stored as 160", [] { MarginTop = 155; },
+       [](TDlgOptions& d) { d.PMTop->setValue(16); }, [] { EXPECT_EQ(MarginTop, 160); }, 0},
+      {"a margin of 155 changed and changed back to 15 mm keeps 155", [] { MarginTop = 155; },
+       [](TDlgOptions& d) {
+         d.PMTop->setValue(16);
+         d.PMTop->setValue(15);
+       },
+       [] { EXPECT_EQ(MarginTop, 155); }, 0},
+      {"margins outside the fields' range are kept when untouched",
+       [] {
+         MarginLeft = -45;
+         MarginBottom = 1234;
+       },
+       [](TDlgOptions& d) {
+         EXPECT_EQ(d.PMLeft->value(), 0);
+         EXPECT_EQ(d.PMBottom->value(), 100);
+       },
+       [] {
+         EXPECT_EQ(MarginLeft, -45);
+         EXPECT_EQ(MarginBottom, 1234);
+       },
+       0},
       {"abc as conductivity maximum keeps it", [] { LambdaMax = 5.5; },
        [](TDlgOptions& d) {
          EXPECT_EQ(d.EdtLamdaMax->text(), "5,5");
@@ -229,6 +251,28 @@ TEST_F(OptionsCommand, OkWritesAppliesAndKeepsTheWindowSizeUntilRestart) {
   EXPECT_TRUE(W->AutoSaveTimer->isActive());
   EXPECT_EQ(W->Project()->PointerStyleList->Style(2)->Style, msStar);
   EXPECT_FALSE(W->IsChanged);
+}
+
+// The default units chosen on OK are the defaults of the next start too.
+TEST_F(OptionsCommand, DefaultUnitsOfOkHoldAtTheNextStart) {
+  EXPECT_TRUE(RunOptions(*W, [](TDlgOptions& d) {
+    d.ComboBoxPower->setCurrentIndex(d.ComboBoxPower->findData(int(ctKilowatt)));
+    d.ComboBoxTemperature->setCurrentIndex(d.ComboBoxTemperature->findData(int(ctKelvin)));
+    d.ComboBoxFlow->setCurrentIndex(d.ComboBoxFlow->findData(int(ctLiterPerSecond)));
+    d.accept();
+  }));
+  W.reset();
+  SetDefaultPreferences();  // what a new process starts from
+  ASSERT_EQ(DefaultUnitPower, ctWatt);
+  W = NewWindow();
+  EXPECT_EQ(DefaultUnitPower, ctKilowatt);
+  EXPECT_EQ(DefaultUnitTemperature, ctKelvin);
+  EXPECT_EQ(DefaultUnitFlow, ctLiterPerSecond);
+  // The options dialog of the new start shows them.
+  EXPECT_FALSE(RunOptions(*W, [](TDlgOptions& d) {
+    EXPECT_EQ(d.ComboBoxPower->currentData().toInt(), int(ctKilowatt));
+    EXPECT_EQ(d.ComboBoxTemperature->currentData().toInt(), int(ctKelvin));
+  }));
 }
 
 // Two running instances: what OK in one stores reaches the other over the

@@ -15,6 +15,7 @@
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/StringTable.h"
 #include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
@@ -39,6 +40,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -335,6 +337,87 @@ TEST_F(ReportPage, DraggedUserFieldMovesStoresAndRepaintsOnlyItsFrame) {
   TestField->X = 0;
   ReadPreferences();
   EXPECT_EQ(TestField->X, x);
+}
+
+// Only a field that the shown page draws can be framed and dragged: the data
+// header's fields on the first data page, the analysis header's on an
+// analysis page.
+TEST_F(ReportPage, OnlyFieldsThePageDrawsCanBeDragged) {
+  NewParams();
+  int y = 100;
+  for (TUserField* f : {TestField, WaterlevelField, AnalysisField, DischargeField}) {
+    f->Visible = true;
+    f->DefaultPos = false;
+    f->Caption = QStringLiteral("Feld");
+    f->X = 40;
+    f->Y = y;  // one below the other, 2 cm apart
+    y += 20;
+  }
+  ShowReportPage();
+  Report->resize(900, 700);
+  QTreeWidget* tree = Report->ReportTree;
+  const struct {
+    const char* Page;
+    QTreeWidgetItem* Node;
+    int PageNo;
+    TUserField* Field;
+    bool Draggable;
+  } cases[] = {
+      {"data 1, test", tree->topLevelItem(0), 1, TestField, true},
+      {"data 1, temperatures", tree->topLevelItem(0), 1, WaterlevelField, true},
+      {"data 1, analysis", tree->topLevelItem(0), 1, AnalysisField, false},
+      {"data 2, test", tree->topLevelItem(0), 2, TestField, false},
+      {"data 2, temperatures", tree->topLevelItem(0), 2, WaterlevelField, false},
+      {"analysis, analysis", tree->topLevelItem(1)->child(0), 1, AnalysisField, true},
+      {"analysis, flow", tree->topLevelItem(1)->child(0), 1, DischargeField, true},
+      {"analysis, temperatures", tree->topLevelItem(1)->child(0), 1, WaterlevelField, false},
+      {"boreholes, test", tree->topLevelItem(3), 1, TestField, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Page);
+    tree->setCurrentItem(c.Node);
+    Report->CurrentPage = c.PageNo;
+    Report->InvalidatePage();
+    ASSERT_EQ(Report->CurrentPage, c.PageNo);
+    const TRect r = Report->FieldRect(c.Field);
+    EXPECT_EQ(r.Width() > 0, c.Draggable);
+    // The mouse over the field's place takes it up only where it is drawn.
+    EXPECT_EQ(Report->HitTestUserFields({c.Field->X * 10 + 1, c.Field->Y * 10 + 1}) == c.Field, c.Draggable);
+    for (const auto& f : UserFields) f->Selected = false;
+  }
+}
+
+// The ticks of the printouts stay while the project is open, whatever the
+// tab or the language does, and a newly opened project starts afresh.
+TEST_F(ReportPage, TicksStayWhileTheProjectIsOpen) {
+  W->show();  // a shown page builds its tree again on a language switch
+  ShowReportPage();
+  QTreeWidget* tree = Report->ReportTree;
+  ASSERT_EQ(tree->topLevelItemCount(), 4);
+  auto ticks = [&] {
+    QString t;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) t += (*it)->checkState(0) == Qt::Checked ? 'x' : '-';
+    return t;
+  };
+  const QString fresh = ticks();
+  tree->topLevelItem(0)->setCheckState(0, Qt::Unchecked);  // the measurements
+  tree->topLevelItem(3)->setCheckState(0, Qt::Checked);    // the boreholes
+  const QString mine = ticks();
+  ASSERT_NE(mine, fresh);
+  W->SelectPage(pgTest);
+  W->PageControlMainChange();
+  ShowReportPage();
+  EXPECT_EQ(ticks(), mine) << "after the tab was shown again";
+  SwitchLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "Measurements");
+  EXPECT_EQ(ticks(), mine) << "after a language switch";
+  SwitchLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(W->Open(ExampleFile()));
+  QCoreApplication::processEvents();
+  ShowReportPage();
+  EXPECT_EQ(ticks(), fresh) << "in the project opened again";
 }
 
 // The depth-profile test project: its two analysis pages each carry their

@@ -193,6 +193,8 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
   DefaultUnitTrans = t;
   ASSERT_TRUE(DescriptionToConvType(cfPressure, "mm Hg", t));
   DefaultUnitPressure = t;
+  DefaultUnitPower = ctKilowatt;
+  DefaultUnitTemperature = ctKelvin;
   CompanyLines.clear();
   for (int n = 0; n < 12; ++n) CompanyLines << QString("Zeile %1, mit Komma").arg(n);
   CompanyFont.SetFontName("Liberation Serif");
@@ -242,6 +244,8 @@ TEST_F(SettingsTest, WrittenSettingsReadBackUnchanged) {
   EXPECT_EQ(DefaultUnitFlow, ctLiterPerSecond);
   EXPECT_EQ(ConvTypeToDescription(DefaultUnitTrans), QStringLiteral("cm²/s"));
   EXPECT_EQ(ConvTypeToDescription(DefaultUnitPressure), QStringLiteral("mm Hg"));
+  EXPECT_EQ(DefaultUnitPower, ctKilowatt);
+  EXPECT_EQ(DefaultUnitTemperature, ctKelvin);
   EXPECT_EQ(CompanyLines, lines);
   EXPECT_EQ(CompanyFont, font);
   const TUserField& back = *UserFields[2];
@@ -335,6 +339,10 @@ TEST_F(SettingsTest, UnitValuesNameAUnitOfTheirOwnFamily) {
       {"UnitFlow", "W", &DefaultUnitFlow, &ctCubicMeterPerSecond},
       {"UnitTrans", "m²/h", &DefaultUnitTrans, nullptr},
       {"UnitPressure", "Pa", &DefaultUnitPressure, &ctPascal},
+      {"UnitPower", "BTU/h", &DefaultUnitPower, &ctBtuPerHour},
+      {"UnitPower", "K", &DefaultUnitPower, &ctWatt},
+      {"UnitTemperature", "kelvin", &DefaultUnitTemperature, &ctKelvin},
+      {"UnitTemperature", "kW", &DefaultUnitTemperature, &ctCelsius},
   };
   for (const auto& c : cases) {
     SetDefaultPreferences();

@@ -57,6 +57,28 @@ TEST(FormatFloat, MaskLanguage) {
   EXPECT_EQ(FormatFloat("0.##", -INFINITY, en), "-INF");
 }
 
+// A reading shows at least the digits asked for; masks that already show them
+// and masks the widening cannot apply to stay as they are.
+TEST(FormatFloatDigits, AddsOptionalDecimalsUpToTheDigitsAsked) {
+  const QLocale en = EnglishLocale();
+  struct {
+    const char* mask;
+    double v;
+    const char* text;
+  } cases[] = {
+      {"0.####", 0.0016666, "0.00167"}, {"0.####", 0.0017, "0.0017"},   {"0.####", 1.6666, "1.6666"},
+      {"0.00##", 0.0016666, "0.00167"}, {"0.00##", 12.5, "12.50"},      {"0.0", 22.14, "22.1"},
+      {"0.0", 0.523, "0.523"},          {"0.0", -0.523, "-0.523"},     {"0", 12.345, "12.3"},
+      {"0", 3215.4, "3215"},            {"0", 0.0009996, "0.001"},     {"0.##", 1.5, "1.5"},
+      {"0.####", 0, "0"},               {"0.0 'K'", 0.523, "0.5 K"},   {"0.0E-0", 0.000123, "1.2E-4"},
+      {"0.####", 1.23e-7, "0.000000123"},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(FormatFloatDigits(c.mask, c.v, 3, en), QString::fromUtf8(c.text)) << c.mask << " " << c.v;
+  EXPECT_EQ(FormatFloatDigits("0.####", 0.0016666, 3, GermanLocale()), "0,00167");
+  EXPECT_EQ(FormatFloatDigits("0.####", NaN, 3, en), "");
+}
+
 TEST(FloatToStrG, FifteenDigitsGeneral) {
   const QLocale en = EnglishLocale();
   struct {

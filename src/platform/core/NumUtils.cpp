@@ -432,3 +432,22 @@ bool TryStrToInt(const QString& s, int& v) {
   if (ok) v = r;
   return ok;
 }
+
+QString FormatFloatDigits(const QString& mask, double v, int ADigits, const QLocale& loc) {
+  if (!std::isfinite(v) || v == 0 || ADigits <= 0 || mask.contains(QLatin1Char('E'), Qt::CaseInsensitive) ||
+      mask.contains(QLatin1Char(';')) || mask.contains(QLatin1Char('\'')) || mask.contains(QLatin1Char('"')))
+    return FormatFloat(mask, v, loc);
+  // Decimals that show ADigits significant digits of v; a value beyond the
+  // general format's 15 digits needs no more than those.
+  const int needed = std::min(ADigits - 1 - static_cast<int>(std::floor(std::log10(std::fabs(v)))), 15);
+  const qsizetype point = mask.indexOf(QLatin1Char('.'));
+  int have = 0;
+  if (point >= 0)
+    for (qsizetype i = point + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
+      ++have;
+  if (needed <= have) return FormatFloat(mask, v, loc);
+  QString wider = mask;
+  const qsizetype insertAt = point >= 0 ? point + 1 + have : mask.size();
+  wider.insert(insertAt, (point >= 0 ? QString() : QStringLiteral(".")) + QString(needed - have, QLatin1Char('#')));
+  return FormatFloat(wider, v, loc);
+}

@@ -27,6 +27,11 @@ int MulDiv(int a, int b, int c);
 // to three sections "positive;negative;zero". Rounds halves away from zero on the
 // value's 15-digit decimal form. NaN gives an empty text; infinities "INF"/"-INF".
 QString FormatFloat(const QString& mask, double v, const QLocale& loc = QLocale());
+// The same, but a value that the mask's decimals would show with fewer than
+// ADigits significant digits gets as many optional decimals ('#') more as it
+// needs: a flow of 0.00166 with "0.####" reads 0.00167, not 0.0017. Masks
+// with an exponent or sections are used as they are.
+QString FormatFloatDigits(const QString& mask, double v, int ADigits, const QLocale& loc = QLocale());
 
 // General text of a number with up to 15 significant digits and the locale's
 // decimal separator: fixed notation when at most 15 digits precede the point and
