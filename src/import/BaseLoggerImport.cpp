@@ -233,10 +233,7 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
   if (!Dest || Separators.isEmpty()) return 0;
   QFile f(AFilename);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2",
-                                  "The file \"%1\" cannot be read: %2")
-                        .arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  OpenRegularFile(f);
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(InterfaceText("Die Datei \"%1\" ist zu groß für eine Loggerdatei.",
                                   "The file \"%1\" is too large for a logger file.")
