@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -221,12 +222,41 @@ bool ParseLoggerDate(QStringView S, TMSecs& AMSecs) {
   return TryParseDate(S, p, AMSecs);
 }
 
-constexpr int64_t OleEpochJulianDay = 2415019;  // 1899-12-30
 constexpr int64_t MSecsOfDay = 86400000;
+constexpr int64_t OleEpochToUnixMSecs = 25569 * MSecsOfDay;  // 1899-12-30 to 1970-01-01
+
+// The local offset from UTC at a moment, in milliseconds.
+int64_t LocalOffsetAt(int64_t AUtc) {
+  return int64_t(QDateTime::fromMSecsSinceEpoch(AUtc, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The moment of a local wall-clock time (milliseconds since 1970 as if it were
+// UTC) read from a logger whose clock runs forward; APrevious is the moment of
+// the line above (INT64_MIN for none). Clock changes lie months apart, so the
+// offsets half a day before and after are those on either side of any change
+// near the time.
+int64_t LoggerMoment(int64_t AWall, int64_t APrevious) {
+  const int64_t before = LocalOffsetAt(AWall - MSecsOfDay / 2), after = LocalOffsetAt(AWall + MSecsOfDay / 2);
+  const int64_t early = AWall - before;
+  if (before == after) return early;
+  const int64_t late = AWall - after;
+  const bool earlyExists = LocalOffsetAt(early) == before, lateExists = LocalOffsetAt(late) == after;
+  if (earlyExists && lateExists)  // the repeated hour: summer time first, then winter time
+    return early >= APrevious ? early : late;
+  if (lateExists) return late;
+  return early;  // the wall time exists with the offset before the change (or the skipped hour)
+}
+
 // Timestamps beyond this many seconds from 1970 (about year 9999) are no dates.
 constexpr double MaxTimestampSecs = 2.5e11;
 
 }  // namespace
+
+bool CrossesClockChange(const std::vector<int64_t>& AUtc) {
+  if (AUtc.empty()) return false;
+  const int64_t first = LocalOffsetAt(AUtc.front());
+  return std::any_of(AUtc.begin() + 1, AUtc.end(), [first](int64_t t) { return LocalOffsetAt(t) != first; });
+}
 
 int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, int StartRow, int ColTimestamp,
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
@@ -329,9 +359,7 @@ int TBaseLoggerImport::ImportBytes(const QByteArray& ABytes, bool UseTimestamp, 
                             .arg(d.toString(), t.toString()));
       const TMSecs wall = date + time;
       local = MSecsToOle(wall);
-      const QDateTime dt(QDate::fromJulianDay(OleEpochJulianDay + date / MSecsOfDay),
-                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(time)));
-      ms = dt.toMSecsSinceEpoch();
+      ms = LoggerMoment(wall - OleEpochToUnixMSecs, utc.empty() ? INT64_MIN : utc.back());
     }
     utc.push_back(ms);
     values.push_back(local);

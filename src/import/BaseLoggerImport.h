@@ -95,6 +95,10 @@ bool LoadColumnMapping(TColumnList& AList);
 // false when it could not be written.
 bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile());
 
+// True when the moments (milliseconds since 1970 UTC) do not all have the same
+// local offset from UTC: the file spans a change of daylight-saving time.
+bool CrossesClockChange(const std::vector<int64_t>& AUtc);
+
 // A logger file that is larger than this is refused before it is read.
 inline constexpr qint64 MaxLoggerFileBytes = 256LL * 1024 * 1024;
 
@@ -111,6 +115,10 @@ public:
   //  - Otherwise ColDate holds a date ("2024-10-17", "17.10.2024" or
   //    "17/10/2024") and ColTime a time of day ("18:00", "18:00:36" or
   //    "18:00:36.5") in local time; a line without either field is skipped.
+  //    A logger clock runs forward: in the hour that the autumn change
+  //    repeats, a time is read with the summer offset unless that would put
+  //    it before the line above, and then with the winter offset; a time that
+  //    the spring change skips is read with the offset before the change.
   // Blank lines are skipped too. Dest receives one row per line read: column 0
   // the local date-time (day number), column j + 1 the value of DataCols[j],
   // NaN where the line has no such field or it does not read as a number with a

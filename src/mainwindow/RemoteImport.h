@@ -14,6 +14,7 @@
 #include <vector>
 
 class QDialog;
+class QString;
 class QWidget;
 class TDWQ;
 class TFormSetupRemote;
@@ -47,5 +48,7 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
 
 // Downloads the remote file and imports it into ATest; messages go to the
 // user. True when the test was changed (the caller marks the project changed
-// and shows the data afresh).
-bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog);
+// and shows the data afresh). AStatus, when given, then receives the status
+// line of the import: how many lines were read, and that the file spans a
+// change of daylight-saving time when it does.
+bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog, QString* AStatus = nullptr);

@@ -130,6 +130,49 @@ TEST(BaseLoggerImport, DateAndTimeColumnsAreLocalWallClockTimes) {
   EXPECT_DOUBLE_EQ(r.M(2, 1), 7);
 }
 
+// A logger on local time across a clock change: its clock runs forward, so
+// the hour that the autumn change repeats counts once in summer time and then
+// in winter time, and a time that the spring change skips is read with the
+// offset before the change (a clock that was not put forward yet).
+TEST(BaseLoggerImport, DateAndTimeAcrossAClockChangeRunForward) {
+  const struct {
+    const char* Name;
+    std::vector<const char*> Times;
+    QDateTime FirstUtc;
+    std::vector<int> Minutes;  // elapsed since the first row
+    bool Crosses;
+  } cases[] = {
+      {"autumn, the hour repeated", {"01:30", "02:00", "02:30", "02:00", "02:30", "03:00"},
+       QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC), {0, 30, 60, 90, 120, 150}, true},
+      {"autumn, one row in the repeated hour", {"01:30", "02:30", "03:30"},
+       QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC), {0, 60, 180}, true},
+      {"autumn, the second pass only", {"03:00", "03:30"},
+       QDateTime(QDate(2024, 10, 27), QTime(2, 0), Qt::UTC), {0, 30}, false},
+      {"spring, a clock not yet put forward", {"01:30", "02:00", "02:30", "03:30"},
+       QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC), {0, 30, 60, 60}, true},
+      {"spring, a clock put forward", {"01:30", "03:00", "03:30"},
+       QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC), {0, 30, 60}, true},
+      {"a day without a change", {"01:30", "02:00", "02:30"},
+       QDateTime(QDate(2024, 7, 14), QTime(23, 30), Qt::UTC), {0, 30, 60}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QDate day = c.FirstUtc.toLocalTime().date();
+    QByteArray text = "Datum\tZeit\tT\n";
+    for (const char* t : c.Times) text += day.toString(Qt::ISODate).toLatin1() + "\t" + t + "\t20\n";
+    TRead r;
+    ASSERT_EQ(TBaseLoggerImport::ImportBytes(text, false, 2, -1, 0, 1, {2}, QStringLiteral("\t"), &r.M, &r.Utc),
+              static_cast<int>(c.Times.size()));
+    EXPECT_EQ(r.Utc[0], c.FirstUtc.toMSecsSinceEpoch());
+    for (size_t i = 0; i < c.Times.size(); ++i) {
+      EXPECT_EQ((r.Utc[i] - r.Utc[0]) / 60000, c.Minutes[i]) << "row " << i;
+      // The local column keeps the wall clock of the file.
+      EXPECT_EQ(Local(r, static_cast<int>(i)).time(), QTime::fromString(QString::fromLatin1(c.Times[i]), u"HH:mm"));
+    }
+    EXPECT_EQ(CrossesClockChange(r.Utc), c.Crosses);
+  }
+}
+
 TEST(BaseLoggerImport, BadFilesGiveAClearErrorAndLeaveTheResultAlone) {
   struct TCase {
     const char* Name;
