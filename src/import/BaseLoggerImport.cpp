@@ -10,6 +10,7 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------
 // Mapping entries
@@ -105,16 +107,32 @@ void CopyColumns(const TColumnList& ASource, TColumnList& ADest) {
   }
 }
 
+TMappingProblem CheckMappingColumnNumbers(const std::array<int, ColumnMappingCount>& AColumns, bool ARequireTime) {
+  // The dialog shows a column 1-based, so the largest one it can hold is one
+  // below the largest Int32.
+  for (const int c : AColumns)
+    if (c < -1 || c == std::numeric_limits<int>::max()) return mpBadColumn;
+  for (int i = 0; i < ColumnMappingCount; ++i)
+    for (int j = i + 1; j < ColumnMappingCount; ++j)
+      if (AColumns[static_cast<size_t>(i)] >= 0 && AColumns[static_cast<size_t>(i)] == AColumns[static_cast<size_t>(j)])
+        return mpDuplicate;
+  const bool ts = AColumns[mcTimestamp] >= 0, date = AColumns[mcDate] >= 0, time = AColumns[mcTime] >= 0;
+  if (ts && (date || time)) return mpTimeTwice;
+  if (ARequireTime && !ts && !(date && time)) return mpNoTime;
+  return mpNone;
+}
+
 bool IsValidColumnList(const TColumnList& AList) {
   if (AList.Count() != ColumnMappingCount) return false;
+  std::array<int, ColumnMappingCount> columns{};
   for (int i = 0; i < ColumnMappingCount; ++i) {
     const TImportColumn* c = AList.Item(i);
-    if (c->Column() < -1) return false;
+    columns[static_cast<size_t>(i)] = c->Column();
     const auto* u = dynamic_cast<const TUnitColumn*>(c);
     if ((u != nullptr) != (i >= mcReference)) return false;
     if (u && ConvTypeToFamily(u->DataUnit()) != MappingFamily(i)) return false;
   }
-  return true;
+  return CheckMappingColumnNumbers(columns, false) == mpNone;
 }
 
 QString ColumnMappingFile() { return QDir(SettingsRoot()).filePath(QStringLiteral("Quenlark/dwq_columns.cos")); }
@@ -125,18 +143,17 @@ QString SystemColumnMappingFile() {
   return QDir::cleanPath(machine.absolutePath() + QStringLiteral("/../dwq_columns.cos"));
 }
 
-void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
+void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList) {
   RegisterLoggerImportClasses();
   TColumnList read;
   try {
-    QFile f(AFilename);
-    OpenFileForReading(f);
-    if (f.size() > MaxMappingFileBytes)
-      throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
-    BinReader r(&f);
+    if (ABytes.size() > MaxMappingFileBytes) throw EStreamError(QStringLiteral("No column mapping: too large"));
+    QByteArray bytes = ABytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BinReader r(&buffer);
     read.ReadData(r);
-    if (!IsValidColumnList(read))
-      throw EStreamError(QStringLiteral("\"%1\" holds no valid column mapping").arg(AFilename));
+    if (!IsValidColumnList(read)) throw EStreamError(QStringLiteral("No valid column mapping"));
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -145,18 +162,55 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
   SetColumnNames(AList);
 }
 
-bool LoadColumnMapping(TColumnList& AList) {
+void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
+  QByteArray bytes;
+  try {
+    QFile f(AFilename);
+    OpenRegularFile(f);
+    if (f.size() > MaxMappingFileBytes)
+      throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
+    bytes = f.read(MaxMappingFileBytes + 1);
+    if (f.error() != QFileDevice::NoError)
+      throw EStreamError(QStringLiteral("\"%1\" cannot be read: %2").arg(AFilename, f.errorString()));
+  } catch (const EDwqError&) {
+    FillDefaultColumns(AList);
+    throw;
+  }
+  ReadColumnMapping(bytes, AList);
+}
+
+bool LoadColumnMapping(TColumnList& AList, QString* ADamaged) {
+  if (ADamaged) ADamaged->clear();
+  QStringList damaged;
+  bool read = false;
+  QString used;
   for (const QString& file : {ColumnMappingFile(), SystemColumnMappingFile()}) {
     if (!QFileInfo::exists(file)) continue;
     try {
       LoadColumnMappingFile(file, AList);
-      return true;
+      read = true;
+      used = file;
+      break;
     } catch (const EDwqError&) {
-      // A damaged file counts as none.
+      // The file is left alone: the user may want to look at it or mend it.
+      damaged << QDir::toNativeSeparators(file);
     }
   }
-  FillDefaultColumns(AList);
-  return false;
+  if (!read) FillDefaultColumns(AList);
+  if (ADamaged && !damaged.isEmpty()) {
+    const QString files = QStringLiteral("\"%1\"").arg(damaged.join(QStringLiteral("\", \"")));
+    *ADamaged = read ? InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gilt die Spaltenzuordnung aus \"%2\". "
+                                     "Die beschädigte Datei bleibt, wie sie ist.",
+                                     "The column mapping %1 is damaged; the column mapping of \"%2\" is used. The "
+                                     "damaged file stays as it is.")
+                           .arg(files, QDir::toNativeSeparators(used))
+                     : InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gelten die Voreinstellungen (keine "
+                                     "Spalten zugeordnet). Die Datei selbst bleibt, wie sie ist.",
+                                     "The column mapping %1 is damaged; the defaults are used (no columns mapped). "
+                                     "The file itself stays as it is.")
+                           .arg(files);
+  }
+  return read;
 }
 
 bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename) {

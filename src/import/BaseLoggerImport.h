@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -76,21 +77,36 @@ void SetColumnNames(TColumnList& AList);
 TConvType ColumnUnit(const TColumnList& AList, int AIndex);
 // Makes ADest an entry-by-entry copy of ASource.
 void CopyColumns(const TColumnList& ASource, TColumnList& ADest);
+
+// What the setup dialog refuses in a mapping, in the order it checks.
+enum TMappingProblem { mpNone, mpBadColumn, mpDuplicate, mpTimeTwice, mpNoTime };
+// The dialog's checks of the eight 0-based columns (-1: none): every column
+// -1 or one that the dialog can show (1-based, an Int32), no column twice,
+// the timestamp not together with a date or a time and, with ARequireTime, a
+// timestamp or both date and time.
+TMappingProblem CheckMappingColumnNumbers(const std::array<int, ColumnMappingCount>& AColumns, bool ARequireTime);
 // True when the list has the eight entries of the right kinds, units of the
-// right families and columns of -1 or more.
+// right families and columns that pass the dialog's checks (a mapping without
+// a time column counts as valid: it is not set up yet).
 bool IsValidColumnList(const TColumnList& AList);
 
 // The mapping file "dwq_columns.cos" in the user's configuration folder, and
 // the copy installed for all users that is read when the user has none.
 QString ColumnMappingFile();
 QString SystemColumnMappingFile();
-// Reads a mapping file into AList (replacing its entries): owns byte, Int32
-// count, one object record per entry. Raises EDwqError when the file cannot be
-// read or does not hold a valid mapping; AList then holds the defaults.
+// Reads the bytes of a mapping file into AList (replacing its entries): owns
+// byte, Int32 count, one object record per entry. Raises EDwqError when they
+// do not hold a valid mapping; AList then holds the defaults.
+void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList);
+// The same for a file; also raises EDwqError when it cannot be read or is no
+// regular file.
 void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList);
 // The user's mapping, else the system copy, else the defaults; the names are
-// set in every case. False when the defaults had to be used.
-bool LoadColumnMapping(TColumnList& AList);
+// set in every case. False when the defaults had to be used. ADamaged, when
+// given, receives a message for the user when a mapping file was there but
+// damaged (empty otherwise): it names the file and what is used instead. The
+// damaged file is left as it is.
+bool LoadColumnMapping(TColumnList& AList, QString* ADamaged = nullptr);
 // Writes the mapping (through a temporary file) to the user's mapping file;
 // false when it could not be written.
 bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile());

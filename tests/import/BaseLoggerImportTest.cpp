@@ -3,6 +3,7 @@
 #include "import/BaseLoggerImport.h"
 #include "support/ImportTestUtil.h"
 #include "platform/core/DateUtils.h"
+#include "platform/core/Errors.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TestUtil.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -413,6 +415,83 @@ TEST(ColumnMapping, DamagedFilesGiveTheDefaults) {
     for (int i = 0; i < ColumnMappingCount; ++i) EXPECT_EQ(l.Item(i)->Column(), -1);
     EXPECT_FALSE(l.Item(0)->Name().isEmpty());
   }
+}
+
+// A mapping file is held to the setup dialog's own checks: what the dialog
+// would refuse is a damaged file. The user is told, the defaults are used and
+// the file is left as it was.
+TEST(ColumnMapping, AMappingTheDialogWouldRefuseIsReportedAsDamaged) {
+  TLanguageGuard english(LanguageEnglish);
+  const int big = std::numeric_limits<int>::max();
+  const struct {
+    const char* Name;
+    std::vector<int> Columns;
+    bool Valid;
+  } cases[] = {
+      {"timestamp and values", {0, -1, -1, 1, 2, 3, 4, 5}, true},
+      {"date and time", {-1, 0, 1, -1, 2, 3, -1, -1}, true},
+      {"nothing mapped yet", {-1, -1, -1, -1, -1, -1, -1, -1}, true},
+      {"the largest column the dialog shows", {big - 1, -1, -1, -1, -1, -1, -1, -1}, true},
+      {"a column beyond what the dialog shows", {big, -1, -1, -1, -1, -1, -1, -1}, false},
+      {"a column twice", {0, -1, -1, 1, 2, 2, -1, -1}, false},
+      {"the timestamp twice", {0, -1, -1, 0, -1, -1, -1, -1}, false},
+      {"a timestamp and a date", {0, 1, -1, -1, -1, -1, -1, -1}, false},
+      {"a timestamp and a time", {0, -1, 1, -1, -1, -1, -1, -1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMappingFiles clean;
+    TColumnList l;
+    FillDefaultColumns(l);
+    for (int i = 0; i < ColumnMappingCount; ++i) l.Item(i)->SetColumn(c.Columns[static_cast<size_t>(i)]);
+    ASSERT_TRUE(SaveColumnMapping(l));
+    QFile f(ColumnMappingFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    TColumnList back;
+    QString damaged;
+    EXPECT_EQ(LoadColumnMapping(back, &damaged), c.Valid);
+    for (int i = 0; i < ColumnMappingCount; ++i)
+      EXPECT_EQ(back.Item(i)->Column(), c.Valid ? c.Columns[static_cast<size_t>(i)] : -1) << i;
+    if (c.Valid) {
+      EXPECT_TRUE(damaged.isEmpty());
+    } else {
+      EXPECT_EQ(damaged, QStringLiteral("The column mapping \"%1\" is damaged; the defaults are used (no columns "
+                                        "mapped). The file itself stays as it is.")
+                             .arg(QDir::toNativeSeparators(ColumnMappingFile())));
+      EXPECT_THROW(ReadColumnMapping(bytes, back), EDwqError);
+    }
+    // Reading never writes.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+  }
+}
+
+TEST(ColumnMapping, ADamagedUserFileGivesWayToTheSystemCopyAndSaysSo) {
+  TLanguageGuard german(LanguageGerman);
+  TMappingFiles clean;
+  TColumnList l;
+  FillDefaultColumns(l);
+  SetColumns(l, {4});
+  ASSERT_TRUE(SaveColumnMapping(l, SystemColumnMappingFile()));
+  QFile f(ColumnMappingFile());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("damaged");
+  f.close();
+  TColumnList back;
+  QString damaged;
+  EXPECT_TRUE(LoadColumnMapping(back, &damaged));
+  EXPECT_EQ(back.Item(mcTimestamp)->Column(), 4);
+  EXPECT_EQ(damaged, QString::fromUtf8("Die Spaltenzuordnung \"%1\" ist beschädigt; es gilt die Spaltenzuordnung "
+                                       "aus \"%2\". Die beschädigte Datei bleibt, wie sie ist.")
+                         .arg(QDir::toNativeSeparators(ColumnMappingFile()),
+                              QDir::toNativeSeparators(SystemColumnMappingFile())));
+  // No file at all is no damage.
+  TMappingFiles::Remove();
+  EXPECT_FALSE(LoadColumnMapping(back, &damaged));
+  EXPECT_TRUE(damaged.isEmpty());
 }
 
 TEST(ColumnMapping, ASaveThatFailsKeepsTheOldFile) {
