@@ -188,7 +188,7 @@ TEST(BaseLoggerImport, BadFilesGiveAClearErrorAndLeaveTheResultAlone) {
       {"header only", "Station\nts\tT\n", true, "no data"},
       {"header and blank lines", "Station\nts\tT\n\n\n", true, "no data"},
       {"binary", QByteArray("\x01\x02\x00\x03\x04\x05" "ab\ncd\nef\n", 15), true, "not a text file"},
-      {"UTF-16 with byte-order mark", QByteArray("\xFF\xFEh\0\n\0h\0\n\0001\0\t\0002\0\n\0", 20), true, "UTF-16"},
+      {"UTF-16 with byte-order mark", QByteArray("\xFF\xFEh\0\n\0h\0\n\0001\0\t\0002\0\n\0", 18), true, "UTF-16"},
       {"cut last line", "h\nh\n60\t1.5\t2\n120\t1.6\t2\n180\t1.", true, "Line 5"},
       {"timestamp that does not read", "h\nh\n60\t1\n12:00\t2\n", true, "Line 4"},
       {"timestamp out of range", "h\nh\n1e300\t1\n", true, "Line 3"},
