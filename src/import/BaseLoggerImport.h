@@ -108,8 +108,9 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList);
 // damaged file is left as it is.
 bool LoadColumnMapping(TColumnList& AList, QString* ADamaged = nullptr);
 // Writes the mapping (through a temporary file) to the user's mapping file;
-// false when it could not be written.
-bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile());
+// false when it could not be written, with the reason in AError (may be null).
+bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile(),
+                       QString* AError = nullptr);
 
 // True when the moments (milliseconds since 1970 UTC) do not all have the same
 // local offset from UTC: the file spans a change of daylight-saving time.
