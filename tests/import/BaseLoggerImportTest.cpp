@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -476,6 +477,7 @@ TEST(ColumnMapping, ADamagedUserFileGivesWayToTheSystemCopyAndSaysSo) {
   FillDefaultColumns(l);
   SetColumns(l, {4});
   ASSERT_TRUE(SaveColumnMapping(l, SystemColumnMappingFile()));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(ColumnMappingFile()).absolutePath()));
   QFile f(ColumnMappingFile());
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write("damaged");
