@@ -16,6 +16,20 @@ inline bool BenchSmoke() {
   return s && *s && *s != '0';
 }
 
+// Resident memory now ("VmRSS:") and its peak since the last reset
+// ("VmHWM:"), in bytes (0 where the system does not tell).
+inline qint64 StatusBytes(const char* key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (l.startsWith(key)) return l.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+inline void ResetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
 // A row of the Varennes heating phase (bench/data/varennes-2024): the logger's
 // time in ms since the epoch (its clock read as UTC), the inlet and outlet
 // temperatures in °C and the heating power in W.

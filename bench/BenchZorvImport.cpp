@@ -64,19 +64,6 @@ qint64 WriteFile(const QString& path, int locations, int times, bool inRows) {
   return QFile(path).size();
 }
 
-// Resident memory now and its peak since the last reset, in bytes (0 where
-// the system does not tell).
-qint64 StatusBytes(const char* key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& l : f.readAll().split('\n'))
-    if (l.startsWith(key)) return l.mid(qstrlen(key)).trimmed().split(' ').value(0).toLongLong() * 1024;
-  return 0;
-}
-void ResetPeak() {
-  QFile f(QStringLiteral("/proc/self/clear_refs"));
-  if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 void BM_ZorvImport(benchmark::State& state) {
   const bool smoke = BenchSmoke();

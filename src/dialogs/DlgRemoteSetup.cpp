@@ -167,13 +167,8 @@ TMappingProblem CheckMappingColumns(const std::array<QString, ColumnMappingCount
     }
     cols[static_cast<size_t>(i)] = v < 0 ? -1 : v - 1;
   }
-  for (int i = 0; i < ColumnMappingCount; ++i)
-    for (int j = i + 1; j < ColumnMappingCount; ++j)
-      if (cols[static_cast<size_t>(i)] >= 0 && cols[static_cast<size_t>(i)] == cols[static_cast<size_t>(j)])
-        return mpDuplicate;
-  const bool ts = cols[mcTimestamp] >= 0, date = cols[mcDate] >= 0, time = cols[mcTime] >= 0;
-  if (ts && (date || time)) return mpTimeTwice;
-  if (!ts && !(date && time)) return mpNoTime;
+  // The same checks as the reading of the mapping file.
+  if (const TMappingProblem p = CheckMappingColumnNumbers(cols, true); p != mpNone) return p;
   AColumns = cols;
   return mpNone;
 }
@@ -294,7 +289,9 @@ TFormSetupRemote::TFormSetupRemote(QWidget* parent) : QDialog(parent) {
   connect(RGProtocol, &QButtonGroup::idClicked, this, [this] { UpdateCredentialFields(); });
   connect(BtnTest, &QPushButton::clicked, this, [this] { BtnTestClick(); });
 
-  LoadColumnMapping(FColumns);
+  QString damaged;
+  LoadColumnMapping(FColumns, &damaged);
+  if (!damaged.isEmpty()) Prompts().MessageDlg(damaged, mtWarning, mbOK);
   FillGrid();
   Retranslate();
   UpdateCredentialFields();

@@ -67,7 +67,6 @@ TDownloadResult DirectDownload(const QUrl& AUrl, const QString& ATarget, TDownlo
 // ---------------------------------------------------------------------------
 // Checks of the mapping grid (no widgets)
 
-enum TMappingProblem { mpNone, mpBadColumn, mpDuplicate, mpTimeTwice, mpNoTime };
 // Reads the eight column cells (1-based column numbers; empty or "-1": none)
 // into 0-based columns and checks them in the dialog's order: every cell a
 // column of 1 or more or none, no column twice, the time either as timestamp

@@ -1,6 +1,7 @@
 #include "dialogs/ZorvPreviewData.h"
 
 #include "import/ImportDataCore.h"
+#include "import/PreviewFile.h"
 #include "model/ModelStrings.h"
 #include "platform/ui/GridSizing.h"
 
@@ -16,7 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-void TZorvPreviewModel::SetLines(std::shared_ptr<const TTextLines> ALines) {
+void TZorvPreviewModel::SetLines(std::shared_ptr<const TPreviewLines> ALines) {
   beginResetModel();
   FLines = std::move(ALines);
   endResetModel();
@@ -33,10 +34,7 @@ QVariant TZorvPreviewModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
   if (index.column() == 0) return index.row() + 1;
   if (!FLines || index.row() >= FLines->Count()) return QString();
-  const QStringView line = FLines->Line(index.row());
-  // The grid shows a screen's width of a line; laying out all of a line of
-  // ten thousand values would only slow the painting down.
-  return line.left(MaxShownChars).toString();
+  return FLines->Line(index.row());
 }
 
 TFormDataPreview::TFormDataPreview(QWidget* parent) : QDialog(parent) {
@@ -83,7 +81,16 @@ TFormDataPreview::~TFormDataPreview() = default;
 
 void TFormDataPreview::RetranslateUi() {
   setWindowTitle(InterfaceText("Zorv-Daten importieren", "Import Zorv data"));
-  LblPreview->setText(InterfaceText("Vorschau", "Preview"));
+  const TPreviewLines* lines = FModel->Lines();
+  // A large file is shown by its head; the caption says so.
+  if (!lines || lines->Complete())
+    LblPreview->setText(InterfaceText("Vorschau", "Preview"));
+  else if (lines->Count() <= 1)
+    LblPreview->setText(InterfaceText("Vorschau: nur der Anfang der ersten Zeile der Datei",
+                                      "Preview: only the beginning of the file's first line"));
+  else
+    LblPreview->setText(InterfaceText("Vorschau: die ersten %1 Zeilen der Datei", "Preview: the first %1 lines of the file")
+                            .arg(lines->Count()));
   BtnInRows->setText(InterfaceText("Zeilenweise", "In rows"));
   BtnInRows->setDescription(InterfaceText("Jede Zeile entspricht einen Zeitpunkt,\njede Spalte einer Location",
                                           "Each line is one point in time,\neach column one location"));
@@ -113,12 +120,28 @@ void TFormDataPreview::showEvent(QShowEvent* e) {
   }
 }
 
+namespace {
+// The grid shows a screen's width of a line; laying out all of a line of ten
+// thousand values would only slow the painting down, and holding it would
+// cost memory for nothing.
+TPreviewLimits ShownLimits() {
+  TPreviewLimits l;
+  l.MaxLineChars = TZorvPreviewModel::MaxShownChars;
+  return l;
+}
+}  // namespace
+
 void TFormDataPreview::LoadFile(const QString& AFilename) {
-  SetLines(std::make_shared<const TTextLines>(LoadTextFile(AFilename)));
+  SetPreview(std::make_shared<const TPreviewLines>(ReadPreviewFile(AFilename, ShownLimits())));
 }
 
-void TFormDataPreview::SetLines(std::shared_ptr<const TTextLines> ALines) {
+void TFormDataPreview::SetLines(const std::shared_ptr<const TTextLines>& ALines) {
+  SetPreview(ALines ? std::make_shared<const TPreviewLines>(*ALines, ShownLimits()) : nullptr);
+}
+
+void TFormDataPreview::SetPreview(std::shared_ptr<const TPreviewLines> ALines) {
   FModel->SetLines(std::move(ALines));
+  RetranslateUi();
   // The numbers take what the last of them needs, the lines the rest.
   const std::vector<int> widths = ColumnTextWidths(*GridPreview, SizingRows(FModel->rowCount(), 2), 4);
   if (!widths.empty()) GridPreview->setColumnWidth(0, widths[0]);

@@ -11,6 +11,7 @@ class QCheckBox;
 class QCommandLinkButton;
 class QLabel;
 class QTableView;
+class TPreviewLines;
 class TTextLines;
 
 // Column 0 numbers the rows 1, 2, ...; column 1 shows the file's lines. At
@@ -21,13 +22,14 @@ public:
   static constexpr int MinRows = 100;
   static constexpr int MaxShownChars = 2000;
   using QAbstractTableModel::QAbstractTableModel;
-  void SetLines(std::shared_ptr<const TTextLines> ALines);
+  void SetLines(std::shared_ptr<const TPreviewLines> ALines);
+  const TPreviewLines* Lines() const { return FLines.get(); }
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-  std::shared_ptr<const TTextLines> FLines;
+  std::shared_ptr<const TPreviewLines> FLines;
 };
 
 class TFormDataPreview : public QDialog {
@@ -45,9 +47,13 @@ public:
   QCommandLinkButton* BtnCancel;
   QCheckBox* CBoxReplaceT0;
 
-  // Shows the lines of a file. Raises EDwqError when it cannot be read.
+  // Shows the first lines of a file: of a large file only its head, which the
+  // label then says. Raises EDwqError when it cannot be read or is no regular
+  // file.
   void LoadFile(const QString& AFilename);
-  void SetLines(std::shared_ptr<const TTextLines> ALines);
+  void SetPreview(std::shared_ptr<const TPreviewLines> ALines);
+  // The lines of a text, cut as the preview of a file is.
+  void SetLines(const std::shared_ptr<const TTextLines>& ALines);
   TZorvPreviewModel* Model() const { return FModel; }
 
 protected:

@@ -11,13 +11,16 @@
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 
 // ---------------------------------------------------------------------------
 // Mapping entries
@@ -106,16 +109,32 @@ void CopyColumns(const TColumnList& ASource, TColumnList& ADest) {
   }
 }
 
+TMappingProblem CheckMappingColumnNumbers(const std::array<int, ColumnMappingCount>& AColumns, bool ARequireTime) {
+  // The dialog shows a column 1-based, so the largest one it can hold is one
+  // below the largest Int32.
+  for (const int c : AColumns)
+    if (c < -1 || c == std::numeric_limits<int>::max()) return mpBadColumn;
+  for (int i = 0; i < ColumnMappingCount; ++i)
+    for (int j = i + 1; j < ColumnMappingCount; ++j)
+      if (AColumns[static_cast<size_t>(i)] >= 0 && AColumns[static_cast<size_t>(i)] == AColumns[static_cast<size_t>(j)])
+        return mpDuplicate;
+  const bool ts = AColumns[mcTimestamp] >= 0, date = AColumns[mcDate] >= 0, time = AColumns[mcTime] >= 0;
+  if (ts && (date || time)) return mpTimeTwice;
+  if (ARequireTime && !ts && !(date && time)) return mpNoTime;
+  return mpNone;
+}
+
 bool IsValidColumnList(const TColumnList& AList) {
   if (AList.Count() != ColumnMappingCount) return false;
+  std::array<int, ColumnMappingCount> columns{};
   for (int i = 0; i < ColumnMappingCount; ++i) {
     const TImportColumn* c = AList.Item(i);
-    if (c->Column() < -1) return false;
+    columns[static_cast<size_t>(i)] = c->Column();
     const auto* u = dynamic_cast<const TUnitColumn*>(c);
     if ((u != nullptr) != (i >= mcReference)) return false;
     if (u && ConvTypeToFamily(u->DataUnit()) != MappingFamily(i)) return false;
   }
-  return true;
+  return CheckMappingColumnNumbers(columns, false) == mpNone;
 }
 
 QString ColumnMappingFile() { return QDir(SettingsRoot()).filePath(QStringLiteral("Quenlark/dwq_columns.cos")); }
@@ -126,18 +145,17 @@ QString SystemColumnMappingFile() {
   return QDir::cleanPath(machine.absolutePath() + QStringLiteral("/../dwq_columns.cos"));
 }
 
-void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
+void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList) {
   RegisterLoggerImportClasses();
   TColumnList read;
   try {
-    QFile f(AFilename);
-    OpenFileForReading(f);
-    if (f.size() > MaxMappingFileBytes)
-      throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
-    BinReader r(&f);
+    if (ABytes.size() > MaxMappingFileBytes) throw EStreamError(QStringLiteral("No column mapping: too large"));
+    QByteArray bytes = ABytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BinReader r(&buffer);
     read.ReadData(r);
-    if (!IsValidColumnList(read))
-      throw EStreamError(QStringLiteral("\"%1\" holds no valid column mapping").arg(AFilename));
+    if (!IsValidColumnList(read)) throw EStreamError(QStringLiteral("No valid column mapping"));
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -146,18 +164,55 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
   SetColumnNames(AList);
 }
 
-bool LoadColumnMapping(TColumnList& AList) {
+void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
+  QByteArray bytes;
+  try {
+    QFile f(AFilename);
+    OpenRegularFile(f);
+    if (f.size() > MaxMappingFileBytes)
+      throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
+    bytes = f.read(MaxMappingFileBytes + 1);
+    if (f.error() != QFileDevice::NoError)
+      throw EStreamError(QStringLiteral("\"%1\" cannot be read: %2").arg(AFilename, f.errorString()));
+  } catch (const EDwqError&) {
+    FillDefaultColumns(AList);
+    throw;
+  }
+  ReadColumnMapping(bytes, AList);
+}
+
+bool LoadColumnMapping(TColumnList& AList, QString* ADamaged) {
+  if (ADamaged) ADamaged->clear();
+  QStringList damaged;
+  bool read = false;
+  QString used;
   for (const QString& file : {ColumnMappingFile(), SystemColumnMappingFile()}) {
     if (!QFileInfo::exists(file)) continue;
     try {
       LoadColumnMappingFile(file, AList);
-      return true;
+      read = true;
+      used = file;
+      break;
     } catch (const EDwqError&) {
-      // A damaged file counts as none.
+      // The file is left alone: the user may want to look at it or mend it.
+      damaged << QDir::toNativeSeparators(file);
     }
   }
-  FillDefaultColumns(AList);
-  return false;
+  if (!read) FillDefaultColumns(AList);
+  if (ADamaged && !damaged.isEmpty()) {
+    const QString files = QStringLiteral("\"%1\"").arg(damaged.join(QStringLiteral("\", \"")));
+    *ADamaged = read ? InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gilt die Spaltenzuordnung aus \"%2\". "
+                                     "Die beschädigte Datei bleibt, wie sie ist.",
+                                     "The column mapping %1 is damaged; the column mapping of \"%2\" is used. The "
+                                     "damaged file stays as it is.")
+                           .arg(files, QDir::toNativeSeparators(used))
+                     : InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gelten die Voreinstellungen (keine "
+                                     "Spalten zugeordnet). Die Datei selbst bleibt, wie sie ist.",
+                                     "The column mapping %1 is damaged; the defaults are used (no columns mapped). "
+                                     "The file itself stays as it is.")
+                           .arg(files);
+  }
+  return read;
 }
 
 bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename, QString* AError) {
@@ -227,22 +282,48 @@ bool ParseLoggerDate(QStringView S, TMSecs& AMSecs) {
   return TryParseDate(S, p, AMSecs);
 }
 
-constexpr int64_t OleEpochJulianDay = 2415019;  // 1899-12-30
 constexpr int64_t MSecsOfDay = 86400000;
+constexpr int64_t OleEpochToUnixMSecs = 25569 * MSecsOfDay;  // 1899-12-30 to 1970-01-01
+
+// The local offset from UTC at a moment, in milliseconds.
+int64_t LocalOffsetAt(int64_t AUtc) {
+  return int64_t(QDateTime::fromMSecsSinceEpoch(AUtc, Qt::LocalTime).offsetFromUtc()) * 1000;
+}
+
+// The moment of a local wall-clock time (milliseconds since 1970 as if it were
+// UTC) read from a logger whose clock runs forward; APrevious is the moment of
+// the line above (INT64_MIN for none). Clock changes lie months apart, so the
+// offsets half a day before and after are those on either side of any change
+// near the time.
+int64_t LoggerMoment(int64_t AWall, int64_t APrevious) {
+  const int64_t before = LocalOffsetAt(AWall - MSecsOfDay / 2), after = LocalOffsetAt(AWall + MSecsOfDay / 2);
+  const int64_t early = AWall - before;
+  if (before == after) return early;
+  const int64_t late = AWall - after;
+  const bool earlyExists = LocalOffsetAt(early) == before, lateExists = LocalOffsetAt(late) == after;
+  if (earlyExists && lateExists)  // the repeated hour: summer time first, then winter time
+    return early >= APrevious ? early : late;
+  if (lateExists) return late;
+  return early;  // the wall time exists with the offset before the change (or the skipped hour)
+}
+
 // Timestamps beyond this many seconds from 1970 (about year 9999) are no dates.
 constexpr double MaxTimestampSecs = 2.5e11;
 
 }  // namespace
+
+bool CrossesClockChange(const std::vector<int64_t>& AUtc) {
+  if (AUtc.empty()) return false;
+  const int64_t first = LocalOffsetAt(AUtc.front());
+  return std::any_of(AUtc.begin() + 1, AUtc.end(), [first](int64_t t) { return LocalOffsetAt(t) != first; });
+}
 
 int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, int StartRow, int ColTimestamp,
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
   if (!Dest || Separators.isEmpty()) return 0;
   QFile f(AFilename);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2",
-                                  "The file \"%1\" cannot be read: %2")
-                        .arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  OpenRegularFile(f);
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(InterfaceText("Die Datei \"%1\" ist zu groß für eine Loggerdatei.",
                                   "The file \"%1\" is too large for a logger file.")
@@ -338,9 +419,7 @@ int TBaseLoggerImport::ImportBytes(const QByteArray& ABytes, bool UseTimestamp, 
                             .arg(d.toString(), t.toString()));
       const TMSecs wall = date + time;
       local = MSecsToOle(wall);
-      const QDateTime dt(QDate::fromJulianDay(OleEpochJulianDay + date / MSecsOfDay),
-                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(time)));
-      ms = dt.toMSecsSinceEpoch();
+      ms = LoggerMoment(wall - OleEpochToUnixMSecs, utc.empty() ? INT64_MIN : utc.back());
     }
     utc.push_back(ms);
     values.push_back(local);

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -76,25 +77,44 @@ void SetColumnNames(TColumnList& AList);
 TConvType ColumnUnit(const TColumnList& AList, int AIndex);
 // Makes ADest an entry-by-entry copy of ASource.
 void CopyColumns(const TColumnList& ASource, TColumnList& ADest);
+
+// What the setup dialog refuses in a mapping, in the order it checks.
+enum TMappingProblem { mpNone, mpBadColumn, mpDuplicate, mpTimeTwice, mpNoTime };
+// The dialog's checks of the eight 0-based columns (-1: none): every column
+// -1 or one that the dialog can show (1-based, an Int32), no column twice,
+// the timestamp not together with a date or a time and, with ARequireTime, a
+// timestamp or both date and time.
+TMappingProblem CheckMappingColumnNumbers(const std::array<int, ColumnMappingCount>& AColumns, bool ARequireTime);
 // True when the list has the eight entries of the right kinds, units of the
-// right families and columns of -1 or more.
+// right families and columns that pass the dialog's checks (a mapping without
+// a time column counts as valid: it is not set up yet).
 bool IsValidColumnList(const TColumnList& AList);
 
 // The mapping file "dwq_columns.cos" in the user's configuration folder, and
 // the copy installed for all users that is read when the user has none.
 QString ColumnMappingFile();
 QString SystemColumnMappingFile();
-// Reads a mapping file into AList (replacing its entries): owns byte, Int32
-// count, one object record per entry. Raises EDwqError when the file cannot be
-// read or does not hold a valid mapping; AList then holds the defaults.
+// Reads the bytes of a mapping file into AList (replacing its entries): owns
+// byte, Int32 count, one object record per entry. Raises EDwqError when they
+// do not hold a valid mapping; AList then holds the defaults.
+void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList);
+// The same for a file; also raises EDwqError when it cannot be read or is no
+// regular file.
 void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList);
 // The user's mapping, else the system copy, else the defaults; the names are
-// set in every case. False when the defaults had to be used.
-bool LoadColumnMapping(TColumnList& AList);
+// set in every case. False when the defaults had to be used. ADamaged, when
+// given, receives a message for the user when a mapping file was there but
+// damaged (empty otherwise): it names the file and what is used instead. The
+// damaged file is left as it is.
+bool LoadColumnMapping(TColumnList& AList, QString* ADamaged = nullptr);
 // Writes the mapping (through a temporary file) to the user's mapping file;
 // false when it could not be written, with the reason in AError (may be null).
 bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile(),
                        QString* AError = nullptr);
+
+// True when the moments (milliseconds since 1970 UTC) do not all have the same
+// local offset from UTC: the file spans a change of daylight-saving time.
+bool CrossesClockChange(const std::vector<int64_t>& AUtc);
 
 // A logger file that is larger than this is refused before it is read.
 inline constexpr qint64 MaxLoggerFileBytes = 256LL * 1024 * 1024;
@@ -112,6 +132,10 @@ public:
   //  - Otherwise ColDate holds a date ("2024-10-17", "17.10.2024" or
   //    "17/10/2024") and ColTime a time of day ("18:00", "18:00:36" or
   //    "18:00:36.5") in local time; a line without either field is skipped.
+  //    A logger clock runs forward: in the hour that the autumn change
+  //    repeats, a time is read with the summer offset unless that would put
+  //    it before the line above, and then with the winter offset; a time that
+  //    the spring change skips is read with the offset before the change.
   // Blank lines are skipped too. Dest receives one row per line read: column 0
   // the local date-time (day number), column j + 1 the value of DataCols[j],
   // NaN where the line has no such field or it does not read as a number with a

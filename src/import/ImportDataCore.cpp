@@ -1,5 +1,6 @@
 #include "import/ImportDataCore.h"
 
+#include "model/ModelStrings.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -45,10 +47,21 @@ QStringList SplitBlockFileLines(const QString& AText) {
   return out;
 }
 
+void OpenRegularFile(QFile& AFile) {
+  const QString name = QDir::toNativeSeparators(AFile.fileName());
+  const QFileInfo info(AFile.fileName());
+  if (info.exists() && !info.isFile())
+    throw EDwqError(InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
+                                  "\"%1\" is no regular file and cannot be read.")
+                        .arg(name));
+  if (!AFile.open(QIODevice::ReadOnly))
+    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+                        .arg(name, AFile.errorString()));
+}
+
 QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EDwqError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+  OpenRegularFile(f);
   // Decoded straight from the mapped file where the system allows it: the
   // bytes need not be copied first.
   if (f.size() > 0)

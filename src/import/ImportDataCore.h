@@ -13,6 +13,7 @@
 #include "platform/core/DateUtils.h"
 
 #include <QAbstractTableModel>
+#include <QFile>
 #include <QLocale>
 #include <QMap>
 #include <QStringList>
@@ -38,6 +39,10 @@ QStringList SplitBlockFileLines(const QString& AText);
 // be read raises EDwqError.
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
+// Opens AFile for reading when it names a regular file (or a link to one); a
+// device, a pipe or a folder raises EDwqError before it is opened, so that
+// reading it can neither run without end nor wait for a writer.
+void OpenRegularFile(QFile& AFile);
 
 // The lines of a text kept as views into the one decoded text, so that a file
 // of a million lines costs no string per line. Immutable; shared by the

@@ -338,7 +338,19 @@ TZorvFileData TZorvDataToMtx::Parse(const QByteArray& ABytes, bool DataInRows, c
     }
   }
   if (!anyText) Refuse(Msg(MsgFileEmpty));
-  if (!hasHeader || dataLines == 0)
+  // A file too short for the header names the lines it has, not a line 3 it lacks.
+  if (!hasHeader)
+    Refuse(lines.Number() == 1
+               ? InterfaceText("Die Datei enthält keine Messwerte: sie hat nur eine Zeile, die Kopfzeile einer "
+                               "Tiefenprofil-Datei ist aber Zeile 3 und die Messwerte folgen ihr.",
+                               "The file holds no measurements: it has only one line, but the header of a "
+                               "depth-profile file is line 3 and the measurements follow it.")
+               : InterfaceText("Die Datei enthält keine Messwerte: sie hat nur %1 Zeilen, die Kopfzeile einer "
+                               "Tiefenprofil-Datei ist aber Zeile 3 und die Messwerte folgen ihr.",
+                               "The file holds no measurements: it has only %1 lines, but the header of a "
+                               "depth-profile file is line 3 and the measurements follow it.")
+                     .arg(lines.Number()));
+  if (dataLines == 0)
     Refuse(InterfaceText("Die Datei enthält keine Messwerte: auf die Kopfzeile (Zeile 3) folgt keine Datenzeile.",
                          "The file holds no measurements: no data line follows the header (line 3)."));
   const std::vector<TSpan> headerFields = HeaderFields(header);

@@ -117,7 +117,7 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
   return out;
 }
 
-bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog) {
+bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog, QString* AStatus) {
   if (!ThermalResponseTest(ATest) || !ATest->Temperature || !ATest->Flow || !ATest->HeatPower || !ATest->Ref1) return false;
   const TColumnList& columns = ADialog.Columns();
   const bool useTimestamp = columns.Item(mcTimestamp)->Column() >= 0;
@@ -179,5 +179,15 @@ bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog) {
                                            "The logger file holds no values for %1. These series are now empty."))
             .arg(empty.join(QStringLiteral(", "))),
         mtWarning, mbOK);
+  if (AStatus) {
+    *AStatus = InterfaceText("Loggerdatei importiert: %1 Zeilen.", "Logger file imported: %1 lines.").arg(m.Rows());
+    // Elapsed times are counted in UTC, so they run on; the local times of the
+    // lines jump, which the user should not take for a fault of the file.
+    if (CrossesClockChange(utc))
+      *AStatus += QLatin1Char(' ') + InterfaceText("Die Datei reicht über eine Zeitumstellung; die Versuchszeiten "
+                                                   "laufen ohne Sprung weiter.",
+                                                   "The file spans a clock change; the test times run on without "
+                                                   "a jump.");
+  }
   return true;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QDialog;
+class QString;
 class QWidget;
 class TDWQ;
 class TFormSetupRemote;
@@ -49,5 +50,7 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
 // user. The test changes as a whole: its start and every mapped series, one
 // for which the file held no value becoming empty (the user is told which).
 // True when the test was changed (the caller marks the project changed and
-// shows the data afresh).
-bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog);
+// shows the data afresh). AStatus, when given, then receives the status line
+// of the import: how many lines were read, and that the file spans a change
+// of daylight-saving time when it does.
+bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog, QString* AStatus = nullptr);

@@ -211,10 +211,12 @@ void TFormMain::BuildActions() {
   // (placed when those are built).
   FileReadRemoteData = action(nullptr, QKeySequence(), QStyle::SP_ArrowDown, [this] {
     TDWQ* test = Project() ? ThermalResponseTest(Project()->ActiveTest) : nullptr;
-    if (!test || !FileReadRemoteDataExecute(test, *RemoteSetupDialog(this))) return;
+    QString status;
+    if (!test || !FileReadRemoteDataExecute(test, *RemoteSetupDialog(this), &status)) return;
     SetChanged();
     SetTestControls();
     PageRefreshExecute();
+    statusBar()->showMessage(status);
   });
   FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase,
                            [this] { FileRemoteSetupExecute(*RemoteSetupDialog(this)); });

@@ -262,3 +262,23 @@ TEST_F(RemoteSetupDialog, TheTestButtonDownloadsWithTheEditsAndSaysHowItWent) {
   EXPECT_TRUE(options.UserName.isEmpty());
   EXPECT_TRUE(options.Password.isEmpty());
 }
+
+// A mapping file that the dialog itself would refuse (here a timestamp
+// together with a date) is damaged: the dialog says so once, when it is made,
+// shows the defaults and leaves the file as it was.
+TEST_F(RemoteSetupDialog, ADamagedMappingFileIsReportedAndLeftAsItWas) {
+  TColumnList saved;
+  FillDefaultColumns(saved);
+  saved.Item(mcTimestamp)->SetColumn(0);
+  saved.Item(mcDate)->SetColumn(1);
+  ASSERT_TRUE(SaveColumnMapping(saved));
+  const QByteArray bytes = MappingBytes();
+
+  TFormSetupRemote d;
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtWarning);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(QString::fromUtf8("Die Spaltenzuordnung \"")));
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QString::fromUtf8("ist beschädigt; es gelten die Voreinstellungen")));
+  for (int row = 0; row < ColumnMappingCount; ++row) EXPECT_EQ(Cell(d, row, 1), QString()) << row;
+  EXPECT_EQ(MappingBytes(), bytes);
+}

@@ -2,13 +2,16 @@
 // file's lines and what its buttons answer.
 #include "import/ImportDataCore.h"
 #include "dialogs/ZorvPreviewData.h"
+#include "import/PreviewFile.h"
 #include "support/TestUtil.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QLabel>
+#include <QFile>
 #include <QStyle>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -80,6 +83,44 @@ TEST(ZorvPreview, AVeryLongLineShowsItsBeginning) {
   TFormDataPreview dlg;
   dlg.SetLines(std::make_shared<const TTextLines>(QStringList{QString(50000, u'7')}));
   EXPECT_EQ(dlg.GridPreview->model()->index(0, 1).data().toString().size(), TZorvPreviewModel::MaxShownChars);
+}
+
+// The window holds what its grid shows of a large file, and says that it shows
+// only the file's first lines.
+TEST(ZorvPreview, ALargeFileShowsItsHeadAndSaysSo) {
+  TLanguageGuard g(LanguageGerman);
+  QTemporaryDir dir;
+  const QString oneLine = dir.filePath(QStringLiteral("one-line.txt")), manyLines = dir.filePath(QStringLiteral("lines.txt"));
+  {
+    QFile f(oneLine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray chunk = QByteArray("\t21.25").repeated(150000);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(f.write(chunk), chunk.size());
+    QFile g2(manyLines);
+    ASSERT_TRUE(g2.open(QIODevice::WriteOnly));
+    for (int i = 1; i <= 30000; ++i) g2.write(QByteArray::number(i) + "\tx\n");
+  }
+  TFormDataPreview dlg;
+  dlg.LoadFile(oneLine);
+  const TPreviewLines* held = dlg.Model()->Lines();
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->Count(), 1);
+  EXPECT_EQ(held->HeldChars(), TZorvPreviewModel::MaxShownChars);
+  EXPECT_EQ(dlg.GridPreview->model()->rowCount(), TZorvPreviewModel::MinRows);
+  EXPECT_EQ(dlg.LblPreview->text(), "Vorschau: nur der Anfang der ersten Zeile der Datei");
+
+  dlg.LoadFile(manyLines);
+  EXPECT_EQ(dlg.GridPreview->model()->rowCount(), TPreviewLimits().MaxLines);
+  EXPECT_EQ(dlg.GridPreview->model()->index(TPreviewLimits().MaxLines - 1, 1).data().toString(),
+            QStringLiteral("%1\tx").arg(TPreviewLimits().MaxLines));
+  SetLanguage(LanguageEnglish);
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(&dlg, &change);
+  EXPECT_EQ(dlg.LblPreview->text(), QStringLiteral("Preview: the first %1 lines of the file").arg(TPreviewLimits().MaxLines));
+
+  // A small file is shown whole, under the plain caption.
+  dlg.SetLines(Lines(20));
+  EXPECT_EQ(dlg.LblPreview->text(), "Preview");
 }
 
 TEST(ZorvPreview, ButtonsAnswerTheLayoutAndEscapeCancels) {

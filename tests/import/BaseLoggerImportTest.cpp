@@ -3,15 +3,18 @@
 #include "import/BaseLoggerImport.h"
 #include "support/ImportTestUtil.h"
 #include "platform/core/DateUtils.h"
+#include "platform/core/Errors.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -130,6 +133,49 @@ TEST(BaseLoggerImport, DateAndTimeColumnsAreLocalWallClockTimes) {
   EXPECT_DOUBLE_EQ(r.M(2, 1), 7);
 }
 
+// A logger on local time across a clock change: its clock runs forward, so
+// the hour that the autumn change repeats counts once in summer time and then
+// in winter time, and a time that the spring change skips is read with the
+// offset before the change (a clock that was not put forward yet).
+TEST(BaseLoggerImport, DateAndTimeAcrossAClockChangeRunForward) {
+  const struct {
+    const char* Name;
+    std::vector<const char*> Times;
+    QDateTime FirstUtc;
+    std::vector<int> Minutes;  // elapsed since the first row
+    bool Crosses;
+  } cases[] = {
+      {"autumn, the hour repeated", {"01:30", "02:00", "02:30", "02:00", "02:30", "03:00"},
+       QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC), {0, 30, 60, 90, 120, 150}, true},
+      {"autumn, one row in the repeated hour", {"01:30", "02:30", "03:30"},
+       QDateTime(QDate(2024, 10, 26), QTime(23, 30), Qt::UTC), {0, 60, 180}, true},
+      {"autumn, the second pass only", {"03:00", "03:30"},
+       QDateTime(QDate(2024, 10, 27), QTime(2, 0), Qt::UTC), {0, 30}, false},
+      {"spring, a clock not yet put forward", {"01:30", "02:00", "02:30", "03:30"},
+       QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC), {0, 30, 60, 60}, true},
+      {"spring, a clock put forward", {"01:30", "03:00", "03:30"},
+       QDateTime(QDate(2024, 3, 31), QTime(0, 30), Qt::UTC), {0, 30, 60}, true},
+      {"a day without a change", {"01:30", "02:00", "02:30"},
+       QDateTime(QDate(2024, 7, 14), QTime(23, 30), Qt::UTC), {0, 30, 60}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QDate day = c.FirstUtc.toLocalTime().date();
+    QByteArray text = "Datum\tZeit\tT\n";
+    for (const char* t : c.Times) text += day.toString(Qt::ISODate).toLatin1() + "\t" + t + "\t20\n";
+    TRead r;
+    ASSERT_EQ(TBaseLoggerImport::ImportBytes(text, false, 2, -1, 0, 1, {2}, QStringLiteral("\t"), &r.M, &r.Utc),
+              static_cast<int>(c.Times.size()));
+    EXPECT_EQ(r.Utc[0], c.FirstUtc.toMSecsSinceEpoch());
+    for (size_t i = 0; i < c.Times.size(); ++i) {
+      EXPECT_EQ((r.Utc[i] - r.Utc[0]) / 60000, c.Minutes[i]) << "row " << i;
+      // The local column keeps the wall clock of the file.
+      EXPECT_EQ(Local(r, static_cast<int>(i)).time(), QTime::fromString(QString::fromLatin1(c.Times[i]), u"HH:mm"));
+    }
+    EXPECT_EQ(CrossesClockChange(r.Utc), c.Crosses);
+  }
+}
+
 TEST(BaseLoggerImport, BadFilesGiveAClearErrorAndLeaveTheResultAlone) {
   struct TCase {
     const char* Name;
@@ -143,7 +189,7 @@ TEST(BaseLoggerImport, BadFilesGiveAClearErrorAndLeaveTheResultAlone) {
       {"header only", "Station\nts\tT\n", true, "no data"},
       {"header and blank lines", "Station\nts\tT\n\n\n", true, "no data"},
       {"binary", QByteArray("\x01\x02\x00\x03\x04\x05" "ab\ncd\nef\n", 15), true, "not a text file"},
-      {"UTF-16 with byte-order mark", QByteArray("\xFF\xFEh\0\n\0h\0\n\0001\0\t\0002\0\n\0", 20), true, "UTF-16"},
+      {"UTF-16 with byte-order mark", QByteArray("\xFF\xFEh\0\n\0h\0\n\0001\0\t\0002\0\n\0", 18), true, "UTF-16"},
       {"cut last line", "h\nh\n60\t1.5\t2\n120\t1.6\t2\n180\t1.", true, "Line 5"},
       {"timestamp that does not read", "h\nh\n60\t1\n12:00\t2\n", true, "Line 4"},
       {"timestamp out of range", "h\nh\n1e300\t1\n", true, "Line 3"},
@@ -370,6 +416,84 @@ TEST(ColumnMapping, DamagedFilesGiveTheDefaults) {
     for (int i = 0; i < ColumnMappingCount; ++i) EXPECT_EQ(l.Item(i)->Column(), -1);
     EXPECT_FALSE(l.Item(0)->Name().isEmpty());
   }
+}
+
+// A mapping file is held to the setup dialog's own checks: what the dialog
+// would refuse is a damaged file. The user is told, the defaults are used and
+// the file is left as it was.
+TEST(ColumnMapping, AMappingTheDialogWouldRefuseIsReportedAsDamaged) {
+  TLanguageGuard english(LanguageEnglish);
+  const int big = std::numeric_limits<int>::max();
+  const struct {
+    const char* Name;
+    std::vector<int> Columns;
+    bool Valid;
+  } cases[] = {
+      {"timestamp and values", {0, -1, -1, 1, 2, 3, 4, 5}, true},
+      {"date and time", {-1, 0, 1, -1, 2, 3, -1, -1}, true},
+      {"nothing mapped yet", {-1, -1, -1, -1, -1, -1, -1, -1}, true},
+      {"the largest column the dialog shows", {big - 1, -1, -1, -1, -1, -1, -1, -1}, true},
+      {"a column beyond what the dialog shows", {big, -1, -1, -1, -1, -1, -1, -1}, false},
+      {"a column twice", {0, -1, -1, 1, 2, 2, -1, -1}, false},
+      {"the timestamp twice", {0, -1, -1, 0, -1, -1, -1, -1}, false},
+      {"a timestamp and a date", {0, 1, -1, -1, -1, -1, -1, -1}, false},
+      {"a timestamp and a time", {0, -1, 1, -1, -1, -1, -1, -1}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMappingFiles clean;
+    TColumnList l;
+    FillDefaultColumns(l);
+    for (int i = 0; i < ColumnMappingCount; ++i) l.Item(i)->SetColumn(c.Columns[static_cast<size_t>(i)]);
+    ASSERT_TRUE(SaveColumnMapping(l));
+    QFile f(ColumnMappingFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    f.close();
+
+    TColumnList back;
+    QString damaged;
+    EXPECT_EQ(LoadColumnMapping(back, &damaged), c.Valid);
+    for (int i = 0; i < ColumnMappingCount; ++i)
+      EXPECT_EQ(back.Item(i)->Column(), c.Valid ? c.Columns[static_cast<size_t>(i)] : -1) << i;
+    if (c.Valid) {
+      EXPECT_TRUE(damaged.isEmpty());
+    } else {
+      EXPECT_EQ(damaged, QStringLiteral("The column mapping \"%1\" is damaged; the defaults are used (no columns "
+                                        "mapped). The file itself stays as it is.")
+                             .arg(QDir::toNativeSeparators(ColumnMappingFile())));
+      EXPECT_THROW(ReadColumnMapping(bytes, back), EDwqError);
+    }
+    // Reading never writes.
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bytes);
+  }
+}
+
+TEST(ColumnMapping, ADamagedUserFileGivesWayToTheSystemCopyAndSaysSo) {
+  TLanguageGuard german(LanguageGerman);
+  TMappingFiles clean;
+  TColumnList l;
+  FillDefaultColumns(l);
+  SetColumns(l, {4});
+  ASSERT_TRUE(SaveColumnMapping(l, SystemColumnMappingFile()));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(ColumnMappingFile()).absolutePath()));
+  QFile f(ColumnMappingFile());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("damaged");
+  f.close();
+  TColumnList back;
+  QString damaged;
+  EXPECT_TRUE(LoadColumnMapping(back, &damaged));
+  EXPECT_EQ(back.Item(mcTimestamp)->Column(), 4);
+  EXPECT_EQ(damaged, QString::fromUtf8("Die Spaltenzuordnung \"%1\" ist beschädigt; es gilt die Spaltenzuordnung "
+                                       "aus \"%2\". Die beschädigte Datei bleibt, wie sie ist.")
+                         .arg(QDir::toNativeSeparators(ColumnMappingFile()),
+                              QDir::toNativeSeparators(SystemColumnMappingFile())));
+  // No file at all is no damage.
+  TMappingFiles::Remove();
+  EXPECT_FALSE(LoadColumnMapping(back, &damaged));
+  EXPECT_TRUE(damaged.isEmpty());
 }
 
 TEST(ColumnMapping, ASaveThatFailsKeepsTheOldFile) {

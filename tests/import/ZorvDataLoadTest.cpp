@@ -226,7 +226,16 @@ TEST(ZorvDataLoad, FilesWithoutDataAreRefusedClearly) {
        "The file holds no measurements: no data line follows the header (line 3)."},
       {"blank data lines", "a\nb\n\t\t1\t2\n\n \n", false,
        "The file holds no measurements: no data line follows the header (line 3)."},
-      {"two lines", "a\nb\n", true, "The file holds no measurements: no data line follows the header (line 3)."},
+      // A file shorter than the head lines names the lines it has.
+      {"one line", "1\t2024-10-17 08:00\t12.5\t12.6\n", true,
+       "The file holds no measurements: it has only one line, but the header of a depth-profile file is line 3 "
+       "and the measurements follow it."},
+      {"one line without its end", "x\ty\t1\t2", false,
+       "The file holds no measurements: it has only one line, but the header of a depth-profile file is line 3 "
+       "and the measurements follow it."},
+      {"two lines", "a\nb\n", true,
+       "The file holds no measurements: it has only 2 lines, but the header of a depth-profile file is line 3 and "
+       "the measurements follow it."},
       {"no location", "a\nb\n\t\t\t\n1\t2024-10-17 08:00\t1\n", true, "The header (line 3) names no location."},
       {"no time", "a\nb\nx\n1\t1\t1\n", false, "The header (line 3) names no point in time."},
       {"binary", QByteArray("a\nb\n\t\t1\n1\t2024-10-17 08:00\t\0\0\x01", 30), true, "The file is no text file."},

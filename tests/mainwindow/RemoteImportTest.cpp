@@ -256,6 +256,40 @@ TEST_F(RemoteImport, DateAndTimeColumnsAreLocalTimes) {
   EXPECT_DOUBLE_EQ(Test.HeatPower->X(1), 60);
 }
 
+TEST_F(RemoteImport, TheStatusLineSaysWhenTheFileSpansAClockChange) {
+  const struct {
+    const char* Name;
+    QByteArray File;
+    bool Dated;        // date and time columns, else the timestamp
+    double SecondRow;  // minutes from the first line to the second
+    const char* Status;
+  } cases[] = {
+      {"timestamps across the spring change", SpringFile(), false, 60,
+       "Loggerdatei importiert: 4 Zeilen. Die Datei reicht über eine Zeitumstellung; die Versuchszeiten laufen "
+       "ohne Sprung weiter."},
+      // In the repeated hour the second line is read in winter time: 40 minutes on, not back.
+      {"wall-clock times in the repeated autumn hour",
+       "h\nh\n27.10.2024\t02:30:00\t20\n27.10.2024\t02:10:00\t21\n", true, 40,
+       "Loggerdatei importiert: 2 Zeilen. Die Datei reicht über eine Zeitumstellung; die Versuchszeiten laufen "
+       "ohne Sprung weiter."},
+      {"a summer night", "h\nh\n14.07.2024\t02:30:00\t20\n14.07.2024\t03:30:00\t21\n", true, 60,
+       "Loggerdatei importiert: 2 Zeilen."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Served = c.File;
+    if (c.Dated)
+      Map({"", "1", "2", "", "", "", "", "3"});
+    else
+      Map({"1", "", "", "2", "3", "4", "5", "6"});
+    QString status;
+    ASSERT_TRUE(FileReadRemoteDataExecute(&Test, *Dialog, &status));
+    EXPECT_EQ(status, QString::fromUtf8(c.Status));
+    ASSERT_GE(Test.HeatPower->Count(), 2);
+    EXPECT_DOUBLE_EQ(Test.HeatPower->X(1), c.SecondRow);
+  }
+}
+
 TEST_F(RemoteImport, AFailedCancelledOrUnreadableImportLeavesTheTestAsItWas) {
   Map({"1", "", "", "2", "3", "4", "5", "6"});
   struct TCase {

@@ -1,0 +1,117 @@
+// The head of a file as the depth-profile preview reads it, and the readers'
+// refusal of files that are no regular files.
+#include "import/BaseLoggerImport.h"
+#include "import/ImportDataCore.h"
+#include "import/PreviewFile.h"
+#include "import/ZorvDataLoad.h"
+#include "platform/core/Errors.h"
+#include "support/TestUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+QString WriteTemp(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+  EXPECT_EQ(f.write(bytes), bytes.size());
+  return path;
+}
+
+QByteArray NumberedLines(int n) {
+  QByteArray b;
+  for (int i = 1; i <= n; ++i) b += QByteArray::number(i) + "\tline\n";
+  return b;
+}
+
+TEST(PreviewFile, HoldsTheHeadOfAFileAndSaysWhenItGoesOn) {
+  TPreviewLimits small;
+  small.MaxLines = 50;
+  small.MaxLineChars = 10;
+  small.MaxBytes = 1000;
+  const struct {
+    const char* Name;
+    QByteArray File;
+    int Lines;
+    bool Complete;
+    const char* First;
+  } cases[] = {
+      {"a short file whole", NumberedLines(20), 20, true, "1\tline"},
+      {"no more lines than the limit", NumberedLines(120), 50, false, "1\tline"},
+      {"no more bytes than the limit", QByteArray(2000, 'x') + "\n", 1, false, "xxxxxxxxxx"},
+      {"long lines cut", "0123456789abcdef\r\nshort\r\n", 2, true, "0123456789"},
+      // A head cut inside a two-byte character keeps the text UTF-8.
+      {"one line of UTF-8 cut in a character", "x" + QString(700, QChar(0xE4)).toUtf8(), 1, false,
+       "x\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4"},
+      {"a line cut by the head is left out", QByteArray("a\tb\n") + QByteArray(2000, 'y'), 1, false, "a\tb"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TPreviewLines p = ReadPreviewFile(WriteTemp(dir, QStringLiteral("f.txt"), c.File), small);
+    ASSERT_EQ(p.Count(), c.Lines);
+    EXPECT_EQ(p.Complete(), c.Complete);
+    EXPECT_EQ(p.Line(0), QString::fromUtf8(c.First));
+    EXPECT_LE(p.HeldChars(), qint64(c.Lines) * small.MaxLineChars);
+  }
+}
+
+// A one-line file far larger than the preview: what is held is one line's
+// shown part, not the file.
+TEST(PreviewFile, AHugeOneLineFileHoldsOnlyWhatIsShown) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("one-line.txt"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray chunk = QByteArray("\t12.5").repeated(200000);  // 1 MB
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(f.write(chunk), chunk.size());
+  }
+  const TPreviewLimits limits;
+  const TPreviewLines p = ReadPreviewFile(path, limits);
+  ASSERT_EQ(p.Count(), 1);
+  EXPECT_FALSE(p.Complete());
+  EXPECT_EQ(p.HeldChars(), limits.MaxLineChars);
+  EXPECT_TRUE(p.Line(0).startsWith(QStringLiteral("\t12.5\t12.5")));
+}
+
+// Every reader of a chosen file refuses what is no regular file before it
+// reads from it: /dev/zero never ends, and a named pipe waits for a writer.
+TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString specials[] = {QStringLiteral("/dev/zero"), fifo, dir.path()};
+  const struct {
+    const char* Name;
+    std::function<void(const QString&)> Read;
+  } readers[] = {
+      {"preview", [](const QString& f) { ReadPreviewFile(f); }},
+      {"wizard", [](const QString& f) { LoadTextFile(f); }},
+      {"logger", [](const QString& f) {
+         TMtx m;
+         TBaseLoggerImport::ImportFile(f, true, 1, 0, -1, -1, {1}, QStringLiteral("\t"), &m);
+       }},
+  };
+  TLanguageGuard g(LanguageEnglish);
+  for (const auto& r : readers)
+    for (const QString& s : specials) {
+      SCOPED_TRACE(std::string(r.Name) + " " + s.toStdString());
+      try {
+        r.Read(s);
+        ADD_FAILURE() << "read";
+      } catch (const EDwqError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("\"%1\" is no regular file and cannot be read.")
+                                   .arg(QDir::toNativeSeparators(s)));
+      }
+    }
+}
+
+}  // namespace
