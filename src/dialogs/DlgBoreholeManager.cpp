@@ -154,9 +154,12 @@ int TBoreholeManager::RowGroup(const QTreeWidgetItem* ARow) const {
 namespace {
 QString PlainNumber(double v) { return IsNaN(v) ? QString() : QString::number(v, 'g', 15); }
 
+QString NoteCaption() { return InterfaceText("DWQ Hinweis", "DWQ note"); }
+
 void NoSelectionMessage() {
-  Prompts().MessageDlg(QStringLiteral("Keine Sonde ausgewählt\n\nKlicken Sie auf eine Sonde in der Liste."), mtError,
-                       mbOK, QStringLiteral("DWQ Hinweis"));
+  Prompts().MessageDlg(InterfaceText("Keine Sonde ausgewählt\n\nKlicken Sie auf eine Sonde in der Liste.",
+                                     "No borehole selected\n\nClick a borehole in the list."),
+                       mtError, mbOK, NoteCaption());
 }
 
 QTreeWidgetItem* AddBoreholeToListview(TProject& P, TBoreholeManager& M, TBorehole* B) {
@@ -190,10 +193,12 @@ bool EditProjectBoreholes(TProject& P, TBoreholeManager& M, const std::function<
     if (!row) return NoSelectionMessage();
     TBorehole* b = TBoreholeManager::RowBorehole(row);
     if (P.WellIsUsed(b)) {
-      Prompts().MessageDlg(QStringLiteral("Löschen der Sonde nicht möglich\n\nDie Sonde wird in einem Versuch "
-                                          "verwendet. Löschen Sie den entsprechenden Versuch oder wählen dort eine "
-                                          "andere Sonde aus."),
-                           mtError, mbOK, QStringLiteral("DWQ Hinweis"));
+      Prompts().MessageDlg(InterfaceText("Löschen der Sonde nicht möglich\n\nDie Sonde wird in einem Versuch "
+                                         "verwendet. Löschen Sie den entsprechenden Versuch oder wählen dort eine "
+                                         "andere Sonde aus.",
+                                         "The borehole cannot be deleted\n\nThe borehole is used in a test. Delete "
+                                         "that test or choose another borehole there."),
+                           mtError, mbOK, NoteCaption());
       return;
     }
     delete row;

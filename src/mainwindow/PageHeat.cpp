@@ -116,6 +116,8 @@ void TPageHeat::UpdateHeatRateLabel() {
   }
   LblHeatInjectionRate->setText(caption);
   if (StatusList)
-    StatusList->Add(b ? QStringLiteral("[Fehler] Die Sondenlänge ist nicht angegeben")
-                      : QStringLiteral("[Fehler] Es wurde keine Bohrung ausgewählt"));
+    StatusList->Add(b ? InterfaceText("[Fehler] Die Sondenlänge ist nicht angegeben",
+                                      "[Error] The borehole length is not given")
+                      : InterfaceText("[Fehler] Es wurde keine Bohrung ausgewählt",
+                                      "[Error] No borehole has been selected"));
 }

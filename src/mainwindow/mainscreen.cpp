@@ -1081,7 +1081,11 @@ bool TFormMain::FileSaveExecute() {
 bool TFormMain::FileSaveAsExecute() {
   if (!Project()) return true;
   QString f;
-  const QString suggested = Filename.isEmpty() ? QDir(WorkDir).filePath(NoName() + QStringLiteral(".DWQ")) : Filename;
+  // Without a working folder the bare name lets the dialog start in its own
+  // folder; QDir("") would prefix it with "./".
+  const QString untitled = NoName() + QStringLiteral(".DWQ");
+  const QString suggested =
+      !Filename.isEmpty() ? Filename : (WorkDir.isEmpty() ? untitled : QDir(WorkDir).filePath(untitled));
   if (FServices.SaveFileName) {
     f = FServices.SaveFileName(this, suggested);
   } else {

@@ -4,6 +4,8 @@
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/StringTable.h"
+#include "support/TestUtil.h"
 #include "support/SettingsGuard.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,34 @@ TEST(BoreholeManager, SelectCreateAndDeleteThroughTheProject) {
   EXPECT_EQ(test->TestBorehole(), created);
   // The events do not outlive the session.
   EXPECT_FALSE(m.EventSelectBorehole);
+}
+
+// The refusals speak the language the program runs in.
+TEST(BoreholeManager, RefusalsFollowTheLanguage) {
+  const struct {
+    int Language;
+    const char *Used, *NoSelection;
+  } cases[] = {
+      {LanguageGerman, "Löschen der Sonde nicht möglich", "Keine Sonde ausgewählt"},
+      {LanguageEnglish, "The borehole cannot be deleted", "No borehole selected"},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard language(c.Language);
+    TSettingsGuard settings;
+    TPromptsGuard prompts;
+    TProject p;
+    TBorehole* used = dynamic_cast<TDWQ*>(p.ActiveTest)->TestBorehole();
+    TBoreholeManager m;
+    RunManager(p, m, [&] {
+      m.SelectRow(RowOf(m, used));
+      m.MenuItemClick(2);
+      m.SelectRow(nullptr);
+      m.MenuItemClick(0);
+    });
+    ASSERT_EQ(prompts.Rec.Entries.size(), 2u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.startsWith(QString::fromUtf8(c.Used))) << c.Language;
+    EXPECT_TRUE(prompts.Rec.Entries[1].Text.startsWith(QString::fromUtf8(c.NoSelection))) << c.Language;
+  }
 }
 
 TEST(DeleteDialog, ReturnsTheSelectedObjectsInListOrder) {

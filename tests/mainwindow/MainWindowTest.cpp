@@ -86,7 +86,10 @@ protected:
     s.Launcher = &Launcher;
     s.BusFolder = Dir.filePath("bus");
     s.OpenFileName = [this](QWidget*) { return NextOpenName; };
-    s.SaveFileName = [this](QWidget*, const QString&) { return NextSaveName; };
+    s.SaveFileName = [this](QWidget*, const QString& suggested) {
+      SuggestedSaveName = suggested;
+      return NextSaveName;
+    };
     W = std::make_unique<TFormMain>(nullptr, s);
   }
   void TearDown() override {
@@ -119,7 +122,7 @@ protected:
   TPromptsGuard Prompt;
   QTemporaryDir Dir;
   TRecordingLauncher Launcher;
-  QString NextOpenName, NextSaveName;
+  QString NextOpenName, NextSaveName, SuggestedSaveName;
   std::unique_ptr<TFormMain> W;
 };
 
@@ -392,6 +395,26 @@ TEST_F(MainWindow, SaveOnAFullDiskSaysSoAndKeepsTheFile) {
             QStringLiteral("Die Datei \"%1\" wurde nicht gespeichert:\nKein Platz auf dem Gerät").arg(f));
   EXPECT_EQ(FileBytes(f), file);
   EXPECT_EQ(FileBytes(bak), backup);
+}
+
+TEST_F(MainWindow, SaveAsSuggestsTheUntitledNameInTheWorkingFolderOrBare) {
+  // Without a working folder the dialog gets the bare name (it starts in its
+  // own folder), not one prefixed with "./".
+  const struct {
+    QString Folder, Suggested;
+  } cases[] = {
+      {"", "Unbenannt.DWQ"},
+      {Dir.path(), Dir.filePath("Unbenannt.DWQ")},
+  };
+  const QString kept = WorkDir;
+  for (const auto& c : cases) {
+    WorkDir = c.Folder;
+    W->ResetToNewProject();
+    NextSaveName.clear();  // the dialog is cancelled
+    EXPECT_FALSE(W->FileSaveAsExecute());
+    EXPECT_EQ(SuggestedSaveName, c.Suggested) << c.Folder.toStdString();
+  }
+  WorkDir = kept;
 }
 
 TEST_F(MainWindow, SaveQuestionAsksAgainWhenSaveAsIsCancelled) {

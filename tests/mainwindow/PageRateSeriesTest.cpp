@@ -10,6 +10,7 @@
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "platform/core/RecordingCanvas.h"
+#include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QAction>
@@ -280,6 +281,30 @@ TEST(PageHeat, HeatRateLabel) {
     EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung");
     ASSERT_EQ(f.Status.Count(), 1);
     EXPECT_EQ(f.Status.Strings(0), "[Fehler] Es wurde keine Bohrung ausgewählt");
+  }
+}
+
+// The missing-length and missing-borehole notes are in the language shown.
+TEST(PageHeat, HeatRateNotesFollowTheLanguage) {
+  const struct {
+    int Language;
+    bool WithBorehole;
+    const char* Note;
+  } cases[] = {
+      {LanguageGerman, true, "[Fehler] Die Sondenlänge ist nicht angegeben"},
+      {LanguageGerman, false, "[Fehler] Es wurde keine Bohrung ausgewählt"},
+      {LanguageEnglish, true, "[Error] The borehole length is not given"},
+      {LanguageEnglish, false, "[Error] No borehole has been selected"},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard language(c.Language);
+    TRateFixture f(ctSecond, c.WithBorehole);
+    if (f.Borehole) f.Borehole->CasingLength = NaN;
+    TPageHeat page(nullptr);
+    f.Bind(page);
+    page.UpdateHeatRateLabel();
+    ASSERT_EQ(f.Status.Count(), 1);
+    EXPECT_EQ(f.Status.Strings(0), QString::fromUtf8(c.Note));
   }
 }
 
