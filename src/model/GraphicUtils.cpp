@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QRectF>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -199,6 +201,26 @@ bool ReadableStreamForm(const QByteArray& b) {
   return BmpSizeField(b) == uint32_t(b.size()) && hs >= 12 && hs <= uint32_t(b.size() - kBmpFileHeader);
 }
 
+// Whether bytes that begin with "BM" are the headers of a bitmap's stream form
+// that ends within the Left bytes of the stream (-1: unknown): a plausible
+// length, an information header of a known size inside it, one colour plane
+// and a bit depth that bitmaps have. Head holds at least the first 30 bytes.
+bool BmpStreamFormAhead(const QByteArray& Head, qint64 Left) {
+  if (Head.size() < kBmpFileHeader + 16 || Head[0] != 'B' || Head[1] != 'M') return false;
+  const uint32_t size = BmpSizeField(Head);
+  if (size < uint32_t(kBmpFileHeader + 12) || size > MaxPictureBytes || (Left >= 0 && size > Left)) return false;
+  const uint32_t hs = U32(Head, kBmpFileHeader);
+  static constexpr uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), hs) == std::end(kHeaderSizes) ||
+      hs > size - kBmpFileHeader)
+    return false;
+  // The core header (12 bytes) has 16-bit dimensions; the others 32-bit ones.
+  const int planesAt = hs == 12 ? 22 : 26;
+  const uint16_t bits = U16(Head, planesAt + 2);
+  return U16(Head, planesAt) == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
+                                       bits == 24 || bits == 32);
+}
+
 // Width and height from the information header (0 when it has none).
 QSize BmpSize(const QByteArray& b) {
   if (b.size() < kBmpFileHeader + 12) return {};
@@ -361,8 +383,11 @@ std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode) {
     meta->ReadData(S);
   } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
     // Older files hold nothing at all for an empty bitmap (a drawing-exchange
-    // picture is always empty); anything but a BMP file header is that form.
-    if (S.Peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
+    // picture is always empty): the symbol colour follows directly, and a
+    // colour of red 66 and green 77 begins with "BM" too. Only headers that
+    // make a whole bitmap are taken for one; anything else is that empty form
+    // and is left for the fields that follow.
+    if (BmpStreamFormAhead(S.Peek(kBmpFileHeader + 16), S.BytesLeft())) bmp->LoadFromStream(S);
   }
   return g;
 }

@@ -145,8 +145,8 @@ std::unique_ptr<TGraphic> CreateGraphicOfType(int TypeCode);
 // The picture record of the project file by type code: the JPEG's and the
 // metafile's data records, the bitmap's stream form. Reading gives null for a
 // code without a picture kind and reads nothing then; a bitmap record that
-// does not begin with a BMP file header is the empty bitmap of older files,
-// of which nothing is read.
+// does not begin with the headers of a whole BMP file is the empty bitmap of
+// older files, of which nothing is read.
 std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode);
 void WritePictureRecord(BinWriter& S, const TGraphic& Picture);
 
