@@ -13,6 +13,7 @@
 #include <QRectF>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -49,7 +50,7 @@ QString UnreadablePictureText(const QString& FileName) {
 }
 
 QString TooLargePictureText(const QString& FileName) {
-  const qint64 pixels = (qint64(PictureAllocationLimitMB) << 20) / 4;
+  const qint64 pixels = (qint64(PictureLimitMB()) << 20) / 4;
   return InterfaceText("Die Bilddatei \"%1\" ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
                        "Bildpunkte öffnen. Das bisherige Bild bleibt erhalten.",
                        "The picture file \"%1\" is too large: pictures of up to %2 MB and %3 million pixels can "
@@ -85,30 +86,68 @@ QByteArray ReadCounted(BinReader& S, qint64 n) {
   return S.ReadBytes(n);
 }
 
+std::atomic<int> gPictureLimitMB{PictureAllocationLimitMB};
+
+// The buffer an image is decoded into may be twice the limit: an image of 16
+// bits per channel is decoded at that depth before it is held at 8 bits.
+constexpr int kDecodeBufferFactor = 2;
+
+// Bytes a pixel takes in the image the reader decodes into (4 when the reader
+// cannot tell before decoding).
+qint64 DecodedBytesPerPixel(QImageReader& Reader) {
+  const QImage::Format f = Reader.imageFormat();
+  if (f == QImage::Format_Invalid) return 4;
+  return std::max<qint64>(1, (QImage::toPixelFormat(f).bitsPerPixel() + 7) / 8);
+}
+
 // An image decoder over the bytes, under the allocation limit.
 struct TPictureReader {
   TPictureReader(const QByteArray& Bytes, const char* Format) {
-    QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+    QImageReader::setAllocationLimit(PictureLimitMB() * kDecodeBufferFactor);
     Buffer.setData(Bytes);
     Buffer.open(QIODevice::ReadOnly);
     Reader.setDevice(&Buffer);
     if (Format) Reader.setFormat(QByteArray(Format));
     Reader.setAutoTransform(false);
   }
-  // Image bytes whose header claims more pixels than the limit allows.
+  // Image bytes whose header claims more pixels than the limit allows at 8
+  // bits per channel, or a decoding buffer beyond its own limit.
   bool TooLarge() {
     const QSize sz = Reader.size();
-    return sz.isValid() && !sz.isEmpty() && !PixelsWithinLimit(sz.width(), sz.height());
+    if (!sz.isValid() || sz.isEmpty()) return false;
+    if (!PixelsWithinLimit(sz.width(), sz.height())) return true;
+    const qint64 decoded = qint64(sz.width()) * sz.height() * DecodedBytesPerPixel(Reader);
+    return decoded > (qint64(PictureLimitMB()) * kDecodeBufferFactor << 20);
   }
   QBuffer Buffer;
   QImageReader Reader;
 };
 
+// An image held at 8 bits per channel: deeper ones take the matching format.
+QImage EightBitsPerChannel(QImage img) {
+  switch (img.format()) {
+    case QImage::Format_Grayscale16: return img.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBX32FPx4: return img.convertToFormat(QImage::Format_RGB32);
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA32FPx4: return img.convertToFormat(QImage::Format_ARGB32);
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4_Premultiplied: return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    default: return img;
+  }
+}
+
 }  // namespace
+
+int PictureLimitMB() { return gPictureLimitMB.load(); }
+void SetPictureLimitMB(int MB) { gPictureLimitMB.store(MB); }
 
 bool PixelsWithinLimit(qint64 Width, qint64 Height) {
   if (Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return false;
-  return Width * Height <= (qint64(PictureAllocationLimitMB) << 20) / 4;
+  return Width * Height <= (qint64(PictureLimitMB()) << 20) / 4;
 }
 
 QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
@@ -118,7 +157,7 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   if (r.TooLarge()) return {};
   QImage img;
   if (!r.Reader.read(&img)) return {};
-  return img;
+  return EightBitsPerChannel(std::move(img));
 }
 
 QImage PictureOnWhite(const TGraphic& Picture) {
@@ -446,29 +485,28 @@ std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_p
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
+  // A picture that is refused does not cost the one held either.
   QByteArray bytes;
   if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
   if (!f.isOpen() || f.error() != QFileDevice::NoError) {
-    TypeCode = code;
-    Picture.reset();
+    Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
   if ((code == GraphicTypeJPEG || code == GraphicTypeBitmap) && TPictureReader(bytes, nullptr).TooLarge()) {
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
-  TypeCode = code;
   if (code == GraphicTypeDXF) {
     ImportDXF(FileName, pic.get(), XMin, XMax, YMin, YMax);
   } else {
     try {
       pic->LoadFromBytes(bytes);
     } catch (const EDwqError&) {
-      Picture.reset();
       Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
       return std::nullopt;
     }
   }
+  TypeCode = code;
   if (Bitmap) *Bitmap = PictureOnWhite(*pic);
   if (code != GraphicTypeDXF) {
     XMin = 0;
