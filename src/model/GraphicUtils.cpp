@@ -140,6 +140,43 @@ QImage EightBitsPerChannel(QImage img) {
   }
 }
 
+// Whether a bitmap's pixel data can lie in its bytes. The rows of an
+// uncompressed bitmap are stored in full, after the headers at the least; a run of a run-length bitmap covers at most
+// 255 pixels with 2 bytes. Without this, a header of a few bytes makes the
+// reader allocate and fill an image of any size.
+bool BmpPixelsWithinFile(const QByteArray& b) {
+  if (b.size() < kBmpFileHeader + 16) return true;  // too short for the reader anyway
+  const uint32_t hs = U32(b, kBmpFileHeader);
+  qint64 width = 0, height = 0;
+  int bits = 0;
+  uint32_t compression = 0;
+  if (hs == 12) {
+    width = U16(b, 18);
+    height = U16(b, 20);
+    bits = U16(b, 24);
+  } else {
+    width = I32(b, 18);
+    height = std::abs(qint64(I32(b, 22)));
+    bits = U16(b, 28);
+    if (hs >= 20) compression = U32(b, 30);
+  }
+  if (width <= 0 || height <= 0 || bits <= 0 || hs > uint32_t(b.size())) return true;  // nothing is decoded
+  const qint64 data = qint64(b.size()) - kBmpFileHeader - hs;
+  if (data <= 0) return false;
+  enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+  switch (compression) {
+    case kRle8:
+    case kRle4: return width * height <= data / 2 * 255;
+    case kRgb:
+    case kBitFields:
+    case kAlphaBitFields: {
+      const qint64 row = (width * bits + 31) / 32 * 4;
+      return height <= data / row;
+    }
+    default: return true;  // kinds the reader does not decode
+  }
+}
+
 }  // namespace
 
 int PictureLimitMB() { return gPictureLimitMB.load(); }
@@ -152,12 +189,21 @@ bool PixelsWithinLimit(qint64 Width, qint64 Height) {
 
 QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   if (Bytes.isEmpty()) return {};
+  if (Bytes.startsWith("BM") && !BmpPixelsWithinFile(Bytes)) return {};
   TPictureReader r(Bytes, Format);
   // The header's size alone must fit the limit before any pixel is allocated.
   if (r.TooLarge()) return {};
   QImage img;
   if (!r.Reader.read(&img)) return {};
   return EightBitsPerChannel(std::move(img));
+}
+
+QImage DecodePictureFile(const QString& FileName) {
+  QFile f(FileName);
+  if (!QFileInfo(FileName).isFile() || f.size() > MaxPictureBytes || !f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return {};
+  return DecodePicture(bytes, nullptr);
 }
 
 QImage PictureOnWhite(const TGraphic& Picture) {

@@ -479,6 +479,35 @@ TEST(GraphicFiles, PictureTooLargeToOpenKeepsThePictureHeldAndSaysWhy) {
 
 namespace {
 
+void PutU16(QByteArray& b, int at, uint16_t v) { qToLittleEndian<uint16_t>(v, reinterpret_cast<uchar*>(b.data()) + at); }
+
+// A run-length bitmap of 8 bits a pixel: the headers, a grey palette and the
+// runs as given.
+QByteArray Rle8Bmp(int w, int h, const QByteArray& runs) {
+  const int offset = 14 + 40 + 256 * 4;
+  QByteArray b(offset, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 10, offset);
+  PutU32(b, 14, 40);
+  PutU32(b, 18, uint32_t(w));
+  PutU32(b, 22, uint32_t(h));
+  PutU16(b, 26, 1);
+  PutU16(b, 28, 8);
+  PutU32(b, 30, 1);
+  PutU32(b, 34, uint32_t(runs.size()));
+  for (int i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = char(i);
+  b += runs;
+  PutU32(b, 2, uint32_t(b.size()));
+  return b;
+}
+
+QByteArray Hostile57ByteBitmap() {
+  QFile f(TestDataPath(QStringLiteral("bmp-57-bytes-65M-pixels.BMP")));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll();
+}
+
 // Lowers the pictures' allocation limit for one test.
 struct TPictureLimitGuard {
   explicit TPictureLimitGuard(int MB) : Old(PictureLimitMB()) { SetPictureLimitMB(MB); }
@@ -487,6 +516,41 @@ struct TPictureLimitGuard {
 };
 
 }  // namespace
+
+TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");  // rows of 16 bytes
+  auto withHeight = [&](int32_t h) {
+    QByteArray b = bmp;
+    PutU32(b, 22, uint32_t(h));
+    return b;
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize decoded;  // invalid: not decoded
+  } cases[] = {
+      {"uncompressed, all rows", bmp, QSize(5, 3)},
+      {"uncompressed, rows top-down", withHeight(-3), QSize(5, 3)},
+      {"uncompressed, a row more than the file holds", withHeight(4), QSize()},
+      {"uncompressed, last row without its padding", bmp.left(bmp.size() - 1), QSize()},
+      {"57 bytes claiming 5 x 13,041,661 pixels", Hostile57ByteBitmap(), QSize()},
+      {"run-length, runs cover the pixels", Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)),
+       QSize(4, 2)},
+      {"run-length, 4000 x 4000 ended at once", Rle8Bmp(4000, 4000, QByteArray("\x00\x01", 2)), QSize()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = DecodePicture(c.bytes, "bmp");
+    EXPECT_EQ(img.isNull() ? QSize() : img.size(), c.decoded);
+    // In a project file such a bitmap is kept as read and drawn as a placeholder.
+    TMyBitmap b;
+    Read(Int32Bytes(c.bytes.size()) + c.bytes, [&](BinReader& r) { b.ReadData(r); });
+    EXPECT_EQ(b.HasImage(), c.decoded.isValid());
+    EXPECT_FALSE(b.Empty());
+  }
+  EXPECT_EQ(DecodePicture(Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)), "bmp").pixelColor(1, 0),
+            QColor(7, 7, 7));
+}
 
 TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictureHeld) {
   TLanguageGuard english(LanguageEnglish);
@@ -509,6 +573,7 @@ TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictu
       {"deep-large.png", deep(1500, 1500), 8, QSize(), "too large"},
       {"flat-large.png", Encoded(Sample(1500, 1500), "PNG"), 8, QSize(), "too large"},
       {"nothing.bmp", QByteArray("BM nothing of a picture at all, really"), 0, QSize(), "cannot be read"},
+      {"hostile.bmp", Hostile57ByteBitmap(), 0, QSize(), "cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
