@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -109,14 +110,47 @@ bool TUpdateProgramm::FindProgram(const QString& AProductName, int AMainVersion,
   return false;
 }
 
+namespace {
+
+QString PlaceText(qint64 Line, qint64 Column, const QString& What) {
+  return Tr("Zeile %1, Spalte %2: %3", "Line %1, column %2: %3").arg(Line).arg(Column).arg(What);
+}
+
+// Reads the whole file with a streaming reader before any document is built:
+// a document is built by recursion, one level per nested element, so a file
+// of deeply nested elements takes long and then overflows the stack. The
+// update information needs five levels (root, group, product, release,
+// value); a file nested deeper than a few more is no update information.
+void CheckUpdateInformation(const QByteArray& Bytes) {
+  QXmlStreamReader xml(Bytes);
+  int depth = 0;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType t = xml.readNext();
+    if (t == QXmlStreamReader::EndElement) {
+      --depth;
+    } else if (t == QXmlStreamReader::StartElement && ++depth > MaxUpdateInformationDepth) {
+      throw EDwqError(PlaceText(xml.lineNumber(), xml.columnNumber(),
+                                Tr("Die Elemente sind tiefer als %1 Ebenen verschachtelt.",
+                                   "The elements are nested deeper than %1 levels.")
+                                    .arg(MaxUpdateInformationDepth)));
+    }
+  }
+  if (xml.hasError()) throw EDwqError(PlaceText(xml.lineNumber(), xml.columnNumber(), xml.errorString()));
+}
+
+}  // namespace
+
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
   QFile f(FileName);
   if (!f.open(QIODevice::ReadOnly))
     throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
+  CheckUpdateInformation(bytes);
   QString error;
   int line = 0, column = 0;
-  if (!XMLDocument.setContent(&f, &error, &line, &column))
-    throw EDwqError(Tr("Zeile %1, Spalte %2: %3", "Line %1, column %2: %3").arg(line).arg(column).arg(error));
+  if (!XMLDocument.setContent(bytes, &error, &line, &column)) throw EDwqError(PlaceText(line, column, error));
 }
 
 bool IsAdministrator() {

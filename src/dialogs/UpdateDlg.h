@@ -56,8 +56,13 @@ private:
   QString fDownloadURL;
 };
 
+// The deepest nesting of elements an update information file may have.
+inline constexpr int MaxUpdateInformationDepth = 16;
+
 // Reads the update information file; raises EDwqError with the reason (and
-// the place in the file) when it cannot be read or is no well-formed XML.
+// the place in the file) when it cannot be read, is no well-formed XML or
+// nests its elements deeper than MaxUpdateInformationDepth. The file is read
+// with a streaming reader first; a document is built only from one that passed.
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument);
 
 // The host of the maker's web server; the update information lies at
