@@ -3,7 +3,7 @@
 // decoding the file, splitting lines, the separated table, row dates and times,
 // numbers, unit conversion, and writing the series into a test's lists.
 #include "BenchSupport.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // file, decoding, splitting, numbers and the local time of every line.
 // Target: at most 0.3 s per file on 8 cores.
 #include "BenchSupport.h"
-#include "dialogs/BaseLoggerImport.h"
+#include "import/BaseLoggerImport.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -8,7 +8,7 @@
 // during one import (the mapped file counts in it); limit_MB, three times the
 // matrix plus the file.
 #include "BenchSupport.h"
-#include "dialogs/ZorvDataLoad.h"
+#include "import/ZorvDataLoad.h"
 #include "platform/core/DateUtils.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 // Besides crashes and sanitizer reports it traps on broken invariants: every
 // converted row has the header's number of fields, and every imported point
 // has a finite value at a time after the start.
-#include "dialogs/BaseLoggerImport.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/BaseLoggerImport.h"
+#include "import/ImportDataCore.h"
 #include "platform/core/Errors.h"
 #include "model/Units.h"
 #include "platform/core/TextCodec.h"

@@ -5,7 +5,7 @@
 // broken invariants: the matrix has a row per location and a column per point
 // in time, never more cells than the file allows, and every point in time is a
 // finite day number.
-#include "dialogs/ZorvDataLoad.h"
+#include "import/ZorvDataLoad.h"
 #include "platform/core/Errors.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #include "dialogs/DialogStrings.h"
 
+#include "import/ImportStrings.h"
+
 #include "platform/core/StringTable.h"
 
 #include <iterator>
@@ -22,15 +24,11 @@ const TStringEntry kDialogStrings[] = {
     {464, "Save settings", "Einstellungen speichern"},
     {465, "Save current graph settings as ", "Darstellung abspeichern unter"},
     {937, "Import File: %s", "Datei: %s"},
-    {939, "Date", "Datum"},
-    {940, "Time", "Uhrzeit"},
-    {941, "Flow", "Durchfluss"},
     {942, "This column is already used!", "Diese Spalte wird bereits verwendet!"},
     {943, "By change in time [%s]", "Nach Zeitdifferenz [%s]"},
     {944, "By change in data [%s]", "Nach Messwertdifferenz [%s]"},
     {945, "Importing flow data", "Importieren der Durchfluss-Daten"},
     {946, "Done! Imported %d of %d datapoints", "Fertig! %d von %d Datenpunkten importiert"},
-    {947, "Heat Power", "Heizleistung"},
     {948, "Importing heat power data", "Importieren der Heizleistung"},
     {949, "Importing temperature measurements", "Importieren der Temperaturmessungen"},
     {950, "Start at row", "Importieren ab Zeile:"},
@@ -48,9 +46,6 @@ const TStringEntry kDialogStrings[] = {
      "Klicken Sie auf die beiden Spalten mit Vor- und Rücklauftemperatur"},
     {1002, "Number of power steps: %d", "Anzahl der Leistungsstufen: %d"},
     // The import wizard's checks of the file and of what it read.
-    {2930, "The file is empty.", "Die Datei ist leer."},
-    {2931, "The file holds only one line and no data.", "Die Datei enthält nur eine Zeile und keine Daten."},
-    {2932, "The file is no text file.", "Die Datei ist keine Textdatei."},
     {2933, "%d block of the logger file could not be read and was left out.",
      "%d Block der Logger-Datei war nicht lesbar und wurde ausgelassen."},
     {2934, "%d blocks of the logger file could not be read and were left out.",
@@ -79,4 +74,6 @@ const TStringEntry kDialogStrings[] = {
 void RegisterDialogStrings() {
   static std::once_flag once;
   std::call_once(once, [] { RegisterStringTable(kDialogStrings, std::size(kDialogStrings)); });
+  // The import wizard shows the readers' texts too.
+  RegisterImportStrings();
 }

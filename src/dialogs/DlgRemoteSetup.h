@@ -9,7 +9,7 @@
 // alone, in a folder of the program's own; it is written under a temporary
 // name and replaces an earlier copy only when complete, so a failed or
 // cancelled download leaves the earlier copy as it was.
-#include "dialogs/BaseLoggerImport.h"
+#include "import/BaseLoggerImport.h"
 #include "platform/core/Downloader.h"
 
 #include <QDialog>

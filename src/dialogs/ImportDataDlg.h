@@ -11,7 +11,7 @@
 // Block logger files (".xls" text with one block of lines per point in time)
 // are converted into the wizard's table on loading, and can be imported
 // without showing the wizard.
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 
 #include <QDialog>
 

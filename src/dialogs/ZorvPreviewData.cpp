@@ -1,6 +1,6 @@
 #include "dialogs/ZorvPreviewData.h"
 
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 #include "model/ModelStrings.h"
 
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 // read, so a failed or cancelled import leaves the test as it was. Elapsed
 // times come from each line's moment in UTC, so a file across a change of
 // daylight-saving time keeps its steps.
-#include "dialogs/BaseLoggerImport.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/BaseLoggerImport.h"
+#include "import/ImportDataCore.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "mainwindow/ZorvLoggerImport.h"
 
-#include "dialogs/ZorvDataLoad.h"
+#include "import/ZorvDataLoad.h"
 #include "dialogs/ZorvPreviewData.h"
 #include "model/ModelStrings.h"
 #include "model/ZorvObj.h"

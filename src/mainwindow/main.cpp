@@ -1,4 +1,4 @@
-#include "dialogs/BaseLoggerImport.h"
+#include "import/BaseLoggerImport.h"
 #include "dialogs/DialogStrings.h"
 #include "dialogs/DialogsModelUi.h"
 #include "graphics/ContourDraw.h"

@@ -1,5 +1,5 @@
 #include "dialogs/ImportDataDlg.h"
-#include "ImportTestUtil.h"
+#include "support/ImportTestUtil.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
 

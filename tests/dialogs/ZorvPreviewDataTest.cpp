@@ -1,6 +1,6 @@
 // The preview window of the depth-profile import: its texts, its grid of the
 // file's lines and what its buttons answer.
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 #include "dialogs/ZorvPreviewData.h"
 #include "support/TestUtil.h"
 

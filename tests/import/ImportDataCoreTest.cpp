@@ -1,5 +1,5 @@
-#include "dialogs/ImportDataCore.h"
-#include "ImportTestUtil.h"
+#include "import/ImportDataCore.h"
+#include "support/ImportTestUtil.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/TextCodec.h"

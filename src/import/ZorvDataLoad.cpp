@@ -1,7 +1,7 @@
-#include "dialogs/ZorvDataLoad.h"
+#include "import/ZorvDataLoad.h"
 
-#include "dialogs/DialogStrings.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportStrings.h"
+#include "import/ImportDataCore.h"
 #include "model/ModelStrings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
@@ -317,7 +317,7 @@ bool TryParseZorvDateTime(QStringView S, const QLocale& ALocale, TDateTime& ADat
 }
 
 TZorvFileData TZorvDataToMtx::Parse(const QByteArray& ABytes, bool DataInRows, const QLocale& ALocale) {
-  RegisterDialogStrings();
+  RegisterImportStrings();
   const TFileBytes bytes = PrepareBytes(ABytes);
   if (bytes.B == bytes.E) Refuse(Msg(MsgFileEmpty));
   if (LooksBinary(bytes.B, bytes.E)) Refuse(Msg(MsgNoTextFile));

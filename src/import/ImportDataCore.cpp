@@ -1,4 +1,4 @@
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the import tests: the series of a test with their unit callbacks,
 // and the Varennes source rows read independently of the import code.
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportDataCore.h"
 #include "support/TestUtil.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // Timestamped logger files and the column mapping file (the test mains pin
 // TZ=Europe/Berlin).
-#include "dialogs/BaseLoggerImport.h"
-#include "dialogs/ImportTestUtil.h"
+#include "import/BaseLoggerImport.h"
+#include "support/ImportTestUtil.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TestUtil.h"

@@ -1,7 +1,7 @@
-#include "dialogs/BaseLoggerImport.h"
+#include "import/BaseLoggerImport.h"
 
-#include "dialogs/DialogStrings.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/ImportStrings.h"
+#include "import/ImportDataCore.h"
 #include "model/ModelStrings.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
@@ -72,7 +72,7 @@ void FillDefaultColumns(TColumnList& AList) {
 }
 
 void SetColumnNames(TColumnList& AList) {
-  RegisterDialogStrings();
+  RegisterImportStrings();
   const QString names[ColumnMappingCount] = {
       InterfaceText("Zeitstempel (UTC)", "Timestamp (UTC)"),
       Msg(939),

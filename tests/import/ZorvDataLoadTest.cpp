@@ -2,8 +2,8 @@
 // blank lines, the files it refuses (and that a refused file changes nothing),
 // date-times with and without a time zone, the program's own sample file and a
 // real fibre-optic record.
-#include "dialogs/ZorvDataLoad.h"
-#include "dialogs/ImportDataCore.h"
+#include "import/ZorvDataLoad.h"
+#include "import/ImportDataCore.h"
 #include "model/ModelUi.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
