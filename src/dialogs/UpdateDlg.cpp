@@ -386,7 +386,8 @@ void TUpdateDialog::PanelInfoAnchorClick(const QString& Anchor) {
   const QString folder =
       OnPickFolder ? OnPickFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)) : QString();
   if (folder.isEmpty()) return;
-  FLastDownload = RunDownload(this, url, QDir(folder).filePath(name), true);
+  // Joined as text: QDir::filePath keeps a name that begins with ":" as it is.
+  FLastDownload = RunDownload(this, url, folder + QLatin1Char('/') + name, true);
   if (!FLastDownload.Ok && !FLastDownload.Cancelled) Prompts().MessageDlg(FLastDownload.Error, mtError, mbOK);
 }
 

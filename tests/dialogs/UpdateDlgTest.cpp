@@ -356,6 +356,16 @@ TEST_F(UpdateCheck, InstallerNameIsTheAddressesLastPart) {
     QFile::remove(QDir(Target.path()).filePath("setup.bin"));
   }
   EXPECT_TRUE(QDir(Served.path()).exists("files/setup.bin"));
+
+  // A name that begins with ":" is saved in the folder picked too.
+  Serve("files/:setup.bin", "setup");
+  Serve("webinfo/webinfo.xml", Webinfo(Release(
+                                   2, "1", "0", QStringLiteral("<DownloadURL>127.0.0.1:%1/files/:setup.bin</DownloadURL>").arg(Port))));
+  auto d = Dialog();
+  d->AdvPanel1AnchorClick("updateinfo");
+  ASSERT_EQ(d->State(), TUpdateDialog::usNewer);
+  d->PanelInfoAnchorClick("downloadupdate");
+  EXPECT_EQ(QDir(Target.path()).entryList(QDir::Files), QStringList{":setup.bin"});
 }
 
 TEST_F(UpdateCheck, NewsItemsWithTheirLinks) {
