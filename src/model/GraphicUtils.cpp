@@ -279,31 +279,37 @@ void SetBmpSizeField(QByteArray& b) {
     qToLittleEndian<uint32_t>(static_cast<uint32_t>(b.size()), reinterpret_cast<uchar*>(b.data()) + 2);
 }
 
-// Whether the stream-form reader takes exactly these bytes as one bitmap.
-bool ReadableStreamForm(const QByteArray& b) {
-  if (b.size() < kBmpFileHeader + 12 || b.size() > MaxPictureBytes || b[0] != 'B' || b[1] != 'M') return false;
+// Whether the headers at the start of b, a bitmap of Size bytes, are those of
+// a bitmap: an information header of a known size inside it, one colour plane
+// and a bit depth that bitmaps have. What is held as a bitmap passes, so that
+// its stream form is found again when a project is read.
+bool BmpHeadersPlausible(const QByteArray& b, qint64 Size) {
+  if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') return false;
   const uint32_t hs = U32(b, kBmpFileHeader);
-  return BmpSizeField(b) == uint32_t(b.size()) && hs >= 12 && hs <= uint32_t(b.size() - kBmpFileHeader);
-}
-
-// Whether bytes that begin with "BM" are the headers of a bitmap's stream form
-// that ends within the Left bytes of the stream (-1: unknown): a plausible
-// length, an information header of a known size inside it, one colour plane
-// and a bit depth that bitmaps have. Head holds at least the first 30 bytes.
-bool BmpStreamFormAhead(const QByteArray& Head, qint64 Left) {
-  if (Head.size() < kBmpFileHeader + 16 || Head[0] != 'B' || Head[1] != 'M') return false;
-  const uint32_t size = BmpSizeField(Head);
-  if (size < uint32_t(kBmpFileHeader + 12) || size > MaxPictureBytes || (Left >= 0 && size > Left)) return false;
-  const uint32_t hs = U32(Head, kBmpFileHeader);
   static constexpr uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
   if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), hs) == std::end(kHeaderSizes) ||
-      hs > size - kBmpFileHeader)
+      hs > Size - kBmpFileHeader)
     return false;
   // The core header (12 bytes) has 16-bit dimensions; the others 32-bit ones.
   const int planesAt = hs == 12 ? 22 : 26;
-  const uint16_t bits = U16(Head, planesAt + 2);
-  return U16(Head, planesAt) == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
-                                       bits == 24 || bits == 32);
+  const uint16_t bits = U16(b, planesAt + 2);
+  return U16(b, planesAt) == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
+                                   bits == 24 || bits == 32);
+}
+
+// Whether the stream-form reader takes exactly these bytes as one bitmap.
+bool ReadableStreamForm(const QByteArray& b) {
+  return b.size() <= MaxPictureBytes && BmpSizeField(b) == uint32_t(b.size()) && BmpHeadersPlausible(b, b.size());
+}
+
+// Whether bytes that begin with "BM" are the headers of a bitmap's stream form
+// that ends within the Left bytes of the stream (-1: unknown). Head holds at
+// least the first 30 bytes.
+bool BmpStreamFormAhead(const QByteArray& Head, qint64 Left) {
+  if (Head.size() < kBmpFileHeader + 16) return false;
+  const uint32_t size = BmpSizeField(Head);
+  if (size < uint32_t(kBmpFileHeader + 12) || size > MaxPictureBytes || (Left >= 0 && size > Left)) return false;
+  return BmpHeadersPlausible(Head, size);
 }
 
 // Width and height from the information header (0 when it has none).
@@ -317,11 +323,7 @@ QSize BmpSize(const QByteArray& b) {
 }  // namespace
 
 void TMyBitmap::TakeBmp(const QByteArray& Bytes, bool strict) {
-  if (Bytes.size() < kBmpFileHeader + 12 || Bytes[0] != 'B' || Bytes[1] != 'M')
-    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
-  const uint32_t hs = U32(Bytes, kBmpFileHeader);
-  if (hs < 12 || hs > uint32_t(Bytes.size() - kBmpFileHeader))
-    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  if (!BmpHeadersPlausible(Bytes, Bytes.size())) throw EStreamError(QStringLiteral("Bitmap image is not valid"));
   const QSize sz = BmpSize(Bytes);
   QImage img;
   if (sz.width() > 0 && sz.height() > 0) {

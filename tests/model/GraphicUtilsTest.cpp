@@ -508,6 +508,15 @@ QByteArray Hostile57ByteBitmap() {
   return f.readAll();
 }
 
+// A bitmap without pixels to decode (a negative width) whose information
+// header has a size that no bitmap has.
+QByteArray OddHeaderBitmap() {
+  QByteArray b = Encoded(Sample(5, 3), "BMP");
+  PutU32(b, 14, 41);
+  PutU32(b, 18, uint32_t(-5));
+  return b;
+}
+
 // Lowers the pictures' allocation limit for one test.
 struct TPictureLimitGuard {
   explicit TPictureLimitGuard(int MB) : Old(PictureLimitMB()) { SetPictureLimitMB(MB); }
@@ -574,6 +583,8 @@ TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictu
       {"flat-large.png", Encoded(Sample(1500, 1500), "PNG"), 8, QSize(), "too large"},
       {"nothing.bmp", QByteArray("BM nothing of a picture at all, really"), 0, QSize(), "cannot be read"},
       {"hostile.bmp", Hostile57ByteBitmap(), 0, QSize(), "cannot be read"},
+      // Headers of no bitmap: no picture a project could store and read again.
+      {"odd-header.bmp", OddHeaderBitmap(), 0, QSize(), "cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
