@@ -41,11 +41,9 @@ QString Panel(const QString& Body) {
   return QStringLiteral("<span style=\"font-size:9pt\">") + Body + QStringLiteral("</span>");
 }
 
-// The longest text from the server that a panel shows, and the most news
-// items: a label lays its whole text out at once, which takes long or fails
-// for huge texts.
+// The longest text from the server that a panel shows: a label lays its
+// whole text out at once, which takes long or fails for huge texts.
 constexpr qsizetype kMaxShownText = 2000;
-constexpr size_t kMaxNews = 20;
 
 QString Shortened(const QString& Text) {
   if (Text.size() <= kMaxShownText) return Text;
@@ -140,6 +138,13 @@ void CheckUpdateInformation(const QByteArray& Bytes) {
 
 }  // namespace
 
+void ParseUpdateInformation(const QByteArray& Bytes, QDomDocument& XMLDocument) {
+  CheckUpdateInformation(Bytes);
+  QString error;
+  int line = 0, column = 0;
+  if (!XMLDocument.setContent(Bytes, &error, &line, &column)) throw EDwqError(PlaceText(line, column, error));
+}
+
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
   QFile f(FileName);
   if (!f.open(QIODevice::ReadOnly))
@@ -147,10 +152,16 @@ void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
     throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
-  CheckUpdateInformation(bytes);
-  QString error;
-  int line = 0, column = 0;
-  if (!XMLDocument.setContent(bytes, &error, &line, &column)) throw EDwqError(PlaceText(line, column, error));
+  ParseUpdateInformation(bytes, XMLDocument);
+}
+
+std::vector<TNews> NewsItems(const QDomDocument& XMLDocument) {
+  std::vector<TNews> items;
+  const QDomElement root = XMLDocument.documentElement();
+  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull() && items.size() < MaxNewsItems;
+       e = e.nextSiblingElement(QStringLiteral("News")))
+    items.emplace_back(ChildValue(e, QStringLiteral("Message")), ChildValue(e, QStringLiteral("FurtherInfoURL")));
+  return items;
 }
 
 bool IsAdministrator() {
@@ -325,11 +336,7 @@ void TUpdateDialog::showEvent(QShowEvent* e) {
 }
 
 void TUpdateDialog::ReadNews(const QDomDocument& XMLDocument) {
-  FNewsList.clear();
-  const QDomElement root = XMLDocument.documentElement();
-  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull() && FNewsList.size() < kMaxNews;
-       e = e.nextSiblingElement(QStringLiteral("News")))
-    FNewsList.emplace_back(ChildValue(e, QStringLiteral("Message")), ChildValue(e, QStringLiteral("FurtherInfoURL")));
+  FNewsList = NewsItems(XMLDocument);
   PanelNews->setText(NewsText());
   PanelNews->setVisible(!FNewsList.empty());
 }

@@ -64,6 +64,13 @@ inline constexpr int MaxUpdateInformationDepth = 16;
 // nests its elements deeper than MaxUpdateInformationDepth. The file is read
 // with a streaming reader first; a document is built only from one that passed.
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument);
+// The same for the file's bytes.
+void ParseUpdateInformation(const QByteArray& Bytes, QDomDocument& XMLDocument);
+
+// The most news items shown: the panel lays its whole text out at once.
+inline constexpr size_t MaxNewsItems = 20;
+// The news items of the document: its root's "News" children, at most MaxNewsItems.
+std::vector<TNews> NewsItems(const QDomDocument& XMLDocument);
 
 // The host of the maker's web server; the update information lies at
 // "/webinfo/webinfo.xml" on it.
