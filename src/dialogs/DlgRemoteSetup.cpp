@@ -401,7 +401,10 @@ bool TFormSetupRemote::CheckAndApply() {
     }
   }
   CopyColumns(accepted, FColumns);
-  SaveColumnMapping(FColumns, MappingFile);  // a mapping that cannot be saved is still used
+  // A mapping that cannot be saved is still used; the user hears why it is
+  // not kept.
+  QString error;
+  if (!SaveColumnMapping(FColumns, MappingFile, &error)) Prompts().MessageDlg(error, mtWarning, mbOK);
   return true;
 }
 

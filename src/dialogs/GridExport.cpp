@@ -1,9 +1,11 @@
 #include "dialogs/GridExport.h"
 
 #include "dialogs/DialogStrings.h"
+#include "model/ModelStrings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 
 #include <QAbstractItemModel>
@@ -16,9 +18,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStandardItemModel>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -29,10 +29,6 @@ namespace {
 
 QString CellText(const QAbstractItemModel& Grid, int row, int col) {
   return Grid.data(Grid.index(row, col), Qt::DisplayRole).toString();
-}
-
-QString WriteError(const QString& FileName, const QString& Why) {
-  return QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(FileName), Why);
 }
 
 }  // namespace
@@ -81,52 +77,45 @@ void LoadGridFromFile(QStandardItemModel& Grid, const QString& FileName) {
 
 void SaveGridToFile(const QAbstractItemModel& Grid, const QString& FileName) {
   const QByteArray bytes = GridToDelimitedText(Grid).toUtf8();
-  QSaveFile f(FileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw EStreamError(WriteError(FileName, f.errorString()));
+  SafeWriteFile(FileName, bytes);
 }
 
 void ExportGridToXlsx(const QAbstractItemModel& Grid, const QString& FileName, const QString& SheetName) {
   // The workbook goes to a temporary file beside the target, which replaces the
   // target only once it is complete.
-  const QFileInfo target(FileName);
-  QTemporaryFile tmp(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
-  if (!tmp.open()) throw EStreamError(WriteError(FileName, tmp.errorString()));
-  tmp.close();
-  const QByteArray tmpName = QFile::encodeName(tmp.fileName());
-  lxw_workbook* wb = workbook_new(tmpName.constData());
-  if (!wb) throw EStreamError(WriteError(FileName, QStringLiteral("The workbook cannot be created.")));
-  const QByteArray sheet = SheetName.left(31).toUtf8();
-  lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.isEmpty() ? nullptr : sheet.constData());
-  const int rows = Grid.rowCount();
-  const int cols = std::min(Grid.columnCount(), int(LXW_COL_MAX));
-  for (int r = 0; r < rows && r < int(LXW_ROW_MAX); ++r)
-    for (int c = 0; c < cols; ++c) {
-      const QString text = CellText(Grid, r, c);
-      if (text.isEmpty()) continue;
-      double v;
-      if (TryStrToFloat(text, v) && std::isfinite(v))
-        worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
-      else
-        worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
-    }
-  const lxw_error err = workbook_close(wb);
-  if (err != LXW_NO_ERROR) throw EStreamError(WriteError(FileName, QString::fromUtf8(lxw_strerror(err))));
-  QFile::remove(FileName);
-  if (!QFile::rename(tmp.fileName(), FileName))
-    throw EStreamError(WriteError(FileName, QStringLiteral("The file cannot be replaced.")));
-  tmp.setAutoRemove(false);
+  SafeWriteThrough(FileName, [&](const QString& ATemp) -> QString {
+    const QByteArray tmpName = QFile::encodeName(ATemp);
+    lxw_workbook* wb = workbook_new(tmpName.constData());
+    if (!wb) return InterfaceText("Die Arbeitsmappe kann nicht angelegt werden.", "The workbook cannot be created.");
+    const QByteArray sheet = SheetName.left(31).toUtf8();
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.isEmpty() ? nullptr : sheet.constData());
+    const int rows = Grid.rowCount();
+    const int cols = std::min(Grid.columnCount(), int(LXW_COL_MAX));
+    for (int r = 0; r < rows && r < int(LXW_ROW_MAX); ++r)
+      for (int c = 0; c < cols; ++c) {
+        const QString text = CellText(Grid, r, c);
+        if (text.isEmpty()) continue;
+        double v;
+        if (TryStrToFloat(text, v) && std::isfinite(v))
+          worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
+        else
+          worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+      }
+    const lxw_error err = workbook_close(wb);
+    return err == LXW_NO_ERROR ? QString() : QString::fromUtf8(lxw_strerror(err));
+  });
 }
 
 void CopyGridToClipboard(const QAbstractItemModel& Grid) {
   QGuiApplication::clipboard()->setText(GridToDelimitedText(Grid));
 }
 
-void PrintGrid(const QAbstractItemModel& Grid, QPrinter& Printer, const QString& Title) {
+void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title) {
   QPainter p;
   if (!p.begin(&Printer)) throw EDwqError(QStringLiteral("The printer cannot be started."));
-  const QRect page = Printer.pageLayout().paintRectPixels(Printer.resolution()).translated(
-      -Printer.pageLayout().paintRectPixels(Printer.resolution()).topLeft());
+  const int dpi = Printer.logicalDpiX();
+  const QRect page =
+      Printer.pageLayout().paintRectPixels(dpi).translated(-Printer.pageLayout().paintRectPixels(dpi).topLeft());
   QFont font = p.font();
   font.setPointSizeF(9);
   p.setFont(font);

@@ -8,7 +8,7 @@
 
 class QAbstractItemModel;
 class QStandardItemModel;
-class QPrinter;
+class QPagedPaintDevice;
 
 // The cells as TAB-delimited lines (CR LF), without quotes of any kind; a TAB or
 // line break inside a cell becomes a space so the table keeps its shape.
@@ -25,7 +25,7 @@ void ExportGridToXlsx(const QAbstractItemModel& Grid, const QString& FileName, c
 // The cells as TAB-delimited text on the clipboard.
 void CopyGridToClipboard(const QAbstractItemModel& Grid);
 // Prints the cells as a plain table, page after page, in the printer's font.
-void PrintGrid(const QAbstractItemModel& Grid, QPrinter& Printer, const QString& Title);
+void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title);
 
 // One entry of a save dialog's filter: its description and its suffix without dot.
 struct TSaveFilter {

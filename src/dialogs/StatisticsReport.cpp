@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/SafePdf.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>
@@ -94,7 +95,18 @@ bool TFormStats::ChooseFile(QString& FileName, int& FilterIndex) {
 }
 
 void TFormStats::PrintTable(QPrinter& Printer) {
-  if (FTable) PrintGrid(*FTable, Printer, QStringLiteral("Calculated temperatures"));
+  if (!FTable) return;
+  const QString title = QStringLiteral("Calculated temperatures");
+  // A PDF file takes its name only when the table is complete in it.
+  const QString pdf = PdfOutputFile(Printer);
+  if (pdf.isEmpty()) {
+    PrintGrid(*FTable, Printer, title);
+    return;
+  }
+  PrintToPdfFile(Printer, pdf, [&](QPagedPaintDevice& ADevice) {
+    PrintGrid(*FTable, ADevice, title);
+    return true;
+  });
 }
 
 void TFormStats::PrintToDefault() {

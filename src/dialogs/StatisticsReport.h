@@ -32,7 +32,8 @@ public:
   bool SaveTable(const QString& FileName, int FilterIndex);
   // The header's links: "savedata", "printdata", "copydata"; failures are reported.
   void LinkClick(const QString& Link);
-  // Prints the table on Printer.
+  // Prints the table on Printer; a PDF file takes its name only when the
+  // table is complete in it (a failure raises EStreamError).
   void PrintTable(QPrinter& Printer);
 
 protected:

@@ -6,6 +6,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cerrno>
 #include <cmath>
 
 // ---------------------------------------------------------------------------
@@ -158,17 +160,21 @@ bool LoadColumnMapping(TColumnList& AList) {
   return false;
 }
 
-bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename) {
+bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename, QString* AError) {
   RegisterLoggerImportClasses();
   try {
-    if (!QDir().mkpath(QFileInfo(AFilename).absolutePath())) return false;
+    if (!QDir().mkpath(QFileInfo(AFilename).absolutePath())) {
+      if (AError) *AError = WriteFailedText(AFilename, SystemErrorText(errno != 0 ? errno : EIO));
+      return false;
+    }
     // The list writes its entries through the registry; a copy keeps the
     // caller's list const.
     TColumnList copy;
     CopyColumns(AList, copy);
     copy.SaveToFile(AFilename);
     return true;
-  } catch (const EDwqError&) {
+  } catch (const EDwqError& e) {
+    if (AError) *AError = e.Message();
     return false;
   }
 }

@@ -92,8 +92,9 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList);
 // set in every case. False when the defaults had to be used.
 bool LoadColumnMapping(TColumnList& AList);
 // Writes the mapping (through a temporary file) to the user's mapping file;
-// false when it could not be written.
-bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile());
+// false when it could not be written, with the reason in AError (may be null).
+bool SaveColumnMapping(const TColumnList& AList, const QString& AFilename = ColumnMappingFile(),
+                       QString* AError = nullptr);
 
 // A logger file that is larger than this is refused before it is read.
 inline constexpr qint64 MaxLoggerFileBytes = 256LL * 1024 * 1024;

@@ -11,10 +11,13 @@
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "model/SitePlan.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/CommandIcons.h"
 #include "platform/ui/PrintInfo.h"
+#include "platform/ui/SafePdf.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -165,7 +168,6 @@ std::vector<TReportItem> TMainPrint::ItemsOfShownPage() const {
 void TMainPrint::PrepareMapReport() {
   TProject* p = FMain->Project();
   if (!p) return;
-  p->PrepareContourMap();
   auto* page = dynamic_cast<TPageSiteplan*>(FMain->Page(pgSiteplan));
   if (page) page->UpdateLayout();
   // The report is printed on the paper chosen for this printer, which need not
@@ -177,6 +179,13 @@ void TMainPrint::PrepareMapReport() {
     paper.PaperHeight = l.PaperHeight;
     ApplyAutoMapSize(*p, paper);
   }
+  // The plan's page has no tab, so nobody can move a plan that shows none of
+  // its boreholes: the report scales it to them. One that shows a borehole is
+  // printed as stored.
+  if (!SitePlanShowsABorehole(*p)) p->AutoscaleMap();
+  // The contour grid is laid out on the plan as it is printed: its size and
+  // frame are final only now.
+  p->PrepareContourMap();
 }
 
 void TMainPrint::FilePrintExecute() { PrintReportItems(ItemsOfShownPage()); }
@@ -227,12 +236,34 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
   if (std::any_of(AItems.begin(), AItems.end(), [](const TReportItem& i) { return i.Kind == rkMap; }))
     PrepareMapReport();
   FPages.Layout = Layout();
-  LastResult = PrintReports(*FPrinter, FPages, FMain->Project(), AItems,
-                            [this](TAnalysis* A) { return ChartFor(A); },
-                            [progress](int done, int total) { progress->setValue(total > 0 ? 100 * done / total : 100); });
+  const auto print = [&](QPagedPaintDevice& ADevice) {
+    LastResult = PrintReports(ADevice, FPages, FMain->Project(), AItems,
+                              [this](TAnalysis* A) { return ChartFor(A); },
+                              [progress](int done, int total) { progress->setValue(total > 0 ? 100 * done / total : 100); });
+    return LastResult.Started;
+  };
+  // A PDF file is written beside the chosen one and takes its name only when
+  // the document is complete.
+  const QString pdf = PdfOutputFile(*FPrinter);
+  QString writeError;
+  if (pdf.isEmpty()) {
+    print(*FPrinter);
+  } else {
+    try {
+      if (!PrintToPdfFile(*FPrinter, pdf, print))
+        writeError = WriteFailedText(pdf, InterfaceText("Das PDF-Dokument konnte nicht begonnen werden.",
+                                                        "The PDF document could not be started."));
+    } catch (const ESafeWriteError& e) {
+      writeError = e.Message();
+    }
+  }
   // The analysis page shows its own analysis again when it is shown next; the
   // preview shows the report it showed.
   emit PrinterChanged();
+  if (!writeError.isEmpty()) {
+    Prompts().MessageDlg(writeError, mtError, mbOK);
+    return false;
+  }
   if (!LastResult.Started) {
     Prompts().MessageDlg(InterfaceText("Der Drucker konnte nicht geöffnet werden.", "The printer could not be opened."),
                          mtError, mbOK);

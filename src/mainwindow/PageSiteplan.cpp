@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRubberBand>
@@ -93,8 +94,11 @@ TMapPaintBox::TMapPaintBox(TPageSiteplan* APage, QWidget* parent) : QWidget(pare
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TMapPaintBox::paintEvent(QPaintEvent*) {
+void TMapPaintBox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
+  // Clipped to what is painted, so that a deeply zoomed plan scales only the
+  // part of its picture that is on the screen.
+  p.setClipRect(e->rect());
   FPage->PaintMap(p);
 }
 
@@ -150,15 +154,21 @@ TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMai
   FBtnDataSeries->hide();
   FBtnContourSettings->hide();
   MapPanel->AddItem(K::Boolean, miAxisLabels);
+  // Every handler of the user's actions runs guarded: what it raises (a file
+  // that cannot be written, memory running out) is told through the window.
   connect(InspectorBarMap, &TPropertyBar::EditUpdate, this, [this](TPropertyPanel* p, TPropertyItem* i) {
-    if (p == MapPanel) InspectorBarMapEditStop(i);
+    if (p == MapPanel) Guarded([this, i] { InspectorBarMapEditStop(i); });
   });
-  connect(FBtnGeoreference, &QPushButton::clicked, this, [this] { InspectorBarMapButtonClick(miGeoreference); });
-  connect(FBtnDataSeries, &QPushButton::clicked, this, [this] { InspectorBarMapButtonClick(miDataSeries); });
-  connect(FBtnContourSettings, &QPushButton::clicked, this,
-          [this] { InspectorBarMapButtonClick(miContourSettings); });
-  connect(CLBTestsInMap, &QListWidget::itemChanged, this,
-          [this](QListWidgetItem* item) { CLBTestsInMapClickCheck(CLBTestsInMap->row(item)); });
+  const auto buttonTag = [this](QPushButton* AButton, int ATag) {
+    connect(AButton, &QPushButton::clicked, this, [this, ATag] { Guarded([this, ATag] { InspectorBarMapButtonClick(ATag); }); });
+  };
+  buttonTag(FBtnGeoreference, miGeoreference);
+  buttonTag(FBtnDataSeries, miDataSeries);
+  buttonTag(FBtnContourSettings, miContourSettings);
+  connect(CLBTestsInMap, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    const int row = CLBTestsInMap->row(item);
+    Guarded([this, row] { CLBTestsInMapClickCheck(row); });
+  });
 
   auto* right = new QWidget(splitter);
   auto* rightLayout = new QVBoxLayout(right);
@@ -181,12 +191,15 @@ TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMai
   BtnMapSave = button(QStyle::SP_DialogSaveButton);
   FileImportMapImage = new QAction(this);
   ActionSaveMap = new QAction(this);
-  connect(FileImportMapImage, &QAction::triggered, this, [this] { FileImportMapImageExecute(); });
-  connect(ActionSaveMap, &QAction::triggered, this, [this] { ActionSaveMapExecute(); });
-  connect(BtnMapZoomOut, &QToolButton::clicked, this, [this] { BtnMapZoomOutClick(); });
+  const auto guarded = [this](auto* ASender, auto ASignal, void (TPageSiteplan::*AHandler)()) {
+    connect(ASender, ASignal, this, [this, AHandler] { Guarded([this, AHandler] { (this->*AHandler)(); }); });
+  };
+  guarded(FileImportMapImage, &QAction::triggered, &TPageSiteplan::FileImportMapImageExecute);
+  guarded(ActionSaveMap, &QAction::triggered, &TPageSiteplan::ActionSaveMapExecute);
+  guarded(BtnMapZoomOut, &QToolButton::clicked, &TPageSiteplan::BtnMapZoomOutClick);
   connect(BtnMapLoadImage, &QToolButton::clicked, FileImportMapImage, &QAction::trigger);
-  connect(BtnMapClearImage, &QToolButton::clicked, this, [this] { BtnMapClearImageClick(); });
-  connect(BtnMapRescale, &QToolButton::clicked, this, [this] { BtnMapRescaleClick(); });
+  guarded(BtnMapClearImage, &QToolButton::clicked, &TPageSiteplan::BtnMapClearImageClick);
+  guarded(BtnMapRescale, &QToolButton::clicked, &TPageSiteplan::BtnMapRescaleClick);
   connect(BtnMapSave, &QToolButton::clicked, ActionSaveMap, &QAction::trigger);
 
   ScrollBoxMap = new QScrollArea(right);
@@ -205,7 +218,7 @@ TPageSiteplan::TPageSiteplan(TFormMain* AMain, QWidget* parent) : TMainPage(AMai
   FPopupSeparator = PopupMap->addSeparator();
   ExportGrid = PopupMap->addAction(QString());
   for (QAction* a : {FPopupCopy, FPopupSaveAs, FPopupSeparator}) a->setVisible(false);
-  connect(ExportGrid, &QAction::triggered, this, [this] { ExportGridExecute(); });
+  guarded(ExportGrid, &QAction::triggered, &TPageSiteplan::ExportGridExecute);
   PaintBoxMap->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PaintBoxMap, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { PopupMap->popup(PaintBoxMap->mapToGlobal(pos)); });
@@ -349,9 +362,20 @@ void TPageSiteplan::InspectorBarMapEditStop(TPropertyItem* AItem) {
       break;
     case miXMin:
     case miYMin: {
+      double& origin = tag == miXMin ? p->MapXOrigin : p->MapYOrigin;
       double v = 0;
-      if (TryStrToFloat(AItem->TextValue(), v))
-        (tag == miXMin ? p->MapXOrigin : p->MapYOrigin) = Convert(v, unit, ctMeter);
+      const QString typed = AItem->TextValue();
+      if (TryStrToFloat(typed, v) && std::isfinite(Convert(v, unit, ctMeter))) {
+        origin = Convert(v, unit, ctMeter);
+        break;
+      }
+      // The field shows what the plan keeps, and the user learns why.
+      const QString kept = DecimalText(Convert(origin, ctMeter, unit));
+      AItem->SetTextValue(kept);
+      Prompts().MessageDlg(InterfaceText("\"%1\" ist keine Zahl. Der Ursprung bleibt bei %2.",
+                                         "\"%1\" is not a number. The origin stays at %2.")
+                               .arg(typed, kept),
+                           mtError, mbOK);
       break;
     }
     case miShowImage: p->MapShowImage = AItem->BoolValue(); break;
@@ -424,6 +448,8 @@ void TPageSiteplan::CLBTestsInMapClickCheck(int ARow) {
   if (!p || ARow < 0 || ARow >= p->Count()) return;
   p->Test(ARow)->ShowInMap = CLBTestsInMap->item(ARow)->checkState() == Qt::Checked;
   MapChanged();
+  // The contour field comes from the chosen tests: it follows the choice.
+  p->PrepareContourMap();
   Repaint();
 }
 
@@ -493,11 +519,21 @@ void TPageSiteplan::ExportGridExecute() {
     file = dlg.selectedFiles().first();
   }
   if (file.isEmpty() || !p || !p->ContourMap) return;
+  if (p->ContourMap->ValueKind == TContourValues::cvNone) {
+    // A field whose tests are no longer chosen is gone: there is nothing to write.
+    Prompts().MessageDlg(InterfaceText("Das Raster des Lageplans hat keine Werte. Es wurde keine Datei geschrieben.",
+                                       "The site plan's grid holds no values. No file was written."),
+                         mtInformation, mbOK);
+    return;
+  }
   QString name = file;
   // The dialog adds the suffix itself; a name answered otherwise gets it here.
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
   const TConvType unitMap = p->ActiveTest ? p->ActiveTest->Unit_LMap : ctMeter;
-  const TConvType unitL = p->ActiveTest ? p->ActiveTest->Unit_L : ctMeter;
+  // Lengths are written in the test's length unit; conductivities as they are.
+  const TConvType unitL = p->ContourMap->ValueKind == TContourValues::cvLengths && p->ActiveTest
+                              ? p->ActiveTest->Unit_L
+                              : ctMeter;
   p->ContourMap->SaveToFile(unitMap, unitL, name, p->MapXOrigin, p->MapYOrigin, p->MapScale);
 }
 
@@ -659,11 +695,13 @@ void TPageSiteplan::PaintBoxMapMouseUp(QMouseEvent* e) {
   if (pos.x() == fZoomOrigin.x() || pos.y() == fZoomOrigin.y()) return;
   TProject* p = Project();
   if (!p) return;
-  const TZoomStep z = ZoomToRect(MapDeviceToLogical(fZoomOrigin), MapDeviceToLogical(pos),
-                                 ScrollBoxMap->viewport()->size(), p->MapWidth, p->MapHeight);
-  fZoomRatio = z.Ratio;
-  UpdateLayout();
-  ScrollBoxMap->horizontalScrollBar()->setValue(z.Scroll.x());
-  ScrollBoxMap->verticalScrollBar()->setValue(z.Scroll.y());
-  Repaint();
+  Guarded([this, p, pos] {
+    const TZoomStep z = ZoomToRect(MapDeviceToLogical(fZoomOrigin), MapDeviceToLogical(pos),
+                                   ScrollBoxMap->viewport()->size(), p->MapWidth, p->MapHeight);
+    fZoomRatio = z.Ratio;
+    UpdateLayout();
+    ScrollBoxMap->horizontalScrollBar()->setValue(z.Scroll.x());
+    ScrollBoxMap->verticalScrollBar()->setValue(z.Scroll.y());
+    Repaint();
+  });
 }

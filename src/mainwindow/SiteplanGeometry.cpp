@@ -8,13 +8,6 @@
 
 namespace {
 
-int RoundToPage(double v) {
-  if (!std::isfinite(v)) return 0;
-  const double r = std::nearbyint(v);
-  if (r < std::numeric_limits<int>::min() || r > std::numeric_limits<int>::max()) return 0;
-  return static_cast<int>(r);
-}
-
 int PositiveOrOne(int v) { return v > 0 ? v : 1; }
 
 // The ratio at which the larger side of the plan reaches the paint box's limit.
@@ -24,33 +17,6 @@ double BoxLimitedRatio(double ARatio, int AMapWidth, int AMapHeight) {
 }
 
 }  // namespace
-
-TSiteplanFrame TSiteplanFrame::Of(const TProject& AProject) {
-  TSiteplanFrame f;
-  f.XOrigin = AProject.MapXOrigin;
-  f.YOrigin = AProject.MapYOrigin;
-  f.Width = AProject.MapWidth;
-  f.Height = AProject.MapHeight;
-  f.Scale = AProject.MapScale;
-  return f;
-}
-
-int TSiteplanFrame::WorldToPageX(double x) const {
-  const double extent = ExtentX();
-  if (extent == 0 || !std::isfinite(extent)) return 0;
-  return RoundToPage(Width / extent * (x - XOrigin));
-}
-
-int TSiteplanFrame::WorldToPageY(double y) const {
-  const double extent = ExtentY();
-  if (extent == 0 || !std::isfinite(extent)) return 0;
-  return RoundToPage(Height / extent * (y - YOrigin));
-}
-
-QPointF TSiteplanFrame::PageToWorld(QPointF APage) const {
-  const double k = Scale / 10000.0;
-  return {APage.x() * k + XOrigin, APage.y() * k + YOrigin};
-}
 
 QSize MapBoxSize(int AMapWidth, int AMapHeight, double ARatio) {
   const auto side = [ARatio](int len) {

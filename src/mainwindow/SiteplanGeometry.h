@@ -1,8 +1,8 @@
 #pragma once
-// The arithmetic of the site plan page, free of widgets: the plan's frame
-// between world coordinates (metres) and page coordinates (0.1 mm, y up, origin
-// at the plan's lower-left corner), the paint box's mapping between its pixels
-// and the page, the zoom ratio of a dragged rectangle and of "Zoom out", and the
+// The arithmetic of the site plan page, free of widgets (the plan's own frame
+// between world and page coordinates is the project's, TSitePlanFrame): the
+// paint box's mapping between its pixels and the page (0.1 mm, y up, origin
+// at the plan's lower-left corner), the zoom ratio of a dragged rectangle and of "Zoom out", and the
 // automatic plan size from the paper. Sizes and scales that come from a file may
 // be zero or negative: nothing here divides by them, and every zoom ratio is
 // finite and bounded.
@@ -13,32 +13,16 @@
 
 class TProject;
 
-// Screen pixels per 0.1 mm of the plan: the bounds of every zoom.
-inline constexpr double kMinZoomRatio = 0.01;
-inline constexpr double kMaxZoomRatio = 20.0;
+// Screen pixels per 0.1 mm of the plan: the bounds of every zoom. "Zoom out"
+// stops where the whole plan fits the window, so the lower bound lets the
+// largest plan (MaxSitePlanSide, 2 m of paper) fit a window of 20 pixels; a
+// drag zooms to the rectangle dragged, so the upper bound lets a drag of a
+// few pixels at the first zoom fill a large window.
+inline constexpr double kMinZoomRatio = 0.001;
+inline constexpr double kMaxZoomRatio = 100.0;
 // The paint box never grows beyond this many pixels in either direction.
 inline constexpr int kMaxMapBoxSide = 200000;
 inline constexpr double kInitialZoomRatio = 0.2;
-
-// The plan's frame: the world rectangle (XOrigin, YOrigin) to
-// (XOrigin + ExtentX, YOrigin + ExtentY) on a page of Width × Height at 1 : Scale.
-struct TSiteplanFrame {
-  double XOrigin = 0, YOrigin = 0;  // metres
-  int Width = 100, Height = 100;    // 0.1 mm
-  int Scale = 1000;
-
-  static TSiteplanFrame Of(const TProject& AProject);
-  double ExtentX() const { return Width * (Scale / 10000.0); }
-  double ExtentY() const { return Height * (Scale / 10000.0); }
-  // World to page, rounded to the nearest (halves to even); 0 when the frame
-  // has no extent (a plan size or scale of 0 from a file) or the result is not
-  // a finite integer.
-  int WorldToPageX(double x) const;
-  int WorldToPageY(double y) const;
-  // Page to world: ExtentX · (px / Width) + XOrigin, computed without dividing
-  // by the plan size (the same value whenever Width is not 0).
-  QPointF PageToWorld(QPointF APage) const;
-};
 
 // The paint box of the plan at a zoom ratio: (round(Width · ratio),
 // round(Height · ratio)), at least one pixel and at most kMaxMapBoxSide.

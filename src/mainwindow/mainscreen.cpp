@@ -29,6 +29,7 @@
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Launcher.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/WaitCursor.h"
@@ -1042,9 +1043,14 @@ bool TFormMain::WriteProject(const QString& AFilename) {
     SaveProjectFile(*Project(), AFilename, CreateBackup);
     return true;
   } catch (const std::exception& e) {
+    // A write the system refused for this file needs only the system's reason.
+    const auto* refused = dynamic_cast<const ESafeWriteError*>(&e);
+    const QString why = refused && refused->SystemError() != 0 && refused->FileName() == AFilename
+                            ? SystemErrorText(refused->SystemError())
+                            : QString::fromUtf8(e.what());
     Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" wurde nicht gespeichert:\n%2",
                                        "The file \"%1\" was not saved:\n%2")
-                             .arg(QDir::toNativeSeparators(AFilename), QString::fromUtf8(e.what())),
+                             .arg(QDir::toNativeSeparators(AFilename), why),
                          mtError, mbOK);
     return false;
   }

@@ -45,7 +45,13 @@ TColor TVomkColorShadedContourMap::ValueToColor(double Value) const {
 
 void TVomkColorShadedContourMap::CalcCellColors() {
   const int rows = Data.Rows(), cols = Data.Cols();
-  if (rows < 2 || cols < 2) return;
+  if (rows < 2 || cols < 2) {
+    // A grid without cells has no colours; those of an earlier grid would
+    // paint values it no longer holds.
+    FCellColors.clear();
+    FCellRows = FCellCols = 0;
+    return;
+  }
   if (ZColorMinAuto || ZColorMaxAuto) {
     double lo = NaN, hi = NaN;
     for (double v : Data.Values()) {

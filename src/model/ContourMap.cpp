@@ -5,9 +5,9 @@
 #include "platform/core/Canvas.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/TextCodec.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -364,9 +364,7 @@ void TContourMap::SaveToFile(TConvType AUnitMap, TConvType AUnitWL, const QStrin
     bytes += StringToCp1252(l);
     bytes += "\r\n";
   }
-  QSaveFile f(AFilename);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFilename, f.errorString()));
+  SafeWriteFile(AFilename, bytes);
 }
 
 // ---------------------------------------------------------------------------

@@ -128,6 +128,10 @@ protected:
 
 enum class TLegendPos : uint8_t { lpNone, lpBottom, lpTop };
 
+// What the values of a contour grid are: lengths in metres (shown in a length
+// unit), thermal conductivities (shown as they are), or none left to show.
+enum class TContourValues : uint8_t { cvLengths, cvConductivity, cvNone };
+
 // Collects the segments per level, chains them into lines and owns their styles.
 class TVomkContourMap : public TContourMap {
   DWQ_CLASS(TVomkContourMap)
@@ -150,6 +154,13 @@ public:
   bool ShowContours = false;
   bool AxisLabels = false;
   bool LineLabelDeleteBackground = true;
+
+  // What the grid's values are and the length unit they are shown in. The
+  // owner sets both, with the label factor, when it fills the grid, so that
+  // the legend, the labels and the exports read the values as they are. Not
+  // stored with the map.
+  TContourValues ValueKind = TContourValues::cvLengths;
+  TConvType ValueUnit = ctMeter;
 
   double LabelFactor() const { return FLabelFactor; }
   // Stores the factor and passes it to every line.

@@ -8,6 +8,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/QPainterCanvas.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 
 #include <QBuffer>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <stdio.h>
@@ -383,17 +385,19 @@ void SaveStep() {
   if (GSaveStepHook) GSaveStepHook();
 }
 
-// Gives the file Existing the second name Target: a hard link where the file
-// system has them, else a complete copy.
-bool LinkOrCopy(const QString& Existing, const QString& Target) {
-  if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return true;
-  QFile::remove(Target);
-  return QFile::copy(Existing, Target);
+// The error of a step of the backup that the system refused (errno says why).
+ESafeWriteError StepFailed(const QString& AName, int AErrno) {
+  return ESafeWriteError(AName, AErrno, WriteFailedText(AName, SystemErrorText(AErrno)));
 }
 
-// Puts From in place of To in one step: To names either file, never none.
-bool ReplaceFile(const QString& From, const QString& To) {
-  return ::rename(QFile::encodeName(From).constData(), QFile::encodeName(To).constData()) == 0;
+// Gives the file Existing the second name Target: a hard link where the file
+// system has them, else a complete copy, written safely; throws when neither
+// works.
+void LinkOrCopy(const QString& Existing, const QString& Target) {
+  if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return;
+  QFile old(Existing);
+  if (!old.open(QIODevice::ReadOnly)) throw StepFailed(Target, EIO);
+  SafeWriteFile(Target, old.readAll());
 }
 }  // namespace
 
@@ -415,32 +419,39 @@ void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBa
   const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BAK"));
   const QString fresh = FileName + QStringLiteral(".saving");
   const QString oldBackup = backup + QStringLiteral(".previous");
-  const auto fail = [](const QString& name) {
-    return EStreamError(QStringLiteral("Cannot create file \"%1\".").arg(name));
-  };
   QFile::remove(fresh);
-  AProject.SaveToFile(fresh);
+  try {
+    AProject.SaveToFile(fresh);
+  } catch (const ESafeWriteError& e) {
+    throw StepFailed(FileName, e.SystemError());  // the user knows the file by its own name
+  }
   SaveStep();
   QFile::remove(oldBackup);
   const bool hadBackup = QFile::exists(backup);
-  if (hadBackup && !QFile::rename(backup, oldBackup)) {
+  if (hadBackup && !RenameFile(backup, oldBackup)) {
+    const int why = errno;
     QFile::remove(fresh);
-    throw fail(backup);
+    throw StepFailed(backup, why);
   }
   SaveStep();
-  if (!LinkOrCopy(FileName, backup)) {
+  const auto undo = [&] {
     QFile::remove(backup);
-    if (hadBackup) QFile::rename(oldBackup, backup);
+    if (hadBackup) RenameFile(oldBackup, backup);
     QFile::remove(fresh);
-    throw fail(backup);
+  };
+  try {
+    LinkOrCopy(FileName, backup);
+  } catch (const EDwqError&) {
+    undo();
+    throw;
   }
   SaveStep();
-  if (!ReplaceFile(fresh, FileName)) {
-    QFile::remove(backup);
-    if (hadBackup) QFile::rename(oldBackup, backup);
-    QFile::remove(fresh);
-    throw fail(FileName);
+  if (!RenameFile(fresh, FileName)) {
+    const int why = errno;
+    undo();
+    throw StepFailed(FileName, why);
   }
+  SyncFolderOf(FileName);
   SaveStep();
   if (hadBackup) QFile::remove(oldBackup);
 }

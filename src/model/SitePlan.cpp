@@ -3,18 +3,19 @@
 #include "model/AnalysisObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
+#include "model/Units.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/ConvUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/QPainterCanvas.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
@@ -132,16 +133,13 @@ void FillGridFromValues(TVomkColorShadedContourMap& m, const std::vector<TPlaced
     }
 }
 
-// What the contour values are shown in: the fitted λ as it is, or, for a
-// grid of the map's own (values in metres, as drawdowns), the active test's
-// length unit.
-double ContourValueFactor(const TProject& P) { return ChosenAnalysisValues(P).empty() ? LengthFactor(P) : 1.0; }
-
-QString ContourValueCaption(const TProject& P) {
+// The legend's caption for what the grid holds, in the interface language.
+QString ContourValueCaption(const TVomkColorShadedContourMap& m) {
   RegisterSitePlanStrings();
-  if (!ChosenAnalysisValues(P).empty())
+  if (m.ValueKind == TContourValues::cvConductivity)
     return InterfaceText("Wärmeleitfähigkeit λ [W/(m K)]", "Thermal conductivity λ [W/(m K)]");
-  return Msg(MsgDrawdownCaption).replace(QLatin1String("%s"), P.ActiveTest ? P.ActiveTest->StrLength() : QString());
+  return Msg(MsgDrawdownCaption)
+      .replace(QLatin1String("%s"), LengthUnitAbbreviation(ConvTypeToDescription(m.ValueUnit)));
 }
 
 // ---------------------------------------------------------------- drawing
@@ -178,16 +176,27 @@ void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QI
   constexpr qint64 MaxCachedPixels = 16LL << 20;
   painter->save();
   painter->resetTransform();
-  if (ACache && raster && qint64(device.width()) * device.height() <= MaxCachedPixels) {
+  // Only what is painted is scaled: the part of the image inside the
+  // painter's clip (a view clips to what is on the screen), not the whole box
+  // a deep zoom makes of it.
+  QRect shown = device;
+  if (painter->hasClipping()) shown &= painter->clipBoundingRect().toAlignedRect();
+  if (shown.isEmpty()) {
+    painter->restore();
+    return;
+  }
+  if (ACache && raster && qint64(shown.width()) * shown.height() <= MaxCachedPixels) {
     if (!P.MapPictureCache) P.MapPictureCache = std::make_shared<TMapPictureCache>();
     TMapPictureCache& cache = *P.MapPictureCache;
+    // The shown part, relative to the image's place on the device.
+    const QRect part = shown.translated(-device.topLeft());
     if (cache.Key != AImage.cacheKey() || cache.Source != ASource || cache.Device.size() != device.size() ||
-        cache.FlipX != flipX || cache.FlipY != flipY || cache.Image.isNull()) {
+        cache.FlipX != flipX || cache.FlipY != flipY || cache.Image.isNull() || !cache.Shown.contains(part)) {
       // Scaled and turned in one pass from the source pixels: a picture of
       // many megapixels is never copied whole on a zoom step. Smooth scaling
       // only where it is cheap.
       const bool smooth = qint64(ASource.width()) * ASource.height() <= (4LL << 20);
-      QImage scaled(device.size(), QImage::Format_RGB32);
+      QImage scaled(part.size(), QImage::Format_RGB32);
       AdviseBulkFill(scaled.bits(), static_cast<size_t>(scaled.sizeInBytes()));
       scaled.fill(Qt::white);
       QPainter sp(&scaled);
@@ -195,7 +204,7 @@ void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QI
       QTransform flip;
       flip.translate(flipX ? device.width() : 0, flipY ? device.height() : 0);
       flip.scale(flipX ? -1 : 1, flipY ? -1 : 1);
-      sp.setWorldTransform(flip);
+      sp.setWorldTransform(flip * QTransform::fromTranslate(-part.left(), -part.top()));
       sp.drawImage(QRectF(0, 0, device.width(), device.height()), AImage, QRectF(ASource));
       sp.end();
       cache.Image = std::move(scaled);
@@ -203,9 +212,10 @@ void DrawPageImage(TProject& P, TCanvas* C, int l, int b, int r, int t, const QI
       cache.Source = ASource;
       cache.FlipX = flipX;
       cache.FlipY = flipY;
+      cache.Shown = part;
     }
     cache.Device = device;
-    painter->drawImage(device.topLeft(), cache.Image);
+    painter->drawImage(shown.topLeft(), cache.Image, part.translated(-cache.Shown.topLeft()));
   } else {
     // A printer gets the source pixels, turned by the transform alone.
     QTransform flip;
@@ -346,6 +356,54 @@ void RemoveShapeFiles(const QString& ABase) {
   for (const char* ext : kShapeExtensions) QFile::remove(ABase + QLatin1String(ext));
 }
 
+bool SystemRename(const QString& AFrom, const QString& ATo, QString& AError) {
+  std::error_code ec;
+  std::filesystem::rename(QFile::encodeName(AFrom).toStdString(), QFile::encodeName(ATo).toStdString(), ec);
+  if (ec) AError = QString::fromStdString(ec.message());
+  return !ec;
+}
+
+TShapeRename& ShapeRename() {
+  static TShapeRename rename = SystemRename;
+  return rename;
+}
+
+// Gives the complete set of files at ANew (one base name, the extensions of
+// a shapefile) the base name ABase as one step, as far as the file system
+// allows: the files of an earlier set at ABase are first renamed aside to
+// AAside, then the new ones take their place. When a rename fails, the new
+// files are taken away again and the earlier set is put back, so that ABase
+// names either the whole earlier set or the whole new one.
+bool ReplaceShapeSet(const QString& ANew, const QString& ABase, const QString& AAside, QString& AError) {
+  const TShapeRename& rename = ShapeRename();
+  std::vector<const char*> asideExts, placedExts;
+  const auto undo = [&] {
+    QString ignored;
+    for (const char* ext : placedExts) QFile::remove(ABase + QLatin1String(ext));
+    for (const char* ext : asideExts) rename(AAside + QLatin1String(ext), ABase + QLatin1String(ext), ignored);
+  };
+  for (const char* ext : kShapeExtensions) {
+    const QString old = ABase + QLatin1String(ext);
+    if (!QFileInfo::exists(old) && !QFileInfo(old).isSymLink()) continue;
+    if (!rename(old, AAside + QLatin1String(ext), AError)) {
+      undo();
+      return false;
+    }
+    asideExts.push_back(ext);
+  }
+  for (const char* ext : kShapeExtensions) {
+    const QString from = ANew + QLatin1String(ext);
+    if (!QFileInfo::exists(from)) continue;
+    if (!rename(from, ABase + QLatin1String(ext), AError)) {
+      undo();
+      return false;
+    }
+    placedExts.push_back(ext);
+  }
+  RemoveShapeFiles(AAside);
+  return true;
+}
+
 // Writes a shapefile of the given type under a temporary name beside the
 // target: AFill adds fields and records and gives the number of records, or
 // −1 when it failed. The files are read back; only when they hold every
@@ -385,26 +443,15 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
     if (dbf) DBFClose(dbf);
   }
   QString reason;
-  if (ok) {
-    for (const char* ext : kShapeExtensions) {
-      const QString from = tmp + QLatin1String(ext);
-      if (!QFileInfo::exists(from)) continue;
-      std::error_code ec;
-      std::filesystem::rename(QFile::encodeName(from).toStdString(),
-                              QFile::encodeName(base + QLatin1String(ext)).toStdString(), ec);
-      if (ec) {
-        ok = false;
-        reason = QString::fromStdString(ec.message());
-        break;
-      }
-    }
-  }
+  if (ok) ok = ReplaceShapeSet(tmp, base, tmp + QStringLiteral("-old"), reason);
   RemoveShapeFiles(tmp);
   if (!ok) ReportWriteFailure(AFilename, reason);
   return ok;
 }
 
 }  // namespace
+
+void SetShapefileRename(const TShapeRename& ARename) { ShapeRename() = ARename ? ARename : SystemRename; }
 
 // ---------------------------------------------------------------- frame
 
@@ -506,8 +553,10 @@ void DrawSitePlan(TProject& P, TCanvas* C, bool ACacheImages) {
   if (P.MapImage && P.MapShowImage && !shaded) DrawPicture(P, C, ACacheImages);
   if (P.ContourMap) DrawContours(P, C, ACacheImages);
   const TSitePlanContourDrawing& cd = ContourDrawing();
-  if (P.ContourMap && P.ActiveTest && cd.DrawLegend)
-    cd.DrawLegend(C, *P.ContourMap, ContourValueCaption(P), ContourValueFactor(P));
+  // The legend reads the values as the grid was filled, whatever has changed
+  // since; a grid left without values has none.
+  if (P.ContourMap && P.ActiveTest && cd.DrawLegend && P.ContourMap->ValueKind != TContourValues::cvNone)
+    cd.DrawLegend(C, *P.ContourMap, ContourValueCaption(*P.ContourMap), P.ContourMap->LabelFactor());
   if (P.ContourMap && P.ContourMap->AxisLabels) DrawAxes(P, C, F);
   DrawBoreholes(P, C, F);
 }
@@ -541,18 +590,18 @@ bool SaveSitePlanPicture(TProject& P, const QString& AFilename, const char* AFor
                                                 "The site plan has no size that can be drawn."));
     return false;
   }
-  QSaveFile file(AFilename);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ReportWriteFailure(AFilename, file.errorString());
-    return false;
-  }
-  if (!img.save(&file, AFormat, AQuality)) {
-    file.cancelWriting();
-    ReportWriteFailure(AFilename, file.errorString());
-    return false;
-  }
-  if (!file.commit()) {
-    ReportWriteFailure(AFilename, file.errorString());
+  TSafeFile file(AFilename);
+  try {
+    if (!file.open(QIODevice::WriteOnly)) file.ThrowError();
+    if (!img.save(&file, AFormat, AQuality) && file.SystemError() == 0) {
+      file.Cancel();
+      ReportWriteFailure(AFilename, InterfaceText("Das Bild konnte nicht kodiert werden.",
+                                                  "The picture could not be encoded."));
+      return false;
+    }
+    file.Commit();  // also reports a write the encoder did not check
+  } catch (const ESafeWriteError& e) {
+    ReportWriteFailure(AFilename, SystemErrorText(e.SystemError()));
     return false;
   }
   return true;
@@ -569,11 +618,50 @@ bool SaveSitePlanPNG(TProject& P, const QString& AFilename) {
 
 bool SaveSitePlanBMP(TProject& P, const QString& AFilename) { return SaveSitePlanPicture(P, AFilename, "BMP", -1); }
 
+namespace {
+
+constexpr int CoordFieldWidth = 12, CoordFieldDecimals = 3;
+
+// Whether a value, written with ADecimals decimals, fits a numeric field of
+// AWidth characters; the library would cut a longer one without a word.
+bool FitsNumericField(double v, int AWidth, int ADecimals) {
+  return QString::number(v, 'f', ADecimals).size() <= AWidth;
+}
+
+// The first coordinate of a placed well that its field cannot hold, told to
+// the user with the borehole and the value; true when every one fits.
+bool CoordinatesFitTheirFields(TProject& P, const QString& AFilename, double AFactor) {
+  for (int i = 0; i < P.Wells->Count(); ++i) {
+    const TWell* w = P.Wells->Item(i);
+    const double x = w->X * AFactor, y = w->Y * AFactor;
+    if (!std::isfinite(x) || !std::isfinite(y)) continue;
+    for (const auto& [field, v] : {std::pair{"XCOORD", x}, std::pair{"YCOORD", y}}) {
+      if (FitsNumericField(v, CoordFieldWidth, CoordFieldDecimals)) continue;
+      const QString text =
+          InterfaceText("Die Sonde \"%1\" kann nicht als Shape-Datei \"%2\" exportiert werden: ihre Koordinate "
+                        "%3 = %4 passt nicht in das Feld (höchstens %5 Zeichen mit %6 Nachkommastellen). "
+                        "Es wurde keine Datei geschrieben.",
+                        "The borehole \"%1\" cannot be exported to the shapefile \"%2\": its coordinate %3 = %4 "
+                        "does not fit the field (at most %5 characters with %6 decimals). No file was written.")
+              .arg(w->Name, QDir::toNativeSeparators(AFilename), QLatin1String(field), FloatToStrG(v))
+              .arg(CoordFieldWidth)
+              .arg(CoordFieldDecimals);
+      Prompts().MessageDlg(text, mtError, mbOK);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ExportWellsShapefile(TProject& P, const QString& AFilename) {
   const double f = MapLengthFactor(P);
+  if (!CoordinatesFitTheirFields(P, AFilename, f)) return false;
   return WriteShapefile(AFilename, SHPT_POINT, [&](SHPHandle shp, DBFHandle dbf) -> int {
     if (DBFAddField(dbf, "ID", FTInteger, 11, 0) < 0 || DBFAddField(dbf, "NAME", FTString, 50, 0) < 0 ||
-        DBFAddField(dbf, "XCOORD", FTDouble, 12, 3) < 0 || DBFAddField(dbf, "YCOORD", FTDouble, 12, 3) < 0)
+        DBFAddField(dbf, "XCOORD", FTDouble, CoordFieldWidth, CoordFieldDecimals) < 0 ||
+        DBFAddField(dbf, "YCOORD", FTDouble, CoordFieldWidth, CoordFieldDecimals) < 0)
       return -1;
     const int n = P.Wells->Count();
     for (int i = 0; i < n; ++i) {
@@ -605,7 +693,18 @@ bool ExportWellsShapefile(TProject& P, const QString& AFilename) {
 }
 
 bool ExportContourShapefile(TProject& P, const QString& AFilename) {
-  const double f = MapLengthFactor(P), fl = ContourValueFactor(P);
+  const double f = MapLengthFactor(P), fl = P.ContourMap ? P.ContourMap->LabelFactor() : 1.0;
+  // An empty layer would look like an export that went wrong: the user is
+  // told that the map has no lines, and no file is written.
+  const bool anyLine = P.ContourMap && std::any_of(P.ContourMap->TheLines().begin(), P.ContourMap->TheLines().end(),
+                                                   [](const auto& l) { return !l->Points().empty(); });
+  if (!anyLine) {
+    Prompts().MessageDlg(InterfaceText("Der Lageplan hat keine Höhenlinien. Es wurde keine Datei \"%1\" geschrieben.",
+                                       "The site plan has no contour lines. No file \"%1\" was written.")
+                             .arg(QDir::toNativeSeparators(AFilename)),
+                         mtInformation, mbOK);
+    return false;
+  }
   const TSitePlanFrame F(P);
   return WriteShapefile(AFilename, SHPT_ARC, [&](SHPHandle shp, DBFHandle dbf) -> int {
     if (DBFAddField(dbf, "ID", FTInteger, 11, 0) < 0 || DBFAddField(dbf, "DRAWDOWN", FTDouble, 11, 3) < 0) return -1;
@@ -684,6 +783,21 @@ void AutoscaleSitePlan(TProject& P) {
   P.MapYOrigin = minY - P.MapScale * 50.0 / 10000;
 }
 
+bool SitePlanShowsABorehole(const TProject& P) {
+  const TSitePlanFrame F(P);
+  if (!F.Valid()) return false;
+  for (int t = 0; t < P.Count(); ++t) {
+    TTest* test = P.Test(t);
+    if (!test || !test->ShowInMap) continue;
+    for (int w = 0; w < P.Wells->Count(); ++w) {
+      TWell* well = P.Wells->Item(w);
+      TPoint b;
+      if (well && test->WellIsUsed(well) && F.SymbolPoint(well->X, well->Y, b)) return true;
+    }
+  }
+  return false;
+}
+
 void PrepareSitePlanContours(TProject& P) {
   TVomkColorShadedContourMap* map = P.ContourMap.get();
   if (!map || !(map->ShowContours || map->ShowColors) || !P.ContourDWQ || !P.ContourAnalysis) return;
@@ -696,10 +810,23 @@ void PrepareSitePlanContours(TProject& P) {
   if (!(stepX > 0) || !(stepY > 0) || !std::isfinite(stepX) || !std::isfinite(stepY)) return;
   for (int i = 0; i < nx; ++i) map->X[i] = F.WorldToPageX(P.MapXOrigin + i * stepX);
   for (int j = 0; j < ny; ++j) map->Y[j] = F.WorldToPageY(P.MapYOrigin + j * stepY);
-  // The grid takes the fitted λ of the chosen analyses where there are any;
-  // otherwise it keeps the values it holds.
+  // The grid takes the fitted λ of the chosen analyses where there are any.
+  // Otherwise a grid of its own keeps its values (lengths in metres), and a
+  // field of λ whose tests are no longer chosen is gone. What the values are,
+  // and the factor they are shown with, are decided here with the values.
   const std::vector<TPlacedValue> values = ChosenAnalysisValues(P);
-  if (!values.empty()) FillGridFromValues(*map, values, P.MapXOrigin, stepX, P.MapYOrigin, stepY);
+  double factor = 1.0;
+  if (!values.empty()) {
+    FillGridFromValues(*map, values, P.MapXOrigin, stepX, P.MapYOrigin, stepY);
+    map->ValueKind = TContourValues::cvConductivity;
+    map->ValueUnit = ctMeter;
+  } else if (map->ValueKind != TContourValues::cvLengths) {
+    map->Data = TMtx();
+    map->ValueKind = TContourValues::cvNone;
+  } else {
+    map->ValueUnit = P.ActiveTest ? P.ActiveTest->Unit_L : ctMeter;
+    factor = LengthFactor(P);
+  }
 
   double lo = std::numeric_limits<double>::infinity(), hi = -lo;
   for (int r = 0; r < map->Data.Rows(); ++r)
@@ -754,27 +881,5 @@ void PrepareSitePlanContours(TProject& P) {
     line->Width = map->LineWidth;
     line->DeleteBackground = map->LineLabelDeleteBackground;
   }
-  map->SetLabelFactor(values.empty() ? LengthFactor(P) : 1.0);
-}
-
-// ---------------------------------------------------------------- zoom
-
-double BoundMapZoomRatio(double ARatio) {
-  if (std::isnan(ARatio)) return DefaultMapZoomRatio;
-  return std::clamp(ARatio, MinMapZoomRatio, MaxMapZoomRatio);
-}
-
-double MapZoomRatioForRect(double wx1, double wy1, double wx2, double wy2, int AScale, int AClientW, int AClientH,
-                           double ACurrent) {
-  if (AScale <= 0 || AClientW <= 0 || AClientH <= 0) return BoundMapZoomRatio(ACurrent);
-  const double dx = std::fabs(wx1 - wx2) / AScale * 10000, dy = std::fabs(wy1 - wy2) / AScale * 10000;
-  if (!(dx > 0) || !(dy > 0) || !std::isfinite(dx) || !std::isfinite(dy)) return BoundMapZoomRatio(ACurrent);
-  return BoundMapZoomRatio(std::min(AClientW / dx, AClientH / dy));
-}
-
-double MapZoomOutRatio(double ACurrent, int AClientW, int AClientH, int AMapWidth, int AMapHeight) {
-  const double half = BoundMapZoomRatio(ACurrent) / 2;
-  if (AClientW <= 0 || AClientH <= 0 || AMapWidth <= 0 || AMapHeight <= 0) return BoundMapZoomRatio(half);
-  const double fit = std::min(double(AClientW) / AMapWidth, double(AClientH) / AMapHeight);
-  return BoundMapZoomRatio(std::max(half, fit));
+  map->SetLabelFactor(factor);
 }

@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class TProject;
 class TVomkColorShadedContourMap;
@@ -81,11 +82,13 @@ struct TSitePlanContourDrawing {
 void SetSitePlanContourDrawing(const TSitePlanContourDrawing& ADrawing);
 
 // The scaled picture (or shaded overlay) of the last repaint, kept while the
-// plan shows the same part of the same image at the same size.
+// plan shows the same part of the same image at the same size. Only the part
+// that was on the screen (Shown, relative to Device) is scaled.
 struct TMapPictureCache {
   qint64 Key = 0;
   QRect Source;
   QRect Device;
+  QRect Shown;
   bool FlipX = false, FlipY = false;
   QImage Image;
 };
@@ -108,6 +111,11 @@ QImage RenderSitePlan(TProject& AProject);
 bool SaveSitePlanPNG(TProject& AProject, const QString& AFilename);
 bool SaveSitePlanBMP(TProject& AProject, const QString& AFilename);
 bool ExportWellsShapefile(TProject& AProject, const QString& AFilename);
+// The rename the shapefile exports give their files their names with (tests
+// put one in that fails); an empty function restores the system's. False
+// with the reason in AError when the file was not renamed.
+using TShapeRename = std::function<bool(const QString& AFrom, const QString& ATo, QString& AError)>;
+void SetShapefileRename(const TShapeRename& ARename);
 bool ExportContourShapefile(TProject& AProject, const QString& AFilename);
 
 // The factor of one metre in the active test's map-length unit and in its
@@ -117,22 +125,9 @@ double LengthFactor(const TProject& AProject);
 
 // Fits scale and origin to the boreholes that shown tests use (see TProject::AutoscaleMap).
 void AutoscaleSitePlan(TProject& AProject);
+// Whether the plan shows at least one borehole of a shown test (one whose
+// symbol lies on it).
+bool SitePlanShowsABorehole(const TProject& AProject);
 // Grid coordinates on the page, levels, colours and line styles of the
 // project's contour map for the current plan (see TProject::PrepareContourMap).
 void PrepareSitePlanContours(TProject& AProject);
-
-// The zoom of a view of the plan: screen pixels per page unit (0.1 mm). It is
-// always finite and within these bounds, whatever the drag or the plan size.
-inline constexpr double MinMapZoomRatio = 0.001;
-inline constexpr double MaxMapZoomRatio = 100;
-inline constexpr double DefaultMapZoomRatio = 0.2;
-// A ratio brought within the bounds; NaN gives the default.
-double BoundMapZoomRatio(double ARatio);
-// The ratio that fits a dragged rectangle (world corners, metres) into a view
-// of AClientW × AClientH pixels; a rectangle without width or height, or an
-// empty view, keeps ACurrent.
-double MapZoomRatioForRect(double wx1, double wy1, double wx2, double wy2, int AScale, int AClientW, int AClientH,
-                           double ACurrent);
-// One zoom-out step: half the ratio, but not below the ratio that fits the
-// whole plan into the view (left out for a plan or view without size).
-double MapZoomOutRatio(double ACurrent, int AClientW, int AClientH, int AMapWidth, int AMapHeight);

@@ -1,9 +1,9 @@
 #include "model/VomkObjectList.h"
 
 #include "model/StreamUtils.h"
+#include "platform/core/SafeWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 
 TVomkObjectList::~TVomkObjectList() { Clear(); }
@@ -94,13 +94,18 @@ void TVomkObjectList::LoadFromFile(const QString& FileName) {
 }
 
 void TVomkObjectList::SaveToFile(const QString& FileName) {
-  QSaveFile f(FileName);
-  if (!f.open(QIODevice::WriteOnly))
-    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+  TSafeFile f(FileName);
+  if (!f.open(QIODevice::WriteOnly)) f.ThrowError();
   BinWriter w(&f);
-  WriteData(w);  // an exception discards the temporary file; the old file stays
-  if (!f.commit())
-    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, f.errorString()));
+  try {
+    WriteData(w);  // an exception discards the temporary file; the old file stays
+  } catch (const EStreamError&) {
+    // A write the system refused: its reason and the file's name say more
+    // than the stream's own message.
+    if (f.SystemError() != 0) f.ThrowError();
+    throw;
+  }
+  f.Commit();
 }
 
 TVomkObjectList* TVomkObjectList::CreateFromFile(const QString& FileName) {

@@ -10,10 +10,10 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/SafeWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -60,9 +60,7 @@ void SaveLinesToFile(const QStringList& ALines, const QString& AFileName) {
     bytes += line.toUtf8();
     bytes += "\r\n";
   }
-  QSaveFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw EStreamError(CannotCreateFile(AFileName, f.errorString()));
+  SafeWriteFile(AFileName, bytes);
 }
 
 }  // namespace

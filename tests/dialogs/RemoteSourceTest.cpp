@@ -1,11 +1,13 @@
 // The remote data source: addresses, local copies and downloads against HTTP
 // and FTP servers that the tests start on 127.0.0.1 (no outside network).
 #include "dialogs/DlgRemoteSetup.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
@@ -169,6 +171,27 @@ TEST_F(RemoteDownload, OverHttp) {
   const TDownloadResult ok = Get({true, domain, QStringLiteral("daten.log"), {}, {}}, target);
   EXPECT_TRUE(ok.Ok) << ok.Error.toStdString();
   EXPECT_EQ(ReadAll(target), "h\nh\n60\t1.5\n");
+}
+
+// A download whose file the disk refuses keeps the earlier copy and names the
+// file and the cause.
+TEST_F(RemoteDownload, ADiskThatRefusesTheFileKeepsTheOldCopy) {
+  TTestServer http;
+  const QString domain = Start(http, "update_server.py");
+  ASSERT_GT(http.Port, 0);
+  const QString target = OldCopy();
+  TLanguageGuard english(LanguageEnglish);
+  for (const TWriteStep step : {TWriteStep::Create, TWriteStep::Write, TWriteStep::Flush, TWriteStep::Sync,
+                                TWriteStep::Rename}) {
+    SCOPED_TRACE(int(step));
+    SetWriteFaultHook([=](TWriteStep s, const QString&) { return s == step ? ENOSPC : 0; });
+    const TDownloadResult r = Get({true, domain, QStringLiteral("daten.log"), {}, {}}, target);
+    SetWriteFaultHook({});
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Error, QStringLiteral("The file \"%1\" could not be written: No space left on device").arg(target));
+    EXPECT_EQ(ReadAll(target), "old copy");
+    EXPECT_EQ(QDir(Local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"daten.log"});
+  }
 }
 
 TEST_F(RemoteDownload, ServerDown) {

@@ -131,3 +131,50 @@ TEST(SitePlanPicture, LegendCaptionInTheInterfaceLanguage) {
   }
   SetLanguage(language);
 }
+
+// The legend reads the values as the grid was filled: a field of λ keeps its
+// caption and its numbers while the tests are unticked, until the map is
+// prepared again, which leaves no field and so no legend.
+TEST(SitePlanPicture, TheLegendReadsTheValuesAsTheGridWasFilled) {
+  const int language = Language();
+  SetLanguage(LanguageEnglish);
+  TProject p;
+  SetUpPlan(p);
+  p.ClearMapImage();
+  PlaceWells(p, {{"A", 100, 200}, {"B", 400, 200}});
+  for (int t = 0; t < 2; ++t) {
+    TAnalysis* a = p.Test(t)->ActivAnalysis;
+    a->AnalysisType = atParams;
+    a->SetNormalLambda(2.0 + t);
+  }
+  p.ActiveTest->Unit_L = ctMillimeter;
+  p.ContourDWQ = p.ActiveTest;
+  p.ContourAnalysis = p.ActiveTest->ActivAnalysis;
+  TVomkColorShadedContourMap& m = *p.ContourMap;
+  m.ShowColors = true;
+  m.X.assign(3, 0);
+  m.Y.assign(3, 0);
+  p.PrepareContourMap();
+  for (int t = 0; t < 2; ++t) p.Test(t)->ShowInMap = false;
+
+  const QString lambda = QString::fromUtf8("Thermal conductivity λ [W/(m K)]");
+  TRecordingCanvas c;
+  DrawSitePlan(p, &c);
+  const QStringList texts = c.Texts();
+  EXPECT_TRUE(texts.contains(lambda)) << texts.join('|').toStdString();
+  EXPECT_FALSE(texts.contains(QStringLiteral("Drawdown [mm]")));
+  for (const QString& t : texts) {
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok) {
+      EXPECT_LT(v, 10) << "a λ of " << v;
+    }
+  }
+
+  p.PrepareContourMap();
+  TRecordingCanvas after;
+  DrawSitePlan(p, &after);
+  EXPECT_FALSE(after.Texts().contains(lambda));
+  EXPECT_FALSE(after.Texts().contains(QStringLiteral("Drawdown [mm]")));
+  SetLanguage(language);
+}

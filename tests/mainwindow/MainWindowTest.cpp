@@ -21,6 +21,7 @@
 #include "platform/core/StringTable.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,34 @@ TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
   EXPECT_EQ(FileBytes(f), file);
   EXPECT_EQ(FileBytes(bak), backup);
   delete W->Project()->Wells->Extract(W->Project()->Wells->Items(W->Project()->Wells->Count() - 1));
+}
+
+// Speichern on a disk that is full: an error with the system's reason, no
+// success, and the file and its backup as they were.
+TEST_F(MainWindow, SaveOnAFullDiskSaysSoAndKeepsTheFile) {
+  TSmallFileSystem fs(1024);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
+  OpenExample();
+  CreateBackup = true;
+  const QString f = fs.FilePath("site.DWQ");
+  const QString bak = fs.FilePath("site.BAK");
+  ASSERT_TRUE(W->FileSaveAsAccept(f));
+  W->Project()->Name = "second";
+  ASSERT_TRUE(W->FileSaveExecute());
+  const QByteArray file = FileBytes(f), backup = FileBytes(bak);
+  ASSERT_FALSE(backup.isEmpty());
+  ASSERT_TRUE(fs.LeaveFree(4096));
+  W->Project()->Name = "third";
+  W->SetChanged();
+  Prompt.Rec.Clear();
+  EXPECT_FALSE(W->FileSaveExecute());
+  EXPECT_TRUE(W->IsChanged);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+            QStringLiteral("Die Datei \"%1\" wurde nicht gespeichert:\nKein Platz auf dem Gerät").arg(f));
+  EXPECT_EQ(FileBytes(f), file);
+  EXPECT_EQ(FileBytes(bak), backup);
 }
 
 TEST_F(MainWindow, SaveQuestionAsksAgainWhenSaveAsIsCancelled) {

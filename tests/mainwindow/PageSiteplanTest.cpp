@@ -3,11 +3,17 @@
 // picture commands, zooming by drag and by "Zoom out", painting, and saving the
 // plan as pictures and shapefiles with every failure reported.
 #include "mainwindow/PageSiteplan.h"
+#include "mainwindow/MainPrint.h"
+#include "model/AnalysisObj.h"
+#include "model/SitePlan.h"
+#include "platform/core/QPainterCanvas.h"
+#include "support/TestWindow.h"
 #include "model/DWQObj.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/Units.h"
 #include "platform/core/ConvUtils.h"
+#include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/PrintInfo.h"
@@ -20,7 +26,10 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPainter>
+#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -230,6 +239,33 @@ TEST_F(PageSiteplanTest, OriginEditsAreReadInTheMapLengthUnit) {
   EXPECT_NEAR(P.MapXOrigin, 30.48, 1e-9);
 }
 
+// An origin that does not read leaves the plan's origin, shows it again in
+// the field and tells the user why.
+TEST_F(PageSiteplanTest, AnOriginThatDoesNotReadIsShownAgainWithTheReason) {
+  P.MapXOrigin = 12.5;
+  P.MapYOrigin = -3;
+  Page->FillMapInspector();
+  const struct {
+    int Tag;
+    const char* Typed;
+    double Kept;
+  } cases[] = {{TPageSiteplan::miXMin, "abc", 12.5},
+               {TPageSiteplan::miYMin, "1,000.5", -3},
+               {TPageSiteplan::miXMin, "", 12.5},
+               {TPageSiteplan::miYMin, "nan", -3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    Prompt.Rec.Clear();
+    Type(c.Tag, QString::fromUtf8(c.Typed));
+    EXPECT_EQ(P.MapXOrigin, 12.5);
+    EXPECT_EQ(P.MapYOrigin, -3);
+    EXPECT_EQ(Item(c.Tag)->TextValue(), FloatToStrG(c.Kept));
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.Typed))));
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(FloatToStrG(c.Kept)));
+  }
+}
+
 TEST_F(PageSiteplanTest, OtherEditsReachTheProject) {
   Type(TPageSiteplan::miScale, "2500");
   EXPECT_EQ(P.MapScale, 2500);
@@ -250,9 +286,12 @@ TEST_F(PageSiteplanTest, OtherEditsReachTheProject) {
 TEST_F(PageSiteplanTest, TheTestListChoosesWhoseBoreholesAreShown) {
   QListWidgetItem* item = Page->CLBTestsInMap->item(0);
   const bool before = P.Test(0)->ShowInMap;
+  const int prepared = P.Prepared;
   item->setCheckState(before ? Qt::Unchecked : Qt::Checked);
   EXPECT_EQ(P.Test(0)->ShowInMap, !before);
   EXPECT_EQ(Changes, 1);
+  // The contour field comes from the chosen tests: the choice rebuilds it.
+  EXPECT_EQ(P.Prepared, prepared + 1);
 }
 
 // ---------------------------------------------------------------- commands
@@ -567,6 +606,161 @@ TEST_F(PageSiteplanTest, WithoutAProjectNothingHappens) {
   EXPECT_EQ(P.Autoscaled, 0);
   EXPECT_EQ(Changes, 0);
   EXPECT_FALSE(QFileInfo::exists(Path("x.png")));
+}
+
+// ---------------------------------------------------------------- in the window
+
+// The page in the main window with the example project and a field of fitted
+// λ over a 3 × 3 grid, the test's length unit the millimetre.
+class SiteplanInWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    W = GermanTestWindow(Dir);
+    ASSERT_TRUE(W->Open(QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ")));
+    Page = dynamic_cast<TPageSiteplan*>(W->Page(pgSiteplan));
+    ASSERT_NE(Page, nullptr);
+    TProject* p = W->Project();
+    for (int t = 0; t < p->Count(); ++t) p->Test(t)->ShowInMap = t == 0;
+    auto* test = dynamic_cast<TDWQ*>(p->Test(0));
+    ASSERT_NE(test, nullptr);
+    TBorehole* well = test->TestBorehole();
+    ASSERT_NE(well, nullptr);
+    well->X = p->MapXOrigin + 10;
+    well->Y = p->MapYOrigin + 10;
+    TAnalysis* a = test->ActivAnalysis;
+    ASSERT_NE(a, nullptr);
+    a->AnalysisType = atParams;
+    a->SetNormalLambda(2.5);
+    test->Unit_L = ctMillimeter;
+    p->ActiveTest = test;
+    p->ContourDWQ = test;
+    p->ContourAnalysis = a;
+    p->ContourMap->ShowContours = true;
+    p->ContourMap->X.assign(3, 0);
+    p->ContourMap->Y.assign(3, 0);
+    p->PrepareContourMap();
+  }
+  void TearDown() override {
+    W->IsChanged = false;
+    W.reset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+
+  TPromptsGuard Prompt;
+  QTemporaryDir Dir;
+  std::unique_ptr<TFormMain> W;
+  TPageSiteplan* Page = nullptr;
+};
+
+// The grid export writes λ as it is, and a target that cannot be written is
+// told through the window; nothing escapes into the event loop.
+TEST_F(SiteplanInWindow, TheGridExportWritesLambdaAndReportsAFileItCannotWrite) {
+  const QString file = Dir.filePath("grid.TXT");
+  Page->Dialogs.SaveGrid = [&](QWidget*) { return file; };
+  Page->ExportGrid->trigger();
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QStringList fields = QString::fromLatin1(in.readLine()).trimmed().split('\t');
+  ASSERT_EQ(fields.size(), 3);
+  EXPECT_NEAR(QLocale().toDouble(fields[2].trimmed()), 2.5, 1e-9) << fields[2].toStdString();
+
+  const struct {
+    const char* Name;
+    QString Target;
+  } cases[] = {{"a folder that does not exist", Dir.filePath("missing/grid.TXT")},
+               {"a file system that takes no files", QStringLiteral("/proc/dwq-grid.TXT")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prompt.Rec.Clear();
+    Page->Dialogs.SaveGrid = [&](QWidget*) { return c.Target; };
+    Page->ExportGrid->trigger();
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_FALSE(QFileInfo::exists(c.Target));
+  }
+
+  // With its tests unticked the field is gone: the export says so.
+  Prompt.Rec.Clear();
+  for (int t = 0; t < W->Project()->Count(); ++t) W->Project()->Test(t)->ShowInMap = false;
+  W->Project()->PrepareContourMap();
+  const QString none = Dir.filePath("none.TXT");
+  Page->Dialogs.SaveGrid = [&](QWidget*) { return none; };
+  Page->ExportGrid->trigger();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QString::fromUtf8("keine Werte")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+// The printed map page, one pixel a page unit (0.1 mm), as the print command
+// prepares and draws it.
+QImage PrintedMapPage(TFormMain& AWindow) {
+  TMainPrint* print = AWindow.Print();
+  print->PrepareMapReport();
+  TReportPages& pages = print->Pages();
+  pages.Layout = print->Layout();
+  QImage img(pages.Layout.PaperWidth, pages.Layout.PaperHeight, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter painter(&img);
+  TQPainterCanvas canvas(&painter);
+  pages.DrawMapPage(AWindow.Project(), &canvas);
+  return img;
+}
+
+// The colour-shaded map stays inside the plan: after a change of paper (and
+// the first time, before any drawing of the page) the title block and the
+// map header are drawn as they are without a map.
+TEST_F(SiteplanInWindow, TheShadedMapLeavesTheTitleBlockAlone) {
+  TProject* p = W->Project();
+  p->MapWidthAuto = p->MapHeightAuto = true;
+  p->ContourMap->ShowColors = true;
+  p->ContourMap->Transparency = 0;
+  p->ContourMap->MinColor = clRed;  // the one λ of the field
+  p->ContourMap->LegendPos = TLegendPos::lpNone;
+  QPrinter& printer = W->Print()->Printer();
+  printer.setPageSize(QPageSize(QPageSize::A4));
+  for (QPageLayout::Orientation o : {QPageLayout::Portrait, QPageLayout::Landscape, QPageLayout::Portrait}) {
+    SCOPED_TRACE(o == QPageLayout::Portrait ? "portrait" : "landscape");
+    printer.setPageOrientation(o);
+    p->ContourMap->ShowColors = true;
+    const QImage shaded = PrintedMapPage(*W);
+    const TReportPages& pages = W->Print()->Pages();
+    const int mapTop = pages.Layout.Margin.Top + pages.PageHeader.Height + pages.MapHeader.Height;
+    p->ContourMap->ShowColors = false;
+    const QImage plain = PrintedMapPage(*W);
+    ASSERT_EQ(shaded.size(), plain.size());
+    int changed = 0;
+    for (int y = 0; y < mapTop - 3; ++y)
+      for (int x = 0; x < plain.width(); ++x) changed += shaded.pixel(x, y) != plain.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(changed, 0);
+    // The shading is there, inside the plan.
+    const int inside = mapTop + p->MapHeight / 2;
+    EXPECT_NE(shaded.pixel(pages.Layout.Margin.Left + p->MapWidth / 2, inside),
+              plain.pixel(pages.Layout.Margin.Left + p->MapWidth / 2, inside));
+  }
+}
+
+// A plan that shows none of its boreholes is scaled to them for the report;
+// one that shows a borehole is printed as stored.
+TEST_F(SiteplanInWindow, TheReportScalesAPlanThatShowsNoBorehole) {
+  TProject* p = W->Project();
+  auto* test = dynamic_cast<TDWQ*>(p->Test(0));
+  const struct {
+    const char* Name;
+    double X, Y;  // the borehole, metres from the plan's origin
+    bool Moves;
+  } cases[] = {{"away from the plan", 1000, 2000, true}, {"on the plan", 10, 10, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    p->MapXOrigin = p->MapYOrigin = 0;
+    p->MapScale = 1000;
+    test->TestBorehole()->X = c.X;
+    test->TestBorehole()->Y = c.Y;
+    PrintedMapPage(*W);
+    EXPECT_TRUE(SitePlanShowsABorehole(*p));
+    EXPECT_EQ(p->MapXOrigin != 0 || p->MapYOrigin != 0, c.Moves);
+  }
 }
 
 }  // namespace

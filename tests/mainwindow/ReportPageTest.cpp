@@ -14,13 +14,17 @@
 #include "model/Settings.h"
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 #include "support/DepthProfileProject.h"
 #include "support/SettingsGuard.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestWindow.h"
+#include "support/WriteFaults.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <cerrno>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
@@ -361,4 +365,50 @@ TEST_F(ReportPage, DepthProfilePagesCarryTheirTitles) {
     }
   }
   SwitchLanguage(LanguageGerman);
+}
+
+namespace {
+QStringList PdfFilesIn(const QString& dir) {
+  return QDir(dir).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden, QDir::Name);
+}
+}  // namespace
+
+// A print into a PDF file that cannot be written completely leaves the earlier
+// file as it was and names the file and the cause, not the printer.
+TEST_F(ReportPage, APdfThatCannotBeWrittenKeepsTheEarlierFileAndSaysWhy) {
+  const std::vector<TReportItem> wells{{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}};
+  ASSERT_TRUE(PutFileBytes(Pdf, "%PDF earlier print"));
+  for (const TWriteStep step : kWriteStepsAfterCreate) {
+    SCOPED_TRACE(int(step));
+    Prompt.Rec.Clear();
+    SetWriteFaultHook([=](TWriteStep s, const QString&) { return s == step ? ENOSPC : 0; });
+    EXPECT_FALSE(Print->PrintReportItems(wells));
+    SetWriteFaultHook({});
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(Pdf));
+    EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
+    EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
+  }
+  Prompt.Rec.Clear();
+  EXPECT_TRUE(Print->PrintReportItems(wells));
+  EXPECT_TRUE(Prompt.Rec.Entries.empty());
+  EXPECT_TRUE(BytesOfFile(Pdf).startsWith("%PDF-"));
+  EXPECT_TRUE(BytesOfFile(Pdf).trimmed().endsWith("%%EOF"));
+  EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
+}
+
+TEST_F(ReportPage, APdfOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
+  TSmallFileSystem fs(256);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
+  Pdf = fs.FilePath(QStringLiteral("out.pdf"));
+  ASSERT_TRUE(PutFileBytes(Pdf, "%PDF earlier print"));
+  ASSERT_TRUE(fs.LeaveFree(4096));
+  EXPECT_FALSE(Print->PrintReportItems({{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}}));
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.endsWith(QStringLiteral(": Kein Platz auf dem Gerät")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
+  EXPECT_EQ(fs.Entries(), QStringList{"out.pdf"});
 }

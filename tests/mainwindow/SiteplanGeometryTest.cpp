@@ -3,96 +3,13 @@
 // and the automatic plan size from the paper.
 #include "mainwindow/SiteplanGeometry.h"
 #include "model/ProjectObj.h"
+#include "model/SitePlan.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-struct TWorldCase {
-  const char* Name;
-  TSiteplanFrame Frame;
-  double X, Y;      // world
-  int PageX, PageY;  // page
-};
-
-// Page x = round(MapWidth / ExtentX · (x − XOrigin)), rounding halves to even.
-const TWorldCase kWorldCases[] = {
-    {"corner of the plan", {0, 0, 1000, 800, 1000}, 100, 80, 1000, 800},
-    {"origin", {10, 20, 1000, 800, 1000}, 10, 20, 0, 0},
-    {"middle", {10, 20, 1000, 800, 1000}, 60, 60, 500, 400},
-    {"scale 2500", {-12.5, -12.5, 1700, 2500, 2500}, 350, 120, 1450, 530},
-    {"halves to even", {0, 0, 1000, 1000, 1000}, 0.25, 0.75, 2, 8},
-    {"left of the plan", {0, 0, 1000, 1000, 1000}, -5, -2, -50, -20},
-};
-
-class WorldToPage : public testing::TestWithParam<TWorldCase> {};
-
-TEST_P(WorldToPage, FollowsThePlansScaleAndOrigin) {
-  const TWorldCase& c = GetParam();
-  EXPECT_EQ(c.Frame.WorldToPageX(c.X), c.PageX);
-  EXPECT_EQ(c.Frame.WorldToPageY(c.Y), c.PageY);
-  // And back, where the page point is exact.
-  const QPointF w = c.Frame.PageToWorld(QPointF(c.PageX, c.PageY));
-  EXPECT_NEAR(w.x(), c.Frame.XOrigin + c.PageX * c.Frame.Scale / 10000.0, 1e-9);
-  EXPECT_NEAR(w.y(), c.Frame.YOrigin + c.PageY * c.Frame.Scale / 10000.0, 1e-9);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, WorldToPage, testing::ValuesIn(kWorldCases),
-                         [](const testing::TestParamInfo<TWorldCase>& i) {
-                           std::string n = i.param.Name;
-                           for (char& ch : n)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
-
-TEST(SiteplanFrame, APlan1000By800AtScale1000Shows100By80Metres) {
-  const TSiteplanFrame f{0, 0, 1000, 800, 1000};
-  EXPECT_DOUBLE_EQ(f.ExtentX(), 100);
-  EXPECT_DOUBLE_EQ(f.ExtentY(), 80);
-  const QPointF w = f.PageToWorld(QPointF(1000, 800));
-  EXPECT_DOUBLE_EQ(w.x(), 100);
-  EXPECT_DOUBLE_EQ(w.y(), 80);
-}
-
-// A plan size or scale of 0 (or a damaged one) from a file is an arithmetic
-// error of the conversion: it gives 0, never a division by zero or an overflow.
-TEST(SiteplanFrame, ArithmeticErrorsGiveZero) {
-  const struct {
-    TSiteplanFrame Frame;
-    double X, Y;
-  } cases[] = {
-      {{0, 0, 0, 0, 1000}, 5, 5},
-      {{0, 0, 1000, 800, 0}, 5, 5},
-      {{0, 0, 1000, 800, 1000}, NAN, NAN},
-      {{0, 0, 1000, 800, 1000}, 1e300, -1e300},
-      {{0, 0, 1000, 800, 1}, 1e12, 1e12},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.Frame.WorldToPageX(c.X), 0);
-    EXPECT_EQ(c.Frame.WorldToPageY(c.Y), 0);
-  }
-  // Page to world needs no division at all.
-  const QPointF w = TSiteplanFrame{3, 4, 0, 0, 1000}.PageToWorld(QPointF(100, 50));
-  EXPECT_DOUBLE_EQ(w.x(), 13);
-  EXPECT_DOUBLE_EQ(w.y(), 9);
-}
-
-TEST(SiteplanFrame, TakesTheProjectsPlan) {
-  TProject p;
-  p.MapXOrigin = 7;
-  p.MapYOrigin = -3;
-  p.MapWidth = 1700;
-  p.MapHeight = 2500;
-  p.MapScale = 2500;
-  const TSiteplanFrame f = TSiteplanFrame::Of(p);
-  double wx = 0, wy = 0;
-  p.GetMapCoordinates(QPoint(340, 250), wx, wy);
-  const QPointF w = f.PageToWorld(QPointF(340, 250));
-  EXPECT_DOUBLE_EQ(w.x(), wx);
-  EXPECT_DOUBLE_EQ(w.y(), wy);
-}
 
 // ---------------------------------------------------------------- paint box
 
@@ -197,6 +114,28 @@ TEST(SiteplanZoom, ZoomOutHalvesButStopsWhereThePlanFits) {
     EXPECT_GE(r, kMinZoomRatio);
     EXPECT_LE(r, kMaxZoomRatio);
   }
+}
+
+// The bounds follow what the zoom must do: "Zoom out" reaches the ratio at
+// which even the largest plan fits a small window, and a drag of a few pixels
+// at the first zoom is shown as large as the window allows.
+TEST(SiteplanZoom, TheBoundsLetEveryPlanFitAndADragZoomIn) {
+  const struct {
+    const char* Name;
+    double Ratio, Expected;
+  } cases[] = {
+      {"the largest plan fits 100 pixels", ZoomOutRatio(0.008, QSize(100, 100), MaxSitePlanSide, MaxSitePlanSide),
+       100.0 / MaxSitePlanSide},
+      {"an A0 plan fits 300 pixels", ZoomOutRatio(0.04, QSize(300, 300), 11890, 8410), 300.0 / 11890},
+      {"a drag of 10 units fills 800 pixels", ZoomToRect({100, 100}, {110, 110}, QSize(800, 600), 1000, 800).Ratio,
+       60},
+      {"a speck zooms in fully", ZoomToRect({100, 100}, {100.001, 100.001}, QSize(800, 600), 1000, 800).Ratio,
+       kMaxZoomRatio},
+      {"a rectangle beyond the plan zooms out fully", ZoomToRect({0, 0}, {1e12, 1e12}, QSize(800, 600), 1000, 800).Ratio,
+       kMinZoomRatio},
+      {"zoom out halves a deep zoom", ZoomOutRatio(60, QSize(800, 600), 1000, 800), 30},
+  };
+  for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.Ratio, c.Expected) << c.Name;
 }
 
 // ---------------------------------------------------------------- paper

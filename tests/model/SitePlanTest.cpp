@@ -5,16 +5,19 @@
 #include "model/AnalysisObj.h"
 #include "model/SitePlan.h"
 #include "platform/core/ConvUtils.h"
+#include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/RecordingCanvas.h"
 #include "support/SitePlanProject.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <shapefil.h>
 
@@ -720,51 +723,6 @@ TEST(SitePlanShapefile, ReplacesAnEarlierExport) {
   EXPECT_EQ(FilesIn(dir.path()).size(), 4);
 }
 
-// ---------------------------------------------------------------- zoom
-
-TEST(SitePlanZoom, DraggedRectangleGivesABoundedRatio) {
-  const struct {
-    const char* what;
-    double x1, y1, x2, y2;
-    int scale, cw, ch;
-    double current, expect;
-  } cases[] = {
-      // 10 m × 5 m at 1 : 1000 is 100 × 50 page units; a view of 800 × 600 pixels.
-      {"width decides", 0, 0, 10, 5, 1000, 800, 600, 0.2, 8},
-      {"any corner", 10, 5, 0, 0, 1000, 800, 600, 0.2, 8},
-      {"height decides", 0, 0, 10, 10, 1000, 800, 600, 0.2, 6},
-      {"no width", 3, 0, 3, 5, 1000, 800, 600, 0.2, 0.2},
-      {"no height", 0, 4, 10, 4, 1000, 800, 600, 0.5, 0.5},
-      {"a point", 1, 1, 1, 1, 1000, 800, 600, 0.2, 0.2},
-      {"NaN corner", kNaN, 0, 10, 5, 1000, 800, 600, 0.2, 0.2},
-      {"no scale", 0, 0, 10, 5, 0, 800, 600, 0.2, 0.2},
-      {"empty view", 0, 0, 10, 5, 1000, 0, 600, 0.2, 0.2},
-      {"tiny rectangle", 0, 0, 1e-9, 1e-9, 1000, 800, 600, 0.2, MaxMapZoomRatio},
-      {"huge rectangle", 0, 0, 1e12, 1e12, 1000, 800, 600, 0.2, MinMapZoomRatio},
-      {"current out of bounds", 0, 0, 0, 0, 1000, 800, 600, kInf, MaxMapZoomRatio},
-  };
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(MapZoomRatioForRect(c.x1, c.y1, c.x2, c.y2, c.scale, c.cw, c.ch, c.current), c.expect) << c.what;
-}
-
-TEST(SitePlanZoom, ZoomOutStopsAtTheWholePlan) {
-  const struct {
-    double current;
-    int cw, ch, w, h;
-    double expect;
-  } cases[] = {
-      {0.2, 1000, 800, 1000, 800, 1},     // the whole plan fits at 1 pixel a unit
-      {4, 1000, 800, 1000, 800, 2},       // halved
-      {0.2, 1000, 800, 0, 800, 0.1},      // a plan without width is never divided by
-      {0.2, 1000, 800, 1000, -5, 0.1},
-      {0.2, 0, 800, 1000, 800, 0.1},
-      {kNaN, 1000, 800, 100000, 100000, 0.1},
-      {0.002, 10, 10, 1000000, 1000000, MinMapZoomRatio},
-  };
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(MapZoomOutRatio(c.current, c.cw, c.ch, c.w, c.h), c.expect) << c.current << " " << c.w;
-}
-
 TEST(SitePlanContours, GridTakesTheFittedLambdaOfTheChosenAnalyses) {
   TProject p;
   SetContourGrid(p);
@@ -798,4 +756,226 @@ TEST(SitePlanContours, GridTakesTheFittedLambdaOfTheChosenAnalyses) {
   p.ContourAnalysis = other;
   p.PrepareContourMap();
   EXPECT_NEAR(p.ContourMap->Data(1, 1), 3.5, 1e-12);
+}
+
+namespace {
+// Two shown tests with parameter fits of λ 2 and 3 W/(m K), 80 m apart, on
+// a 3 × 3 grid; the length unit is the millimetre, so that a length factor
+// would show as 1000.
+void FittedLambdaPlan(TProject& p) {
+  SetContourGrid(p);
+  p.ContourMap->ShowColors = true;
+  PlaceWells(p, {{"A", 10, 40}, {"B", 90, 40}});
+  for (int t = 0; t < 2; ++t) {
+    TAnalysis* a = p.Test(t)->ActivAnalysis;
+    a->AnalysisType = atParams;
+    a->SetNormalLambda(2.0 + t);
+  }
+  p.ActiveTest->Unit_L = ctMillimeter;
+}
+
+int LinesWithPoints(const TProject& p) {
+  int n = 0;
+  for (const auto& l : p.ContourMap->TheLines()) n += l->Points().empty() ? 0 : 1;
+  return n;
+}
+}  // namespace
+
+// The field of λ belongs to the chosen tests: once none of them is shown, the
+// map holds no values, lines or colours, and nothing of it turns into lengths.
+TEST(SitePlanContours, AFieldOfLambdaGoesWithTheTestsThatGaveIt) {
+  TProject p;
+  FittedLambdaPlan(p);
+  p.PrepareContourMap();
+  TVomkColorShadedContourMap& m = *p.ContourMap;
+  ASSERT_EQ(m.ValueKind, TContourValues::cvConductivity);
+  ASSERT_GT(LinesWithPoints(p), 0);
+  ASSERT_GT(m.CellRows(), 0);
+
+  for (int t = 0; t < 2; ++t) p.Test(t)->ShowInMap = false;
+  p.PrepareContourMap();
+  EXPECT_EQ(m.ValueKind, TContourValues::cvNone);
+  EXPECT_TRUE(m.Data.IsEmpty());
+  EXPECT_EQ(LinesWithPoints(p), 0);
+  EXPECT_EQ(m.CellRows(), 0);
+  EXPECT_NE(m.LabelFactor(), 1000);
+
+  // Shown again, the field comes back as λ.
+  for (int t = 0; t < 2; ++t) p.Test(t)->ShowInMap = true;
+  p.PrepareContourMap();
+  EXPECT_EQ(m.ValueKind, TContourValues::cvConductivity);
+  EXPECT_DOUBLE_EQ(m.LabelFactor(), 1);
+  EXPECT_GT(LinesWithPoints(p), 0);
+}
+
+// The contour export writes the levels as the grid was filled: λ as it is,
+// lengths in the test's length unit.
+TEST(SitePlanShapefile, ContourLevelsAreWrittenAsTheGridHoldsThem) {
+  const struct {
+    const char* Name;
+    bool Lambda;
+    double Factor;
+  } cases[] = {{"lambda", true, 1}, {"lengths", false, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    TProject p;
+    if (c.Lambda) {
+      FittedLambdaPlan(p);
+    } else {
+      SetContourGrid(p);
+      p.ActiveTest->Unit_L = ctMillimeter;
+    }
+    p.PrepareContourMap();
+    const QString name = dir.filePath("lines.shp");
+    ASSERT_TRUE(p.ExportContourSHP(name));
+    // Hidden afterwards, the tests change nothing of what was filled.
+    for (int t = 0; t < p.Count(); ++t) p.Test(t)->ShowInMap = false;
+    ASSERT_TRUE(p.ExportContourSHP(dir.filePath("again.shp")));
+    for (const char* file : {"lines", "again"}) {
+      TShapeReadBack r(dir.filePath(file));
+      ASSERT_TRUE(r.Shp && r.Dbf);
+      ASSERT_GT(DBFGetRecordCount(r.Dbf), 0);
+      const TContourLine* first = nullptr;
+      for (const auto& l : p.ContourMap->TheLines())
+        if (!first && !l->Points().empty()) first = l.get();
+      ASSERT_NE(first, nullptr);
+      EXPECT_NEAR(DBFReadDoubleAttribute(r.Dbf, 0, 1), first->ZLevel * c.Factor, 1e-3) << file;
+    }
+  }
+}
+
+namespace {
+QByteArray FileBytes(const QString& AName) {
+  QFile f(AName);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+// A coordinate that its field (12 characters with 3 decimals) cannot hold is
+// never cut: the export is refused, naming the borehole and the value, and
+// writes no file.
+TEST(SitePlanShapefile, CoordinatesTooLargeForTheirFieldAreRefused) {
+  const struct {
+    const char* Name;
+    double X, Y;
+    bool Written;
+  } cases[] = {
+      {"far east", 1.5e12, 5, false},
+      {"far south", 5, -1e8, false},
+      {"just too long", 1e8, 5, false},
+      {"largest that fits", 99999999.999, -9999999.999, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    TProject p;
+    PlaceWells(p, {{"B1", 10, 20}, {"Far", c.X, c.Y}});
+    TPromptsGuard prompts;
+    EXPECT_EQ(p.ExportSHP(dir.filePath("wells.shp")), c.Written);
+    if (c.Written) {
+      EXPECT_TRUE(prompts.Rec.Entries.empty());
+      TShapeReadBack r(dir.filePath("wells"));
+      ASSERT_TRUE(r.Dbf);
+      EXPECT_NEAR(DBFReadDoubleAttribute(r.Dbf, 1, 2), c.X, 1e-3);
+      EXPECT_NEAR(DBFReadDoubleAttribute(r.Dbf, 1, 3), c.Y, 1e-3);
+      continue;
+    }
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    const QString text = prompts.Rec.Entries[0].Text;
+    EXPECT_EQ(prompts.Rec.Entries[0].Type, mtError);
+    EXPECT_TRUE(text.contains("\"Far\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains(FloatToStrG(std::abs(c.X) > 1e7 ? c.X : c.Y))) << text.toStdString();
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(' ').toStdString();
+  }
+}
+
+// The four files of a shapefile are replaced as one set: whichever rename
+// fails, the earlier set stays whole, byte for byte, and nothing else is left.
+TEST(SitePlanShapefile, AFailedRenameLeavesTheEarlierSetWhole) {
+  const QStringList exts = {".shp", ".shx", ".dbf", ".cpg"};
+  for (int failing = 1; failing <= 8; ++failing) {
+    SCOPED_TRACE(failing);
+    QTemporaryDir dir;
+    TProject p;
+    PlaceWells(p, {{"B1", 10, 20}, {"B2", 30, 40}});
+    const QString name = dir.filePath("wells.shp");
+    ASSERT_TRUE(p.ExportSHP(name));
+    std::map<QString, QByteArray> before;
+    for (const QString& e : exts) before[e] = FileBytes(dir.filePath("wells" + e));
+
+    int calls = 0;
+    SetShapefileRename([&](const QString& AFrom, const QString& ATo, QString& AError) {
+      if (++calls == failing) {
+        AError = QStringLiteral("no rename today");
+        return false;
+      }
+      return QFile::rename(AFrom, ATo);
+    });
+    p.DeleteWell(p.Wells->Item(1));
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportSHP(name));
+    SetShapefileRename({});
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains("no rename today"));
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"}));
+    for (const QString& e : exts) EXPECT_EQ(FileBytes(dir.filePath("wells" + e)), before[e]) << e.toStdString();
+  }
+}
+
+// A contour export of a map without lines says so and writes no empty layer.
+TEST(SitePlanShapefile, AMapWithoutContourLinesIsNotExported) {
+  const struct {
+    const char* Name;
+    bool Prepared;
+  } cases[] = {{"never prepared", false}, {"a flat field", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    TProject p;
+    SetContourGrid(p);
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) p.ContourMap->Data(j, i) = 1.5;
+    if (c.Prepared) p.PrepareContourMap();
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportContourSHP(dir.filePath("lines.shp")));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    const QString text = prompts.Rec.Entries[0].Text;
+    EXPECT_TRUE(text.contains("no contour lines") || text.contains(QString::fromUtf8("keine Höhenlinien")))
+        << text.toStdString();
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+  }
+}
+
+// A view zoomed deep into the plan scales only the part of the picture that
+// it paints (the painter's clip), and shows there what a view without a clip
+// shows.
+TEST(SitePlanDraw, AZoomedViewScalesOnlyThePictureItPaints) {
+  TProject p;
+  SetPlan(p, 0, 0, 1000, 800, 1000);
+  QImage img(100, 80, QImage::Format_RGB32);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 100; ++x) img.setPixel(x, y, qRgb(x * 2, y * 3, 100));
+  SetMapPicture(p, img);
+  p.MapShowImage = true;
+  const QRect clips[] = {{0, 0, 300, 200}, {1700, 900, 400, 300}, {3600, 3000, 400, 200}};
+  for (const QRect& clip : clips) {
+    SCOPED_TRACE(clip.x());
+    // Ratio 4: the plan is a box of 4,000 × 3,200 pixels.
+    const auto draw = [&](bool clipped) {
+      QImage view(4000, 3200, QImage::Format_RGB32);
+      view.fill(Qt::black);
+      QPainter painter(&view);
+      if (clipped) painter.setClipRect(clip);
+      painter.setTransform(QTransform(4, 0, 0, -4, 0, 3200));
+      p.MapPictureCache.reset();
+      p.DrawMap(&painter);
+      return view.copy(clip);
+    };
+    const QImage whole = draw(false);
+    const QImage part = draw(true);
+    ASSERT_TRUE(p.MapPictureCache);
+    EXPECT_EQ(p.MapPictureCache->Image.size(), clip.size());
+    EXPECT_EQ(part, whole);
+  }
 }

@@ -3,6 +3,7 @@
 #include "model/ProjectObj.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ProcessSignals.h"
+#include "platform/core/SafeWrite.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(ProcessSignals, FileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
       try {
         SaveProjectFile(project, name, backup);
       } catch (const EDwqError& e) {
-        code = e.Message().contains(QStringLiteral("File too large")) ? 0 : 2;
+        code = e.Message().contains(SystemErrorText(EFBIG)) ? 0 : 2;
       } catch (...) {
         code = 2;
       }

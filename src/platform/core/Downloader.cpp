@@ -1,10 +1,10 @@
 #include "platform/core/Downloader.h"
 
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 
 #include <QElapsedTimer>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <curl/curl.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 struct TTransfer {
-  QSaveFile* File;
+  TSafeFile* File;
   const TDownloadOptions* Options;
   bool WriteFailed = false;
   bool Cancelled = false;
@@ -87,9 +87,9 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
     return r;
   }
   GlobalInit();
-  QSaveFile file(TargetFile);
+  TSafeFile file(TargetFile);
   if (!file.open(QIODevice::WriteOnly)) {
-    r.Error = Text("%1 kann nicht geschrieben werden: %2", "Cannot write %1: %2").arg(TargetFile, file.errorString());
+    r.Error = file.ErrorText();
     return r;
   }
   CURL* curl = curl_easy_init();
@@ -130,11 +130,16 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   curl_easy_cleanup(curl);
 
   r.Cancelled = t.Cancelled;
-  if (code == CURLE_OK && file.commit()) {
-    r.Ok = true;
+  if (code == CURLE_OK) {
+    try {
+      file.Commit();
+      r.Ok = true;
+    } catch (const ESafeWriteError& e) {
+      r.Error = e.Message();
+    }
     return r;
   }
-  file.cancelWriting();  // removes what was written
+  file.Cancel();  // removes what was written
   if (t.Cancelled)
     r.Error = Text("Der Download wurde abgebrochen.", "The download was cancelled.");
   else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
@@ -147,8 +152,8 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
     r.Error = Text("Der Download dauerte länger als die erlaubten %1 Sekunden.",
                    "The download took longer than the %1 seconds allowed.")
                   .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3));
-  else if (t.WriteFailed || code == CURLE_OK)
-    r.Error = Text("%1 kann nicht geschrieben werden: %2", "Cannot write %1: %2").arg(TargetFile, file.errorString());
+  else if (t.WriteFailed)
+    r.Error = file.ErrorText();
   else if (code == CURLE_HTTP_RETURNED_ERROR)
     r.Error = Text("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(r.HttpStatus);
   else

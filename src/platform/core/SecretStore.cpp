@@ -1,5 +1,6 @@
 #include "platform/core/SecretStore.h"
 
+#include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -29,20 +29,20 @@ bool ReadAll(const QString& file, QJsonObject& obj) {
   return true;
 }
 
-// Writes the whole file anew: a temporary file (created 0600) in the same
-// folder, renamed over the old one only when complete.
+// Writes the whole file anew, readable only by the user, through the safe
+// path: the old file stays until the new one is complete.
 bool WriteAll(const QString& file, const QJsonObject& obj) {
   const QString dir = QFileInfo(file).absolutePath();
   if (!QDir().mkpath(dir)) return false;
-  QTemporaryFile tmp(QDir(dir).filePath(QStringLiteral("secrets-XXXXXX")));
-  if (!tmp.open()) return false;
-  tmp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const QByteArray data = QJsonDocument(obj).toJson(QJsonDocument::Compact);
-  if (tmp.write(data) != data.size() || !tmp.flush()) return false;
-  tmp.close();
-  if (std::rename(QFile::encodeName(tmp.fileName()).constData(), QFile::encodeName(file).constData()) != 0)
+  TSafeFile f(file);
+  f.SetPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  f.write(QJsonDocument(obj).toJson(QJsonDocument::Compact));
+  try {
+    f.Commit();
+  } catch (const ESafeWriteError&) {
     return false;
-  tmp.setAutoRemove(false);
+  }
   return true;
 }
 
