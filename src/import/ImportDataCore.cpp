@@ -699,9 +699,9 @@ void FillList(TDatalist* AList, const TImportSeriesResult& R) {
 }
 }  // namespace
 
-void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets) {
+void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets, bool AKeepEmptied) {
   auto writes = [&](TImportSeries i) {
-    return AResults[static_cast<size_t>(i)].Imported && !ImportKeepsList(AResults, ATargets, i);
+    return AResults[static_cast<size_t>(i)].Imported && !(AKeepEmptied && ImportKeepsList(AResults, ATargets, i));
   };
   if (const auto& r = AResults[isFlow]; writes(isFlow) && ATargets.Flow) {
     FillList(ATargets.Flow, r);

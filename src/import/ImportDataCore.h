@@ -238,9 +238,11 @@ TConvType ImportTargetUnit(const TImportTargets& ATargets, TImportSeries ASeries
 // never replaces a list that has points.
 bool ImportKeepsList(const TImportResults& AResults, const TImportTargets& ATargets, TImportSeries ASeries);
 // Replaces the points of every imported series' list by its result, except
-// where ImportKeepsList. The flow becomes measured; the power is constant
-// exactly when no point was imported.
-void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets);
+// where ImportKeepsList when AKeepEmptied is set; without it every imported
+// series is replaced, one without points by an empty list, so that no list
+// keeps points of an earlier file. The flow becomes measured; the power is
+// constant exactly when no point was imported.
+void WriteImportedSeries(const TImportResults& AResults, const TImportTargets& ATargets, bool AKeepEmptied = true);
 
 // ---------------------------------------------------------------------------
 // Table models of the wizard's grids

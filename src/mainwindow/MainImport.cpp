@@ -249,10 +249,8 @@ void TMainImport::FileDataImportExecute() {
   // Imported power is a measured series, as imported flow is (the flow list
   // says so itself); a constant power would leave the points unused.
   if (page == pgHeat) t->HeatPower->Constant = false;
-  if (page == pgTemperature)
-    list->RefreshMTX(t->GlobalCorrections(), list == t->Temperature.get() ? t->Flow.get() : nullptr, false);
-  else
-    list->RefreshMTX(nullptr, nullptr, false);
+  // The temperatures' matrix reads the flow as well: rebuild them all.
+  t->RefreshAllSeriesMtx();
   FMain->Page(static_cast<TMainPageIndex>(page))->RefreshPage();
   FMain->SetChanged();
 }
@@ -283,9 +281,7 @@ static void SetWizardTargets(TFormImportData& w, TDWQ* t) {
 void TMainImport::ImportCommitted(TDWQ& t) {
   t.Date = DateTimeToOle(Wizard().DateTimeZero->dateTime());
   FMain->PageTest()->SetTestControls();
-  for (TDatalist* l : std::initializer_list<TDatalist*>{t.Flow.get(), t.HeatPower.get(), t.Ref1.get(), t.Ref2.get()})
-    if (l) l->RefreshMTX(nullptr, nullptr, false);
-  if (t.Temperature) t.Temperature->RefreshMTX(t.GlobalCorrections(), t.Flow.get(), false);
+  t.RefreshAllSeriesMtx();
   FMain->PageRefreshExecute();
   FMain->SetChanged();
 }

@@ -55,6 +55,25 @@ struct TSeriesSource {
   int ReturnEntry;  // mapping entry of the return temperature, or -1
 };
 
+// The series of a remote import in the order they are read.
+const TSeriesSource kRemoteSeries[] = {
+    {isRef1, mcReference, -1},
+    {isTemperature, mcInlet, mcReturn},
+    {isFlow, mcFlow, -1},
+    {isPower, mcPower, -1},
+};
+
+// The names (as the mapping shows them) of the mapped series for which the
+// file held no value.
+QStringList EmptySeriesNames(const TImportResults& ASeries, const TColumnList& AColumns) {
+  QStringList names;
+  for (const TSeriesSource& s : kRemoteSeries) {
+    const TImportSeriesResult& r = ASeries[static_cast<size_t>(s.Series)];
+    if (r.Imported && r.Count() == 0) names << AColumns.Item(s.Entry)->Name();
+  }
+  return names;
+}
+
 }  // namespace
 
 TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& AUtc, const TColumnList& AColumns,
@@ -75,13 +94,7 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
   const double factor = Convert(1.0, ctSecond, ATimeUnit);
   for (int r = 0; r < rows; ++r) times[static_cast<size_t>(r)] = (AUtc[static_cast<size_t>(r)] - AUtc[0]) / 1000.0 * factor;
 
-  const TSeriesSource sources[] = {
-      {isRef1, mcReference, -1},
-      {isTemperature, mcInlet, mcReturn},
-      {isFlow, mcFlow, -1},
-      {isPower, mcPower, -1},
-  };
-  for (const TSeriesSource& s : sources) {
+  for (const TSeriesSource& s : kRemoteSeries) {
     const int col = matrixCol[s.Entry];
     const int col2 = s.ReturnEntry >= 0 ? matrixCol[s.ReturnEntry] : -1;
     if (col < 0 || (s.ReturnEntry >= 0 && col2 < 0)) continue;
@@ -150,11 +163,21 @@ bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog) {
     Prompts().MessageDlg(Msg(2939), mtError, mbOK);
     return false;
   }
-  // Everything was read: now the test takes it. A series without values keeps
-  // the points it had.
-  WriteImportedSeries(series, targets);
+  // Everything was read: now the test takes it as a whole. Every mapped series
+  // is replaced, one for which the file held no value by an empty list: points
+  // of an earlier file would be read against the new start.
+  WriteImportedSeries(series, targets, false);
   ATest->Date = date;
-  ATest->Ref1->RefreshMTX();
-  ATest->Temperature->RefreshMTX(nullptr, nullptr);
+  ATest->RefreshAllSeriesMtx();
+  const QStringList empty = EmptySeriesNames(series, columns);
+  if (!empty.isEmpty())
+    Prompts().MessageDlg(
+        (empty.size() == 1 ? InterfaceText("Die Loggerdatei enthält keinen Wert für %1. Diese Messreihe ist jetzt leer.",
+                                           "The logger file holds no value for %1. This series is now empty.")
+                           : InterfaceText("Die Loggerdatei enthält keine Werte für %1. Diese Messreihen sind jetzt "
+                                           "leer.",
+                                           "The logger file holds no values for %1. These series are now empty."))
+            .arg(empty.join(QStringLiteral(", "))),
+        mtWarning, mbOK);
   return true;
 }

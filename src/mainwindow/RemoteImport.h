@@ -46,6 +46,8 @@ TImportResults BuildRemoteSeries(const TMtx& AData, const std::vector<int64_t>& 
                                  const TImportTargets& ATargets, TConvType ATimeUnit, double& ADate);
 
 // Downloads the remote file and imports it into ATest; messages go to the
-// user. True when the test was changed (the caller marks the project changed
-// and shows the data afresh).
+// user. The test changes as a whole: its start and every mapped series, one
+// for which the file held no value becoming empty (the user is told which).
+// True when the test was changed (the caller marks the project changed and
+// shows the data afresh).
 bool FileReadRemoteDataExecute(TDWQ* ATest, TFormSetupRemote& ADialog);

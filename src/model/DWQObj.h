@@ -76,13 +76,17 @@ public:
   // The statistics table; false (and the error message) with fewer than two
   // measured rows.
   bool FillStatistics(QStandardItemModel& Table);
+  // Rebuilds the matrices of all five series, the temperatures with the global
+  // corrections and the flow. Every import calls it once the new points are
+  // in, so that nothing drawn or fitted afterwards reads a matrix of the
+  // points before (the power matrix included).
+  void RefreshAllSeriesMtx();
 
 protected:
   // Rebuilds the matrix of the temperature series (with the flow).
   void RefreshTemperatureMtx();
   // The same for a test just read: a failure leaves the matrix as it is.
   void RefreshTemperatureMtxAfterLoad();
-  void RefreshAllSeriesMtx();
 
   TMtx FAllDataMtx;
 };

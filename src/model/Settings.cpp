@@ -1,5 +1,6 @@
 #include "model/Settings.h"
 
+#include "model/ModelStrings.h"
 #include "model/Units.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SecretStore.h"
@@ -442,7 +443,9 @@ void WriteRemoteSettings() {
   const bool stored = RTDPassword.isEmpty() ? SecretStore().DeleteSecret(kPasswordSecret)
                                             : SecretStore().WriteSecret(kPasswordSecret, RTDPassword);
   W.UpdateFile();
-  if (!stored) throw EDwqError(QStringLiteral("Das FTP-Passwort konnte nicht gespeichert werden"));
+  if (!stored)
+    throw EDwqError(InterfaceText("Das FTP-Passwort konnte nicht gespeichert werden",
+                                  "The FTP password could not be stored"));
 }
 
 void WriteToolbarSettings() { WriteSection(wToolbar); }

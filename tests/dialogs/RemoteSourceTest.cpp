@@ -257,6 +257,47 @@ TEST_F(RemoteDownload, OverFtp) {
   EXPECT_EQ(ReadAll(target), "h\nh\n60\t1.5\n");
 }
 
+// The usual failures are told in the interface language, with libcurl's own
+// words after them.
+TEST_F(RemoteDownload, FailuresAreToldInTheInterfaceLanguageWithLibcurlsWordsAfter) {
+  TTestServer http, ftp;
+  const QString httpDomain = Start(http, "update_server.py");
+  const bool haveFtp = HaveFtpServerModule();
+  const QString ftpDomain = haveFtp ? Start(ftp, "ftp_server.py") : QString();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString closedDomain = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+  closed.close();
+  struct TCase {
+    const char* Name;
+    bool Ftp;
+    QString Domain;
+    const char* File;
+    const char* Password;
+    const char* German;
+    const char* Detail;  // part of libcurl's words
+  };
+  const TCase cases[] = {
+      {"http file not found", false, httpDomain, "none.log", "",
+       "Die Datei none.log gibt es auf dem Server 127.0.0.1 nicht. (", "404"},
+      {"no connection", false, closedDomain, "daten.log", "", "Keine Verbindung zum Server 127.0.0.1. (", ""},
+      {"ftp login refused", true, ftpDomain, "daten.log", "wrong", "Der Server 127.0.0.1 hat die Anmeldung abgelehnt.",
+       "530"},
+      {"ftp file not found", true, ftpDomain, "none.log", "s3cret",
+       "Die Datei none.log gibt es auf dem Server 127.0.0.1 nicht. (", ""},
+  };
+  TLanguageGuard german(LanguageGerman);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Ftp && !haveFtp) continue;
+    const TDownloadResult r = Get({!c.Ftp, c.Domain, c.File, "tester", c.Password}, Local.filePath("x.log"));
+    EXPECT_FALSE(r.Ok);
+    EXPECT_TRUE(r.Error.startsWith(QString::fromUtf8(c.German))) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.endsWith(u')')) << r.Error.toStdString();
+    EXPECT_TRUE(r.Error.contains(QLatin1String(c.Detail))) << r.Error.toStdString();
+  }
+}
+
 TEST(RemoteMapping, ColumnCellsAreCheckedInTheDialogsOrder) {
   using C = std::array<QString, ColumnMappingCount>;
   struct TCase {

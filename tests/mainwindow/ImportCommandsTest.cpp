@@ -200,6 +200,26 @@ TEST_F(ImportCommands, TheTemperaturePageImportsTheSandboxTestFile) {
   EXPECT_TRUE(Prompt.Rec.Entries.empty());
 }
 
+// The temperatures' matrix gives the heating power from the flow: a flow
+// imported on its page comes into that power at once, as into every other
+// matrix an import changes.
+TEST_F(ImportCommands, AFlowImportRebuildsThePowerThatTheTemperaturesGive) {
+  TDWQ* t = Test();
+  t->Flow->Constant = false;
+  for (int i = 0; i < 5; ++i) {
+    t->Flow->AddDatapoint(60.0 * i, 0.5);
+    t->Temperature->AddHeatDatapoint(60.0 * i, 20, 15);
+  }
+  t->RefreshAllSeriesMtx();
+  const double before = t->Temperature->MTX()(2, 5);
+  ASSERT_TRUE(std::isfinite(before) && before > 0);
+  ShowPage(pgDischarge);
+  NextFile = WriteFile(QStringLiteral("flow.txt"), "0\t1\n60\t1\n120\t1\n180\t1\n240\t1\n");
+  Imp->FileDataImport->trigger();
+  ASSERT_EQ(t->Flow->Count(), 5);
+  EXPECT_NEAR(t->Temperature->MTX()(2, 5), 2 * before, 1e-9 * before);
+}
+
 // The import's file dialog opens in the project's folder, and then where the
 // last imported file was.
 TEST_F(ImportCommands, TheFileDialogOpensWhereTheLastFileCameFrom) {

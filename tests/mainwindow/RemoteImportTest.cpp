@@ -4,7 +4,10 @@
 #include "dialogs/ImportDataDlg.h"
 #include "mainwindow/MainImport.h"
 #include "mainwindow/RemoteImport.h"
+#include "model/AnalysisFit.h"
+#include "model/AnalysisObj.h"
 #include "model/DWQObj.h"
+#include "model/TrtTestUtil.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "platform/core/DateUtils.h"
@@ -41,6 +44,20 @@ QByteArray SpringFile() {
   const char* rows[] = {"11.0\t15.0\t12.0\t1.5\t20", "11.1\t16.0\t13.0\t1.6\t21", "11.2\t\t13.5\t1.7\t22",
                         "11.3\t17.0\t14.0\t\t23"};
   for (int i = 0; i < 4; ++i) out += QByteArray::number(t0 + 3600 * i) + '\t' + rows[i] + '\n';
+  return out;
+}
+
+// Lines every ten minutes from 1 April 2024, 00:00 UTC: timestamp, reference,
+// inlet, return, flow [l/s] and power [kW] as given (an empty text leaves the
+// column empty on every line).
+QByteArray HeatingFile(int ARows, const char* AFlow, const char* APower) {
+  const qint64 t0 = QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+  QByteArray out = "Station 7\nts\tref\tin\tout\tV\tQ\n";
+  for (int i = 0; i < ARows; ++i) {
+    const double rise = 2 + std::log1p(i);
+    out += QByteArray::number(t0 + 600 * i) + "\t11.0\t" + QByteArray::number(11.5 + rise) + '\t' +
+           QByteArray::number(10 + rise) + '\t' + AFlow + '\t' + APower + '\n';
+  }
   return out;
 }
 
@@ -138,6 +155,86 @@ TEST_F(RemoteImport, ImportsEveryMappedSeriesInTheTestsUnitsAcrossTheClockChange
   EXPECT_FALSE(Test.Flow->Constant);
   // The reference and temperature matrices are built from the new points.
   EXPECT_EQ(Test.Ref1->MTX().Rows(), 4);
+}
+
+// A second import replaces every mapped series, also one whose column is
+// empty on every line of the new file: the old points would be read against
+// the new start. The user is told which series came out empty.
+TEST_F(RemoteImport, ASecondImportReplacesEveryMappedSeriesAndNamesThoseLeftEmpty) {
+  Map({"1", "", "", "2", "3", "4", "5", "6"});
+  struct TCase {
+    const char* Name;
+    const char* Flow;
+    const char* Power;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"flow empty", "", "20", "Die Loggerdatei enthält keinen Wert für Durchfluss. Diese Messreihe ist jetzt leer."},
+      {"flow and power empty", "", "",
+       "Die Loggerdatei enthält keine Werte für Durchfluss, Heizleistung. Diese Messreihen sind jetzt leer."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Served = SpringFile();
+    ASSERT_TRUE(FileReadRemoteDataExecute(&Test, *Dialog));
+    ASSERT_EQ(Test.Flow->Count(), 3);
+    Prompt.Rec.Clear();
+    Served = HeatingFile(5, c.Flow, c.Power);
+    ASSERT_TRUE(FileReadRemoteDataExecute(&Test, *Dialog));
+    EXPECT_EQ(OleToDateTime(Test.Date), QDateTime(QDate(2024, 4, 1), QTime(2, 0)));
+    EXPECT_EQ(Test.Ref1->Count(), 5);
+    EXPECT_EQ(Test.Temperature->Count(), 5);
+    EXPECT_EQ(Test.Flow->Count(), 0);
+    EXPECT_EQ(Test.Flow->MTX().Rows(), 0);
+    EXPECT_EQ(Test.HeatPower->Count(), *c.Power ? 5 : 0);
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text, QString::fromUtf8(c.Message));
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtWarning);
+  }
+  // In English as well.
+  TLanguageGuard english(LanguageEnglish);
+  Dialog = std::make_unique<TFormSetupRemote>();
+  Dialog->OnRunDownload = [this](const QUrl&, const QString& target, TDownloadOptions) {
+    TDownloadResult r;
+    QSaveFile f(target);
+    r.Ok = f.open(QIODevice::WriteOnly) && f.write(Served) == Served.size() && f.commit();
+    return r;
+  };
+  Prompt.Rec.Clear();
+  Served = HeatingFile(5, "1.5", "");
+  ASSERT_TRUE(FileReadRemoteDataExecute(&Test, *Dialog));
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_EQ(Prompt.Rec.Entries[0].Text, "The logger file holds no value for Heat Power. This series is now empty.");
+}
+
+// The power matrix is rebuilt with the others: a fit started right after the
+// import, before any page has shown the power, reads the new power.
+TEST_F(RemoteImport, AFitStartedRightAfterTheImportUsesTheNewPower) {
+  Map({"1", "", "", "2", "3", "4", "5", "6"});
+  TTrtFixture f(ctMinute);
+  TDWQ& t = *f.Test;
+  t.HeatPower->Constant = false;
+  t.HeatPower->StartTime = 0;
+  t.HeatPower->EndTime = 590;
+  t.Temperature->TempU = 10;
+  for (int i = 0; i < 60; ++i) {
+    t.HeatPower->AddDatapoint(10.0 * i, 4000);
+    t.Temperature->AddHeatDatapoint(10.0 * i, 14, 12);
+  }
+  f.Refresh();
+  TAnalysis* a = t.CreateAnalysis(atParams, QStringLiteral("Fit"));
+  a->PowerType = ptDirectMean;
+  a->RadiusType = rtBorehole;
+  a->UseRBUser = true;
+  a->RBUser = 0.1;
+  Served = HeatingFile(60, "0.3", "20");  // 20 kW over 100 m
+  ASSERT_TRUE(FileReadRemoteDataExecute(&t, *Dialog));
+  ASSERT_EQ(t.HeatPower->Count(), 60);
+  a->RefreshMtx();  // as the analysis page does when the import has shown the data afresh
+  TParamFitInput in;
+  ASSERT_TRUE(a->PrepareFitData(in));
+  EXPECT_NEAR(in.q, 200.0, 1e-9);
+  EXPECT_NEAR(a->MtxPower()(0, 1), 20000.0, 1e-9);
 }
 
 TEST_F(RemoteImport, OnlyTheInletMappedImportsNoTemperatures) {

@@ -4,6 +4,7 @@
 #include "platform/core/SecretStore.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,39 @@ TEST_F(SettingsTest, FtpPasswordNeverEntersTheSettingsFile) {
   EXPECT_THROW(WriteRemoteSettings(), EDwqError);
   SetSecretStore(nullptr);
   EXPECT_FALSE(FileText().contains("Password"));
+}
+
+// Without a keyring the secret store falls back to its file; an empty
+// password then removes nothing that is there and is no failure. A password
+// that cannot be stored is reported in the interface language.
+TEST_F(SettingsTest, RemoteSettingsWithoutAKeyringAreStoredAndFailuresSpeakTheInterfaceLanguage) {
+  TFallbackSecretStore noKeyring(std::make_unique<TBrokenStore>(), std::make_unique<TFileSecretStore>(SecretsFile()));
+  SetSecretStore(&noKeyring);
+  for (const char* password : {"", "Geheim-42", ""}) {
+    SCOPED_TRACE(password);
+    RTDPassword = QString::fromUtf8(password);
+    EXPECT_NO_THROW(WriteRemoteSettings());
+    QString v;
+    EXPECT_EQ(SecretStore().ReadSecret("RTD/Password", v), !RTDPassword.isEmpty());
+  }
+  TBrokenStore broken;
+  SetSecretStore(&broken);
+  RTDPassword = QStringLiteral("x");
+  struct TCase {
+    int Language;
+    const char* Text;
+  };
+  for (const TCase& c : {TCase{LanguageGerman, "Das FTP-Passwort konnte nicht gespeichert werden"},
+                         TCase{LanguageEnglish, "The FTP password could not be stored"}}) {
+    TLanguageGuard language(c.Language);
+    try {
+      WriteRemoteSettings();
+      ADD_FAILURE() << "no error for " << c.Text;
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Text));
+    }
+  }
+  SetSecretStore(nullptr);
 }
 
 TEST_F(SettingsTest, WriteErrorsReachTheCaller) {

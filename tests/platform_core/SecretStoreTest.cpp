@@ -26,10 +26,12 @@ public:
     return true;
   }
   bool DeleteSecret(const QString& n) override {
-    if (!Available) return false;
+    if (!Available || Stuck) return false;
     Items.erase(n);
     return true;
   }
+  // Gives its secrets but refuses to delete them (a locked keyring).
+  bool Stuck = false;
 };
 }  // namespace
 
@@ -95,6 +97,47 @@ TEST_F(SecretStoreTest, KeyringFirstFileWhenTheKeyringIsAbsent) {
 
   EXPECT_TRUE(store.DeleteSecret("RTD/Password"));
   EXPECT_FALSE(store.ReadSecret("RTD/Password", v));
+}
+
+// Deleting asks for the secret to be gone: a store that refuses the deletion
+// but has nothing to give under the name (no keyring on the machine) does not
+// make it fail; one that still gives the secret does.
+TEST_F(SecretStoreTest, DeleteSucceedsWhenNeitherStoreGivesTheSecretAfterwards) {
+  struct TCase {
+    const char* Name;
+    bool KeyringAvailable;
+    bool InKeyring;
+    bool KeyringStuck;
+    bool InFile;
+    bool Deleted;
+  };
+  const TCase cases[] = {
+      {"no keyring, nothing stored", false, false, false, false, true},
+      {"no keyring, secret in the file", false, false, false, true, true},
+      {"keyring without the secret", true, false, false, false, true},
+      {"secret in the keyring", true, true, false, false, true},
+      {"secret in both", true, true, false, true, true},
+      {"keyring that keeps the secret", true, true, true, false, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QFile::remove(SecretsFile());
+    auto keyringOwned = std::make_unique<TFakeKeyring>();
+    TFakeKeyring* keyring = keyringOwned.get();
+    auto fileOwned = std::make_unique<TFileSecretStore>(SecretsFile());
+    TFileSecretStore* file = fileOwned.get();
+    if (c.InKeyring) keyring->Items["RTD/Password"] = QStringLiteral("k");
+    if (c.InFile) {
+      ASSERT_TRUE(file->WriteSecret("RTD/Password", "f"));
+    }
+    keyring->Available = c.KeyringAvailable;
+    keyring->Stuck = c.KeyringStuck;
+    TFallbackSecretStore store(std::move(keyringOwned), std::move(fileOwned));
+    EXPECT_EQ(store.DeleteSecret("RTD/Password"), c.Deleted);
+    QString v;
+    EXPECT_FALSE(file->ReadSecret("RTD/Password", v));
+    EXPECT_EQ(store.ReadSecret("RTD/Password", v), !c.Deleted);
+  }
 }
 
 TEST_F(SecretStoreTest, DefaultStoreIsTheFileInTheSettingsRoot) {

@@ -49,28 +49,59 @@ QString Text(const char* German, const char* English) {
   return QString::fromUtf8(Language() == LanguageGerman ? German : English);
 }
 
-// The usual failures in the user's language; others in libcurl's words.
-QString TransferError(CURLcode Code, const QString& Host, const char* Details) {
-  switch (Code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return Text("Der Server %1 ist nicht bekannt.", "The server %1 is not known.").arg(Host);
-    case CURLE_COULDNT_CONNECT:
-      return Text("Keine Verbindung zum Server %1.", "No connection to the server %1.").arg(Host);
-    case CURLE_OPERATION_TIMEDOUT:
-      return Text("Der Server %1 antwortet nicht.", "The server %1 does not answer.").arg(Host);
-    case CURLE_PARTIAL_FILE:
-    case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-      return Text("Die Verbindung wurde vor dem Ende der Datei getrennt.",
-                  "The connection was closed before the end of the file.");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CONNECT_ERROR:
-      return Text("Die sichere Verbindung zum Server %1 kam nicht zustande.",
-                  "The secure connection to the server %1 failed.").arg(Host);
-    default:
-      return QString::fromUtf8(Details[0] ? Details : curl_easy_strerror(Code));
-  }
+// libcurl's own words for a failure, to follow ours: they name what the
+// server or the system said (a status code, a reply line) for whoever has to
+// look further.
+QString CurlDetails(int Code, const QString& Details) {
+  const QString text = Details.trimmed().isEmpty() ? QString::fromUtf8(curl_easy_strerror(CURLcode(Code)))
+                                                    : Details.trimmed();
+  return QStringLiteral(" (%1)").arg(text);
 }
+
+}  // namespace
+
+QString DownloadErrorText(int ACurlCode, long AHttpStatus, const QUrl& AUrl, const QString& ADetails) {
+  const QString host = AUrl.host();
+  const QString file = AUrl.fileName().isEmpty() ? AUrl.path() : AUrl.fileName();
+  const bool http = ACurlCode == CURLE_HTTP_RETURNED_ERROR;
+  QString ours;
+  if (ACurlCode == CURLE_COULDNT_RESOLVE_HOST)
+    ours = Text("Der Server %1 ist nicht bekannt.", "The server %1 is not known.").arg(host);
+  else if (ACurlCode == CURLE_COULDNT_CONNECT)
+    ours = Text("Keine Verbindung zum Server %1.", "No connection to the server %1.").arg(host);
+  else if (ACurlCode == CURLE_OPERATION_TIMEDOUT)
+    ours = Text("Der Server %1 antwortet nicht.", "The server %1 does not answer.").arg(host);
+  else if (ACurlCode == CURLE_LOGIN_DENIED || (http && (AHttpStatus == 401 || AHttpStatus == 407)))
+    ours = Text("Der Server %1 hat die Anmeldung abgelehnt. Prüfen Sie Benutzername und Passwort.",
+                "The server %1 refused the login. Check the user name and password.")
+               .arg(host);
+  else if (ACurlCode == CURLE_REMOTE_ACCESS_DENIED || (http && AHttpStatus == 403))
+    ours = Text("Der Server %1 verweigert den Zugriff auf die Datei %2.",
+                "The server %1 refuses access to the file %2.")
+               .arg(host, file);
+  else if (ACurlCode == CURLE_REMOTE_FILE_NOT_FOUND || (http && (AHttpStatus == 404 || AHttpStatus == 410)))
+    ours = Text("Die Datei %2 gibt es auf dem Server %1 nicht.", "The file %2 does not exist on the server %1.")
+               .arg(host, file);
+  else if (http)
+    ours = Text("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(AHttpStatus);
+  else if (ACurlCode == CURLE_FILESIZE_EXCEEDED)
+    ours = Text("Die Datei ist größer als erlaubt.", "The file is larger than allowed.");
+  else if (ACurlCode == CURLE_ABORTED_BY_CALLBACK)
+    ours = Text("Der Download wurde abgebrochen.", "The download was cancelled.");
+  else if (ACurlCode == CURLE_PARTIAL_FILE || ACurlCode == CURLE_RECV_ERROR || ACurlCode == CURLE_GOT_NOTHING)
+    // Says all there is: libcurl would only add the count of missing bytes.
+    return Text("Die Verbindung wurde vor dem Ende der Datei getrennt.",
+                "The connection was closed before the end of the file.");
+  else if (ACurlCode == CURLE_PEER_FAILED_VERIFICATION || ACurlCode == CURLE_SSL_CONNECT_ERROR)
+    ours = Text("Die sichere Verbindung zum Server %1 kam nicht zustande.",
+                "The secure connection to the server %1 failed.")
+               .arg(host);
+  else
+    ours = Text("Die Übertragung von %1 ist fehlgeschlagen.", "The transfer from %1 failed.").arg(host);
+  return ours + CurlDetails(ACurlCode, ADetails);
+}
+
+namespace {
 
 void GlobalInit() {
   static std::once_flag once;
@@ -141,22 +172,22 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   }
   file.Cancel();  // removes what was written
   if (t.Cancelled)
-    r.Error = Text("Der Download wurde abgebrochen.", "The download was cancelled.");
+    r.Error = DownloadErrorText(CURLE_ABORTED_BY_CALLBACK, 0, Url, QString::fromUtf8(errbuf));
   else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
     r.Error = Text("Die Datei ist größer als die erlaubten %1 Bytes.", "The file is larger than the %1 bytes allowed.")
-                  .arg(Options.MaxBytes);
+                  .arg(Options.MaxBytes) +
+              (t.TooLarge ? QString() : CurlDetails(code, QString::fromUtf8(errbuf)));
   // libcurl's own clock may end the transfer a little before ours reads the
   // limit, so a time-out close to it counts as the limit.
   else if (code == CURLE_OPERATION_TIMEDOUT && Options.TotalTimeoutMs > 0 &&
            elapsed.elapsed() >= Options.TotalTimeoutMs * 19 / 20)
     r.Error = Text("Der Download dauerte länger als die erlaubten %1 Sekunden.",
                    "The download took longer than the %1 seconds allowed.")
-                  .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3));
+                  .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3)) +
+              CurlDetails(code, QString::fromUtf8(errbuf));
   else if (t.WriteFailed)
     r.Error = file.ErrorText();
-  else if (code == CURLE_HTTP_RETURNED_ERROR)
-    r.Error = Text("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(r.HttpStatus);
   else
-    r.Error = TransferError(code, Url.host(), errbuf);
+    r.Error = DownloadErrorText(code, r.HttpStatus, Url, QString::fromUtf8(errbuf));
   return r;
 }

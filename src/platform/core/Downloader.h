@@ -35,6 +35,15 @@ struct TDownloadResult {
   QString Error;        // what went wrong, for the user; empty on success
 };
 
+// What a failed transfer tells the user: a text of ours in the interface
+// language for the usual failures (server not known, no connection, no
+// answer, login refused, access refused, file not found, too large,
+// cancelled), a general one for the rest, each followed by libcurl's own text
+// (ADetails, else libcurl's text for the code) in parentheses; a connection
+// lost before the end of the file is told by our text alone. AHttpStatus
+// counts for CURLE_HTTP_RETURNED_ERROR.
+QString DownloadErrorText(int ACurlCode, long AHttpStatus, const QUrl& AUrl, const QString& ADetails);
+
 // Accepts http, https and ftp URLs only (also when redirected; an https
 // transfer is never redirected to plain http).
 TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const TDownloadOptions& Options = {});

@@ -122,9 +122,16 @@ bool TFallbackSecretStore::WriteSecret(const QString& AName, const QString& AVal
 }
 
 bool TFallbackSecretStore::DeleteSecret(const QString& AName) {
-  const bool a = FPrimary->DeleteSecret(AName);
-  const bool b = FFallback->DeleteSecret(AName);
-  return a && b;
+  // A store that refuses the deletion but gives nothing under the name (a
+  // keyring that is not there) holds no secret to lose: the secret is gone
+  // when neither store can give it any more.
+  auto gone = [&AName](ISecretStore& AStore) {
+    QString value;
+    return AStore.DeleteSecret(AName) || !AStore.ReadSecret(AName, value);
+  };
+  const bool primaryGone = gone(*FPrimary);
+  const bool fallbackGone = gone(*FFallback);
+  return primaryGone && fallbackGone;
 }
 
 QString SecretsFile() { return QDir(QFileInfo(UserSettingsFile()).absolutePath()).filePath("2.0.secrets"); }
