@@ -5,6 +5,7 @@
 // full repaint of twenty temperature profiles, and of the fitted λ and ρc
 // profiles. Settings go to a temporary folder.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
@@ -30,12 +31,7 @@ const QString kExample = QStringLiteral(DWQ_BENCH_EXAMPLES_DIR "/Sandbox_Beier_2
 // A shown window with a project (the example unless given).
 struct TPage {
   explicit TPage(const QString& AFile = kExample) {
-    SetSettingsRoot(Dir.path());
-    TMainServices s;
-    s.BusFolder = QDir(Dir.path()).filePath("bus");
-    W = std::make_unique<TFormMain>(nullptr, s);
-    W->resize(1280, 800);
-    W->show();
+    W = ShownBenchWindow(Dir, 1280, 800);
     Ok = W->Open(AFile);
     QCoreApplication::processEvents();
     P = W->PageAnalysis();

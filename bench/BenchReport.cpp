@@ -5,6 +5,7 @@
 // PDF file (with the peak memory of the process). Settings go to a temporary
 // folder.
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "graphics/ReportPrint.h"
 #include "mainwindow/MainPrint.h"
 #include "mainwindow/PageReport.h"
@@ -32,12 +33,7 @@ const QString kExample = QStringLiteral(DWQ_BENCH_EXAMPLES_DIR "/Sandbox_Beier_2
 
 struct TReportWindow {
   TReportWindow() {
-    SetSettingsRoot(Dir.path());
-    TMainServices s;
-    s.BusFolder = QDir(Dir.path()).filePath("bus");
-    W = std::make_unique<TFormMain>(nullptr, s);
-    W->resize(1280, 900);
-    W->show();
+    W = ShownBenchWindow(Dir, 1280, 900);
     Ok = W->Open(kExample);
     QCoreApplication::processEvents();
     R = dynamic_cast<TPageReport*>(W->Page(pgReport));

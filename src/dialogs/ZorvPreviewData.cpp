@@ -2,6 +2,7 @@
 
 #include "import/ImportDataCore.h"
 #include "model/ModelStrings.h"
+#include "platform/ui/GridSizing.h"
 
 #include <QCheckBox>
 #include <QCommandLinkButton>
@@ -118,6 +119,7 @@ void TFormDataPreview::LoadFile(const QString& AFilename) {
 
 void TFormDataPreview::SetLines(std::shared_ptr<const TTextLines> ALines) {
   FModel->SetLines(std::move(ALines));
-  // The numbers take what they need, the lines the rest.
-  GridPreview->resizeColumnToContents(0);
+  // The numbers take what the last of them needs, the lines the rest.
+  const std::vector<int> widths = ColumnTextWidths(*GridPreview, SizingRows(FModel->rowCount(), 2), 4);
+  if (!widths.empty()) GridPreview->setColumnWidth(0, widths[0]);
 }

@@ -78,16 +78,9 @@ void TAnalysisAppearanceBar::ViewSymboltitlesAnalysisExecute() {
 void TAnalysisAppearanceBar::AnalysisExcludeDataExecute() {
   TAnalysis* a = FPage->ActiveAnalysis();
   if (!a || !a->HasDataExclude() || FPage->FitRunning()) return;
-  if (a->AnalysisType == atDepthParams) {
-    // Excluded periods change the per-depth fit, which the page offers to run.
-    FPage->BtnExcludeClick();
-    return;
-  }
+  // Excluded periods change the per-depth fit, which the page offers to run.
   try {
-    bool changed = false;
-    if (!a->EditRules(changed) || !changed) return;
-    FMain->SetChanged();
-    FPage->SetAnalysisControls(a);
+    FPage->BtnExcludeClick();
   } catch (const std::exception& e) {
     Prompts().MessageDlg(QString::fromStdString(e.what()), mtError, mbOK, QString());
   }

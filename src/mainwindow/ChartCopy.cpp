@@ -66,7 +66,7 @@ TChartCopy::TChartCopy(TFormMain* AMain) : QObject(AMain), FMain(AMain) {
     if (grid->contextMenuPolicy() == Qt::ActionsContextMenu) grid->insertAction(grid->actions().value(0), EditCopy);
   if (TPageAnalysis* analysis = AMain->PageAnalysis(); analysis && analysis->Chart) {
     analysis->Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
-    analysis->Chart->addAction(EditCopy);
+    analysis->Chart->insertAction(analysis->Chart->actions().value(0), EditCopy);
   }
   Retranslate();
   UpdateCommandStates();
@@ -82,11 +82,7 @@ std::unique_ptr<QMimeData> TChartCopy::CopyContent() const {
   TProject* project = FMain->Project();
   if (!project) return nullptr;
   const int page = FMain->CurrentPage();
-  auto grid = [](TDataGrid* g) {
-    // The grid with the focus, also while one of its cells is being edited.
-    const QWidget* f = QApplication::focusWidget();
-    return g && g->isEnabled() && f && (f == g || g->isAncestorOf(f));
-  };
+  auto grid = [](TDataGrid* g) { return g && g->isEnabled() && g->HasFocus(); };
   auto cells = [](TDataGrid* g) {
     auto d = std::make_unique<QMimeData>();
     d->setText(GridSelectionText(*g));

@@ -5,6 +5,7 @@
 #include "model/TestObj.h"
 #include "model/Units.h"
 #include "platform/core/NumUtils.h"
+#include "platform/ui/GridSizing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+// How many of the first and last rows with values decide the columns' widths.
+constexpr int kSizingRows = 100;
+}  // namespace
 
 TDataGridModel::TDataGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -112,6 +118,14 @@ bool TDataGridModel::setData(const QModelIndex& index, const QVariant& value, in
   emit dataChanged(index, index);
   ReportChanged(index.row(), index.row());
   return true;
+}
+
+int TDataGridModel::FilledRows() const {
+  const size_t w = FColumns.size();
+  for (int r = FRows; r > 0; --r)
+    for (size_t c = 0; c < w; ++c)
+      if (std::isfinite(FValues[size_t(r - 1) * w + c])) return r;
+  return 0;
 }
 
 void TDataGridModel::EnsureRows(int n) {
@@ -238,24 +252,33 @@ void TDataGrid::Paste() {
 
 void TDataGrid::DeleteSelected() { FModel->ClearCells(selectionModel()->selectedIndexes()); }
 
-void TDataGrid::DeleteSelectedRows() {
+bool TDataGrid::DeleteSelectedCells() {
   std::vector<int> rows;
-  for (const QModelIndex& i : selectionModel()->selectedIndexes()) rows.push_back(i.row());
-  if (rows.empty() && currentIndex().isValid()) rows.push_back(currentIndex().row());
-  if (rows.empty() || FModel->rowCount() == 0) return;
+  bool cleared = false;
+  // The cells are emptied without a report; the whole grid is read once below.
+  for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+    const int c = i.column() - 1;
+    if (c < 0 || !FModel->Column(c).Editable) continue;
+    FModel->SetValue(i.row(), c, NaN);
+    rows.push_back(i.row());
+    cleared = true;
+  }
+  if (!cleared) return false;
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  // The cells are emptied without a report; the whole grid is read once below.
-  for (int r : rows)
-    for (int c = 0; c < FModel->DataColumns(); ++c)
-      if (FModel->Column(c).Editable) FModel->SetValue(r, c, NaN);
   FModel->ReportChanged(0, FModel->rowCount() - 1);
-  // A row whose point stayed (an edit the page did not take) keeps its place.
+  // A row whose point stayed (another of its cells holds it) keeps its place.
   std::vector<int> gone;
   for (int r : rows)
     if (FModel->Point(r) == 0) gone.push_back(r);
   FModel->RemoveRows(gone);
   FModel->Refresh();
+  return true;
+}
+
+bool TDataGrid::HasFocus() const {
+  const QWidget* f = QApplication::focusWidget();
+  return f && (f == this || isAncestorOf(f));
 }
 
 void TDataGrid::AppendRow() {
@@ -271,10 +294,18 @@ void TDataGrid::InsertRow() {
   setCurrentIndex(FModel->index(r, cur.isValid() ? cur.column() : 1));
 }
 
+void TDataGrid::SizeColumns(const std::vector<int>& AMinimum) {
+  FMinimumWidths = AMinimum;
+  std::vector<int> rows = SizingRows(FModel->FilledRows(), kSizingRows);
+  if (FModel->rowCount() > 0) rows.push_back(FModel->rowCount() - 1);
+  // 3 pixels to spare, as the grids of the measurements always had.
+  SizeColumnsToTexts(*this, rows, FMinimumWidths, 3);
+}
+
 void TDataGrid::RowAdded() {
   // The row numbers may have grown a digit.
-  resizeColumnToContents(0);
-  setColumnWidth(0, std::max(35, columnWidth(0)));
+  if (FModel->rowCount() > 0)
+    setColumnWidth(0, std::max(columnWidth(0), ColumnTextWidths(*this, {FModel->rowCount() - 1}, 3).front()));
   if (FModel->OnRowAdded) FModel->OnRowAdded();
 }
 

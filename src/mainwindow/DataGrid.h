@@ -57,6 +57,8 @@ public:
   // The key of the series point a row shows; 0 for a row that shows none.
   TPointKey Point(int r) const { return FPoints[size_t(r)]; }
   void SetPoint(int r, TPointKey AKey) { FPoints[size_t(r)] = AKey; }
+  // The number of rows up to the last one that holds a value.
+  int FilledRows() const;
   // Rows grow (never shrink) to hold n.
   void EnsureRows(int n);
   // Empty rows put in before row r (at the end for r = rowCount()).
@@ -99,9 +101,17 @@ public:
   void Paste();
   // The Delete key: clears the selected cells' texts.
   void DeleteSelected();
-  // The delete command: the rows of the selection lose their values and the
-  // whole grid is read again; rows left without a point leave the grid.
-  void DeleteSelectedRows();
+  // The delete command: the selected cells lose their values and the whole
+  // grid is read again; selected rows left without a point leave the grid.
+  // Nothing selected deletes nothing (the current cell alone is no choice of
+  // the user's). True when a cell was cleared.
+  bool DeleteSelectedCells();
+  // The keyboard focus is in the grid, on its cells or in a cell's editor.
+  bool HasFocus() const;
+  // Every column as wide as the widest text it holds, and at least AMinimum[c]:
+  // judged on the header, the first and the last rows with values (the late
+  // times) and the last row (the largest row number), however long the grid.
+  void SizeColumns(const std::vector<int>& AMinimum);
   // Arrow down on the last row and Insert add an empty row.
   void AppendRow();
   void InsertRow();
@@ -115,6 +125,7 @@ protected:
 private:
   void RowAdded();
   TDataGridModel* FModel;
+  std::vector<int> FMinimumWidths;
 };
 
 // Number formats of the test's units.

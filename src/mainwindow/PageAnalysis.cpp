@@ -407,6 +407,14 @@ void TPageAnalysis::BuildActions() {
   AnalysisShowStats = make([this] { AnalysisShowStatsExecute(); });
   AnalysisDelete = make([this] { AnalysisDeleteExecute(); });
   FMain->Analysis1->menuAction()->setVisible(true);
+  // The chart's pop-up menu: a new documentation of the test, and the fit of
+  // the analysis shown (its copy command comes first, with the window's).
+  ChartCreateAnalysis = new QAction(this);
+  connect(ChartCreateAnalysis, &QAction::triggered, AnalysisCreateDoc, &QAction::trigger);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  Chart->setContextMenuPolicy(Qt::ActionsContextMenu);
+  Chart->addActions({separator, ChartCreateAnalysis, AnalysisFitData});
   Analysis2 = new QAction(this);
   connect(Analysis2, &QAction::triggered, this, [this] { Guarded([this] { Analysis2Click(); }); });
   FMain->MenuDeleteObject->addAction(Analysis2);
@@ -432,6 +440,7 @@ void TPageAnalysis::Retranslate() {
   AnalysisCreateDepthTemp->setText(InterfaceText("Tiefe-Temperatur-Darstellung", "Depth-temperature plot"));
   AnalysisCreateDepthParams->setText(InterfaceText("Tiefe-Thermische Parameter", "Depth-thermal parameters"));
   AnalysisFitData->setText(InterfaceText("Auswerten", "Evaluate"));
+  ChartCreateAnalysis->setText(InterfaceText("Neue Auswertung erstellen", "Create new analysis"));
   AnalysisDelete->setText(InterfaceText("Auswertung löschen...", "Delete analysis..."));
   RetranslateDepth();
   AnalysisTimeRange->setText(InterfaceText("Zeitgrenzen...", "Time limits..."));
@@ -469,18 +478,16 @@ void TPageAnalysis::PageShown() {
 
 TAnalysis* TPageAnalysis::CreateAnalysisOfType(TAnalysisType AType, const QString& AName) {
   TProject* p = FMain->Project();
-  if (!p || !p->ActiveTest) return nullptr;
+  auto* d = p ? dynamic_cast<TDWQ*>(p->ActiveTest) : nullptr;
+  // A test that makes no analysis of the type keeps the page as it is.
+  if (!d || !d->CreatesAnalysisType(AType)) return nullptr;
   // The page comes up with the active analysis first: the chart then holds the
   // layout the new analysis starts from.
   if (FMain->CurrentPage() != pgAnalysis) {
     FMain->SelectPage(pgAnalysis);
     FMain->PageControlMainChange();
   }
-  TAnalysis* a = nullptr;
-  if (auto* z = dynamic_cast<TZorv*>(p->ActiveTest))
-    a = z->CreateAnalysis(AType, AName);
-  else if (auto* d = dynamic_cast<TDWQ*>(p->ActiveTest))
-    a = d->CreateAnalysis(AType, AName);
+  TAnalysis* a = d->CreateAnalysis(AType, AName);
   if (!a) return nullptr;
   SetAnalysisList();
   SetGUIAnalysis();
@@ -622,6 +629,14 @@ void TPageAnalysis::SetGUIAnalysis() {
   FMain->ShowStatusHints();
 }
 
+std::vector<std::pair<QAction*, TAnalysisType>> TPageAnalysis::CreateCommands() const {
+  return {{AnalysisCreateDoc, atDocument},
+          {AnalysisCreateRB, atRB},
+          {AnalysisCreateParam, atParams},
+          {AnalysisCreateDepthTemp, atDepthTemp},
+          {AnalysisCreateDepthParams, atDepthParams}};
+}
+
 void TPageAnalysis::UpdateAnalysisActions() {
   TAnalysis* a = ActiveAnalysis();
   const bool fit = a && a->AnalysisType != atDocument && a->AnalysisType != atDepthTemp && !FitRunning();
@@ -631,10 +646,13 @@ void TPageAnalysis::UpdateAnalysisActions() {
   AnalysisShowStats->setEnabled(stats);
   BtnShowStatistics->setEnabled(stats);
   AnalysisDelete->setEnabled(a && !FitRunning());
-  const bool dwq = FMain->Project() && dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest);
-  const bool zorv = FMain->Project() && dynamic_cast<TZorv*>(FMain->Project()->ActiveTest);
-  for (QAction* c : {AnalysisCreateDoc, AnalysisCreateRB, AnalysisCreateParam}) c->setEnabled(dwq);
-  for (QAction* c : {AnalysisCreateDepthTemp, AnalysisCreateDepthParams}) c->setEnabled(zorv);
+  const TDWQ* test = FMain->Project() ? dynamic_cast<const TDWQ*>(FMain->Project()->ActiveTest) : nullptr;
+  const bool zorv = FMain->Project() && FMain->Project()->ActiveZorv();
+  // The test decides which analyses it makes: a depth-profile test is a
+  // thermal response test too, so its kind alone would offer both sets.
+  for (const auto& [c, type] : CreateCommands())
+    c->setEnabled(test && test->CreatesAnalysisType(type));
+  ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);

@@ -97,6 +97,8 @@ public:
   // set to A's name.
   QTreeWidgetItem* FindAnalysisItem(TAnalysis* A) const;
   void UpdateAnalysisItem(TAnalysis* A);
+  // The commands that create an analysis, each with the type it creates.
+  std::vector<std::pair<QAction*, TAnalysisType>> CreateCommands() const;
   bool ConfirmCylinderSource();
   void ToggleSourceType();
   void UpdateAnalysisActions();
@@ -179,6 +181,8 @@ public:
           *AnalysisCreateDepthTemp = nullptr, *AnalysisCreateDepthParams = nullptr, *AnalysisFitData = nullptr, *AnalysisShowStats = nullptr,
           *AnalysisDelete = nullptr, *AnalysisTimeRange = nullptr, *AnalysisEditComment = nullptr,
           *Analysis2 = nullptr;
+  // "Neue Auswertung erstellen" of the chart's pop-up menu: a new documentation.
+  QAction* ChartCreateAnalysis = nullptr;
 
 private:
   // Places the property bar and the preset tool bar (AnalysisPropertyBar.cpp).

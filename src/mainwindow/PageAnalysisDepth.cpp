@@ -351,8 +351,18 @@ void TPageAnalysis::UpdateQuickCheckDepth(TCanvas* ACanvas) {
   TZorv* z = p ? p->ActiveZorv() : nullptr;
   if (!z || !ACanvas) return;
   TQuickCheck& q = QuickCheck();
+  // The labels say what the chart shows: texts of an earlier depth stay
+  // nowhere once the slider has left it.
   const double location = z->FindLocationOfDepth(-q.Depth());
-  if (std::isnan(location)) return;
+  if (std::isnan(location)) {
+    // Deeper than the deepest reading of the cable: no points to draw.
+    if (z->Location.empty())
+      q.Label1->clear();
+    else
+      q.Label1->setText(InterfaceText(" Tiefe: unterhalb", " Depth: below"));
+    q.Label2->clear();
+    return;
+  }
   const double d = z->LocationToDepth(location);
   if (d <= 0) {
     q.Label1->setText(InterfaceText(" Tiefe: oberhalb", " Depth: above"));

@@ -191,11 +191,8 @@ void TPageRateSeries::FillGrid() {
   EditRate->setText(constant && std::isfinite(RateOf()) ? FloatToStrG(RateOf()) : QString());
   SetRateControls(constant);
   FillOwnControls();
-  Grid->resizeColumnsToContents();
   // An empty grid keeps usable columns.
-  Grid->setColumnWidth(0, std::max(35, Grid->columnWidth(0)));
-  Grid->setColumnWidth(1, std::max(60, Grid->columnWidth(1)));
-  Grid->setColumnWidth(2, std::max(92, Grid->columnWidth(2)));
+  Grid->SizeColumns({35, 60, 92});
   SetAxisMaxima();
   Chart->BottomAxis()->SetCaption(timeHeader);
   Chart->LeftAxis()->SetCaption(ValueHeader());

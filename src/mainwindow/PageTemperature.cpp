@@ -275,8 +275,7 @@ void TPageTemperature::FillTemperatureGrid() {
       j = k + 1;
     }
   }
-  GridTemperatures->resizeColumnsToContents();
-  GridTemperatures->setColumnWidth(0, std::max(35, GridTemperatures->columnWidth(0)));
+  GridTemperatures->SizeColumns({35});
   SetAxisMaxima();
   Chart->Invalidate();
 }

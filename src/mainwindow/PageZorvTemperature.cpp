@@ -13,6 +13,7 @@
 #include "platform/core/ConvUtils.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
+#include "platform/ui/GridSizing.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -40,10 +41,9 @@ constexpr TColor kCurveColor = 0x2222B2;   // firebrick
 constexpr TColor kPointColor = 0x998877;   // light slate grey
 constexpr TColor kOffsetColor = 0x4F4F2F;  // dark slate grey
 
-// The rows whose texts decide a column's width: the first and the last ones.
-// The cells of a column hold numbers of one kind, so a sample shows the width.
-// A wide grid samples fewer rows per column, so that sizing stays quick
-// however many measuring times a test holds.
+// How many of the first and last rows decide the columns' widths. A wide grid
+// samples fewer rows per column, so that sizing stays quick however many
+// measuring times a test holds.
 constexpr int kSizingRows = 100;
 constexpr int kMinSizingRows = 4;
 constexpr int kSizingCells = 10000;
@@ -79,13 +79,6 @@ int MostCommon(std::vector<int> AValues) {
     i = j;
   }
   return best;
-}
-
-// The header font of a section whose cells are selected: bold, and so the
-// widest a header text gets.
-QFont HighlightedFont(QFont AFont) {
-  AFont.setBold(true);
-  return AFont;
 }
 
 }  // namespace
@@ -351,44 +344,13 @@ void TPageZorvTemperature::FillZorvGrid() {
   VomkChartZorvData->Invalidate();
 }
 
-std::vector<int> TPageZorvTemperature::SizingRows(int ACount) const {
-  const int rows = GridModel->rowCount();
-  std::vector<int> sample;
-  for (int r = 0; r < rows && r < ACount / 2; ++r) sample.push_back(r);
-  for (int r = std::max(ACount / 2, rows - ACount / 2); r < rows; ++r) sample.push_back(r);
-  return sample;
-}
-
-std::vector<int> TPageZorvTemperature::ColumnWidths(const std::vector<int>& ARows) const {
-  const QFontMetrics cellFm(GridZorvTemp->font());
-  const QFontMetrics headFm(HighlightedFont(GridZorvTemp->horizontalHeader()->font()));
-  QStyle* style = GridZorvTemp->style();
-  // What a cell or a header section adds round its text.
-  const int cellPad = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, GridZorvTemp) + 1);
-  const int headPad = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, GridZorvTemp);
-  std::vector<int> widths(size_t(GridModel->columnCount()));
-  for (int c = 0; c < int(widths.size()); ++c) {
-    int w = headFm.horizontalAdvance(GridModel->TimeText(c)) + headPad;
-    for (int r : ARows) w = std::max(w, cellFm.horizontalAdvance(GridModel->CellText(r, c)) + cellPad);
-    widths[size_t(c)] = w + 4;
-  }
-  return widths;
-}
-
-int TPageZorvTemperature::LocationWidth(const std::vector<int>& ARows) const {
-  const QFontMetrics fm(HighlightedFont(GridZorvTemp->verticalHeader()->font()));
-  const int pad = 2 * GridZorvTemp->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, GridZorvTemp);
-  int w = 0;
-  for (int r : ARows) w = std::max(w, fm.horizontalAdvance(GridModel->LocationText(r)));
-  return w + pad + 4;
-}
-
 void TPageZorvTemperature::SizeZorvColumns() {
   const int cols = GridModel->columnCount();
   if (GridModel->rowCount() == 0 || cols == 0) return;
   const TWaitCursor wait;
-  const std::vector<int> sample = SizingRows(std::clamp(kSizingCells / cols, kMinSizingRows, kSizingRows));
-  const std::vector<int> widths = ColumnWidths(sample);
+  const std::vector<int> sample =
+      SizingRows(GridModel->rowCount(), std::clamp(kSizingCells / cols, kMinSizingRows, kSizingRows));
+  const std::vector<int> widths = ColumnTextWidths(*GridZorvTemp, sample, 4);
   QHeaderView* head = GridZorvTemp->horizontalHeader();
   GridZorvTemp->setUpdatesEnabled(false);
   // Most columns need the same width: it becomes the default of all, and only
@@ -397,7 +359,7 @@ void TPageZorvTemperature::SizeZorvColumns() {
   head->setDefaultSectionSize(common);
   for (int c = 0; c < cols; ++c)
     if (widths[size_t(c)] != common) head->resizeSection(c, widths[size_t(c)]);
-  GridZorvTemp->verticalHeader()->setMinimumWidth(LocationWidth(sample));
+  GridZorvTemp->verticalHeader()->setMinimumWidth(RowHeaderTextWidth(*GridZorvTemp, sample, 4));
   GridZorvTemp->setUpdatesEnabled(true);
 }
 

@@ -132,11 +132,6 @@ private:
   void InitZorvDataChart();
   // The axis captions of what the chart shows, in the interface language.
   void SetAxisCaptions();
-  // Rows whose texts judge a column's width: the first and the last ACount / 2.
-  std::vector<int> SizingRows(int ACount) const;
-  // Each column's width for its header and the texts of ARows, plus 4 pixels.
-  std::vector<int> ColumnWidths(const std::vector<int>& ARows) const;
-  int LocationWidth(const std::vector<int>& ARows) const;
   void DrawZorvColumn(TCanvas* ACanvas, const TGridRect& ASel);
   void DrawZorvRow(TCanvas* ACanvas, const TGridRect& ASel);
   // The measuring time of grid column ACol as time since the test start in

@@ -312,8 +312,9 @@ void TFormMain::EditPasteExecute() {
 void TFormMain::EditDeleteExecute() {
   if (!Project()) return;
   if (TDataGrid* g = VisibleDataGrid()) {
-    g->DeleteSelectedRows();
-    SetChanged();
+    // Only cells the user chose in the grid he works in: a grid that merely
+    // shows on the page keeps its data whatever its current cell.
+    if (g->HasFocus() && g->DeleteSelectedCells()) SetChanged();
   } else if (CurrentPage() == pgAnalysis) {
     FPageAnalysis->AnalysisDeleteExecute();
   }
@@ -863,8 +864,12 @@ void TFormMain::PagesFollowActiveTest() {
   // The vertical line belongs to the analysis the analysis page shows; that
   // page sets it again when it shows one.
   if (current != pgAnalysis) VertLineAnalysis = nullptr;
+  // Every change of the active test passes here: the commands follow the
+  // test's kind (the page change sets them as well).
   if (current == pgAnalysis || current == pgSiteplan || (current >= 0 && dynamic_cast<TTestPage*>(FPages[current])))
     PageControlMainChange();
+  else
+    UpdateCommandStates();
 }
 
 void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {

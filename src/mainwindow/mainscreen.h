@@ -127,8 +127,9 @@ public:
   void FileCloseExecute();
   // "Einfügen": the clipboard into the grid of the visible page.
   void EditPasteExecute();
-  // "Löschen...": the selected rows of the visible page's grid, then the grid
-  // is read again; on the analysis page the active analysis.
+  // "Löschen...": the selected cells of the visible page's grid while it has
+  // the focus, then the grid is read again; on the analysis page the active
+  // analysis.
   void EditDeleteExecute();
   // "Aktualisieren": the current page shows its data afresh.
   void PageRefreshExecute();
@@ -236,8 +237,9 @@ private:
   // Writes the project; false (and the message shown) when writing failed.
   bool WriteProject(const QString& AFilename);
   void ListBoxTestsClick(QListWidgetItem* AItem);
-  // After the active test changed or the project went: the current page shows
-  // the active test, and no other page keeps a test.
+  // After the active test changed or the project went (the one path of every
+  // such change): the current page shows the active test, no other page keeps
+  // a test, and the command states follow the test's kind.
   void PagesFollowActiveTest();
   // Every change of the tab widget's current page arrives here.
   void PageControlCurrentChanged(int AIndex);

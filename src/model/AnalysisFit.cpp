@@ -207,7 +207,7 @@ int TFitEvaluator::Threads() const { return FPool ? FPool->Threads() : 1; }
 size_t TFitEvaluator::KernelCount() const {
   if (!FStepped) return FTimes.size();
   if (FDirect) return FTimes.size() + FPairs;
-  if (FConvolved) return FGridLags.size() + FOwnTimes.size();
+  if (FConvolved) return FNeededLags.size() + FOwnTimes.size();
   return FLags.size() + FOwnTimes.size();
 }
 
@@ -440,6 +440,18 @@ std::vector<uint8_t> ClassesOf(const std::vector<int64_t>& keys, int64_t base, i
 
 }  // namespace
 
+std::pair<int64_t, int64_t> TFitEvaluator::PairPlaces(const TConvPair& p, const TConvGrid& grid, size_t size) {
+  const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(grid.Skip) - p.Shift);
+  const int64_t to = std::min<int64_t>(static_cast<int64_t>(size), static_cast<int64_t>(grid.Skip + grid.Count) - p.Shift);
+  return {from, to};
+}
+
+size_t TFitEvaluator::ConvolutionSize() const {
+  size_t size = 0;
+  for (const auto& f : FFfts) size = std::max(size, f->Size());
+  return size;
+}
+
 bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
   const size_t rows = FTimes.size();
   const size_t changes = FChangeKeys.size();
@@ -566,110 +578,187 @@ bool TFitEvaluator::BuildConvolution(const std::vector<int64_t>& StepKeys) {
     FOwnTimes.push_back(FTimes[i]);
   }
   FOwnKernel.assign(FOwnTimes.size(), 0.0);
-  FLogGridLags = LogsOf(FGridLags);
   FLogOwnTimes = LogsOf(FOwnTimes);
 
-  // The changes of each class on the grid, transformed once; each pair of
-  // classes takes the grid of its offset.
-  FFft = std::make_unique<TRealFft>(size);
-  const size_t bins = FFft->Bins();
-  FChangeClasses = nChangeClasses;
-  FPairGrid.assign(nRowClasses * nChangeClasses, NoGrid);
-  for (size_t rho = 0; rho < nRowClasses; ++rho)
-    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma)
-      if (pairCounts(rho, sigma))
-        FPairGrid[rho * nChangeClasses + sigma] = gridOf(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
-  FChangeSpectra.assign(nChangeClasses * bins, {});
-  {
-    TVec buffer(size);
-    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma) {
-      std::fill(buffer.begin(), buffer.end(), 0.0);
-      for (size_t j = 0; j < changes; ++j) {
-        if (changeClass[j] != sigma) continue;
-        const int64_t b = FloorDiv(FChangeKeys[j] - s0, g);
-        if (b < lags) buffer[b] += FChangeRates[j];
-      }
-      FFft->Forward(buffer, std::span(FChangeSpectra).subspan(sigma * bins, bins));
-    }
+  // Each class of rows needs the sums only at its own places K0 ... K1, and
+  // each class of changes reaches them only from its places B0 ... B1 (those
+  // after K1 count for none of its rows): a cyclic convolution of length
+  // L >= S + P, with P = K1 - K0 + 1 and S + 1 the longest window of changes,
+  // holds them without wrapping round. A class of rows thus takes a transform
+  // as long as its own span and its changes' need, rather than the whole
+  // record's twice over. The place k of a row of class ρ stands at
+  // k - K0 + S in its class's buffer; the changes of class σ go in from place 0
+  // on, and the kernel of the pair's grid at place m' is the grid's kernel at
+  // place m' + Shift, Shift = K0 - S - B0.
+  std::vector<int64_t> b0(nChangeClasses, std::numeric_limits<int64_t>::max()), b1(nChangeClasses, -1);
+  for (size_t j = 0; j < changes; ++j) {
+    const int64_t b = FloorDiv(FChangeKeys[j] - s0, g);
+    if (b >= lags) continue;
+    b0[changeClass[j]] = std::min(b0[changeClass[j]], b);
+    b1[changeClass[j]] = std::max(b1[changeClass[j]], b);
   }
-  FKernelBuffers.assign(nGrids * size, 0.0);
-  FGridSpectra.assign(nGrids * bins, {});
-  FClassBuffers.assign(nRowClasses * size, 0.0);
-  FClassSpectra.assign(nRowClasses * bins, {});
-  // Each row reads the sum of its class at its place a − nMin, and the plain
-  // sum of its changes for the kernel's middle value.
-  TVec prefix(changes + 1, 0.0);
-  for (size_t j = 0; j < changes; ++j) prefix[j + 1] = prefix[j] + FChangeRates[j];
-  FRowClass = std::move(rowClass);
+  std::vector<int64_t> k0(nRowClasses, std::numeric_limits<int64_t>::max()), k1(nRowClasses, -1);
   FRowGrid.assign(rows, NoGrid);
-  FRowChangeSum.assign(rows, 0.0);
+  std::vector<int64_t> rowPlace(rows, -1);
   for (size_t i = 0; i < rows; ++i) {
     const int64_t k = FloorDiv(FRowKeys[i] - r0, g) - nMin;
-    if (k >= 0 && FRowChanges[i] > 0) FRowGrid[i] = static_cast<uint32_t>(k);
-    FRowChangeSum[i] = prefix[FRowChanges[i]];
+    if (k < 0 || FRowChanges[i] == 0) continue;
+    rowPlace[i] = k;
+    k0[rowClass[i]] = std::min(k0[rowClass[i]], k);
+    k1[rowClass[i]] = std::max(k1[rowClass[i]], k);
   }
+  FConvClasses.clear();
+  FConvPairs.clear();
+  FFfts.clear();
+  size_t classOut = 0, classSpec = 0, pairBuf = 0, pairSpec = 0;
+  for (size_t rho = 0; rho < nRowClasses; ++rho) {
+    if (k1[rho] < 0) continue;
+    TConvClass c;
+    c.K0 = k0[rho];
+    int64_t widest = 1;
+    std::vector<TConvPair> pairs;
+    for (size_t sigma = 0; sigma < nChangeClasses; ++sigma) {
+      if (!pairCounts(rho, sigma) || b1[sigma] < 0) continue;
+      const int64_t last = std::min(b1[sigma], k1[rho]);
+      if (last < b0[sigma]) continue;
+      widest = std::max(widest, last - b0[sigma] + 1);
+      TConvPair p;
+      p.Grid = gridOf(r0 - s0 + rowClasses[rho] - changeClasses[sigma]);
+      p.ChangeClass = static_cast<uint32_t>(sigma);
+      p.First = b0[sigma];
+      p.Last = last;
+      pairs.push_back(p);
+    }
+    if (pairs.empty()) continue;
+    c.S = widest - 1;
+    const size_t length = TRealFft::SizeFor(static_cast<size_t>(c.S + k1[rho] - k0[rho] + 1));
+    auto fft = std::find_if(FFfts.begin(), FFfts.end(), [&](const auto& f) { return f->Size() == length; });
+    if (fft == FFfts.end()) {
+      FFfts.push_back(std::make_unique<TRealFft>(length));
+      fft = FFfts.end() - 1;
+    }
+    c.Fft = fft->get();
+    c.Out = classOut;
+    c.Spec = classSpec;
+    classOut += length;
+    classSpec += c.Fft->Bins();
+    c.FirstPair = FConvPairs.size();
+    for (TConvPair& p : pairs) {
+      p.Shift = c.K0 - c.S - p.First;
+      p.Buf = pairBuf;
+      p.Spec = pairSpec;
+      pairBuf += length;
+      pairSpec += c.Fft->Bins();
+      p.Class = static_cast<uint32_t>(FConvClasses.size());
+      FConvPairs.push_back(p);
+    }
+    c.Pairs = pairs.size();
+    for (size_t i = 0; i < rows; ++i)
+      if (rowPlace[i] >= 0 && rowClass[i] == rho)
+        FRowGrid[i] = static_cast<uint32_t>(c.Out + static_cast<size_t>(rowPlace[i] - c.K0 + c.S));
+    FConvClasses.push_back(c);
+  }
+  // The changes of each pair in its window, transformed once.
+  FPairBuffers.assign(pairBuf, 0.0);
+  FPairSpectra.assign(pairSpec, {});
+  FChangeSpectra.assign(pairSpec, {});
+  for (const TConvPair& p : FConvPairs) {
+    const TRealFft& fft = *FConvClasses[p.Class].Fft;
+    const std::span<double> buffer = std::span(FPairBuffers).subspan(p.Buf, fft.Size());
+    for (size_t j = 0; j < changes; ++j) {
+      if (changeClass[j] != p.ChangeClass) continue;
+      const int64_t b = FloorDiv(FChangeKeys[j] - s0, g);
+      if (b >= p.First && b <= p.Last) buffer[static_cast<size_t>(b - p.First)] += FChangeRates[j];
+    }
+    fft.Forward(buffer, std::span(FChangeSpectra).subspan(p.Spec, fft.Bins()));
+    std::fill(buffer.begin(), buffer.end(), 0.0);
+  }
+  FClassBuffers.assign(classOut, 0.0);
+  FClassSpectra.assign(classSpec, {});
+  // The lags a call reads: those in the windows of the pairs, the rows' own
+  // times on a grid and the middle value; the others are never evaluated.
+  std::vector<uint8_t> needed(FGridLags.size(), 0);
+  for (const TConvPair& p : FConvPairs) {
+    const TConvGrid& grid = FGrids[p.Grid];
+    const auto [from, to] = PairPlaces(p, grid, FConvClasses[p.Class].Fft->Size());
+    for (int64_t m = from; m < to; ++m) needed[grid.First + static_cast<size_t>(m + p.Shift) - grid.Skip] = 1;
+  }
+  for (uint32_t at : FRowOwnGrid)
+    if (at != NoGrid) needed[at] = 1;
+  needed[FMeanAt] = 1;
+  FNeededAt.clear();
+  for (size_t k = 0; k < needed.size(); ++k)
+    if (needed[k]) FNeededAt.push_back(static_cast<uint32_t>(k));
+  FNeededLags.resize(FNeededAt.size());
+  for (size_t n = 0; n < FNeededAt.size(); ++n) FNeededLags[n] = FGridLags[FNeededAt[n]];
+  FNeededKernel.assign(FNeededLags.size(), 0.0);
+  FLogNeededLags = LogsOf(FNeededLags);
+  // Each row reads the sum of its class at its place, and the plain sum of
+  // its changes for the kernel's middle value.
+  TVec prefix(changes + 1, 0.0);
+  for (size_t j = 0; j < changes; ++j) prefix[j + 1] = prefix[j] + FChangeRates[j];
+  FRowChangeSum.assign(rows, 0.0);
+  for (size_t i = 0; i < rows; ++i) FRowChangeSum[i] = prefix[FRowChanges[i]];
   FRowFirst = {};
   return true;
 }
 
 void TFitEvaluator::ConvolvedValues(const TResponseModel& Model) {
-  Kernels(Model, FGridLags, FGridKernel, FLogGridLags);
+  Kernels(Model, FNeededLags, FNeededKernel, FLogNeededLags);
+  for (size_t n = 0; n < FNeededAt.size(); ++n) FGridKernel[FNeededAt[n]] = FNeededKernel[n];
   Kernels(Model, FOwnTimes, FOwnKernel, FLogOwnTimes);
   // The kernel less a value from its middle goes into the transform: the
   // rounding of the transform scales with what it carries, and the part taken
   // out is added back as that value times the sum of the changes.
   const double mean = FGridKernel[FMeanAt];
-  const size_t size = FFft->Size();
-  const size_t bins = FFft->Bins();
+  // The kernel of each pair's grid in its window: places outside the grid's
+  // lags keep the zeros they were made with (the transform only reads its
+  // input).
   auto transformKernels = [&](size_t b, size_t e) {
-    for (size_t d = b; d < e; ++d) {
-      const TConvGrid& grid = FGrids[d];
-      // The places outside the grid's lags keep the zeros they were made with
-      // (the transform only reads its input).
-      const std::span<double> buffer = std::span(FKernelBuffers).subspan(d * size, size);
+    for (size_t n = b; n < e; ++n) {
+      const TConvPair& p = FConvPairs[n];
+      const TConvClass& c = FConvClasses[p.Class];
+      const TConvGrid& grid = FGrids[p.Grid];
+      const size_t size = c.Fft->Size();
+      double* at = FPairBuffers.data() + p.Buf;
       const double* kernel = FGridKernel.data() + grid.First;
-      double* at = buffer.data() + grid.Skip;
-      for (size_t k = 0; k < grid.Count; ++k) at[k] = kernel[k] - mean;
-      FFft->Forward(buffer, std::span(FGridSpectra).subspan(d * bins, bins));
+      const auto [from, to] = PairPlaces(p, grid, size);
+      for (int64_t m = from; m < to; ++m) at[m] = kernel[m + p.Shift - static_cast<int64_t>(grid.Skip)] - mean;
+      c.Fft->Forward(std::span(FPairBuffers).subspan(p.Buf, size), std::span(FPairSpectra).subspan(p.Spec, c.Fft->Bins()));
     }
   };
-  // For each class of rows the products with the changes of each class that
-  // count for it, in class order, back by one inverse transform (a class
-  // whose rows no change counts for keeps its zeros).
-  const size_t rowClasses = FClassBuffers.size() / size;
+  // For each class of rows the products of its pairs, in the order of the
+  // classes of changes, back by one inverse transform.
   auto sumClasses = [&](size_t b, size_t e) {
-    for (size_t rho = b; rho < e; ++rho) {
-      std::complex<double>* sum = FClassSpectra.data() + rho * bins;
-      bool first = true;
-      for (size_t sigma = 0; sigma < FChangeClasses; ++sigma) {
-        const uint32_t grid = FPairGrid[rho * FChangeClasses + sigma];
-        if (grid == NoGrid) continue;
-        const std::complex<double>* a = FGridSpectra.data() + grid * bins;
-        const std::complex<double>* c = FChangeSpectra.data() + sigma * bins;
+    for (size_t n = b; n < e; ++n) {
+      const TConvClass& c = FConvClasses[n];
+      const size_t bins = c.Fft->Bins();
+      std::complex<double>* sum = FClassSpectra.data() + c.Spec;
+      for (size_t q = 0; q < c.Pairs; ++q) {
+        const TConvPair& p = FConvPairs[c.FirstPair + q];
+        const std::complex<double>* a = FPairSpectra.data() + p.Spec;
+        const std::complex<double>* x = FChangeSpectra.data() + p.Spec;
         for (size_t k = 0; k < bins; ++k) {
-          const std::complex<double> p{a[k].real() * c[k].real() - a[k].imag() * c[k].imag(),
-                                       a[k].real() * c[k].imag() + a[k].imag() * c[k].real()};
-          sum[k] = first ? p : sum[k] + p;
+          const std::complex<double> v{a[k].real() * x[k].real() - a[k].imag() * x[k].imag(),
+                                       a[k].real() * x[k].imag() + a[k].imag() * x[k].real()};
+          sum[k] = q == 0 ? v : sum[k] + v;
         }
-        first = false;
       }
-      if (!first)
-        FFft->Inverse(std::span(FClassSpectra).subspan(rho * bins, bins),
-                      std::span(FClassBuffers).subspan(rho * size, size));
+      c.Fft->Inverse(std::span(FClassSpectra).subspan(c.Spec, bins), std::span(FClassBuffers).subspan(c.Out, c.Fft->Size()));
     }
   };
-  if (FPool && FGrids.size() > 1)
-    FPool->For(FGrids.size(), 1, transformKernels);
+  if (FPool && FConvPairs.size() > 1)
+    FPool->For(FConvPairs.size(), 1, transformKernels);
   else
-    transformKernels(0, FGrids.size());
-  if (FPool && rowClasses > 1)
-    FPool->For(rowClasses, 1, sumClasses);
+    transformKernels(0, FConvPairs.size());
+  if (FPool && FConvClasses.size() > 1)
+    FPool->For(FConvClasses.size(), 1, sumClasses);
   else
-    sumClasses(0, rowClasses);
+    sumClasses(0, FConvClasses.size());
   const size_t rows = FTimes.size();
   for (size_t i = 0; i < rows; ++i) {
     double m = FFirstRate * (FRowOwnGrid[i] != NoGrid ? FGridKernel[FRowOwnGrid[i]] : FOwnKernel[FRowOwn[i]]);
-    if (FRowGrid[i] != NoGrid) m += mean * FRowChangeSum[i] + FClassBuffers[FRowClass[i] * size + FRowGrid[i]];
+    if (FRowGrid[i] != NoGrid) m += mean * FRowChangeSum[i] + FClassBuffers[FRowGrid[i]];
     FModel[i] = m;
   }
 }

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class TAnalysis;
@@ -58,7 +59,12 @@ class TWorkerPool;
 // times that leave it by an odd interval (a logger that once took a second
 // longer) fall into a few classes by their remainder, and each pair of a
 // class of rows and a class of changes is a convolution on the grid of lags
-// of their offset (one transform per offset and one back per class of rows). Its rounding differs from the sum in step order by far less
+// of their offset. Each class of rows is formed only over its own span of
+// places, from the changes that reach it, in a transform as long as that
+// needs (one forward transform per pair, the pairs side by side, and one back
+// per class of rows, the classes side by side): a logger whose interval
+// slipped a second midway does not pay for transforms twice the record's
+// length. Its rounding differs from the sum in step order by far less
 // than 1e-9 relative (the kernel's mean is taken out of the transform and
 // added back exactly with the sum of the changes).
 //
@@ -94,8 +100,8 @@ public:
   bool UsesLagTable() const { return FStepped && !FDirect && !FConvolved; }
   // With steps on a common grid: the superposition is one convolution by FFT.
   bool UsesConvolution() const { return FConvolved; }
-  // Length of the transform of the convolution (0 without it).
-  size_t ConvolutionSize() const { return FFft ? FFft->Size() : 0; }
+  // Length of the longest transform of the convolution (0 without it).
+  size_t ConvolutionSize() const;
   // Grids of lags of the convolution: one per offset between a class of rows
   // and a class of changes off the grid's interval (1 when all lie on it).
   size_t ConvolutionGrids() const { return FGrids.size(); }
@@ -180,21 +186,43 @@ private:
     size_t Count;  // lags that enter the convolution (own times may follow)
   };
   bool FConvolved = false;
-  std::unique_ptr<TRealFft> FFft;
   std::vector<TConvGrid> FGrids;
   TVec FGridLags;              // the grids' lags in s, grid after grid
   TVec FGridKernel;            // model kernel at each of them
-  TVec FLogGridLags;           // ln of them, for the line source
+  TVec FNeededLags;            // the lags a call reads, at FNeededAt among FGridLags
+  std::vector<uint32_t> FNeededAt;
+  TVec FNeededKernel;          // model kernel at each of them
+  TVec FLogNeededLags;         // ln of them, for the line source
   size_t FMeanAt = 0;          // the kernel value taken out of the transforms
-  size_t FChangeClasses = 0;
-  std::vector<uint32_t> FPairGrid;    // grid of each pair of row class and change class
-  std::vector<std::complex<double>> FChangeSpectra;  // transform of each class's changes
-  TVec FKernelBuffers;                // each grid's kernel into its transform
-  std::vector<std::complex<double>> FGridSpectra;
+  // A class of rows: its places K0 ... and its window of changes S + 1 long,
+  // its transform (one per length, shared), where its sums and their
+  // spectrum lie, and its pairs (FirstPair ... in the order of the classes of
+  // changes).
+  struct TConvClass {
+    int64_t K0 = 0, S = 0;
+    const TRealFft* Fft = nullptr;
+    size_t Out = 0, Spec = 0, FirstPair = 0, Pairs = 0;
+  };
+  // A pair of a class of rows and a class of changes: its grid of lags, the
+  // changes' places First ... Last, the shift from its buffer's places to the
+  // grid's, and where its kernel buffer and spectra lie.
+  struct TConvPair {
+    uint32_t Class = 0, Grid = 0, ChangeClass = 0;
+    int64_t First = 0, Last = 0, Shift = 0;
+    size_t Buf = 0, Spec = 0;
+  };
+  // The places m' of a pair's buffer (from, to) whose grid place m' + Shift
+  // holds a lag of the grid; the buffer is size long.
+  static std::pair<int64_t, int64_t> PairPlaces(const TConvPair& p, const TConvGrid& grid, size_t size);
+  std::vector<std::unique_ptr<TRealFft>> FFfts;
+  std::vector<TConvClass> FConvClasses;
+  std::vector<TConvPair> FConvPairs;
+  TVec FPairBuffers;                                 // each pair's kernel into its transform
+  std::vector<std::complex<double>> FPairSpectra;    // their transforms
+  std::vector<std::complex<double>> FChangeSpectra;  // transform of each pair's changes
   TVec FClassBuffers;                 // the sums of each class of rows
   std::vector<std::complex<double>> FClassSpectra;
-  std::vector<uint8_t> FRowClass;     // each row's class
-  std::vector<uint32_t> FRowGrid;     // each row's place in the convolution, or NoGrid when no change counts
+  std::vector<uint32_t> FRowGrid;     // each row's place in its class's sums, or NoGrid when no change counts
   std::vector<uint32_t> FRowOwnGrid;  // each row's own time among FGridLags, or NoGrid
   TVec FRowChangeSum;          // sum of the changes that count for each row
 

@@ -376,7 +376,9 @@ public:
   virtual QString MethodDescription() const;
   virtual bool HasModels() const { return true; }
   virtual bool HasDerivation() const { return false; }
-  virtual bool HasDataExclude() const { return true; }
+  // Excluded periods are kept by every analysis but read only by the
+  // per-depth fit: only a depth-parameter analysis offers to edit them.
+  virtual bool HasDataExclude() const { return AnalysisType == atDepthParams; }
   virtual bool HasTimeRange() const { return true; }
   virtual bool HasDefaultLeftAxisCaption() const { return true; }
 

@@ -64,6 +64,11 @@ public:
   virtual double GetAverageFlow();
   // A new active analysis of the type, with the type's defaults.
   virtual TAnalysis* CreateAnalysis(TAnalysisType AType, const QString& AName);
+  // Whether this kind of test evaluates its data with analyses of AType: a
+  // thermal response test with documentation, Rb and parameter analyses, a
+  // depth-profile test with its depth analyses. The commands that create
+  // analyses follow it, so a test is never offered what it cannot make.
+  virtual bool CreatesAnalysisType(TAnalysisType AType) const { return AType <= atParams; }
   virtual void ConvertPower(TConvType AUnit);
   virtual void ConvertTemperature(TConvType AUnit);
   virtual QString StrPower() const;

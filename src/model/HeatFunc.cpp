@@ -554,17 +554,25 @@ TTabulatedKernel::TTabulatedKernel(const TResponseModel& Model, double tMin, dou
   });
 }
 
+namespace {
+// The interpolated kernel at a time inside the table's range: the octave and,
+// from the leading bits of the mantissa, the cell within it, then the Lagrange
+// polynomial through the values cell ... cell + 3 (at x = 0 ... 3). Inline, so
+// that a sum over thousands of steps does not call out for each of them.
+inline double Interpolate(const double* values, int firstOctave, double t) {
+  const uint64_t bits = std::bit_cast<uint64_t>(t);
+  const int octave = Octave(t) - firstOctave;
+  const int cell = static_cast<int>((bits >> CellBits) & (TTabulatedKernel::PointsPerOctave - 1));
+  const double x = 1 + static_cast<double>(bits & ((uint64_t(1) << CellBits) - 1)) * (1.0 / (uint64_t(1) << CellBits));
+  const double a = x - 1, b = x - 2, c = x - 3;
+  const double* v = values + static_cast<size_t>(octave) * OctaveValues + cell;
+  return (-v[0] * a * b * c + 3 * v[1] * x * b * c - 3 * v[2] * x * a * c + v[3] * x * a * b) / 6;
+}
+}  // namespace
+
 double TTabulatedKernel::Kernel(double t) const {
   if (!(t >= FTMin && t <= FTMax) || FValues.empty()) return FModel.Kernel(t);
-  // The octave and, from the leading bits of the mantissa, the cell within it.
-  const uint64_t bits = std::bit_cast<uint64_t>(t);
-  const int octave = Octave(t) - FFirstOctave;
-  const int cell = static_cast<int>((bits >> CellBits) & (PointsPerOctave - 1));
-  const double x = 1 + static_cast<double>(bits & ((uint64_t(1) << CellBits) - 1)) * (1.0 / (uint64_t(1) << CellBits));
-  // Lagrange polynomial through the values cell ... cell + 3 (at x = 0 ... 3).
-  const double a = x - 1, b = x - 2, c = x - 3;
-  const double* v = FValues.data() + static_cast<size_t>(octave) * OctaveValues + cell;
-  return (-v[0] * a * b * c + 3 * v[1] * x * b * c - 3 * v[2] * x * a * c + v[3] * x * a * b) / 6;
+  return Interpolate(FValues.data(), FFirstOctave, t);
 }
 
 double TTabulatedKernel::ResponseSteps(const TMtx& ASteps, double t) const { return SumOfSteps(*this, ASteps, t); }
@@ -583,12 +591,48 @@ void TTabulatedKernel::ResponsesSteps(const TMtx& ASteps, std::span<const double
     times[j] = ASteps(j, 0);
     if (j + 1 < rows) factors[j] = FModel.RateFactor(ASteps(j + 1, 1) - ASteps(j, 1));
   }
+  const bool table = !FValues.empty();
+  const double* values = FValues.data();
+  auto term = [&](int j, double ti) {
+    const double lag = ti - times[j];
+    return factors[j] * (table && lag >= FTMin && lag <= FTMax ? Interpolate(values, FFirstOctave, lag)
+                                                               : FModel.Kernel(lag));
+  };
+  // The steps that count for a time: those before it, up to the first that is not.
+  auto stepsBefore = [&](double ti) {
+    int j = 0;
+    while (j + 1 < rows && times[j] < ti) ++j;
+    return j;
+  };
+  // Several times at once, each summed over its steps in order as on its own:
+  // the sums are independent, so they run side by side in the processor.
+  constexpr int Lanes = 4;
   ParallelFor(static_cast<int>(n), 16, [&](int b, int e) {
-    for (int i = b; i < e; ++i) {
+    int i = b;
+    for (; i + Lanes <= e; i += Lanes) {
+      double ti[Lanes], dT[Lanes];
+      int end[Lanes];
+      for (int k = 0; k < Lanes; ++k) {
+        ti[k] = t[i + k];
+        dT[k] = first * Kernel(ti[k]);
+        end[k] = stepsBefore(ti[k]);
+      }
+      const int common = *std::min_element(end, end + Lanes);
+      for (int j = 0; j < common; ++j) {
+        if (factors[j] == 0) continue;
+        for (int k = 0; k < Lanes; ++k) dT[k] += term(j, ti[k]);
+      }
+      for (int k = 0; k < Lanes; ++k) {
+        for (int j = common; j < end[k]; ++j)
+          if (factors[j] != 0) dT[k] += term(j, ti[k]);
+        out[i + k] = dT[k];
+      }
+    }
+    for (; i < e; ++i) {
       const double ti = t[i];
       double dT = first * Kernel(ti);
-      for (int j = 0; j + 1 < rows && times[j] < ti; ++j)
-        if (factors[j] != 0) dT += factors[j] * Kernel(ti - times[j]);
+      for (int j = 0, end = stepsBefore(ti); j < end; ++j)
+        if (factors[j] != 0) dT += term(j, ti);
       out[i] = dT;
     }
   });

@@ -328,7 +328,7 @@ TZorv::TZorv() {
 TZorv::~TZorv() = default;
 
 TAnalysis* TZorv::CreateAnalysis(TAnalysisType AType, const QString& AName) {
-  if (AType != atDepthTemp && AType != atDepthParams) return nullptr;
+  if (!CreatesAnalysisType(AType)) return nullptr;
   auto a = std::make_unique<TAnalysis>(this);
   a->AnalysisType = AType;
   a->TopAxisText = AType == atDepthTemp ? InterfaceText("Temperatur", "Temperature")

@@ -181,6 +181,9 @@ public:
   virtual bool MakeSampleData();
   // Only depth-temperature and depth-parameter analyses; null for other types.
   TAnalysis* CreateAnalysis(TAnalysisType AType, const QString& AName) override;
+  bool CreatesAnalysisType(TAnalysisType AType) const override {
+    return AType == atDepthTemp || AType == atDepthParams;
+  }
   void ConvertLengthMap(TConvType NewLength) override;
   // The cable's temperatures follow the unit as the series do.
   void ConvertTemperature(TConvType AUnit) override;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QLabel>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,6 +63,17 @@ TEST(ZorvPreview, GridShowsTheLinesNumberedInAtLeastAHundredRows) {
       EXPECT_EQ(m->index(c.Lines, 1).data().toString(), QString());
     }
   }
+}
+
+// A long file's last line numbers show whole: the number column is as wide
+// as its last number, not only as the numbers near the top.
+TEST(ZorvPreview, NumberColumnHoldsTheLastLineNumber) {
+  TFormDataPreview dlg;
+  dlg.SetLines(Lines(120000));
+  const QString last = dlg.Model()->index(119999, 0).data().toString();
+  ASSERT_EQ(last, "120000");
+  const int pad = 2 * (dlg.GridPreview->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dlg.GridPreview) + 1);
+  EXPECT_GE(dlg.GridPreview->columnWidth(0), dlg.GridPreview->fontMetrics().horizontalAdvance(last) + pad);
 }
 
 TEST(ZorvPreview, AVeryLongLineShowsItsBeginning) {

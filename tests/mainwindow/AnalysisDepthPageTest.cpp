@@ -8,6 +8,7 @@
 #include "dialogs/QuickCheckForm.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
+#include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
 #include "model/AnalysisFit.h"
@@ -114,6 +115,17 @@ protected:
     watch.start();
     (command ? command : P->AnalysisFitZorv)->trigger();  // returns when the progress window closed
     return rows;
+  }
+
+  // The exclusion dialog adds the period from hour 2 to hour 3.
+  void AnswerRulesWithOnePeriod() {
+    Ui.OnRules = [](TExcludeDialogData& d) {
+      auto r = std::make_unique<TExcludeRule>();
+      r->TimeStart = 2;
+      r->TimeEnd = 3;
+      d.Rules.push_back(std::move(r));
+      d.SettingsChanged = true;
+    };
   }
 
   TSettingsGuard Settings;
@@ -296,24 +308,30 @@ TEST_F(AnalysisDepthPage, AFitThatCannotFitAnyDepthSaysWhyAndStillShowsItsProtoc
   EXPECT_TRUE(W->IsChanged);
 }
 
+// The depth tool's "Ausschließen..." and the chart tool bar's "Werte
+// ausschliessen..." edit the periods of the depth-parameter analysis, whose fit
+// reads them; the depth-temperature analysis has nothing they change.
 TEST_F(AnalysisDepthPage, ChangedExclusionPeriodsMarkTheProjectAndRefitOnlyWhenConfirmed) {
+  QAction* const toolbarCommand = P->ToolbarAnalysis->AnalysisExcludeData;
+  Show(Profiles);
+  EXPECT_FALSE(toolbarCommand->isEnabled());
   Show(Params);
-  Ui.OnRules = [](TExcludeDialogData& d) {
-    auto r = std::make_unique<TExcludeRule>();
-    r->TimeStart = 2;
-    r->TimeEnd = 3;
-    d.Rules.push_back(std::move(r));
-    d.SettingsChanged = true;
-  };
-  W->IsChanged = false;
-  Prompt.Rec.Answer = mrNo;
-  P->AnalysisExcludePeriods->trigger();
-  EXPECT_EQ(Params->Rules().Count(), 1);
-  EXPECT_TRUE(W->IsChanged);
-  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
-  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith("Auswertung jetzt neu berechnen?"));
-  EXPECT_EQ(Params->DepthParams.Rows(), 0);
-  EXPECT_EQ(P->LastFitZorvStatus(), -1);
+  AnswerRulesWithOnePeriod();
+  int periods = 0;
+  for (QAction* command : {P->AnalysisExcludePeriods, toolbarCommand}) {
+    SCOPED_TRACE(command->text().toStdString());
+    ASSERT_TRUE(command->isEnabled());
+    W->IsChanged = false;
+    Prompt.Rec.Clear();
+    Prompt.Rec.Answer = mrNo;
+    command->trigger();
+    EXPECT_EQ(Params->Rules().Count(), ++periods);
+    EXPECT_TRUE(W->IsChanged);
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith("Auswertung jetzt neu berechnen?"));
+    EXPECT_EQ(Params->DepthParams.Rows(), 0);
+    EXPECT_EQ(P->LastFitZorvStatus(), -1);
+  }
 
   Prompt.Rec.Clear();
   Prompt.Rec.Answer = mrYes;
@@ -361,6 +379,35 @@ TEST_F(AnalysisDepthPage, QuickCheckSliderFollowsTheDepthAndTheTimeAxisTheRecord
   FitFromPage();
   QuickCheck().grab();
   EXPECT_TRUE(QuickCheck().Label2->text().startsWith("λ: 2,")) << QuickCheck().Label2->text().toStdString();
+}
+
+// Below the borehole's end (80 m, slider to 100 m) the chart has nothing to
+// show, and the labels of the depth before must not stay.
+TEST_F(AnalysisDepthPage, QuickCheckLabelsFollowTheDepthShown) {
+  Show(Params);
+  FitFromPage();
+  P->BtnQuickcheckClick();
+  const QString fitted = QStringLiteral("λ: ");
+  const struct {
+    double From, To;
+    const char* Label1;
+    bool Parameters;
+  } moves[] = {
+      {30, 90, " Tiefe: unterhalb", false},
+      {0, 100, " Tiefe: unterhalb", false},
+      {100, 0, " Tiefe: oberhalb", false},
+      {90, 30, "Tiefe 30 [m]", true},
+      {30, 80, "Tiefe 80 [m]", true},
+  };
+  for (const auto& m : moves) {
+    QuickCheck().SetDepth(-m.From);
+    QuickCheck().grab();
+    QuickCheck().SetDepth(-m.To);
+    QuickCheck().grab();  // the labels take their texts while the chart draws
+    EXPECT_EQ(QuickCheck().Label1->text().toStdString(), m.Label1) << m.From << " -> " << m.To;
+    EXPECT_EQ(QuickCheck().Label2->text().startsWith(fitted), m.Parameters)
+        << m.From << " -> " << m.To << ": " << QuickCheck().Label2->text().toStdString();
+  }
 }
 
 // The quick check is a window of its own: it goes with the project and the

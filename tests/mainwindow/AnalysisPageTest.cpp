@@ -47,6 +47,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 QString ExampleFile() { return QStringLiteral(DWQ_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ"); }
@@ -1031,36 +1033,113 @@ TEST_F(AnalysisPage, TitlesCommandSwitchesTheExcludeButtonsCaptionAndStoresIt) {
   EXPECT_EQ(bar->SpeedButton2->toolButtonStyle(), Qt::ToolButtonIconOnly);
 }
 
-TEST_F(AnalysisPage, ExcludeButtonEditsTheRulesOfTheShownAnalysis) {
+// Excluded periods change only what the per-depth fit reads: the exclusion
+// command of a thermal response test's analyses is off whatever their type, and
+// running it anyway asks nothing and changes nothing.
+TEST_F(AnalysisPage, ExcludeButtonIsOffWhereTheRulesChangeNothing) {
   TFakeModelUi ui;
   TAnalysisAppearanceBar* bar = P->ToolbarAnalysis;
-  W->SelectPage(pgAnalysis);
-  W->PageControlMainChange();
-  TAnalysis* a = P->ActiveAnalysis();
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->AnalysisType, atDepthParams);
-  EXPECT_TRUE(bar->AnalysisExcludeData->isEnabled());
-  const int before = a->Rules().Count();
-  // The dialog gains one period from hour 5 to hour 6.
   ui.OnRules = [](TExcludeDialogData& d) {
     d.Rules.push_back(std::make_unique<TExcludeRule>());
     d.Rules.back()->TimeStart = 5;
     d.Rules.back()->TimeEnd = 6;
     d.SettingsChanged = true;
   };
-  const struct {
-    bool Ok;
-    int Rules;
-    bool Changed;
-  } cases[] = {{false, before, false}, {true, before + 1, true}};
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.Ok);
-    ui.Answer = k.Ok;
+  for (QAction* create : {P->AnalysisCreateDoc, P->AnalysisCreateRB, P->AnalysisCreateParam}) {
+    create->trigger();
+    TAnalysis* a = P->ActiveAnalysis();
+    ASSERT_NE(a, nullptr);
+    SCOPED_TRACE(a->Name.toStdString());
+    EXPECT_FALSE(bar->AnalysisExcludeData->isEnabled());
+    EXPECT_FALSE(bar->SpeedButton2->isEnabled());
     W->IsChanged = false;
-    const int calls = ui.Calls;
-    bar->SpeedButton2->click();
-    EXPECT_EQ(ui.Calls, calls + 1);
-    EXPECT_EQ(a->Rules().Count(), k.Rules);
-    EXPECT_EQ(W->IsChanged, k.Changed);
+    bar->AnalysisExcludeDataExecute();
+    EXPECT_EQ(ui.Calls, 0);
+    EXPECT_EQ(a->Rules().Count(), 0);
+    EXPECT_FALSE(W->IsChanged);
   }
+}
+
+// The analysis commands follow the kind of the active test however it became
+// active (a new test, a click in the test list): a depth-profile test is a
+// thermal response test too, yet makes only its depth analyses and has no
+// time limits or internet query; the chart's pop-up items follow their
+// commands.
+TEST_F(AnalysisPage, CommandsFollowTheKindOfTheActiveTestFromEveryChange) {
+  TTest* trt = W->Project()->ActiveTest;
+  ASSERT_NE(P->ActiveAnalysis(), nullptr);
+  W->CreateZorv->trigger();
+  TTest* zorv = W->Project()->ActiveTest;
+  ASSERT_NE(W->Project()->ActiveZorv(), nullptr);
+  ASSERT_NE(zorv->ActivAnalysis, nullptr);
+  const struct {
+    QAction* Command;
+    bool Trt, Zorv;
+  } commands[] = {
+      {P->AnalysisCreateDoc, true, false},      {P->AnalysisCreateRB, true, false},
+      {P->AnalysisCreateParam, true, false},    {P->AnalysisCreateDepthTemp, false, true},
+      {P->AnalysisCreateDepthParams, false, true}, {P->ChartCreateAnalysis, true, false},
+      {P->AnalysisTimeRange, true, false},      {W->FileRemoteSetup, true, false},
+      {W->FileReadRemoteData, true, false},     {P->AnalysisEditComment, true, true},
+  };
+  auto click = [&](TTest* t) {
+    for (int i = 0; i < W->ListBoxTests->count(); ++i)
+      if (W->ListBoxTests->item(i)->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(t))
+        emit W->ListBoxTests->itemClicked(W->ListBoxTests->item(i));
+    ASSERT_EQ(W->Project()->ActiveTest, t);
+  };
+  auto internetTask = [&] { return TaskItems(W->LVAnalysis).back(); };
+  const struct {
+    const char* How;
+    std::function<void()> Activate;
+    bool IsZorv;
+  } steps[] = {
+      {"new depth-profile test", [] {}, true},
+      {"click on the thermal response test", [&] { click(trt); }, false},
+      {"click on the depth-profile test", [&] { click(zorv); }, true},
+      {"click on the thermal response test again", [&] { click(trt); }, false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.How);
+    step.Activate();
+    for (const auto& c : commands)
+      EXPECT_EQ(c.Command->isEnabled(), step.IsZorv ? c.Zorv : c.Trt) << c.Command->text().toStdString();
+    EXPECT_EQ(bool(internetTask()->flags() & Qt::ItemIsEnabled), !step.IsZorv);
+  }
+  // Asked for anyway, an analysis the test does not make leaves the page as it is.
+  click(zorv);
+  const int page = W->CurrentPage();
+  const int analyses = zorv->AnalysisCount();
+  for (TAnalysisType type : {atDocument, atRB, atParams}) {
+    EXPECT_EQ(P->CreateAnalysisOfType(type, "x"), nullptr);
+    EXPECT_EQ(zorv->AnalysisCount(), analyses);
+    EXPECT_EQ(W->CurrentPage(), page);
+  }
+}
+
+// The chart's pop-up menu: "Kopieren", then "Neue Auswertung erstellen" (a
+// new documentation) and "Auswerten" (the fit of the analysis shown), each on
+// as its command is.
+TEST_F(AnalysisPage, ChartPopupCreatesADocumentationAndFitsTheAnalysisShown) {
+  TPageUi ui;
+  QStringList items;
+  for (QAction* a : P->Chart->actions()) items << (a->isSeparator() ? QStringLiteral("|") : a->text());
+  EXPECT_EQ(items.join(' '), "Kopieren | Neue Auswertung erstellen Auswerten");
+  EXPECT_EQ(P->Chart->contextMenuPolicy(), Qt::ActionsContextMenu);
+  TTest* t = W->Project()->ActiveTest;
+  const int before = t->AnalysisCount();
+  W->IsChanged = false;
+  P->ChartCreateAnalysis->trigger();
+  ASSERT_EQ(t->AnalysisCount(), before + 1);
+  EXPECT_EQ(P->ActiveAnalysis()->AnalysisType, atDocument);
+  EXPECT_EQ(P->ActiveAnalysis()->Name, "Dokumentation");
+  EXPECT_TRUE(W->IsChanged);
+  EXPECT_FALSE(P->AnalysisFitData->isEnabled());  // a documentation has nothing to fit
+  NewParams();
+  EXPECT_TRUE(P->AnalysisFitData->isEnabled());
+  W->SetInterfaceLanguage(LanguageEnglish);
+  QCoreApplication::processEvents();  // the application posts the change to its windows
+  EXPECT_EQ(P->ChartCreateAnalysis->text(), "Create new analysis");
+  W->SetInterfaceLanguage(LanguageGerman);
+  QCoreApplication::processEvents();
 }

@@ -5,6 +5,8 @@
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/HintPopup.h"
 #include "mainwindow/PageDischarge.h"
+#include "mainwindow/PageHeat.h"
+#include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QStatusBar>
 #include <QApplication>
 #include <QClipboard>
@@ -551,6 +555,10 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   ASSERT_EQ(flow.Count(), 3);
   EXPECT_TRUE(W->IsChanged);
   const int rows = grid->Model()->rowCount();
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  grid->setFocus();
   grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
   W->EditDelete->trigger();
   ASSERT_EQ(flow.Count(), 2);
@@ -575,7 +583,9 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   const double third = temps.X(2);
   grid = W->VisibleDataGrid();
   ASSERT_NE(grid, nullptr);
-  grid->selectRow(0);
+  grid->setFocus();
+  grid->selectionModel()->select(grid->Model()->index(0, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   grid->selectionModel()->select(grid->Model()->index(1, 0),
                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
   W->EditDelete->trigger();
@@ -590,6 +600,118 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   W->EditDelete->trigger();
   EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Active()->AnalysisCount(), analyses);  // the question was cancelled
+}
+
+// "Löschen..." takes only the cells the user selected in the grid that has the
+// focus: a grid that merely shows on the page (the focus in one of the page's
+// fields) and a grid without a selection keep every point, whatever their
+// current cell; a selected cell takes its own point only. The same for the
+// flow, heating-power and temperature grids.
+TEST_F(MainWindow, DeleteTakesOnlySelectedCellsOfTheFocusedGrid) {
+  OpenExample();
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  TDWQ* t = Active();
+  auto* temperature = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
+  auto* heat = dynamic_cast<TPageHeat*>(W->Page(pgHeat));
+  auto* discharge = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  ASSERT_TRUE(temperature && heat && discharge);
+  const struct {
+    TMainPageIndex Page;
+    TDatalist* Series;
+    QWidget* Field;  // a field of the page the user may click into
+  } pages[] = {
+      {pgDischarge, t->Flow.get(), discharge->EditDischarge},
+      {pgHeat, t->HeatPower.get(), heat->EditHeatStart},
+      {pgTemperature, t->Temperature.get(), temperature->EditStaticWL},
+  };
+  enum TFocus { InField, InGrid };
+  const struct {
+    TFocus Focus;
+    bool SelectSecond;  // the second row's value cell is selected
+    int Deleted;
+    bool Changed;
+    const char* What;
+  } cases[] = {
+      {InField, false, 0, false, "focus in a field, nothing selected"},
+      {InField, true, 0, false, "focus in a field, a cell of the grid selected"},
+      {InGrid, false, 0, false, "grid focused, only a current cell"},
+      {InGrid, true, 1, true, "grid focused, one cell selected"},
+  };
+  for (const auto& pg : pages) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.What) + " on page " + std::to_string(pg.Page));
+      // Three points of a variable series, shown afresh.
+      t->Flow->Constant = false;
+      t->HeatPower->Constant = false;
+      if (pg.Series->Count() < 3) {
+        pg.Series->Clear();
+        for (int i = 0; i < 3; ++i) pg.Series->AddDatapoint(60.0 * i, 1.0 + i);
+      }
+      W->SelectPage(pg.Page);
+      W->PageControlMainChange();
+      TDataGrid* grid = W->VisibleDataGrid();
+      ASSERT_NE(grid, nullptr);
+      const int before = pg.Series->Count();
+      const double first = pg.Series->X(0), third = pg.Series->X(2);
+      grid->clearSelection();
+      grid->selectionModel()->setCurrentIndex(grid->Model()->index(0, 1), QItemSelectionModel::NoUpdate);
+      if (c.SelectSecond)
+        grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+      (c.Focus == InGrid ? static_cast<QWidget*>(grid) : pg.Field)->setFocus();
+      QCoreApplication::processEvents();
+      W->IsChanged = false;
+      W->EditDelete->trigger();
+      EXPECT_EQ(pg.Series->Count(), before - c.Deleted);
+      EXPECT_DOUBLE_EQ(pg.Series->X(0), first) << "the first measurement stays";
+      EXPECT_EQ(W->IsChanged, c.Changed);
+      if (c.Deleted) {
+        EXPECT_DOUBLE_EQ(pg.Series->X(1), third);
+      }
+      // The refresh shows the same: nothing was taken behind the user's back.
+      W->PageRefresh->trigger();
+      EXPECT_EQ(pg.Series->Count(), before - c.Deleted);
+    }
+  }
+}
+
+// A long test shows its late times and its row numbers whole: every column of
+// the flow, heating-power and temperature grids is as wide as the texts of
+// its last rows, not only of the rows near the top.
+TEST_F(MainWindow, GridColumnsHoldTheTextsOfTheLastRows) {
+  OpenExample();
+  TDWQ* t = Active();
+  t->Unit_T = ctHour;
+  t->Flow->Constant = false;
+  t->HeatPower->Constant = false;
+  const struct {
+    TMainPageIndex Page;
+    TDatalist* Series;
+  } pages[] = {
+      {pgDischarge, t->Flow.get()},
+      {pgHeat, t->HeatPower.get()},
+      {pgTemperature, t->Temperature.get()},
+  };
+  for (const auto& pg : pages) {
+    SCOPED_TRACE(pg.Page);
+    // 18,000 rows of ten-second-ish steps, reaching 1070.9 h.
+    pg.Series->Clear();
+    for (int i = 0; i < 18000; ++i) pg.Series->AddDatapoint(i * 0.0595, 10.0 + i * 1e-4);
+    W->SelectPage(pg.Page);
+    W->PageControlMainChange();
+    TDataGrid* grid = W->VisibleDataGrid();
+    ASSERT_NE(grid, nullptr);
+    const TDataGridModel& m = *grid->Model();
+    const QFontMetrics fm(grid->font());
+    const int pad = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    for (int r : {17999, m.rowCount() - 1})
+      for (int c = 0; c < m.columnCount(); ++c) {
+        const QString text = m.index(r, c).data().toString();
+        EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(text) + pad) << "row " << r << ": " << text.toStdString();
+      }
+    EXPECT_EQ(m.index(17999, 1).data().toString(), "1070,9405");
+  }
 }
 
 // The main tool bar is where the user left it at the next start.

@@ -318,6 +318,17 @@ TVec OneSecondLateFrom(TVec t, double from) {
   return t;
 }
 
+// A logger whose interval slipped now and then: from each given time on every
+// time is later by the given seconds (negative: earlier).
+TVec Slipped(TVec t, std::initializer_list<std::pair<double, double>> slips) {
+  for (double& v : t) {
+    const double at = v;
+    for (const auto& [from, by] : slips)
+      if (at >= from) v += by;
+  }
+  return t;
+}
+
 // Rows and steps on a common grid give the model values by a convolution; they
 // stay within 1e-9 of the direct superposition whatever the grid's shape.
 // Times that leave the grid once by a second (a logger's interval that was
@@ -335,6 +346,11 @@ TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
   };
   const TVec lateRows = OneSecondLateFrom(SampleTimes(60, 24), 14 * 3600);
   const TVec minutes = SampleTimes(60, 24);
+  const TVec swaying = Slipped(minutes, {{5 * 3600, 1}, {15 * 3600, 1}, {15 * 3600 + 300, -1}, {15 * 3600 + 600, 1},
+                                          {15 * 3600 + 900, -1}});
+  TVec lateLater;
+  for (double t : Slipped(minutes, {{5 * 3600, 1}, {15 * 3600, 1}}))
+    if (t >= 10 * 3600) lateLater.push_back(t);
   TVec fiveMinutes;
   for (double t = 300; t <= 24 * 3600; t += 300) fiveMinutes.push_back(t);
   const std::vector<TCase> cases = {
@@ -354,6 +370,11 @@ TEST(FitEvaluator, ConvolutionOnACommonGridMatchesTheDirectSum) {
       {"rows half a second after the steps, 61 s once", Shifted(lateRows, 0.5), lateRows, 1, 2},
       {"an interval of 61 s at three places", OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600),
        OneSecondLateFrom(OneSecondLateFrom(lateRows, 3 * 3600), 20 * 3600), 1, 4},
+      // As the Varennes logger: 61 s once, then 61 and 59 s in turn for a
+      // while, so that a class of rows comes back after another.
+      {"intervals of 61 and 59 s in turn", swaying, swaying, 1, 4},
+      // A fit from the tenth hour on: the rows span only part of the changes.
+      {"rows from the tenth hour, steps from the start, 61 s twice", lateLater, Slipped(minutes, {{5 * 3600, 1}, {15 * 3600, 1}}), 1, 3},
   };
   for (const TCase& c : cases) {
     const TMtx steps = StepsAt(c.StepTimes);
@@ -397,15 +418,24 @@ TEST(FitEvaluator, ConvolutionKeepsSmallValuesAmongLargeChanges) {
 // The kernel values are shared out among threads, the transform is not: the
 // same bits whatever the number of threads, and from one call to the next.
 TEST(FitEvaluator, ConvolutionGivesTheSameBitsOnAnyNumberOfThreads) {
-  // On one grid, and on two grids whose transforms run side by side.
-  for (bool late : {false, true}) {
-    SCOPED_TRACE(late ? "61 s once" : "one grid");
-    const TVec rows = late ? OneSecondLateFrom(SampleTimes(20, 48), 20 * 3600) : SampleTimes(20, 48);
+  // On one grid, on two grids whose transforms run side by side, and on four
+  // with three classes of rows summed side by side.
+  const TVec base = SampleTimes(20, 48);
+  const struct {
+    const char* Name;
+    TVec Rows;
+    size_t Grids;
+  } shapes[] = {{"one grid", base, 1},
+                {"61 s once", OneSecondLateFrom(base, 20 * 3600), 2},
+                {"21 and 19 s in turn", Slipped(base, {{10 * 3600, 1}, {30 * 3600, 1}, {30 * 3600 + 200, -1}}), 4}};
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.Name);
+    const TVec& rows = shape.Rows;
     const TMtx steps = RateSteps(rows);
     TFitEvaluator serial(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 1);
     TFitEvaluator parallel(rows, TVec(rows.size(), 0.0), cmZylinder, &steps, 8);
     ASSERT_TRUE(serial.UsesConvolution());
-    ASSERT_EQ(serial.ConvolutionGrids(), late ? 2u : 1u);
+    ASSERT_EQ(serial.ConvolutionGrids(), shape.Grids);
     EXPECT_GT(parallel.Threads(), 1);
     const auto a = serial.ModelValues(0, TrueRhoCP, TrueRB, TrueLambda, Radius, Length);
     const TVec va(a.begin(), a.end());

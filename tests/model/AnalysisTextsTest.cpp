@@ -222,7 +222,17 @@ TEST(AnalysisCaptions, NamesAndPredicates) {
   EXPECT_EQ(a.DefaultLeftAxisCaption(), "Temperatur");
   EXPECT_EQ(a.DefaultTopAxisCaption(), "Zeit");
   EXPECT_EQ(a.MethodDescription(), "Methodenname");
-  EXPECT_TRUE(a.HasModels() && a.HasDataExclude() && a.HasTimeRange() && a.HasDefaultLeftAxisCaption());
+  EXPECT_TRUE(a.HasModels() && a.HasTimeRange() && a.HasDefaultLeftAxisCaption());
+  // Excluded periods are read by the per-depth fit alone.
+  const struct {
+    TAnalysisType Type;
+    bool Exclude;
+  } excludes[] = {{atDocument, false}, {atRB, false}, {atParams, false}, {atDepthTemp, false}, {atDepthParams, true}};
+  for (const auto& k : excludes) {
+    a.AnalysisType = k.Type;
+    EXPECT_EQ(a.HasDataExclude(), k.Exclude) << int(k.Type);
+  }
+  a.AnalysisType = atRB;
   EXPECT_FALSE(a.HasDerivation());
   SetLanguage(LanguageEnglish);
   EXPECT_EQ(a.AnalysisLineText(), "Type curve");

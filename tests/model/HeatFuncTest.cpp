@@ -96,13 +96,22 @@ TEST(ExpIntegral, ThresholdsBelongAsWritten) {
   auto low = [](double u) { return -0.57683 - 0.999945 * std::log(u) + 0.983655 * u + 0.043556 * (u * u); };
   auto mid = [](double u) { return -0.563271 - 0.996011 * std::log(u) + 0.947691 * u - 0.165432 * (u * u); };
   auto high = [](double u) { return 0.731276 * std::exp(-std::pow(u - 0.404919, 0.820728) / 0.54219); };
-  // The neighbouring formulas differ at the thresholds, so each case names one.
-  ASSERT_NE(low(0.063097), mid(0.063097));
-  ASSERT_NE(mid(0.501257), high(0.501257));
-  EXPECT_EQ(ExpIntegral(0.063096), low(0.063096));
-  EXPECT_EQ(ExpIntegral(0.063097), mid(0.063097));
-  EXPECT_EQ(ExpIntegral(0.501257), mid(0.501257));
-  EXPECT_EQ(ExpIntegral(0.501258), high(0.501258));
+  // A compiler may contract or reorder the formula's operations differently in
+  // the test and in the model, so values agree within a few units in the last
+  // place; the neighbouring formulas differ at the thresholds by far more, so
+  // each case still names one.
+  constexpr double ulps = 4;
+  ASSERT_GT(UlpError(low(0.063097), mid(0.063097)), 1e6);
+  ASSERT_GT(UlpError(mid(0.501257), high(0.501257)), 1e6);
+  const struct {
+    double U, Expected;
+  } cases[] = {{0.063096, low(0.063096)},
+               {0.063097, mid(0.063097)},
+               {0.501257, mid(0.501257)},
+               {0.501258, high(0.501258)}};
+  for (const auto& c : cases)
+    EXPECT_LE(UlpError(ExpIntegral(c.U), c.Expected), ulps)
+        << "u " << c.U << ": " << ExpIntegral(c.U) << " against " << c.Expected;
 }
 
 TEST(LineSource, TenHoursOfHeating) {
@@ -334,6 +343,37 @@ TEST(TabulatedKernel, WithinOneMillionthOfTheDirectSum) {
       EXPECT_EQ(table.Kernel(tMax * 1e-10), model.Kernel(tMax * 1e-10));
     }
   }
+}
+
+// Many times at once give each time's own sum, bit for bit: in any order,
+// before the first step, beyond the table's range, at a step's own time, with
+// steps whose rate does not change, for any count of times.
+TEST(TabulatedKernel, ManyTimesAsEachOnItsOwn) {
+  const TResponseModel model(cmZylinder, 2.4e6, 0.6, 2.3, 0.0825, 208);
+  const double tMax = 60.0 * 400;
+  const TTabulatedKernel table(model, tMax * 1e-9, tMax);
+  TMtx steps(400, 2);
+  for (int j = 0; j < steps.Rows(); ++j) {
+    steps(j, 0) = 60.0 * (j + 1);
+    steps(j, 1) = j % 7 == 3 ? steps(j - 1, 1) : 50 + 4 * std::sin(j / 30.0);
+  }
+  const std::vector<double> times[] = {
+      {tMax, 30, 61 * 60.0, 7.5, 2 * tMax, 120, 60 * 200.0, 1e-12, 3000.25},  // out of order
+      {90, 150, 210, 270, 330},                                               // one more than a block of four
+      {30},                                                                   // before the first step
+      {1e-12, 5e-12, 1e-11},                                                  // below the table
+  };
+  for (const auto& t : times) {
+    std::vector<double> many(t.size());
+    table.ResponsesSteps(steps, t, many);
+    for (size_t i = 0; i < t.size(); ++i) EXPECT_EQ(many[i], table.ResponseSteps(steps, t[i])) << "t " << t[i];
+  }
+  // A series long enough to be shared out over threads.
+  std::vector<double> t;
+  for (double x = 7.3; x <= 1.5 * tMax; x += 13.7) t.push_back(x);
+  std::vector<double> many(t.size());
+  table.ResponsesSteps(steps, t, many);
+  for (size_t i = 0; i < t.size(); ++i) ASSERT_EQ(many[i], table.ResponseSteps(steps, t[i])) << "t " << t[i];
 }
 
 // ---- Special functions ----
