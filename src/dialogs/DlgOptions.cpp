@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogStrings.h"
 #include "graphics/VomkChart.h"
+#include "model/GraphicUtils.h"
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/QPainterCanvas.h"
@@ -17,7 +18,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -591,8 +591,7 @@ QString TDlgOptions::LogoFileFilter() {
 void TDlgOptions::LoadLogoPreview() {
   const QString f = EdtLogoFile->text();
   if (f == FLogoLoaded) return;
-  QImageReader reader(f);
-  const QImage image = reader.read();
+  const QImage image = DecodePictureFile(f);
   if (image.isNull()) return;
   FLogoLoaded = f;
   ImageLogo->setPixmap(

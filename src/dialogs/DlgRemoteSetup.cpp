@@ -89,7 +89,9 @@ QString RemoteLocalFile(const QString& AFilename) {
   name.replace(u'\\', u'/');
   name = name.section(u'/', -1);
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return QString();
-  return QDir(RemoteLocalFolder()).filePath(name);
+  // Joined as text: QDir::filePath keeps a name that begins with ":" as it
+  // is (a resource path of its own), which would leave the folder.
+  return RemoteLocalFolder() + QLatin1Char('/') + name;
 }
 
 TDownloadResult DownloadRemoteFile(const TRemoteSource& ASource, const QString& ATarget, const TRemoteLimits& ALimits,

@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -40,11 +41,9 @@ QString Panel(const QString& Body) {
   return QStringLiteral("<span style=\"font-size:9pt\">") + Body + QStringLiteral("</span>");
 }
 
-// The longest text from the server that a panel shows, and the most news
-// items: a label lays its whole text out at once, which takes long or fails
-// for huge texts.
+// The longest text from the server that a panel shows: a label lays its
+// whole text out at once, which takes long or fails for huge texts.
 constexpr qsizetype kMaxShownText = 2000;
-constexpr size_t kMaxNews = 20;
 
 QString Shortened(const QString& Text) {
   if (Text.size() <= kMaxShownText) return Text;
@@ -109,14 +108,60 @@ bool TUpdateProgramm::FindProgram(const QString& AProductName, int AMainVersion,
   return false;
 }
 
+namespace {
+
+QString PlaceText(qint64 Line, qint64 Column, const QString& What) {
+  return Tr("Zeile %1, Spalte %2: %3", "Line %1, column %2: %3").arg(Line).arg(Column).arg(What);
+}
+
+// Reads the whole file with a streaming reader before any document is built:
+// a document is built by recursion, one level per nested element, so a file
+// of deeply nested elements takes long and then overflows the stack. The
+// update information needs five levels (root, group, product, release,
+// value); a file nested deeper than a few more is no update information.
+void CheckUpdateInformation(const QByteArray& Bytes) {
+  QXmlStreamReader xml(Bytes);
+  int depth = 0;
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType t = xml.readNext();
+    if (t == QXmlStreamReader::EndElement) {
+      --depth;
+    } else if (t == QXmlStreamReader::StartElement && ++depth > MaxUpdateInformationDepth) {
+      throw EDwqError(PlaceText(xml.lineNumber(), xml.columnNumber(),
+                                Tr("Die Elemente sind tiefer als %1 Ebenen verschachtelt.",
+                                   "The elements are nested deeper than %1 levels.")
+                                    .arg(MaxUpdateInformationDepth)));
+    }
+  }
+  if (xml.hasError()) throw EDwqError(PlaceText(xml.lineNumber(), xml.columnNumber(), xml.errorString()));
+}
+
+}  // namespace
+
+void ParseUpdateInformation(const QByteArray& Bytes, QDomDocument& XMLDocument) {
+  CheckUpdateInformation(Bytes);
+  QString error;
+  int line = 0, column = 0;
+  if (!XMLDocument.setContent(Bytes, &error, &line, &column)) throw EDwqError(PlaceText(line, column, error));
+}
+
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
   QFile f(FileName);
   if (!f.open(QIODevice::ReadOnly))
     throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
-  QString error;
-  int line = 0, column = 0;
-  if (!XMLDocument.setContent(&f, &error, &line, &column))
-    throw EDwqError(Tr("Zeile %1, Spalte %2: %3", "Line %1, column %2: %3").arg(line).arg(column).arg(error));
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
+  ParseUpdateInformation(bytes, XMLDocument);
+}
+
+std::vector<TNews> NewsItems(const QDomDocument& XMLDocument) {
+  std::vector<TNews> items;
+  const QDomElement root = XMLDocument.documentElement();
+  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull() && items.size() < MaxNewsItems;
+       e = e.nextSiblingElement(QStringLiteral("News")))
+    items.emplace_back(ChildValue(e, QStringLiteral("Message")), ChildValue(e, QStringLiteral("FurtherInfoURL")));
+  return items;
 }
 
 bool IsAdministrator() {
@@ -291,11 +336,7 @@ void TUpdateDialog::showEvent(QShowEvent* e) {
 }
 
 void TUpdateDialog::ReadNews(const QDomDocument& XMLDocument) {
-  FNewsList.clear();
-  const QDomElement root = XMLDocument.documentElement();
-  for (QDomElement e = root.firstChildElement(QStringLiteral("News")); !e.isNull() && FNewsList.size() < kMaxNews;
-       e = e.nextSiblingElement(QStringLiteral("News")))
-    FNewsList.emplace_back(ChildValue(e, QStringLiteral("Message")), ChildValue(e, QStringLiteral("FurtherInfoURL")));
+  FNewsList = NewsItems(XMLDocument);
   PanelNews->setText(NewsText());
   PanelNews->setVisible(!FNewsList.empty());
 }
@@ -352,7 +393,8 @@ void TUpdateDialog::PanelInfoAnchorClick(const QString& Anchor) {
   const QString folder =
       OnPickFolder ? OnPickFolder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)) : QString();
   if (folder.isEmpty()) return;
-  FLastDownload = RunDownload(this, url, QDir(folder).filePath(name), true);
+  // Joined as text: QDir::filePath keeps a name that begins with ":" as it is.
+  FLastDownload = RunDownload(this, url, folder + QLatin1Char('/') + name, true);
   if (!FLastDownload.Ok && !FLastDownload.Cancelled) Prompts().MessageDlg(FLastDownload.Error, mtError, mbOK);
 }
 

@@ -56,9 +56,21 @@ private:
   QString fDownloadURL;
 };
 
+// The deepest nesting of elements an update information file may have.
+inline constexpr int MaxUpdateInformationDepth = 16;
+
 // Reads the update information file; raises EDwqError with the reason (and
-// the place in the file) when it cannot be read or is no well-formed XML.
+// the place in the file) when it cannot be read, is no well-formed XML or
+// nests its elements deeper than MaxUpdateInformationDepth. The file is read
+// with a streaming reader first; a document is built only from one that passed.
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument);
+// The same for the file's bytes.
+void ParseUpdateInformation(const QByteArray& Bytes, QDomDocument& XMLDocument);
+
+// The most news items shown: the panel lays its whole text out at once.
+inline constexpr size_t MaxNewsItems = 20;
+// The news items of the document: its root's "News" children, at most MaxNewsItems.
+std::vector<TNews> NewsItems(const QDomDocument& XMLDocument);
 
 // The host of the maker's web server; the update information lies at
 // "/webinfo/webinfo.xml" on it.

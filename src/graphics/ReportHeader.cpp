@@ -1,6 +1,7 @@
 #include "graphics/ReportHeader.h"
 
 #include "graphics/GraphicsStrings.h"
+#include "model/GraphicUtils.h"
 #include "model/ModelStrings.h"
 #include "model/Settings.h"
 #include "platform/core/NumUtils.h"
@@ -159,8 +160,8 @@ void TPageHeader::SetLogoFilename(const QString& Value) {
   FLogoFilename = Value;
   Logo = QImage();
   if (Value.isEmpty()) return;
-  QImage img;
-  if (img.load(Value)) Logo = img;
+  // The logo is a file from outside: read under the pictures' limits.
+  Logo = DecodePictureFile(Value);
 }
 
 int TPageHeader::Draw(TCanvas* ACanvas) {

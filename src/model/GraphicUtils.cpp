@@ -12,7 +12,10 @@
 #include <QPainter>
 #include <QRectF>
 #include <QtEndian>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -47,7 +50,7 @@ QString UnreadablePictureText(const QString& FileName) {
 }
 
 QString TooLargePictureText(const QString& FileName) {
-  const qint64 pixels = (qint64(PictureAllocationLimitMB) << 20) / 4;
+  const qint64 pixels = (qint64(PictureLimitMB()) << 20) / 4;
   return InterfaceText("Die Bilddatei \"%1\" ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
                        "Bildpunkte öffnen. Das bisherige Bild bleibt erhalten.",
                        "The picture file \"%1\" is too large: pictures of up to %2 MB and %3 million pixels can "
@@ -83,40 +86,124 @@ QByteArray ReadCounted(BinReader& S, qint64 n) {
   return S.ReadBytes(n);
 }
 
+std::atomic<int> gPictureLimitMB{PictureAllocationLimitMB};
+
+// The buffer an image is decoded into may be twice the limit: an image of 16
+// bits per channel is decoded at that depth before it is held at 8 bits.
+constexpr int kDecodeBufferFactor = 2;
+
+// Bytes a pixel takes in the image the reader decodes into (4 when the reader
+// cannot tell before decoding).
+qint64 DecodedBytesPerPixel(QImageReader& Reader) {
+  const QImage::Format f = Reader.imageFormat();
+  if (f == QImage::Format_Invalid) return 4;
+  return std::max<qint64>(1, (QImage::toPixelFormat(f).bitsPerPixel() + 7) / 8);
+}
+
 // An image decoder over the bytes, under the allocation limit.
 struct TPictureReader {
   TPictureReader(const QByteArray& Bytes, const char* Format) {
-    QImageReader::setAllocationLimit(PictureAllocationLimitMB);
+    QImageReader::setAllocationLimit(PictureLimitMB() * kDecodeBufferFactor);
     Buffer.setData(Bytes);
     Buffer.open(QIODevice::ReadOnly);
     Reader.setDevice(&Buffer);
     if (Format) Reader.setFormat(QByteArray(Format));
     Reader.setAutoTransform(false);
   }
-  // Image bytes whose header claims more pixels than the limit allows.
+  // Image bytes whose header claims more pixels than the limit allows at 8
+  // bits per channel, or a decoding buffer beyond its own limit.
   bool TooLarge() {
     const QSize sz = Reader.size();
-    return sz.isValid() && !sz.isEmpty() && !PixelsWithinLimit(sz.width(), sz.height());
+    if (!sz.isValid() || sz.isEmpty()) return false;
+    if (!PixelsWithinLimit(sz.width(), sz.height())) return true;
+    const qint64 decoded = qint64(sz.width()) * sz.height() * DecodedBytesPerPixel(Reader);
+    return decoded > (qint64(PictureLimitMB()) * kDecodeBufferFactor << 20);
   }
   QBuffer Buffer;
   QImageReader Reader;
 };
 
+// An image held at 8 bits per channel: deeper ones take the matching format.
+QImage EightBitsPerChannel(QImage img) {
+  switch (img.format()) {
+    case QImage::Format_Grayscale16: return img.convertToFormat(QImage::Format_Grayscale8);
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBX32FPx4: return img.convertToFormat(QImage::Format_RGB32);
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA32FPx4: return img.convertToFormat(QImage::Format_ARGB32);
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4_Premultiplied: return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    default: return img;
+  }
+}
+
+// Whether a bitmap's pixel data can lie in its bytes. The rows of an
+// uncompressed bitmap are stored in full, after the headers at the least; a run of a run-length bitmap covers at most
+// 255 pixels with 2 bytes. Without this, a header of a few bytes makes the
+// reader allocate and fill an image of any size.
+bool BmpPixelsWithinFile(const QByteArray& b) {
+  if (b.size() < kBmpFileHeader + 16) return true;  // too short for the reader anyway
+  const uint32_t hs = U32(b, kBmpFileHeader);
+  qint64 width = 0, height = 0;
+  int bits = 0;
+  uint32_t compression = 0;
+  if (hs == 12) {
+    width = U16(b, 18);
+    height = U16(b, 20);
+    bits = U16(b, 24);
+  } else {
+    width = I32(b, 18);
+    height = std::abs(qint64(I32(b, 22)));
+    bits = U16(b, 28);
+    if (hs >= 20) compression = U32(b, 30);
+  }
+  if (width <= 0 || height <= 0 || bits <= 0 || hs > uint32_t(b.size())) return true;  // nothing is decoded
+  const qint64 data = qint64(b.size()) - kBmpFileHeader - hs;
+  if (data <= 0) return false;
+  enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+  switch (compression) {
+    case kRle8:
+    case kRle4: return width * height <= data / 2 * 255;
+    case kRgb:
+    case kBitFields:
+    case kAlphaBitFields: {
+      const qint64 row = (width * bits + 31) / 32 * 4;
+      return height <= data / row;
+    }
+    default: return true;  // kinds the reader does not decode
+  }
+}
+
 }  // namespace
+
+int PictureLimitMB() { return gPictureLimitMB.load(); }
+void SetPictureLimitMB(int MB) { gPictureLimitMB.store(MB); }
 
 bool PixelsWithinLimit(qint64 Width, qint64 Height) {
   if (Width <= 0 || Height <= 0 || Width > INT32_MAX || Height > INT32_MAX) return false;
-  return Width * Height <= (qint64(PictureAllocationLimitMB) << 20) / 4;
+  return Width * Height <= (qint64(PictureLimitMB()) << 20) / 4;
 }
 
 QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   if (Bytes.isEmpty()) return {};
+  if (Bytes.startsWith("BM") && !BmpPixelsWithinFile(Bytes)) return {};
   TPictureReader r(Bytes, Format);
   // The header's size alone must fit the limit before any pixel is allocated.
   if (r.TooLarge()) return {};
   QImage img;
   if (!r.Reader.read(&img)) return {};
-  return img;
+  return EightBitsPerChannel(std::move(img));
+}
+
+QImage DecodePictureFile(const QString& FileName) {
+  QFile f(FileName);
+  if (!QFileInfo(FileName).isFile() || f.size() > MaxPictureBytes || !f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) return {};
+  return DecodePicture(bytes, nullptr);
 }
 
 QImage PictureOnWhite(const TGraphic& Picture) {
@@ -192,11 +279,37 @@ void SetBmpSizeField(QByteArray& b) {
     qToLittleEndian<uint32_t>(static_cast<uint32_t>(b.size()), reinterpret_cast<uchar*>(b.data()) + 2);
 }
 
+// Whether the headers at the start of b, a bitmap of Size bytes, are those of
+// a bitmap: an information header of a known size inside it, one colour plane
+// and a bit depth that bitmaps have. What is held as a bitmap passes, so that
+// its stream form is found again when a project is read.
+bool BmpHeadersPlausible(const QByteArray& b, qint64 Size) {
+  if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') return false;
+  const uint32_t hs = U32(b, kBmpFileHeader);
+  static constexpr uint32_t kHeaderSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), hs) == std::end(kHeaderSizes) ||
+      hs > Size - kBmpFileHeader)
+    return false;
+  // The core header (12 bytes) has 16-bit dimensions; the others 32-bit ones.
+  const int planesAt = hs == 12 ? 22 : 26;
+  const uint16_t bits = U16(b, planesAt + 2);
+  return U16(b, planesAt) == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 ||
+                                   bits == 24 || bits == 32);
+}
+
 // Whether the stream-form reader takes exactly these bytes as one bitmap.
 bool ReadableStreamForm(const QByteArray& b) {
-  if (b.size() < kBmpFileHeader + 12 || b.size() > MaxPictureBytes || b[0] != 'B' || b[1] != 'M') return false;
-  const uint32_t hs = U32(b, kBmpFileHeader);
-  return BmpSizeField(b) == uint32_t(b.size()) && hs >= 12 && hs <= uint32_t(b.size() - kBmpFileHeader);
+  return b.size() <= MaxPictureBytes && BmpSizeField(b) == uint32_t(b.size()) && BmpHeadersPlausible(b, b.size());
+}
+
+// Whether bytes that begin with "BM" are the headers of a bitmap's stream form
+// that ends within the Left bytes of the stream (-1: unknown). Head holds at
+// least the first 30 bytes.
+bool BmpStreamFormAhead(const QByteArray& Head, qint64 Left) {
+  if (Head.size() < kBmpFileHeader + 16) return false;
+  const uint32_t size = BmpSizeField(Head);
+  if (size < uint32_t(kBmpFileHeader + 12) || size > MaxPictureBytes || (Left >= 0 && size > Left)) return false;
+  return BmpHeadersPlausible(Head, size);
 }
 
 // Width and height from the information header (0 when it has none).
@@ -210,11 +323,7 @@ QSize BmpSize(const QByteArray& b) {
 }  // namespace
 
 void TMyBitmap::TakeBmp(const QByteArray& Bytes, bool strict) {
-  if (Bytes.size() < kBmpFileHeader + 12 || Bytes[0] != 'B' || Bytes[1] != 'M')
-    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
-  const uint32_t hs = U32(Bytes, kBmpFileHeader);
-  if (hs < 12 || hs > uint32_t(Bytes.size() - kBmpFileHeader))
-    throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  if (!BmpHeadersPlausible(Bytes, Bytes.size())) throw EStreamError(QStringLiteral("Bitmap image is not valid"));
   const QSize sz = BmpSize(Bytes);
   QImage img;
   if (sz.width() > 0 && sz.height() > 0) {
@@ -361,8 +470,11 @@ std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode) {
     meta->ReadData(S);
   } else if (auto* bmp = dynamic_cast<TMyBitmap*>(g.get())) {
     // Older files hold nothing at all for an empty bitmap (a drawing-exchange
-    // picture is always empty); anything but a BMP file header is that form.
-    if (S.Peek(2) == QByteArrayLiteral("BM")) bmp->LoadFromStream(S);
+    // picture is always empty): the symbol colour follows directly, and a
+    // colour of red 66 and green 77 begins with "BM" too. Only headers that
+    // make a whole bitmap are taken for one; anything else is that empty form
+    // and is left for the fields that follow.
+    if (BmpStreamFormAhead(S.Peek(kBmpFileHeader + 16), S.BytesLeft())) bmp->LoadFromStream(S);
   }
   return g;
 }
@@ -421,29 +533,28 @@ std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_p
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
+  // A picture that is refused does not cost the one held either.
   QByteArray bytes;
   if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
   if (!f.isOpen() || f.error() != QFileDevice::NoError) {
-    TypeCode = code;
-    Picture.reset();
+    Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
   if ((code == GraphicTypeJPEG || code == GraphicTypeBitmap) && TPictureReader(bytes, nullptr).TooLarge()) {
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
-  TypeCode = code;
   if (code == GraphicTypeDXF) {
     ImportDXF(FileName, pic.get(), XMin, XMax, YMin, YMax);
   } else {
     try {
       pic->LoadFromBytes(bytes);
     } catch (const EDwqError&) {
-      Picture.reset();
       Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
       return std::nullopt;
     }
   }
+  TypeCode = code;
   if (Bitmap) *Bitmap = PictureOnWhite(*pic);
   if (code != GraphicTypeDXF) {
     XMin = 0;

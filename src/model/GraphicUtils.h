@@ -25,9 +25,16 @@ inline constexpr int GraphicTypeEMF = 4;
 inline constexpr int GraphicTypeDXF = 5;
 
 // Largest picture file or record that is read into memory, and the allocation
-// limit under which images are decoded and pictures are drawn into pixels.
+// limit for a picture's pixels at 8 bits per channel (32-bit pixels). An image
+// stored with more bits per channel is decoded at its own depth first, into a
+// buffer of at most twice the limit, and then held at 8 bits per channel.
 inline constexpr qint64 MaxPictureBytes = qint64(256) << 20;
 inline constexpr int PictureAllocationLimitMB = 256;
+
+// The allocation limit in force, in MB: PictureAllocationLimitMB unless a test
+// has set a smaller one, so that the limits can be tried with small images.
+int PictureLimitMB();
+void SetPictureLimitMB(int MB);
 
 // Whether a 32-bit image of Width × Height pixels fits the allocation limit
 // (false for an empty size).
@@ -145,8 +152,8 @@ std::unique_ptr<TGraphic> CreateGraphicOfType(int TypeCode);
 // The picture record of the project file by type code: the JPEG's and the
 // metafile's data records, the bitmap's stream form. Reading gives null for a
 // code without a picture kind and reads nothing then; a bitmap record that
-// does not begin with a BMP file header is the empty bitmap of older files,
-// of which nothing is read.
+// does not begin with the headers of a whole BMP file is the empty bitmap of
+// older files, of which nothing is read.
 std::unique_ptr<TGraphic> ReadPictureRecord(BinReader& S, int TypeCode);
 void WritePictureRecord(BinWriter& S, const TGraphic& Picture);
 
@@ -162,11 +169,12 @@ int GraphicTypeOfFile(const QString& FileName);
 // Loads a picture file: the new picture replaces Picture, TypeCode takes the
 // file's code and the extent becomes 0 .. width, 0 .. height (a drawing file
 // leaves the extent alone); Bitmap, when given, becomes PictureOnWhite of the
-// new picture. Returns the file's bytes. A missing file (message 402), a
-// picture that cannot be read (message) or a file that cannot be read leave
-// Picture null and return nothing; an unknown extension (message 403) and a
-// file or image beyond the size limits (message) leave Picture, TypeCode, the
-// extent and Bitmap as they were. PNG files become bitmaps.
+// new picture. Returns the file's bytes. A missing file (message 402)
+// leaves Picture null and returns nothing. A picture that is refused leaves
+// Picture, TypeCode, the extent and Bitmap as they were, with a message: an
+// unknown extension (message 403), a file or image beyond the size limits, a
+// file that cannot be read or that holds no picture of its kind. PNG files
+// become bitmaps.
 std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_ptr<TGraphic>& Picture,
                                           int& TypeCode, double& XMin, double& XMax, double& YMin, double& YMax,
                                           QImage* Bitmap);
@@ -175,5 +183,12 @@ std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_p
 void ImportDXF(const QString& FileName, TGraphic* Picture, double& XMin, double& XMax, double& YMin, double& YMax);
 
 // Decodes image bytes of the given format ("jpeg", "bmp", "png"; empty: any)
-// under the allocation limit; a null image when they do not decode.
+// under the allocation limit, at 8 bits per channel; a null image when they do
+// not decode, when their size is beyond the limit, or when they are a bitmap
+// whose pixel rows would need more bytes than it has.
 QImage DecodePicture(const QByteArray& Bytes, const char* Format);
+
+// Decodes a picture file of any format the image reader knows, as DecodePicture
+// does; a null image for a file that cannot be read or is larger than
+// MaxPictureBytes.
+QImage DecodePictureFile(const QString& FileName);

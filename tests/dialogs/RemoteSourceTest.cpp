@@ -6,6 +6,7 @@
 #include "support/TestUtil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <cerrno>
 #include <QFile>
 #include <QProcess>
@@ -126,6 +127,9 @@ TEST(RemoteSource, TheLocalCopyIsNamedByTheBaseNameOnly) {
   EXPECT_EQ(RemoteLocalFile("../../.profile"), QDir(folder).filePath(".profile"));
   EXPECT_EQ(RemoteLocalFile("logs\\2024\\daten.log"), QDir(folder).filePath("daten.log"));
   EXPECT_EQ(RemoteLocalFile("/abs/path/x.txt"), QDir(folder).filePath("x.txt"));
+  // A name that begins with ":" stays in the folder too (a path of its own for Qt).
+  for (const char* colon : {":daten.log", "logs/::1..]m2"})
+    EXPECT_EQ(QFileInfo(RemoteLocalFile(colon)).absolutePath(), QDir(folder).absolutePath()) << colon;
   for (const char* bad : {"", "..", ".", "logs/", "a/.."}) EXPECT_TRUE(RemoteLocalFile(bad).isEmpty()) << bad;
 }
 

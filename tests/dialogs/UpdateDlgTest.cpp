@@ -51,6 +51,14 @@ QString Release(int main, const QString& minor, const QString& build, const QStr
       .arg(minor, build, extra);
 }
 
+// Elements nested `levels` deep, each holding the next; the innermost holds text.
+QByteArray Nested(int levels, bool closed = true) {
+  QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  xml += QByteArray("<a>").repeated(levels) + "1";
+  if (closed) xml += QByteArray("</a>").repeated(levels);
+  return xml;
+}
+
 class UpdateCheck : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -131,6 +139,45 @@ TEST(VersionInfo, PartsAndStrings) {
   EXPECT_EQ(self.FileVersion(), ApplicationVersionInfo().FileVersion());
   EXPECT_EQ(SplitFileVersion(self.FileVersion()).Main, 2);
   EXPECT_EQ(self.GetString("ProductName"), QStringLiteral("DWQ"));
+}
+
+TEST(UpdateInformation, DeeplyNestedFilesAreRefusedBeforeADocumentIsBuilt) {
+  const struct {
+    const char* name;
+    QByteArray file;
+    bool read;
+  } cases[] = {
+      {"the maker's layout", Webinfo(Release(2, "0", "3"), "<News><Message>m</Message></News>"), true},
+      {"as deep as allowed", Nested(MaxUpdateInformationDepth), true},
+      {"one level deeper", Nested(MaxUpdateInformationDepth + 1), false},
+      // Under the download's cap of 1 MiB, and deep enough to overflow the
+      // stack of a document built by recursion.
+      {"149,000 levels", Nested(149000), false},
+      {"149,000 levels never closed", Nested(149000, false), false},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = dir.filePath(QStringLiteral("webinfo.xml"));
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.file);
+    f.close();
+    QDomDocument doc;
+    if (c.read) {
+      EXPECT_NO_THROW(LoadUpdateInformation(name, doc));
+      EXPECT_FALSE(doc.documentElement().isNull());
+      continue;
+    }
+    try {
+      LoadUpdateInformation(name, doc);
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Zeile 2, Spalte "))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(QStringLiteral("tiefer als %1 Ebenen").arg(MaxUpdateInformationDepth)));
+    }
+    EXPECT_TRUE(doc.documentElement().isNull());
+  }
 }
 
 // The server's Build is compared with the running release; the running build
@@ -254,6 +301,7 @@ TEST_F(UpdateCheck, DamagedUpdateInformationIsReported) {
       {Webinfo(Release(2, "0", "3.5")), "Build = '3.5'"},
       {Webinfo(Release(2, "0", "99999999999")), "Build"},
       {Webinfo(QStringLiteral("<Release><Mainversion>II</Mainversion></Release>")), "Mainversion"},
+      {Nested(149000), "verschachtelt"},
   };
   auto d = Dialog();
   for (const TCase& c : cases) {
@@ -308,6 +356,16 @@ TEST_F(UpdateCheck, InstallerNameIsTheAddressesLastPart) {
     QFile::remove(QDir(Target.path()).filePath("setup.bin"));
   }
   EXPECT_TRUE(QDir(Served.path()).exists("files/setup.bin"));
+
+  // A name that begins with ":" is saved in the folder picked too.
+  Serve("files/:setup.bin", "setup");
+  Serve("webinfo/webinfo.xml", Webinfo(Release(
+                                   2, "1", "0", QStringLiteral("<DownloadURL>127.0.0.1:%1/files/:setup.bin</DownloadURL>").arg(Port))));
+  auto d = Dialog();
+  d->AdvPanel1AnchorClick("updateinfo");
+  ASSERT_EQ(d->State(), TUpdateDialog::usNewer);
+  d->PanelInfoAnchorClick("downloadupdate");
+  EXPECT_EQ(QDir(Target.path()).entryList(QDir::Files), QStringList{":setup.bin"});
 }
 
 TEST_F(UpdateCheck, NewsItemsWithTheirLinks) {

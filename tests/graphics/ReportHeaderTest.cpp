@@ -3,11 +3,14 @@
 // n * height div 2 wide).
 #include "graphics/ReportHeader.h"
 
+#include "model/GraphicUtils.h"
 #include "model/Settings.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
+#include "support/TestUtil.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -149,6 +152,12 @@ TEST(PageHeader, LogoSmallLargeAndUnreadable) {
     EXPECT_FALSE(FindText(c, h.CompanyName[0])) << "a large logo leaves no room for the lines";
   }
   h.SmallLogo = true;
+  // A bitmap whose header claims far more pixels than its bytes hold is no
+  // logo, also where the image reader's own limit has been raised for the
+  // site plan's pictures.
+  QImageReader::setAllocationLimit(2 * PictureAllocationLimitMB);
+  h.SetLogoFilename(TestDataPath("bmp-57-bytes-65M-pixels.BMP"));
+  EXPECT_TRUE(h.Logo.isNull());
   h.SetLogoFilename(dir.filePath("missing.png"));
   EXPECT_TRUE(h.Logo.isNull());
   TRecordingCanvas c;

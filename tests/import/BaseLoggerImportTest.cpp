@@ -505,3 +505,21 @@ TEST(ColumnMapping, ASaveThatFailsKeepsTheOldFile) {
   EXPECT_FALSE(SaveColumnMapping(l, dir.filePath("x.cos")));
   EXPECT_TRUE(QFileInfo(dir.filePath("x.cos")).isDir());
 }
+
+// Writes the seed corpus of the column mapping's fuzz target; run by hand
+// after a change of the mapping file:
+//   test_import --gtest_also_run_disabled_tests --gtest_filter=*WriteColumnMappingFuzzSeeds*
+TEST(BaseLoggerImport, DISABLED_WriteColumnMappingFuzzSeeds) {
+  const QDir dir(QStringLiteral(DWQ_TEST_DATA_DIR "/../../fuzz/corpus/column_mapping"));
+  ASSERT_TRUE(QDir().mkpath(dir.path()));
+  TColumnList l;
+  FillDefaultColumns(l);
+  ASSERT_TRUE(SaveColumnMapping(l, dir.filePath(QStringLiteral("defaults.cos"))));
+  SetColumns(l, {0, -1, -1, 5, 1, 2, 3, 4});
+  ASSERT_TRUE(SaveColumnMapping(l, dir.filePath(QStringLiteral("timestamp_five_columns.cos"))));
+  SetColumns(l, {-1, 0, 1, -1, 2, 3, 4, 5});
+  static_cast<TUnitColumn*>(l.Item(mcInlet))->SetDataUnit(ctKelvin);
+  static_cast<TUnitColumn*>(l.Item(mcFlow))->SetDataUnit(ctLiterPerSecond);
+  static_cast<TUnitColumn*>(l.Item(mcPower))->SetDataUnit(ctKilowatt);
+  ASSERT_TRUE(SaveColumnMapping(l, dir.filePath(QStringLiteral("date_time_units.cos"))));
+}

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -311,10 +312,11 @@ TEST(GraphicFiles, LoadingPictureFiles) {
   ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
   EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("This graphic format is not supported."));
 
-  // A file that is no picture: a message, and no picture.
+  // A file that is no picture: a message, and the picture held stays.
   prompts.Rec.Clear();
   EXPECT_FALSE(LoadGraphicFile(bad, pic, code, x0, x1, y0, y1, nullptr).has_value());
-  EXPECT_EQ(pic, nullptr);
+  EXPECT_EQ(pic.get(), before);
+  EXPECT_EQ(code, 4);
   ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
   EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("broken.JPG")));
 
@@ -418,6 +420,31 @@ TEST(GraphicFiles, MetafilesClaimingHugeFramesGetNoPixelBuffer) {
   EXPECT_TRUE(prompts.Rec.Entries.empty());
 }
 
+namespace {
+// The site plan's picture as LoadGraphicFile keeps it: the picture, its code,
+// its extent and its bitmap, holding an 8 × 6 JPEG to begin with.
+struct THeldPicture {
+  explicit THeldPicture(const QTemporaryDir& dir) {
+    EXPECT_TRUE(Load(WriteFile(dir, "held.jpg", Encoded(Sample(8, 6), "JPEG"))).has_value());
+    Held = Pic.get();
+  }
+  std::optional<QByteArray> Load(const QString& name) { return LoadGraphicFile(name, Pic, Code, X0, X1, Y0, Y1, &Bmp); }
+  // The first picture is held still, with everything that goes with it.
+  void ExpectFirstHeld() const {
+    EXPECT_EQ(Pic.get(), Held);
+    EXPECT_EQ(Code, GraphicTypeJPEG);
+    EXPECT_EQ(X1, 8);
+    EXPECT_EQ(Y1, 6);
+    EXPECT_EQ(Bmp.size(), QSize(8, 6));
+  }
+  std::unique_ptr<TGraphic> Pic;
+  const TGraphic* Held = nullptr;
+  int Code = -1;
+  double X0 = -9, X1 = -9, Y0 = -9, Y1 = -9;
+  QImage Bmp;
+};
+}  // namespace
+
 TEST(GraphicFiles, PictureTooLargeToOpenKeepsThePictureHeldAndSaysWhy) {
   TLanguageGuard english(LanguageEnglish);
   QTemporaryDir dir;
@@ -437,27 +464,150 @@ TEST(GraphicFiles, PictureTooLargeToOpenKeepsThePictureHeldAndSaysWhy) {
   const QString giantName = WriteFile(dir, "giant.jpg", giant);
 
   TPromptsGuard prompts;
-  std::unique_ptr<TGraphic> pic;
-  int code = -1;
-  double x0 = -9, x1 = -9, y0 = -9, y1 = -9;
-  QImage bmp;
-  ASSERT_TRUE(LoadGraphicFile(WriteFile(dir, "held.jpg", Encoded(Sample(8, 6), "JPEG")), pic, code, x0, x1, y0, y1,
-                              &bmp)
-                  .has_value());
-  const TGraphic* held = pic.get();
+  THeldPicture held(dir);
   for (const QString& name : {huge, giantName}) {
     SCOPED_TRACE(name.toStdString());
     prompts.Rec.Clear();
-    EXPECT_FALSE(LoadGraphicFile(name, pic, code, x0, x1, y0, y1, &bmp).has_value());
-    EXPECT_EQ(pic.get(), held);
-    EXPECT_EQ(code, GraphicTypeJPEG);
-    EXPECT_EQ(x1, 8);
-    EXPECT_EQ(y1, 6);
-    EXPECT_EQ(bmp.size(), QSize(8, 6));
+    EXPECT_FALSE(held.Load(name).has_value());
+    held.ExpectFirstHeld();
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
     EXPECT_EQ(prompts.Rec.Entries[0].Type, mtError);
     EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(name));
     EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("too large")));
+  }
+}
+
+namespace {
+
+void PutU16(QByteArray& b, int at, uint16_t v) { qToLittleEndian<uint16_t>(v, reinterpret_cast<uchar*>(b.data()) + at); }
+
+// A run-length bitmap of 8 bits a pixel: the headers, a grey palette and the
+// runs as given.
+QByteArray Rle8Bmp(int w, int h, const QByteArray& runs) {
+  const int offset = 14 + 40 + 256 * 4;
+  QByteArray b(offset, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 10, offset);
+  PutU32(b, 14, 40);
+  PutU32(b, 18, uint32_t(w));
+  PutU32(b, 22, uint32_t(h));
+  PutU16(b, 26, 1);
+  PutU16(b, 28, 8);
+  PutU32(b, 30, 1);
+  PutU32(b, 34, uint32_t(runs.size()));
+  for (int i = 0; i < 256; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = char(i);
+  b += runs;
+  PutU32(b, 2, uint32_t(b.size()));
+  return b;
+}
+
+QByteArray Hostile57ByteBitmap() {
+  QFile f(TestDataPath(QStringLiteral("bmp-57-bytes-65M-pixels.BMP")));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  return f.readAll();
+}
+
+// A bitmap without pixels to decode (a negative width) whose information
+// header has a size that no bitmap has.
+QByteArray OddHeaderBitmap() {
+  QByteArray b = Encoded(Sample(5, 3), "BMP");
+  PutU32(b, 14, 41);
+  PutU32(b, 18, uint32_t(-5));
+  return b;
+}
+
+// Lowers the pictures' allocation limit for one test.
+struct TPictureLimitGuard {
+  explicit TPictureLimitGuard(int MB) : Old(PictureLimitMB()) { SetPictureLimitMB(MB); }
+  ~TPictureLimitGuard() { SetPictureLimitMB(Old); }
+  int Old;
+};
+
+}  // namespace
+
+TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
+  const QByteArray bmp = Encoded(Sample(5, 3), "BMP");  // rows of 16 bytes
+  auto withHeight = [&](int32_t h) {
+    QByteArray b = bmp;
+    PutU32(b, 22, uint32_t(h));
+    return b;
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize decoded;  // invalid: not decoded
+  } cases[] = {
+      {"uncompressed, all rows", bmp, QSize(5, 3)},
+      {"uncompressed, rows top-down", withHeight(-3), QSize(5, 3)},
+      {"uncompressed, a row more than the file holds", withHeight(4), QSize()},
+      {"uncompressed, last row without its padding", bmp.left(bmp.size() - 1), QSize()},
+      {"57 bytes claiming 5 x 13,041,661 pixels", Hostile57ByteBitmap(), QSize()},
+      {"run-length, runs cover the pixels", Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)),
+       QSize(4, 2)},
+      {"run-length, 4000 x 4000 ended at once", Rle8Bmp(4000, 4000, QByteArray("\x00\x01", 2)), QSize()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = DecodePicture(c.bytes, "bmp");
+    EXPECT_EQ(img.isNull() ? QSize() : img.size(), c.decoded);
+    // In a project file such a bitmap is kept as read and drawn as a placeholder.
+    TMyBitmap b;
+    Read(Int32Bytes(c.bytes.size()) + c.bytes, [&](BinReader& r) { b.ReadData(r); });
+    EXPECT_EQ(b.HasImage(), c.decoded.isValid());
+    EXPECT_FALSE(b.Empty());
+  }
+  EXPECT_EQ(DecodePicture(Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)), "bmp").pixelColor(1, 0),
+            QColor(7, 7, 7));
+}
+
+TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictureHeld) {
+  TLanguageGuard english(LanguageEnglish);
+  QTemporaryDir dir;
+  auto deep = [](int w, int h) {
+    QImage img(w, h, QImage::Format_RGBA64);
+    img.fill(QColor(10, 200, 30));
+    return Encoded(img, "PNG");
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int limitMB;          // 0: the program's own limit
+    QSize opened;         // empty: refused
+    const char* message;  // the refusal's words
+  } cases[] = {
+      // 8 MB hold 2,097,152 pixels at 8 bits per channel; a picture of 16
+      // bits per channel within them needs twice that while it is decoded.
+      {"deep.png", deep(1200, 1000), 8, QSize(1200, 1000), nullptr},
+      {"deep-large.png", deep(1500, 1500), 8, QSize(), "too large"},
+      {"flat-large.png", Encoded(Sample(1500, 1500), "PNG"), 8, QSize(), "too large"},
+      {"nothing.bmp", QByteArray("BM nothing of a picture at all, really"), 0, QSize(), "cannot be read"},
+      {"hostile.bmp", Hostile57ByteBitmap(), 0, QSize(), "cannot be read"},
+      // Headers of no bitmap: no picture a project could store and read again.
+      {"odd-header.bmp", OddHeaderBitmap(), 0, QSize(), "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPictureLimitGuard limit(c.limitMB > 0 ? c.limitMB : PictureLimitMB());
+    TPromptsGuard prompts;
+    THeldPicture held(dir);
+    const auto bytes = held.Load(WriteFile(dir, c.name, c.bytes));
+    if (!c.opened.isEmpty()) {
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_TRUE(prompts.Rec.Entries.empty());
+      EXPECT_EQ(held.Code, GraphicTypeBitmap);
+      EXPECT_EQ(QSize(int(held.X1), int(held.Y1)), c.opened);
+      ASSERT_EQ(held.Pic->Image().size(), c.opened);
+      // Held at 8 bits per channel.
+      EXPECT_LE(held.Pic->Image().depth(), 32);
+      EXPECT_EQ(held.Bmp.pixelColor(600, 500), QColor(10, 200, 30));
+      continue;
+    }
+    EXPECT_FALSE(bytes.has_value());
+    held.ExpectFirstHeld();
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QLatin1String(c.name)));
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QLatin1String(c.message)));
   }
 }
 

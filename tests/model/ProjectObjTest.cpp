@@ -8,6 +8,7 @@
 #include "platform/core/Prompts.h"
 
 #include <QDir>
+#include <bit>
 #include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
@@ -216,6 +217,53 @@ TEST(ProjectObj, LegacyEmptyDrawingPictureWithoutBytesLoads) {
   auto copy = ProjectFromBytes(bytes);
   EXPECT_EQ(copy->MapFileFormat, 5);
   EXPECT_EQ(copy->MapSymbolColor, 0x00FF00);
+}
+
+TEST(ProjectObj, LegacyEmptyBitmapFollowedByAColourThatReadsBMLoads) {
+  // Older files store nothing for an empty bitmap or drawing-exchange picture,
+  // so the symbol colour follows the font. A colour of red 66 and green 77
+  // begins with the bytes "BM" of a bitmap file; the extent after it decides
+  // what the rest of such a would-be header holds.
+  const double headerLike = std::bit_cast<double>(uint64_t(0x40F0000000280000ull));  // bytes 2..5 read 40
+  const struct {
+    const char* name;
+    int blue;
+    double xMin, xMax, yMin, yMax;
+  } cases[] = {
+      {"blue 0, no extent", 0, 0, 0, 0, 0},
+      {"blue 30, no extent", 30, 0, 0, 0, 0},
+      {"blue 200, extent of a picture", 200, 0, 1024, 0, 768},
+      {"blue 255, negative extent", 255, -12.5, 4000.25, -3, 2500},
+      {"extent whose bytes read as a header size", 120, 0, headerLike, 0, 0},
+  };
+  for (int code : {GraphicTypeBitmap, GraphicTypeDXF}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "code " << code << ", " << c.name);
+      TProject p;
+      p.MapSymbolColor = TColor(66 | 77 << 8 | c.blue << 16);
+      p.MapImgXMin = c.xMin;
+      p.MapImgXMax = c.xMax;
+      p.MapImgYMin = c.yMin;
+      p.MapImgYMax = c.yMax;
+      p.Name = QStringLiteral("Altbestand");
+      QByteArray bytes = ProjectBytes(p);
+      ASSERT_EQ(ReadHead(bytes).MapFileFormat, -1);
+      // The format code sits right after the wells list, before the Boolean true.
+      const int at = bytes.indexOf(WrittenBytes([](BinWriter& w) { w.WriteInt32(-1); }) + QByteArray(1, '\1'));
+      ASSERT_GT(at, 0);
+      bytes.replace(at, 4, WrittenBytes([&](BinWriter& w) { w.WriteInt32(code); }));
+      std::unique_ptr<TProject> copy;
+      ASSERT_NO_THROW(copy = ProjectFromBytes(bytes));
+      EXPECT_EQ(copy->MapFileFormat, code);
+      ASSERT_NE(copy->MapImage, nullptr);
+      EXPECT_TRUE(copy->MapImage->Empty());
+      EXPECT_EQ(copy->MapSymbolColor, p.MapSymbolColor);
+      EXPECT_EQ(copy->MapImgXMax, c.xMax);
+      EXPECT_EQ(copy->MapImgYMin, c.yMin);
+      EXPECT_EQ(copy->Name, QStringLiteral("Altbestand"));
+      EXPECT_EQ(copy->Count(), 1);
+    }
+  }
 }
 
 TEST(ProjectObj, BitmapPictureWhoseHeaderMisstatesItsLengthSavesAndOpensAgain) {
