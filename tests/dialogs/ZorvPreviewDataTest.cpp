@@ -71,10 +71,12 @@ TEST(ZorvPreview, GridShowsTheLinesNumberedInAtLeastAHundredRows) {
 // A long file's last line numbers show whole: the number column is as wide
 // as its last number, not only as the numbers near the top.
 TEST(ZorvPreview, NumberColumnHoldsTheLastLineNumber) {
+  // As many lines as the preview holds: the widest number it can show.
+  const int n = TPreviewLimits().MaxLines;
   TFormDataPreview dlg;
-  dlg.SetLines(Lines(120000));
-  const QString last = dlg.Model()->index(119999, 0).data().toString();
-  ASSERT_EQ(last, "120000");
+  dlg.SetLines(Lines(n));
+  const QString last = dlg.Model()->index(n - 1, 0).data().toString();
+  ASSERT_EQ(last, QString::number(n));
   const int pad = 2 * (dlg.GridPreview->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, dlg.GridPreview) + 1);
   EXPECT_GE(dlg.GridPreview->columnWidth(0), dlg.GridPreview->fontMetrics().horizontalAdvance(last) + pad);
 }
