@@ -2,8 +2,8 @@
 // the instance channel.
 //
 // One bus listens in a private folder of its own; every input is sent to it
-// over a local socket like another instance would, in pieces: the first byte
-// is the size of a piece (0: all at once), the rest is what is sent. The
+// over a local socket like another instance would, in chunks: the first byte
+// is the size of a chunk (0: all at once), the rest is what is sent. The
 // event loop then runs until the bus has answered or closed the connection.
 // Besides crashes, sanitizer reports and hangs it traps on broken invariants:
 // only the known messages are passed on, a file question reaches the program
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const qsizetype piece = data[0] == 0 ? qsizetype(size) : qsizetype(data[0]);
+  const qsizetype chunk = data[0] == 0 ? qsizetype(size) : qsizetype(data[0]);
   const QByteArray message(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
 
   QLocalSocket socket;
   socket.connectToServer(Channel->Bus.ServerPath());
   if (!socket.waitForConnected(1000)) return 0;
-  for (qsizetype at = 0; at < message.size() && socket.state() == QLocalSocket::ConnectedState; at += piece) {
-    socket.write(message.mid(at, piece));
+  for (qsizetype at = 0; at < message.size() && socket.state() == QLocalSocket::ConnectedState; at += chunk) {
+    socket.write(message.mid(at, chunk));
     socket.flush();
     QCoreApplication::processEvents();
   }
