@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <cmath>
@@ -20,6 +22,11 @@ void WriteRawFile(const QString& file, const QByteArray& text) {
   QFile f(file);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
+  ASSERT_TRUE(f.flush());
+  // A parsed file is kept while its size and time stamp stay the same: every text gets a time stamp of its own.
+  static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
+  stamp = stamp.addSecs(1);
+  ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 }  // namespace
 
