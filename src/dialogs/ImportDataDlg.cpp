@@ -5,6 +5,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/DatePickers.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -164,9 +165,6 @@ void TFormImportData::BuildUi() {
   GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridPreview->setModel(FPreviewModel);
   DateTimeZero = new QDateTimeEdit(page);
-  QString dateFormat = LocaleShortDateFormat(QLocale());
-  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  DateTimeZero->setDisplayFormat(dateFormat + QStringLiteral(" HH:mm:ss"));
   DateTimeZero->setCalendarPopup(true);
   addRow(page, LblDateTimeZero, DateTimeZero);
 
@@ -356,6 +354,7 @@ void TFormImportData::RetranslateUi() {
   GridPreview->setToolTip(
       InterfaceText("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
   LblDateTimeZero->setText(InterfaceText("Versuchsbeginn (t=0)", "Test start (t=0)"));
+  ShowInInterfaceLocale(DateTimeZero, true, true);
   GroupSeparator->setTitle(InterfaceText("Trennzeichen", "Separators"));
   TabCB->setText(InterfaceText("Tab", "Tab"));
   SemicolonCB->setText(InterfaceText("Semikolon", "Semicolon"));

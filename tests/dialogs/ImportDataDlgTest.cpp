@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
+
 namespace {
 
 enum { PFirst, PSeparator, PDate, PTime, PFlow, PHeat, PTemp, PRef1, PImport };
@@ -545,6 +547,44 @@ TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
   for (int i = 0; i < Form->ComboFlowUnit->count(); ++i)
     EXPECT_EQ(Form->ComboFlowUnit->itemText(i),
               ConvTypeToDescription(static_cast<TConvType>(Form->ComboFlowUnit->itemData(i).toInt())));
+}
+
+// The test start picker writes the date in the interface language, whatever
+// the system's locale is, and follows a switch of the language; the date
+// formats offered for the file stay the system's.
+TEST_F(ImportWizard, StartPickerShowsTheInterfaceLanguagesDate) {
+  const struct {
+    int Language;
+    QLocale System;
+    const char* Start;
+    const char* Month;
+  } cases[] = {
+      {LanguageGerman, EnglishLocale(), "02.01.2024 10:00:05", "Januar"},
+      {LanguageGerman, QLocale::c(), "02.01.2024 10:00:05", "Januar"},
+      {LanguageEnglish, GermanLocale(), "02/01/2024 10:00:05", "January"},
+      {LanguageEnglish, EnglishLocale(), "02/01/2024 10:00:05", "January"},
+  };
+  for (const auto& c : cases) {
+    const TLocaleGuard system(c.System);
+    const std::string name = std::to_string(c.Language) + " on " + c.System.name().toStdString();
+    for (bool switched : {false, true}) {
+      SetLanguage(switched ? LanguageEnglish + LanguageGerman - c.Language : c.Language);
+      TFormImportData f;
+      const QDateTime start(QDate(2024, 1, 2), QTime(10, 0, 5));
+      f.DateTimeZero->setDateTime(start);
+      if (switched) {
+        SetLanguage(c.Language);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&f, &change);
+      }
+      EXPECT_EQ(f.DateTimeZero->text().toStdString(), c.Start) << name << (switched ? " after the switch" : "");
+      ASSERT_NE(f.DateTimeZero->calendarWidget(), nullptr);
+      EXPECT_EQ(f.DateTimeZero->calendarWidget()->locale().standaloneMonthName(1).toStdString(), c.Month) << name;
+      EXPECT_EQ(f.DateTimeZero->dateTime(), start) << name;
+      EXPECT_EQ(f.CBoxDateFormat->currentText().compare(LocaleShortDateFormat(c.System), Qt::CaseInsensitive), 0)
+          << name << ": " << f.CBoxDateFormat->currentText().toStdString();
+    }
+  }
 }
 
 TEST_F(ImportWizard, RunsOnScreenWithMouseClicks) {
