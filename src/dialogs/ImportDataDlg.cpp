@@ -357,6 +357,10 @@ void TFormImportData::RetranslateUi() {
   GridPreview->setToolTip(
       InterfaceText("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
   LblDateTimeZero->setText(InterfaceText("Versuchsbeginn (t=0)", "Test start (t=0)"));
+  DateTimeZero->setToolTip(InterfaceText("Zeilen bis zu diesem Zeitpunkt werden nicht importiert, die Zeiten der "
+                                         "übrigen zählen ab ihm. Mit „Schließen“ wird er der Versuchsbeginn.",
+                                         "Rows up to this moment are not imported; the times of the others count "
+                                         "from it. “Close” makes it the test start."));
   GroupSeparator->setTitle(InterfaceText("Trennzeichen", "Separators"));
   TabCB->setText(InterfaceText("Tab", "Tab"));
   SemicolonCB->setText(InterfaceText("Semikolon", "Semicolon"));
