@@ -296,11 +296,13 @@ TEST(ReportPages, DatesArePrintedInTheInterfaceLanguage) {
     pages.DrawAnalysisPage(&f.Project, a, &rc, {});
     EXPECT_EQ(pages.AnalysisHeader.Date.toStdString(), c.Start) << name;
     EXPECT_EQ(pages.AnalysisHeader.AnalysisDate.toStdString(), c.Analysed) << name;
-    EXPECT_TRUE(Drew(rc, QString::fromUtf8(c.Analysed))) << name << ": " << rc.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Drew(rc, QString::fromUtf8(c.Analysed)))
+        << name << ": " << rc.Texts().join(QLatin1Char('|')).toStdString();
     TRecordingCanvas dc;
     pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &dc, 1);
     EXPECT_EQ(pages.DataHeader.Date.toStdString(), c.Start) << name;
-    EXPECT_TRUE(Drew(dc, QString::fromUtf8(c.Start))) << name << ": " << dc.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(Drew(dc, QString::fromUtf8(c.Start)))
+        << name << ": " << dc.Texts().join(QLatin1Char('|')).toStdString();
   }
 }
 

@@ -422,6 +422,6 @@ TEST_F(ZorvPage, ALanguageSwitchWritesTheGridTimesAnewAndLeavesTheLocationsAlone
   EXPECT_EQ(spy.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
   EXPECT_EQ(header(Qt::Horizontal, 0), "14/05/2024 08:00:00");
   EXPECT_EQ(header(Qt::Vertical, 0), location);
-  EXPECT_GE(P->GridZorvTemp->columnWidth(0),
-            P->GridZorvTemp->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("14/05/2024 08:00:00")));
+  const QFontMetrics fm = P->GridZorvTemp->horizontalHeader()->fontMetrics();
+  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14/05/2024 08:00:00")));
 }

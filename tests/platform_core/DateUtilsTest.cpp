@@ -92,7 +92,8 @@ TEST(InterfaceDates, EachFormatterWritesTheInterfaceLanguagesDate) {
         case fPicker: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true)); break;
         case fPickerSeconds: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true, true)); break;
       }
-      EXPECT_EQ(text.toStdString(), c.Text) << c.Language << " " << c.Formatter << " on " << system.name().toStdString();
+      EXPECT_EQ(text.toStdString(), c.Text)
+          << c.Language << " " << c.Formatter << " on " << system.name().toStdString();
     }
     QLocale::setDefault(old);
   }

@@ -77,7 +77,8 @@ QString LongTimeFormat(const QLocale& ALocale) {
 
 QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale) {
   const QDateTime dt = OleToDateTime(ADate);
-  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' + ALocale.toString(dt.time(), LongTimeFormat(ALocale));
+  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
+         ALocale.toString(dt.time(), LongTimeFormat(ALocale));
 }
 
 QLocale InterfaceLocale(int ALanguage) {
