@@ -286,4 +286,23 @@ TEST_F(CommandStates, CommandsNotOfferedForADepthProfileTestChangeNothingWhenRun
   }
 }
 
+// The file import fills the series of a page the test's kind shows: with a
+// depth-profile test the flow and temperature pages are hidden, and should
+// one of them still be current, the import leaves the test's own series alone.
+TEST_F(CommandStates, TheFileImportActsOnlyOnAPageTheTestShows) {
+  Enter(scZorvData);
+  const QByteArray before = ProjectBytes();
+  for (TMainPageIndex page : {pgDischarge, pgTemperature}) {
+    SCOPED_TRACE(page);
+    ASSERT_FALSE(W->PageVisible(page));
+    W->SelectPage(page);
+    ASSERT_EQ(W->CurrentPage(), page);  // the tab widget keeps a hidden page current when told to
+    W->UpdateCommandStates();
+    EXPECT_FALSE(W->Import()->FileDataImport->isEnabled());
+    W->Import()->FileDataImportExecute();
+    EXPECT_EQ(Asked, 0);
+    EXPECT_EQ(ProjectBytes(), before);
+  }
+}
+
 }  // namespace
