@@ -662,6 +662,14 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (const auto& [c, type] : CreateCommands())
     c->setEnabled(test && test->CreatesAnalysisType(type));
   ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
+  // The depth tools beside the chart serve the depth analysis they stand with.
+  const bool depthTemp = zorv && a && a->AnalysisType == atDepthTemp;
+  const bool depthParams = zorv && a && a->AnalysisType == atDepthParams;
+  AnalysisAddDataset->setEnabled(depthTemp);
+  AnalysisDeleteDataset->setEnabled(depthTemp);
+  AnalysisFitZorv->setEnabled(depthParams && fit);
+  AnalysisQuickcheck->setEnabled(depthParams);
+  AnalysisExcludePeriods->setEnabled(depthParams && !FitRunning());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);

@@ -10,6 +10,7 @@
 #include "mainwindow/MainPrint.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
+#include "model/FakeModelUi.h"
 #include "model/ProjectObj.h"
 #include "model/ZorvObj.h"
 #include "platform/core/Prompts.h"
@@ -203,6 +204,12 @@ const TCommandRow kCommands[] = {
     {"Objekt löschen › Auswertung", [](TFormMain& w) { return Analysis(w).Analysis2; }, "-XXXXXXXXX"},
     {"Werte ausschliessen", [](TFormMain& w) { return Analysis(w).ToolbarAnalysis->AnalysisExcludeData; },
      "---------X"},
+    // The tools beside the chart of a depth analysis.
+    {"Messreihe hinzufügen", [](TFormMain& w) { return Analysis(w).AnalysisAddDataset; }, "-----XXXX-"},
+    {"Messreihe löschen", [](TFormMain& w) { return Analysis(w).AnalysisDeleteDataset; }, "-----XXXX-"},
+    {"Auswerten je Tiefe", [](TFormMain& w) { return Analysis(w).AnalysisFitZorv; }, "---------X"},
+    {"Quickcheck", [](TFormMain& w) { return Analysis(w).AnalysisQuickcheck; }, "---------X"},
+    {"Ausschließen", [](TFormMain& w) { return Analysis(w).AnalysisExcludePeriods; }, "---------X"},
 };
 
 TEST_F(CommandStates, EachCommandIsOfferedWhereItActsOnTheActiveTest) {
@@ -245,6 +252,9 @@ TEST_F(CommandStates, ADepthProfileTestTakesNoDroppedBlockLoggerFile) {
 // its analyses shown, the commands it is not offered ask nothing, change
 // nothing and keep the page.
 TEST_F(CommandStates, CommandsNotOfferedForADepthProfileTestChangeNothingWhenRunAnyway) {
+  // The model's own questions would be answered yes, with a time of one unit.
+  TFakeModelUi ui;
+  ui.QueryText = QStringLiteral("1");
   int modals = 0;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
@@ -266,13 +276,14 @@ TEST_F(CommandStates, CommandsNotOfferedForADepthProfileTestChangeNothingWhenRun
       if (row.States[scene] == 'X') continue;  // offered here: it acts
       QAction* a = row.Command(*W);
       SCOPED_TRACE(row.Name);
-      Asked = modals = 0;
+      Asked = modals = ui.Calls = 0;
       a->setEnabled(true);
       a->trigger();
       QCoreApplication::processEvents();
       W->UpdateCommandStates();
       EXPECT_EQ(Asked, 0);
       EXPECT_EQ(modals, 0);
+      EXPECT_EQ(ui.Calls, 0);
       EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join(QStringLiteral(" | ")).toStdString();
       Prompt.Rec.Clear();
       ASSERT_NE(W->Project(), nullptr);
