@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -314,6 +315,46 @@ TEST_F(CommandStates, TheFileImportActsOnlyOnAPageTheTestShows) {
     EXPECT_EQ(Asked, 0);
     EXPECT_EQ(ProjectBytes(), before);
   }
+}
+
+// The states follow every change of the active test, not only a change of
+// page: a new test, a click in the test list, a deleted test. A test page
+// shows the same commands whether its test has data or not.
+TEST_F(CommandStates, TheStatesFollowEveryChangeOfTheActiveTest) {
+  Enter(scZorvData);
+  TTest* zorv = W->Project()->ActiveTest;
+  auto expect = [&](TScene AAs) {
+    for (const auto& row : kCommands) EXPECT_EQ(row.Command(*W)->isEnabled(), row.States[AAs] == 'X') << row.Name;
+  };
+  auto click = [&](TTest* ATest) {
+    for (int i = 0; i < W->ListBoxTests->count(); ++i)
+      if (W->ListBoxTests->item(i)->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(ATest))
+        emit W->ListBoxTests->itemClicked(W->ListBoxTests->item(i));
+    ASSERT_EQ(W->Project()->ActiveTest, ATest);
+  };
+  W->CreatePumptest->trigger();
+  TTest* trt = W->Project()->ActiveTest;
+  {
+    SCOPED_TRACE("new thermal response test");
+    expect(scTrtTest);
+  }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    click(zorv);
+    {
+      SCOPED_TRACE("click on the depth-profile test");
+      expect(scZorvTest);
+    }
+    click(trt);
+    {
+      SCOPED_TRACE("click on the thermal response test");
+      expect(scTrtTest);
+    }
+  }
+  W->DeleteTests({trt});
+  ASSERT_EQ(W->Project()->ActiveTest, zorv);
+  SCOPED_TRACE("thermal response test deleted");
+  expect(scZorvTest);
 }
 
 }  // namespace
