@@ -199,8 +199,8 @@ const TCommandRow kCommands[] = {
     {"Zeitgrenzen", [](TFormMain& w) { return Analysis(w).AnalysisTimeRange; }, "-XXXX-----"},
     {"Kommentar", [](TFormMain& w) { return Analysis(w).AnalysisEditComment; }, "-XXXXXXXXX"},
     {"Auswerten", [](TFormMain& w) { return Analysis(w).AnalysisFitData; }, "---X-----X"},
-    // The statistics of a fit of one λ and ρc to the inlet and return series.
-    {"Statistik anzeigen", [](TFormMain& w) { return Analysis(w).AnalysisShowStats; }, "---X------"},
+    // Every analysis with a model; where the measured rise has too few rows the command says so.
+    {"Statistik anzeigen", [](TFormMain& w) { return Analysis(w).AnalysisShowStats; }, "---X-XXXXX"},
     {"Auswertung löschen", [](TFormMain& w) { return Analysis(w).AnalysisDelete; }, "-XXXXXXXXX"},
     {"Objekt löschen › Auswertung", [](TFormMain& w) { return Analysis(w).Analysis2; }, "-XXXXXXXXX"},
     {"Werte ausschliessen", [](TFormMain& w) { return Analysis(w).ToolbarAnalysis->AnalysisExcludeData; },
