@@ -308,7 +308,9 @@ TDataGrid* TFormMain::VisibleDataGrid() const {
 
 void TFormMain::EditPasteExecute() {
   if (!Project()) return;
-  if (TDataGrid* g = VisibleDataGrid()) g->Paste();
+  // Only into the grid the user works in: a grid that merely shows on the
+  // page would have its first rows overwritten at a current cell nobody chose.
+  if (TDataGrid* g = VisibleDataGrid(); g && g->HasFocus()) g->Paste();
 }
 
 void TFormMain::EditDeleteExecute() {

@@ -125,7 +125,8 @@ public:
   void FileOpenExecute();
   void FileOpenAccept(const QString& AFilename);
   void FileCloseExecute();
-  // "Einfügen": the clipboard into the grid of the visible page.
+  // "Einfügen": the clipboard into the grid of the visible page while it has
+  // the focus, at its current cell.
   void EditPasteExecute();
   // "Löschen...": the selected cells of the visible page's grid while it has
   // the focus, then the grid is read again; on the analysis page the active
