@@ -495,3 +495,22 @@ TEST_F(ReportPage, APdfOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
   EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
   EXPECT_EQ(fs.Entries(), QStringList{"out.pdf"});
 }
+
+// A print whose every report fails draws no page: the earlier PDF stays byte
+// for byte (a blank document does not take its place) and the message names
+// the report and why it failed, not the printer.
+TEST_F(ReportPage, APrintWithoutPagesKeepsTheEarlierPdf) {
+  ASSERT_TRUE(PutFileBytes(Pdf, "%PDF earlier print"));
+  Prompt.Rec.Clear();
+  EXPECT_FALSE(Print->PrintReportItems({{rkData, nullptr, nullptr, QStringLiteral("Messungen")}}));
+  EXPECT_EQ(Print->LastResult.Pages, 0);
+  EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
+  EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QStringLiteral("Messungen: Der Versuch fehlt.")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  // A print with a page that works still replaces it.
+  Prompt.Rec.Clear();
+  EXPECT_TRUE(Print->PrintReportItems({{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}}));
+  EXPECT_TRUE(BytesOfFile(Pdf).startsWith("%PDF-"));
+}
