@@ -885,7 +885,10 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
     if (p->IndexOf(t) < 0) continue;
     if (VertLineAnalysis && t->AnalysisList() && t->AnalysisList()->IndexOf(VertLineAnalysis) >= 0)
       VertLineAnalysis = nullptr;
-    // The project forgets its own references to the test and frees it.
+    // The pages forget the test and its analyses; the project forgets its
+    // own references to the test and frees it.
+    for (int i = 0; i < t->AnalysisCount(); ++i) PagesForget(t->Analysis(i));
+    PagesForget(t);
     p->DeleteTest(t);
     SetChanged();
     ++deleted;
@@ -897,6 +900,11 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
   if (allGone) SelectPage(pgTest);
   SetProjectControls();
   if (allGone) FPageTest->EditPTName->setFocus();
+}
+
+void TFormMain::PagesForget(const void* AObject) {
+  for (TMainPage* page : FPages)
+    if (page) page->ObjectDeleted(AObject);
 }
 
 // ================================================================ file commands

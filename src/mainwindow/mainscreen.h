@@ -163,6 +163,8 @@ public:
   // Removes the tests from the project (the project frees them), makes the
   // first remaining test active and shows it; nothing keeps a removed test.
   void DeleteTests(const std::vector<TTest*>& ATests);
+  // Every page forgets AObject, a test or an analysis about to be freed.
+  void PagesForget(const void* AObject);
   void SelectAnalysisItem();
   void ApplySettings();
   // "Optionen...": the options dialog; on OK the settings are written, applied

@@ -514,3 +514,38 @@ TEST_F(ReportPage, APrintWithoutPagesKeepsTheEarlierPdf) {
   EXPECT_TRUE(Print->PrintReportItems({{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}}));
   EXPECT_TRUE(BytesOfFile(Pdf).startsWith("%PDF-"));
 }
+
+// The tick of a deleted analysis stays with it: a new analysis made after the
+// deletion (which may take the freed place in memory) starts ticked as every
+// new analysis does, whether the tree was built in between or not.
+TEST_F(ReportPage, ANewAnalysisDoesNotInheritTheTickOfADeletedOne) {
+  TPageAnalysis* P = W->PageAnalysis();
+  for (const bool treeBuiltBetween : {false, true}) {
+    SCOPED_TRACE(treeBuiltBetween ? "tree built after the deletion" : "tree built only at the end");
+    TAnalysis* gone = NewParams();
+    ShowReportPage();
+    QTreeWidgetItem* analyses = Report->ReportTree->topLevelItem(1);
+    ASSERT_NE(analyses, nullptr);
+    QTreeWidgetItem* item = analyses->child(analyses->childCount() - 1);
+    ASSERT_EQ(item->text(0), gone->Name);
+    item->setCheckState(0, Qt::Unchecked);
+    W->SelectPage(pgAnalysis);
+    W->PageControlMainChange();
+    P->DeleteAnalyses({gone});
+    if (treeBuiltBetween) {
+      ShowReportPage();
+      W->SelectPage(pgAnalysis);
+      W->PageControlMainChange();
+    }
+    TAnalysis* made = P->CreateAnalysisOfType(atParams, QStringLiteral("Neu"));
+    ASSERT_NE(made, nullptr);
+    ShowReportPage();
+    analyses = Report->ReportTree->topLevelItem(1);
+    item = analyses->child(analyses->childCount() - 1);
+    ASSERT_EQ(item->text(0), QStringLiteral("Neu"));
+    EXPECT_EQ(item->checkState(0), Qt::Checked) << (made == gone ? "in the deleted one's place" : "elsewhere");
+    W->SelectPage(pgAnalysis);
+    W->PageControlMainChange();
+    P->DeleteAnalyses({made});
+  }
+}
