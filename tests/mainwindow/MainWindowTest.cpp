@@ -561,7 +561,7 @@ TEST_F(MainWindow, FlowPageLeaveRule) {
 }
 
 // The edit commands: paste and delete reach the grid of the visible page,
-// delete removes whole rows and the analysis on the analysis page, refresh
+// delete removes whole rows (every cell selected) and the analysis on the analysis page, refresh
 // shows the series afresh; all follow the project and sit on the tool bar.
 TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_FALSE(a->isEnabled());
@@ -592,7 +592,8 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   ASSERT_EQ(flow.Count(), 3);
   EXPECT_TRUE(W->IsChanged);
   const int rows = grid->Model()->rowCount();
-  grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->select(QItemSelection(grid->Model()->index(1, 1), grid->Model()->index(1, 2)),
+                                 QItemSelectionModel::ClearAndSelect);
   W->EditDelete->trigger();
   ASSERT_EQ(flow.Count(), 2);
   EXPECT_DOUBLE_EQ(flow.X(1), 120);
@@ -1011,4 +1012,43 @@ TEST_F(MainWindow, KeyboardAndTabBarPageSwitchesSkipHiddenPagesAndKeepTheLeaveRu
   tabs->setCurrentIndex(pgHeat);
   EXPECT_EQ(W->CurrentPage(), pgHeat);
   EXPECT_EQ(tabs->currentWidget(), W->Page(pgHeat));
+}
+
+// "Löschen..." clears the selected cells only: a row of which one cell was
+// selected loses its point but keeps the text of the other cell (the time
+// or the value the user typed) and its place; a row of which every cell was
+// selected leaves the grid.
+TEST_F(MainWindow, DeleteKeepsTheTextsOfCellsNotSelected) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleInActiveWindow());
+  TTimeDischarge& flow = *Active()->Flow;
+  const struct {
+    int FirstColumn, LastColumn;  // the selected cells of the second row
+    int RowsLost;
+    const char* Time;
+    const char* Value;  // the second row's texts afterwards
+  } cases[] = {
+      {1, 1, 0, "", "2"},
+      {2, 2, 0, "60", ""},
+      {1, 2, 1, "120", "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstColumn * 10 + c.LastColumn);
+    flow.Clear();
+    for (int i = 0; i < 3; ++i) flow.AddDatapoint(60.0 * i, 1.0 + i);
+    const std::vector<TGridPage> pages = GridPages(*W, *Active());
+    ASSERT_EQ(pages.size(), 3u);
+    TDataGrid* grid = ShowGridPage(pages[0]);
+    ASSERT_NE(grid, nullptr);
+    const int rows = grid->Model()->rowCount();
+    grid->setFocus();
+    grid->selectionModel()->select(
+        QItemSelection(grid->Model()->index(1, c.FirstColumn), grid->Model()->index(1, c.LastColumn)),
+        QItemSelectionModel::ClearAndSelect);
+    W->EditDelete->trigger();
+    EXPECT_EQ(flow.Count(), 2);
+    EXPECT_DOUBLE_EQ(flow.X(1), 120);
+    EXPECT_EQ(grid->Model()->rowCount(), rows - c.RowsLost);
+    EXPECT_EQ(grid->Model()->Text(1, 0), c.Time);
+    EXPECT_EQ(grid->Model()->Text(1, 1), c.Value);
+  }
 }
