@@ -8,6 +8,7 @@
 #include "mainwindow/mainscreen.h"
 #include "mainwindow/AnalysisAppearanceBar.h"
 #include "mainwindow/AnalysisPropertyBar.h"
+#include "mainwindow/RemoteImport.h"
 #include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
@@ -52,6 +53,14 @@
 namespace {
 
 const double AxisSteps[] = {1, 2, 3, 5, 7};
+
+// The statistics set the temperature rise measured in the inlet and return
+// series against the curve of the analysis's one λ and ρc. Only Rb and
+// parameter analyses have that curve; a documentation has no model, and the
+// depth analyses of a depth-profile test neither such series nor one curve.
+bool HasFitStatistics(const TAnalysis* A) {
+  return A && (A->AnalysisType == atRB || A->AnalysisType == atParams);
+}
 
 // A slider position: the value rounded (halves to even), held within what a
 // slider can take; a missing value puts the slider at 0.
@@ -642,7 +651,7 @@ void TPageAnalysis::UpdateAnalysisActions() {
   const bool fit = a && a->AnalysisType != atDocument && a->AnalysisType != atDepthTemp && !FitRunning();
   AnalysisFitData->setEnabled(fit);
   BtnFit->setEnabled(fit);
-  const bool stats = a && a->AnalysisType != atDocument;
+  const bool stats = HasFitStatistics(a);
   AnalysisShowStats->setEnabled(stats);
   BtnShowStatistics->setEnabled(stats);
   AnalysisDelete->setEnabled(a && !FitRunning());
@@ -653,6 +662,14 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (const auto& [c, type] : CreateCommands())
     c->setEnabled(test && test->CreatesAnalysisType(type));
   ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
+  // The depth tools beside the chart serve the depth analysis they stand with.
+  const bool depthTemp = zorv && a && a->AnalysisType == atDepthTemp;
+  const bool depthParams = zorv && a && a->AnalysisType == atDepthParams;
+  AnalysisAddDataset->setEnabled(depthTemp);
+  AnalysisDeleteDataset->setEnabled(depthTemp);
+  AnalysisFitZorv->setEnabled(depthParams && fit);
+  AnalysisQuickcheck->setEnabled(depthParams);
+  AnalysisExcludePeriods->setEnabled(depthParams && !FitRunning());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
@@ -1050,7 +1067,8 @@ void TPageAnalysis::AnalysisChangeMethodExecute() {
 
 void TPageAnalysis::AnalysisShowStatsExecute() {
   TProject* p = FMain->Project();
-  if (auto* t = p ? dynamic_cast<TDWQ*>(p->ActiveTest) : nullptr) t->ShowStatistics();
+  if (!HasFitStatistics(ActiveAnalysis())) return;
+  if (auto* t = p ? ThermalResponseTest(p->ActiveTest) : nullptr) t->ShowStatistics();
 }
 
 void TPageAnalysis::AnalysisEditCommentExecute() {

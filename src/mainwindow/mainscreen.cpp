@@ -218,8 +218,10 @@ void TFormMain::BuildActions() {
     PageRefreshExecute();
     statusBar()->showMessage(status);
   });
-  FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase,
-                           [this] { FileRemoteSetupExecute(*RemoteSetupDialog(this)); });
+  FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] {
+    // Set up where the query can follow: for a thermal response test.
+    if (Project() && ThermalResponseTest(Project()->ActiveTest)) FileRemoteSetupExecute(*RemoteSetupDialog(this));
+  });
   // The active test may have changed since the states were last set.
   connect(MenuFile, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
   FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
