@@ -310,7 +310,9 @@ TDataGrid* TFormMain::VisibleDataGrid() const {
 
 void TFormMain::EditPasteExecute() {
   if (!Project()) return;
-  if (TDataGrid* g = VisibleDataGrid()) g->Paste();
+  // Only into the grid the user works in: a grid that merely shows on the
+  // page would have its first rows overwritten at a current cell nobody chose.
+  if (TDataGrid* g = VisibleDataGrid(); g && g->HasFocus()) g->Paste();
 }
 
 void TFormMain::EditDeleteExecute() {
@@ -885,7 +887,10 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
     if (p->IndexOf(t) < 0) continue;
     if (VertLineAnalysis && t->AnalysisList() && t->AnalysisList()->IndexOf(VertLineAnalysis) >= 0)
       VertLineAnalysis = nullptr;
-    // The project forgets its own references to the test and frees it.
+    // The pages forget the test and its analyses; the project forgets its
+    // own references to the test and frees it.
+    for (int i = 0; i < t->AnalysisCount(); ++i) PagesForget(t->Analysis(i));
+    PagesForget(t);
     p->DeleteTest(t);
     SetChanged();
     ++deleted;
@@ -897,6 +902,11 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
   if (allGone) SelectPage(pgTest);
   SetProjectControls();
   if (allGone) FPageTest->EditPTName->setFocus();
+}
+
+void TFormMain::PagesForget(const void* AObject) {
+  for (TMainPage* page : FPages)
+    if (page) page->ObjectDeleted(AObject);
 }
 
 // ================================================================ file commands
