@@ -213,6 +213,24 @@ TEST(ReportPages, AnalysisPageLeavesOutWhatIsNotGiven) {
   EXPECT_TRUE(Drew(c, QStringLiteral("Länge: ")));
 }
 
+// A parameter analysis whose last fit did not succeed prints its values as
+// start values, not as a calculation result; one that was fitted (or never
+// offered to a fit) prints them as the result.
+TEST(ReportPages, AnalysisPageDoesNotPresentStartValuesAsAResult) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  TAnalysis* a = f.Trt.Test->CreateAnalysis(atParams, QStringLiteral("Parameter"));
+  TReportPages pages;
+  for (bool unsuccessful : {false, true}) {
+    a->FitUnsuccessful = unsuccessful;
+    TRecordingCanvas c;
+    pages.DrawAnalysisPage(&f.Project, a, &c, {});
+    EXPECT_EQ(Drew(c, QStringLiteral("Berechnungsergebnis")), !unsuccessful);
+    EXPECT_EQ(Drew(c, QStringLiteral("Automatische Anpassung nicht erfolgreich")), unsuccessful);
+    EXPECT_TRUE(Drew(c, QStringLiteral("Wärmeleitfähigkeit: "))) << unsuccessful;
+  }
+}
+
 // A heating power that is not a number or infinite leaves its line out; a
 // finite one is given.
 TEST(ReportPages, AnalysisPageGivesOnlyAFiniteHeatingPower) {
