@@ -368,12 +368,10 @@ void TFormMain::BuildWelcomePanel() {
   connect(LblExampleslist, &QLabel::linkActivated, this, [this] { LblExampleslistClick(); });
   for (QListWidget* l : {RecentList, ExamplesList}) {
     l->viewport()->installEventFilter(this);  // the shortened paths follow the width
+    l->installEventFilter(this);              // Enter opens the entry as a double click does
     l->setWordWrap(true);
     l->setTextElideMode(Qt::ElideMiddle);
-    connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-      const QString f = item->data(kFilenameRole).toString();
-      if (!f.isEmpty()) Guarded([this, f] { Open(f); });
-    });
+    connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OpenWelcomeItem(item); });
   }
   right->addWidget(FLblRecent);
   right->addWidget(RecentList, 3);
@@ -655,7 +653,19 @@ void TFormMain::PageControlCurrentChanged(int AIndex) {
   RequestPage(AIndex);
 }
 
+void TFormMain::OpenWelcomeItem(const QListWidgetItem* AItem) {
+  const QString f = AItem ? AItem->data(kFilenameRole).toString() : QString();
+  if (!f.isEmpty()) Guarded([this, f] { Open(f); });
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == RecentList || watched == ExamplesList) && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OpenWelcomeItem(static_cast<QListWidget*>(watched)->currentItem());
+      return true;
+    }
+  }
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
     if (re->size().width() != re->oldSize().width()) {

@@ -166,6 +166,24 @@ TEST_F(MainWindow, StartsOnTheWelcomePanelWithTheExampleAndProjectCommandsOff) {
   EXPECT_TRUE(W->FileSave->isEnabled());
 }
 
+// The welcome lists open their entry from the keyboard as well: Enter on the
+// current entry opens it; without a current entry nothing opens.
+TEST_F(MainWindow, EnterOnAWelcomeListEntryOpensIt) {
+  Settle();
+  ASSERT_GE(W->ExamplesList->count(), 1);
+  W->ExamplesList->setCurrentItem(nullptr);
+  QTest::keyClick(W->ExamplesList, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(W->Project(), nullptr);
+  EXPECT_TRUE(W->WelcomeShown());
+  W->ExamplesList->setCurrentRow(0);
+  QTest::keyClick(W->ExamplesList, Qt::Key_Return);
+  Settle();
+  ASSERT_NE(W->Project(), nullptr);
+  EXPECT_FALSE(W->WelcomeShown());
+  EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
+}
+
 TEST_F(MainWindow, StartWithNewShowsTheWorkAreaOnlyAfterThePostedSwitch) {
   W->RunStartArgs(ParseStartArgs({"dwq", "-New"}));
   EXPECT_TRUE(W->WelcomeShown());  // the switch is posted
