@@ -35,6 +35,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -270,6 +271,12 @@ void TFormMain::BuildActions() {
   ToolsOptions = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] { ToolsOptionsExecute(); });
   LangGerman->setText(QStringLiteral("Deutsch"));
   LangEnglish->setText(QStringLiteral("English"));
+  // The menu marks the language the window shows.
+  auto* languages = new QActionGroup(this);
+  for (QAction* a : {LangGerman, LangEnglish}) {
+    a->setCheckable(true);
+    languages->addAction(a);
+  }
 
   MainToolbar = addToolBar(QString());
   MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
@@ -461,6 +468,8 @@ void TFormMain::SetPage(TMainPageIndex AIndex, TMainPage* APage) {
 // ================================================================ texts
 
 void TFormMain::Retranslate() {
+  LangGerman->setChecked(Language() == LanguageGerman);
+  LangEnglish->setChecked(Language() == LanguageEnglish);
   MenuFile->setTitle(InterfaceText("&Datei", "&File"));
   FileNew->setText(InterfaceText("&Neu", "&New"));
   FileOpen->setText(InterfaceText("Ö&ffnen...", "&Open..."));

@@ -184,6 +184,26 @@ TEST_F(MainWindow, EnterOnAWelcomeListEntryOpensIt) {
   EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
 }
 
+// The language menu marks the language the window shows, whichever way it
+// was switched.
+TEST_F(MainWindow, TheLanguageMenuMarksTheShownLanguage) {
+  Settle();
+  auto marked = [this] {
+    return std::string(W->LangGerman->isChecked() ? "Deutsch" : "") + (W->LangEnglish->isChecked() ? "English" : "");
+  };
+  EXPECT_EQ(marked(), "Deutsch");
+  W->LangEnglish->trigger();
+  EXPECT_EQ(marked(), "English");
+  W->LangGerman->trigger();
+  EXPECT_EQ(marked(), "Deutsch");
+  SwitchLanguage(LanguageEnglish);  // as another window's switch reaches this one
+  Settle();
+  EXPECT_EQ(marked(), "English");
+  SwitchLanguage(LanguageGerman);
+  Settle();
+  EXPECT_EQ(marked(), "Deutsch");
+}
+
 TEST_F(MainWindow, StartWithNewShowsTheWorkAreaOnlyAfterThePostedSwitch) {
   W->RunStartArgs(ParseStartArgs({"dwq", "-New"}));
   EXPECT_TRUE(W->WelcomeShown());  // the switch is posted
