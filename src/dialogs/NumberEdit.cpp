@@ -55,14 +55,18 @@ private:
       FEditing = true;
     }
     double v;
-    if (ReadTypedNumber(AText, v) != TTypedNumber::Invalid) FLink.Write(v);
+    if (Reads(AText, v)) FLink.Write(v);
+  }
+  bool Reads(const QString& AText, double& AValue) const {
+    const TTypedNumber r = ReadTypedNumber(AText, AValue);
+    return r == TTypedNumber::Number || (r == TTypedNumber::Empty && FLink.EmptyAllowed);
   }
   void Finished() {
     if (!FEditing) return;
     FEditing = false;
     const QString typed = FEdit->text();
     double v;
-    if (!Active() || ReadTypedNumber(typed, v) != TTypedNumber::Invalid) return;
+    if (!Active() || Reads(typed, v)) return;
     // A number typed before the text went wrong was stored on the way: the
     // field's value from before the edit comes back.
     if (!SameValue(FLink.Stored(), FBefore)) FLink.Write(FBefore);

@@ -23,6 +23,9 @@ struct TNumberEditLink {
   std::function<bool()> Active;
   // The text the field shows for a stored value; optional (general format, empty for NaN).
   std::function<QString(double)> Format;
+  // False for a value that cannot be missing: an emptied field is then refused
+  // like a text that is not a number.
+  bool EmptyAllowed = true;
 };
 
 // Connects a field's user edits to the link as described above; the link lives
