@@ -403,12 +403,16 @@ void LinkOrCopy(const QString& Existing, const QString& Target) {
 
 void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
 
-void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup) {
-  if (!ACreateBackup || !QFile::exists(FileName)) {
-    AProject.SaveToFile(FileName);  // through a temporary file
+void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
+  if (!ACreateBackup || !QFile::exists(AFileName)) {
+    AProject.SaveToFile(AFileName);  // through a temporary file
     SaveStep();
     return;
   }
+  // A project opened through a symbolic link is saved into the file the link
+  // names, and the backup lies beside that file: the link stays a link, as in
+  // a save without backup.
+  const QString FileName = ResolvedTarget(AFileName);
   // The new file is complete before anything is renamed. The previous file
   // gets its backup name as a second name while it keeps its own, and the new
   // file then replaces it in one rename: whenever the program stops, the

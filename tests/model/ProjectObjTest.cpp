@@ -11,6 +11,7 @@
 #include <bit>
 #include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -568,6 +569,32 @@ TEST(ProjectObj, BackupSaveNeverLeavesTheNameEmpty) {
     EXPECT_EQ(FileBytes(name), after);
     EXPECT_EQ(FileBytes(bak), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+  }
+}
+
+// A project opened through a symbolic link is saved into the file the link
+// names, with or without a backup: the link stays a link, and the backup
+// holds the file as it was.
+TEST(ProjectObj, ASaveThroughALinkWritesTheFileTheLinkNames) {
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with backup" : "without backup");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+    const QString real = dir.filePath("store/site.DWQ");
+    const QString link = dir.filePath("site.DWQ");
+    auto p = SampleProject(4);
+    p->Name = "old";
+    SaveProjectFile(*p, real, false);
+    const QByteArray before = FileBytes(real);
+    ASSERT_TRUE(QFile::link(real, link));
+    p->Name = "new";
+    SaveProjectFile(*p, link, backup);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(OpenProjectFile(real)->Name, "new");
+    EXPECT_EQ(OpenProjectFile(link)->Name, "new");
+    if (backup) {
+      EXPECT_EQ(FileBytes(dir.filePath("store/site.BAK")), before);
+    }
   }
 }
 
