@@ -63,7 +63,7 @@ TPreviewLines ReadPreviewFile(const QString& AFilename, const TPreviewLimits& AL
   const qint64 limit = std::max<qint64>(ALimits.MaxBytes, 0);
   QByteArray head = f.read(limit + 1);
   if (f.error() != QFileDevice::NoError)
-    throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
   const bool goesOn = head.size() > limit;
   if (goesOn) head.truncate(limit);
   return TPreviewLines::FromHead(head, goesOn, ALimits);
