@@ -68,10 +68,18 @@ mode_t ModeOf(QFileDevice::Permissions P) {
 }  // namespace
 
 QString ResolvedTarget(const QString& ATarget) {
-  const QFileInfo info(ATarget);
-  if (!info.isSymLink()) return ATarget;
-  const QString to = info.symLinkTarget();
-  return to.isEmpty() ? ATarget : to;
+  // A link may name another link: each is followed in turn, as far as the
+  // system itself would follow them.
+  constexpr int MaxLinks = 40;
+  QString name = ATarget;
+  for (int i = 0; i < MaxLinks; ++i) {
+    const QFileInfo info(name);
+    if (!info.isSymLink()) return name;
+    const QString to = info.symLinkTarget();
+    if (to.isEmpty()) return name;
+    name = to;
+  }
+  return name;
 }
 
 QString SystemErrorText(int AErrno) {
