@@ -145,8 +145,12 @@ QImage EightBitsPerChannel(QImage img) {
 // 255 pixels with 2 bytes. Without this, a header of a few bytes makes the
 // reader allocate and fill an image of any size.
 bool BmpPixelsWithinFile(const QByteArray& b) {
-  if (b.size() < kBmpFileHeader + 16) return true;  // too short for the reader anyway
+  if (b.size() < kBmpFileHeader + 4) return true;  // no information header: nothing is decoded
   const uint32_t hs = U32(b, kBmpFileHeader);
+  // An information header that the bytes do not hold is not read at all; one
+  // that they hold has every field read below (the core header of 12 bytes
+  // lies in the first 26).
+  if (qint64(hs) > qint64(b.size()) - kBmpFileHeader) return true;
   qint64 width = 0, height = 0;
   int bits = 0;
   uint32_t compression = 0;
@@ -160,7 +164,7 @@ bool BmpPixelsWithinFile(const QByteArray& b) {
     bits = U16(b, 28);
     if (hs >= 20) compression = U32(b, 30);
   }
-  if (width <= 0 || height <= 0 || bits <= 0 || hs > uint32_t(b.size())) return true;  // nothing is decoded
+  if (width <= 0 || height <= 0 || bits <= 0) return true;  // nothing is decoded
   const qint64 data = qint64(b.size()) - kBmpFileHeader - hs;
   if (data <= 0) return false;
   enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };

@@ -502,6 +502,22 @@ QByteArray Rle8Bmp(int w, int h, const QByteArray& runs) {
   return b;
 }
 
+// A bitmap with the short core header (16-bit sizes) and no pixel data at
+// all, ABytes bytes long: its headers fit in 26 bytes.
+QByteArray CoreHeaderBitmap(int w, int h, int bytes) {
+  QByteArray b(bytes, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 2, uint32_t(bytes));
+  PutU32(b, 10, 26);
+  PutU32(b, 14, 12);
+  PutU16(b, 18, uint16_t(w));
+  PutU16(b, 20, uint16_t(h));
+  PutU16(b, 22, 1);
+  PutU16(b, 24, 24);
+  return b;
+}
+
 QByteArray Hostile57ByteBitmap() {
   QFile f(TestDataPath(QStringLiteral("bmp-57-bytes-65M-pixels.BMP")));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -543,6 +559,8 @@ TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
       {"uncompressed, a row more than the file holds", withHeight(4), QSize()},
       {"uncompressed, last row without its padding", bmp.left(bmp.size() - 1), QSize()},
       {"57 bytes claiming 5 x 13,041,661 pixels", Hostile57ByteBitmap(), QSize()},
+      {"26 bytes of core headers claiming 4000 x 4000 pixels", CoreHeaderBitmap(4000, 4000, 26), QSize()},
+      {"29 bytes of core headers claiming 4000 x 4000 pixels", CoreHeaderBitmap(4000, 4000, 29), QSize()},
       {"run-length, runs cover the pixels", Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)),
        QSize(4, 2)},
       {"run-length, 4000 x 4000 ended at once", Rle8Bmp(4000, 4000, QByteArray("\x00\x01", 2)), QSize()},
