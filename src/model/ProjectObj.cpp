@@ -397,7 +397,11 @@ void LinkOrCopy(const QString& Existing, const QString& Target) {
   if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return;
   QFile old(Existing);
   if (!old.open(QIODevice::ReadOnly)) throw StepFailed(Target, EIO);
-  SafeWriteFile(Target, old.readAll());
+  // A read that stops early (a share that drops out) would leave a cut
+  // backup of a file that the save then replaces.
+  const QByteArray bytes = old.readAll();
+  if (old.error() != QFileDevice::NoError || bytes.size() != old.size()) throw StepFailed(Target, EIO);
+  SafeWriteFile(Target, bytes);
 }
 }  // namespace
 

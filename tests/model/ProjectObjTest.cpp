@@ -6,6 +6,7 @@
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 
 #include <QDir>
 #include <bit>
@@ -596,6 +597,37 @@ TEST(ProjectObj, ASaveThroughALinkWritesTheFileTheLinkNames) {
       EXPECT_EQ(FileBytes(dir.filePath("store/site.BAK")), before);
     }
   }
+}
+
+// Where the previous file cannot get the backup's name as a second name, the
+// backup is a copy; a copy whose reading fails fails the save, and the old
+// backup stays. Here a file in the backup's place makes the second name fail,
+// and the previous file is swapped for one whose reading fails, both while the
+// save is under way.
+TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("site.DWQ");
+  const QString bak = dir.filePath("site.BAK");
+  auto p = SampleProject(4);
+  SaveProjectFile(*p, name, false);
+  WriteFileBytes(bak, "older backup");
+  QFile unreadable(QStringLiteral("/proc/self/mem"));
+  if (!unreadable.open(QIODevice::ReadOnly) || !unreadable.readAll().isEmpty() ||
+      unreadable.error() == QFileDevice::NoError)
+    GTEST_SKIP() << "the system lets the memory file be read or not opened";
+  int steps = 0;
+  SetProjectSaveStepHook([&] {
+    if (++steps != 2) return;  // the older backup has been put aside
+    WriteFileBytes(bak, "in the way");
+    QFile::remove(name);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), name));
+  });
+  p->Name = "new";
+  EXPECT_THROW(SaveProjectFile(*p, name, true), ESafeWriteError);
+  SetProjectSaveStepHook({});
+  EXPECT_EQ(FileBytes(bak), "older backup");
+  EXPECT_TRUE(QFileInfo(name).isSymLink());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 TEST(ProjectObj, FailedOpenReportsWhy) {
