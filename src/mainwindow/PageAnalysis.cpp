@@ -653,6 +653,14 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (const auto& [c, type] : CreateCommands())
     c->setEnabled(test && test->CreatesAnalysisType(type));
   ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
+  // The depth tools beside the chart serve the depth analysis they stand with.
+  const bool depthTemp = zorv && a && a->AnalysisType == atDepthTemp;
+  const bool depthParams = zorv && a && a->AnalysisType == atDepthParams;
+  AnalysisAddDataset->setEnabled(depthTemp);
+  AnalysisDeleteDataset->setEnabled(depthTemp);
+  AnalysisFitZorv->setEnabled(depthParams && fit);
+  AnalysisQuickcheck->setEnabled(depthParams);
+  AnalysisExcludePeriods->setEnabled(depthParams && !FitRunning());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
@@ -980,7 +988,8 @@ void TPageAnalysis::AnalysisDeleteExecute() {
   FMain->SetChanged();
   const int i = t->AnalysisList()->IndexOf(a);
   if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
-  // The project forgets every reference it keeps to the analysis.
+  // The pages and the project forget every reference they keep to the analysis.
+  FMain->PagesForget(a);
   FMain->Project()->DeleteAnalysis(a);
   if (t->AnalysisCount() > 0) {
     t->ActivAnalysis = t->Analysis(std::min(std::max(i, 0), t->AnalysisCount() - 1));
@@ -1020,6 +1029,7 @@ void TPageAnalysis::DeleteAnalyses(const std::vector<TAnalysis*>& AAnalyses) {
     TAnalysis* a = *it;
     if (t->AnalysisList()->IndexOf(a) < 0) continue;
     if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
+    FMain->PagesForget(a);
     p->DeleteAnalysis(a);  // clears the active analysis when it is this one
     FMain->SetChanged();
   }
