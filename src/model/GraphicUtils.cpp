@@ -181,6 +181,18 @@ bool BmpPixelsWithinFile(const QByteArray& b) {
   }
 }
 
+// Whether a JPEG's pixels can be coded in its bytes. Each block of 8 × 8
+// pixels of the brightness takes a bit at the least (the code of its DC
+// difference, in a sequential file as in the first scan of a progressive
+// one), so a whole file holds at most 512 pixels a byte; the bound leaves
+// sixteen times that. Without it, a header of a few hundred bytes makes the
+// reader allocate and fill an image of the largest size allowed.
+bool JpegPixelsWithinFile(const QSize& ASize, qint64 ABytes) {
+  constexpr qint64 MaxPixelsPerByte = 16 * 512;
+  if (!ASize.isValid() || ASize.isEmpty()) return true;  // nothing is decoded
+  return qint64(ASize.width()) * ASize.height() <= ABytes * MaxPixelsPerByte;
+}
+
 }  // namespace
 
 int PictureLimitMB() { return gPictureLimitMB.load(); }
@@ -197,6 +209,7 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   TPictureReader r(Bytes, Format);
   // The header's size alone must fit the limit before any pixel is allocated.
   if (r.TooLarge()) return {};
+  if (Bytes.startsWith("\xFF\xD8") && !JpegPixelsWithinFile(r.Reader.size(), Bytes.size())) return {};
   QImage img;
   if (!r.Reader.read(&img)) return {};
   return EightBitsPerChannel(std::move(img));

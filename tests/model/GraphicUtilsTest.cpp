@@ -579,6 +579,38 @@ TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
             QColor(7, 7, 7));
 }
 
+// A JPEG whose header claims the pixels of a far larger file than it is (a few
+// hundred bytes for 7000 x 7000 pixels) is not decoded; whole ones are, even
+// of one flat colour, which packs best.
+TEST(GraphicRecords, JpegsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
+  auto claiming = [](QByteArray j, int w, int h) {
+    const qsizetype sof = j.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0);
+    j[sof + 5] = char(h >> 8);
+    j[sof + 6] = char(h & 0xFF);
+    j[sof + 7] = char(w >> 8);
+    j[sof + 8] = char(w & 0xFF);
+    return j;
+  };
+  QImage flat(1500, 1500, QImage::Format_Grayscale8);
+  flat.fill(QColor(128, 128, 128));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize decoded;  // invalid: not decoded
+  } cases[] = {
+      {"a small picture", Encoded(Sample(16, 16), "JPEG"), QSize(16, 16)},
+      {"1500 x 1500 of one grey", Encoded(flat, "JPEG"), QSize(1500, 1500)},
+      {"16 x 16 pixels claiming 7000 x 7000", claiming(Encoded(Sample(16, 16), "JPEG"), 7000, 7000), QSize()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = DecodePicture(c.bytes, "jpeg");
+    EXPECT_EQ(img.isNull() ? QSize() : img.size(), c.decoded);
+    EXPECT_EQ(DecodePicture(c.bytes, nullptr).isNull(), !c.decoded.isValid());
+  }
+}
+
 TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictureHeld) {
   TLanguageGuard english(LanguageEnglish);
   QTemporaryDir dir;
