@@ -51,6 +51,10 @@ TPreviewLines TPreviewLines::FromHead(const QByteArray& AHead, bool AGoesOn, con
   {
     const TTextLines lines(DecodeTextFile(head));
     r = TPreviewLines(lines, ALimits);
+    // A UTF-16 head is cut between characters, not after a line end: a last
+    // line that the cut shortened is left out as from any other head.
+    if (AGoesOn && utf16 && !lines.LastLineEnded() && lines.Count() > 1 && r.Count() == lines.Count())
+      r.FLines.pop_back();
   }
   if (AGoesOn) r.FComplete = false;
   return r;

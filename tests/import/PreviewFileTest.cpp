@@ -64,6 +64,22 @@ TEST(PreviewFile, HoldsTheHeadOfAFileAndSaysWhenItGoesOn) {
   }
 }
 
+// A UTF-16 file whose head ends inside a line: that line is left out, as from
+// a UTF-8 file, and every line held is whole.
+TEST(PreviewFile, AUtf16HeadLeavesOutTheLineItCuts) {
+  TPreviewLimits limits;
+  limits.MaxLines = 100;
+  limits.MaxBytes = 1000;  // the cut falls inside line 64
+  QByteArray utf16("\xFF\xFE", 2);
+  for (const QChar c : QString::fromUtf8(NumberedLines(200)))
+    utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8));
+  QTemporaryDir dir;
+  const TPreviewLines p = ReadPreviewFile(WriteTemp(dir, QStringLiteral("utf16.txt"), utf16), limits);
+  EXPECT_FALSE(p.Complete());
+  ASSERT_EQ(p.Count(), 63);
+  for (int i = 0; i < p.Count(); ++i) EXPECT_EQ(p.Line(i), QStringLiteral("%1\tline").arg(i + 1));
+}
+
 // A one-line file far larger than the preview: what is held is one line's
 // shown part, not the file.
 TEST(PreviewFile, AHugeOneLineFileHoldsOnlyWhatIsShown) {
