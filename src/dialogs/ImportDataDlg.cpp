@@ -5,6 +5,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/DatePickers.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -164,9 +165,6 @@ void TFormImportData::BuildUi() {
   GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridPreview->setModel(FPreviewModel);
   DateTimeZero = new QDateTimeEdit(page);
-  QString dateFormat = LocaleShortDateFormat(QLocale());
-  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  DateTimeZero->setDisplayFormat(dateFormat + QStringLiteral(" HH:mm:ss"));
   DateTimeZero->setCalendarPopup(true);
   addRow(page, LblDateTimeZero, DateTimeZero);
 
@@ -357,6 +355,7 @@ void TFormImportData::RetranslateUi() {
   GridPreview->setToolTip(
       InterfaceText("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
   LblDateTimeZero->setText(InterfaceText("Versuchsbeginn (t=0)", "Test start (t=0)"));
+  ShowInInterfaceLocale(DateTimeZero, true, true);
   DateTimeZero->setToolTip(InterfaceText("Zeilen bis zu diesem Zeitpunkt werden nicht importiert, die Zeiten der "
                                          "übrigen zählen ab ihm. Mit „Schließen“ wird er der Versuchsbeginn.",
                                          "Rows up to this moment are not imported; the times of the others count "
@@ -927,7 +926,8 @@ void TFormImportData::ShowImportTexts() {
 }
 
 QString TFormImportData::DateTimeText(TDateTime ADate) const {
-  return QLocale().toString(OleToDateTime(ADate), DateTimeZero->displayFormat());
+  // Written as the start picker shows it, in the interface language.
+  return DateTimeZero->locale().toString(OleToDateTime(ADate), DateTimeZero->displayFormat());
 }
 
 // Why rows gave no points although the series were imported: rows before the

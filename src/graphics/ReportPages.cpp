@@ -13,7 +13,6 @@
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/StringTable.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -32,15 +31,6 @@ QString Reading(const QString& AMask, double v) {
   return std::isfinite(v) ? FormatFloatDigits(AMask, v, HeaderDigits) : QString();
 }
 QString Reading(const char* AMask, double v) { return Reading(QString::fromLatin1(AMask), v); }
-
-QString DateTimeText(double ADay) {
-  const QDateTime dt = OleToDateTime(ADay);
-  return dt.isValid() ? QLocale().toString(dt, QLocale::ShortFormat) : QString();
-}
-QString DateText(double ADay) {
-  const QDate d = OleToDate(ADay);
-  return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
-}
 
 // A length in metres shown in AUnit, "0.##" and the unit text; empty when missing.
 QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
@@ -142,6 +132,18 @@ int TReportPages::BelowTitle() const {
   return Layout.DrawTitleblock ? Layout.Margin.Top + PageHeader.Height : Layout.Margin.Top;
 }
 
+void TReportPages::DrawListingTitle(TCanvas* ACanvas, int APage, int APages) {
+  if (!Layout.DrawTitleblock) return;
+  // In a document of several reports the number counts the document's pages,
+  // so that a reader sees whether one is missing.
+  const bool inDocument = Document.DocumentPages > 0;
+  const int page = inDocument ? Document.PagesBefore + APage : APage;
+  const int pages = inDocument ? std::max(Document.DocumentPages, page) : APages;
+  PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(page).arg(pages);
+  PageHeader.Draw(ACanvas);
+  PageHeader.PageText.clear();
+}
+
 void TReportPages::DrawPageFrame(TCanvas* ACanvas) const {
   if (!Layout.DrawFrame) return;
   ACanvas->SetPenStyle(TPenStyle::psSolid);
@@ -220,9 +222,9 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   const TWell* well = dwq && dwq->Temperature ? dwq->Temperature->Well() : nullptr;
   h.PumpwellName = InterfaceText("Durchgeführt an: ", "Performed at: ") + (well ? well->Name : QString());
   h.PerformedBy = test ? test->PerformedBy : QString();
-  h.Date = test ? DateTimeText(test->Date) : QString();
+  h.Date = test ? InterfaceDateTimeText(test->Date) : QString();
   h.AnalysisCreatedBy = A->MadeBy;
-  h.AnalysisDate = DateText(A->Date);
+  h.AnalysisDate = InterfaceDateText(A->Date);
   h.Fluid.clear();
   h.Discharge.clear();
   if (dwq && !profileTest) {
@@ -379,7 +381,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   const TBorehole* b = ATest->TestBorehole();
   d.PumpwellName = b ? b->Name : QString();
   d.PerformedBy = ATest->PerformedBy;
-  d.Date = DateTimeText(ATest->Date);
+  d.Date = InterfaceDateTimeText(ATest->Date);
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +
@@ -433,11 +435,7 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;
   DataTable.RangeStart = paging.FirstRow(APage);
   DataTable.RangeEnd = paging.LastRow(APage);
-  if (Layout.DrawTitleblock) {
-    PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(APage).arg(pages);
-    PageHeader.Draw(ACanvas);
-    PageHeader.PageText.clear();
-  }
+  DrawListingTitle(ACanvas, APage, pages);
   DrawPageFrame(ACanvas);
   if (paging.Rows > 0) DataTable.Draw(ACanvas);
   // The header after the table, so that a user field moved onto the table
@@ -498,11 +496,7 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
   FitTitleBlock(ACanvas);
-  if (Layout.DrawTitleblock) {
-    PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(APage).arg(pages);
-    PageHeader.Draw(ACanvas);
-    PageHeader.PageText.clear();
-  }
+  DrawListingTitle(ACanvas, APage, pages);
   DrawPageFrame(ACanvas);
   const int first = paging.FirstRow(APage), last = paging.LastRow(APage);
   if (paging.Rows > 0 && last >= first) {

@@ -24,6 +24,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/ui/DatePickers.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -31,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -173,12 +173,6 @@ void TPageAnalysis::BuildUi() {
   DTAna = new QDateEdit(this);
   DTAna->setObjectName(QStringLiteral("DTAna"));
   DTAna->setCalendarPopup(true);
-  {
-    // The user's short date, with the year written out.
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    DTAna->setDisplayFormat(f);
-  }
   EditAnaUser->setObjectName(QStringLiteral("LabeledEditAnalysisUser"));
   BtnAnalysisRemarks = new QPushButton(this);
   BtnAnalysisRemarks->setObjectName(QStringLiteral("BtnAnalysisRemarks"));
@@ -447,6 +441,7 @@ void TPageAnalysis::Retranslate() {
   AnalysisEditComment->setText(InterfaceText("Kommentar...", "Comment..."));
   Analysis2->setText(InterfaceText("Auswertung...", "Analysis..."));
   FLblDate->setText(InterfaceText("Datum", "Date"));
+  ShowInInterfaceLocale(DTAna, false);
   BtnAnalysisRemarks->setText(InterfaceText("Kommentar...", "Comment..."));
   BtnAnalysisRemarks->setToolTip(InterfaceText("Kommentar zur Auswertung bearbeiten", "Edit the analysis comment"));
   LblChangeMethod->setText(InterfaceText("<A href=\"change\">Methodik ändern</A> oder <A href=\"data\">Zeitgrenzen festlegen</A>",

@@ -26,6 +26,7 @@
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Launcher.h"
 #include "platform/core/Prompts.h"
@@ -45,7 +46,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -1180,7 +1180,7 @@ void TFormMain::FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, boo
     QString caption = e->ProjectName().isEmpty() ? NoProjectNameText() : e->ProjectName();
     if (AWithDate && e->DateModified().isValid())
       caption += QStringLiteral(" (%1 %2)").arg(InterfaceText("Bearbeitet am", "Modified on"),
-                                                QLocale().toString(e->DateModified().date(), QLocale::ShortFormat));
+                                                InterfaceDateText(e->DateModified().date()));
     const QString path = fm.elidedText(QDir::toNativeSeparators(e->Filename()), Qt::ElideMiddle, width);
     auto* item = new QListWidgetItem(caption + QLatin1Char('\n') + path, AList);
     item->setData(kFilenameRole, e->Filename());
