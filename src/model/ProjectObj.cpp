@@ -397,18 +397,26 @@ void LinkOrCopy(const QString& Existing, const QString& Target) {
   if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return;
   QFile old(Existing);
   if (!old.open(QIODevice::ReadOnly)) throw StepFailed(Target, EIO);
-  SafeWriteFile(Target, old.readAll());
+  // A read that stops early (a share that drops out) would leave a cut
+  // backup of a file that the save then replaces.
+  const QByteArray bytes = old.readAll();
+  if (old.error() != QFileDevice::NoError || bytes.size() != old.size()) throw StepFailed(Target, EIO);
+  SafeWriteFile(Target, bytes);
 }
 }  // namespace
 
 void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
 
-void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup) {
-  if (!ACreateBackup || !QFile::exists(FileName)) {
-    AProject.SaveToFile(FileName);  // through a temporary file
+void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
+  if (!ACreateBackup || !QFile::exists(AFileName)) {
+    AProject.SaveToFile(AFileName);  // through a temporary file
     SaveStep();
     return;
   }
+  // A project opened through a symbolic link is saved into the file the link
+  // names, and the backup lies beside that file: the link stays a link, as in
+  // a save without backup.
+  const QString FileName = ResolvedTarget(AFileName);
   // The new file is complete before anything is renamed. The previous file
   // gets its backup name as a second name while it keeps its own, and the new
   // file then replaces it in one rename: whenever the program stops, the
