@@ -235,6 +235,17 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
   }
 }
 
+// In English the damaged file is reported in English.
+TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedInEnglish) {
+  TLanguageGuard english(LanguageEnglish);
+  EXPECT_FALSE(W->Open(TestDataPath("header-cut.DWQ")));
+  Settle();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  const QString text = Prompt.Rec.Entries[0].Text;
+  EXPECT_TRUE(text.contains("This is not a project file, or the file is damaged.")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Projektdatei")) << text.toStdString();
+}
+
 TEST_F(MainWindow, ExampleProjectEditsSavesAndReopensAsEdited) {
   OpenExample();
   TPageTest* page = W->PageTest();
