@@ -1,7 +1,7 @@
 // The English interface speaks English: every text a user can see in the main
 // window (menus, tool bars, every page of both test kinds, every analysis type)
 // and in every dialog is walked with the language set to English, and none may
-// carry a German word. Names the user's project brings along are data, not
+// carry a German word or a term of a well or pumping test. Names the user's project brings along are data, not
 // interface, and are left out.
 #include "dialogs/AboutDlg.h"
 #include "dialogs/AnalysisCommentDlg.h"
@@ -73,16 +73,34 @@ bool LooksGerman(QString AText) {
   return marker.match(AText).hasMatch();
 }
 
-// Collects the German texts of a window and its children, each with where it
-// was seen.
-class TGermanTexts {
+// A text speaks of a well, its pumping or a probe: words of other programs
+// than a thermal response test's, whose English says borehole, borehole heat
+// exchanger and flow ("as well" is English, not a well).
+bool UsesWrongTerm(const QString& AText) {
+  static const QRegularExpression term(QStringLiteral("\\b(probes?|wells|(?<!as )well|pumping|drawdown|aquifer)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  return term.match(AText).hasMatch();
+}
+
+// Texts the program keeps exactly as they are although they use such words:
+// the user-field entries the stored settings are named after and the site
+// plan's captions.
+bool KeptAsItIs(const QString& AText) {
+  static const QStringList kept = {QStringLiteral("Pumping/Slug Test "), QStringLiteral("Display wells from")};
+  return kept.contains(AText);
+}
+
+// Collects the German texts and wrong terms of a window and its children, each
+// with where it was seen.
+class TMisfitTexts {
 public:
   std::set<QString> Data;  // names from the project: not interface
   QStringList Found;
 
   void Check(const QString& AWhere, const QString& AText) {
     if (AText.trimmed().isEmpty() || Data.count(AText.trimmed())) return;
-    if (LooksGerman(AText)) Found << AWhere + QStringLiteral(": ") + AText;
+    if (LooksGerman(AText) || (UsesWrongTerm(AText) && !KeptAsItIs(AText)))
+      Found << AWhere + QStringLiteral(": ") + AText;
   }
   void Action(const QString& AWhere, QAction* A) {
     Check(AWhere, A->text());
@@ -171,13 +189,25 @@ TEST(InterfaceLanguage, GermanMarkersAreFoundAndEnglishTextsPass) {
   for (const auto& c : cases) EXPECT_EQ(LooksGerman(QString::fromUtf8(c.Text)), c.German) << c.Text;
 }
 
+TEST(InterfaceLanguage, WrongTermsAreFoundAsWholeWords) {
+  const struct {
+    const char* Text;
+    bool Wrong;
+  } cases[] = {
+      {"Probe length (required)", true}, {"Display wells from", true},  {"pumping rate", true},
+      {"Well", true},                    {"Heat exchanger length", false}, {"Welcome", false},
+      {"as well as", false},              {"Wellington", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UsesWrongTerm(QString::fromUtf8(c.Text)), c.Wrong) << c.Text;
+}
+
 TEST_F(EnglishInterface, MainWindowPagesAndMenusHaveNoGermanText) {
   TMainServices s;
   s.BusFolder = Dir.filePath("bus");
   s.OpenFileName = [](QWidget*) { return QString(); };
   s.SaveFileName = [](QWidget*, const QString&) { return QString(); };
   auto w = std::make_unique<TFormMain>(nullptr, s);
-  TGermanTexts texts;
+  TMisfitTexts texts;
   Settle();
   texts.Walk(QStringLiteral("welcome"), w.get());
   ASSERT_TRUE(w->Open(ExampleFile()));
@@ -235,7 +265,7 @@ TEST_F(EnglishInterface, DialogsHaveNoGermanText) {
       {"update", [] { return new TUpdateDialog; }},
       {"depth-profile preview", [] { return new TFormDataPreview; }},
   };
-  TGermanTexts texts;
+  TMisfitTexts texts;
   for (const auto& [name, make] : dialogs) {
     std::unique_ptr<QWidget> d(make());
     texts.Walk(QString::fromUtf8(name), d.get());

@@ -880,7 +880,7 @@ TEST_F(MainWindow, LanguageSwitchRetranslatesTheWindow) {
   EXPECT_EQ(W->PageControlMain()->tabText(pgDischarge), "Flow");
   EXPECT_EQ(W->PageTest()->CBoxConvertUnits->text(), "Convert");
   EXPECT_EQ(W->PageTest()->EditBoreholeRadius->placeholderText(), "Radius of the borehole (required)");
-  EXPECT_EQ(W->PageTest()->EditCasingLength->placeholderText(), "Probe length (required)");
+  EXPECT_EQ(W->PageTest()->EditCasingLength->placeholderText(), "Heat exchanger length (required)");
   EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
   W->SetInterfaceLanguage(LanguageGerman);
   Settle();
