@@ -606,7 +606,8 @@ QString TDlgOptions::LogoFileFilter() {
   QStringList patterns;
   for (const char* format : {"bmp", "png", "jpg", "jpeg", "gif", "tif", "tiff"})
     if (readable.contains(QByteArray(format))) patterns << QStringLiteral("*.") + QLatin1String(format);
-  return QStringLiteral("All supported graphic files (%1)").arg(patterns.join(QLatin1Char(' ')));
+  return InterfaceText("Alle unterstützten Grafikdateien (%1)", "All supported graphic files (%1)")
+      .arg(patterns.join(QLatin1Char(' ')));
 }
 
 void TDlgOptions::LoadLogoPreview() {

@@ -5,6 +5,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/DatePickers.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCheckBox>
@@ -164,9 +165,6 @@ void TFormImportData::BuildUi() {
   GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridPreview->setModel(FPreviewModel);
   DateTimeZero = new QDateTimeEdit(page);
-  QString dateFormat = LocaleShortDateFormat(QLocale());
-  if (!dateFormat.contains(QStringLiteral("yyyy"))) dateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
-  DateTimeZero->setDisplayFormat(dateFormat + QStringLiteral(" HH:mm:ss"));
   DateTimeZero->setCalendarPopup(true);
   addRow(page, LblDateTimeZero, DateTimeZero);
 
@@ -236,6 +234,7 @@ void TFormImportData::BuildUi() {
 
   // Page 8: the import.
   page = newPage("Importing");
+  LblImportStart = addLabel(page);
   for (auto& p : FSeries) {
     p->ImportCaption = addLabel(page);
     p->Bar = new QProgressBar(page);
@@ -356,6 +355,11 @@ void TFormImportData::RetranslateUi() {
   GridPreview->setToolTip(
       InterfaceText("Zeile anklicken um Importanfang festzulegen", "Click a row to start the import there"));
   LblDateTimeZero->setText(InterfaceText("Versuchsbeginn (t=0)", "Test start (t=0)"));
+  ShowInInterfaceLocale(DateTimeZero, true, true);
+  DateTimeZero->setToolTip(InterfaceText("Zeilen bis zu diesem Zeitpunkt werden nicht importiert, die Zeiten der "
+                                         "übrigen zählen ab ihm. Mit „Schließen“ wird er der Versuchsbeginn.",
+                                         "Rows up to this moment are not imported; the times of the others count "
+                                         "from it. “Close” makes it the test start."));
   GroupSeparator->setTitle(InterfaceText("Trennzeichen", "Separators"));
   TabCB->setText(InterfaceText("Tab", "Tab"));
   SemicolonCB->setText(InterfaceText("Semikolon", "Semicolon"));
@@ -893,6 +897,8 @@ void TFormImportData::ImportAll() {
 // The last page: per series how many rows became points (or that it was not
 // imported, or that its list is kept), then the notes on the file.
 void TFormImportData::ShowImportTexts() {
+  LblImportStart->setText(InterfaceText("Versuchsbeginn (t=0): %1", "Test start (t=0): %1")
+                              .arg(DateTimeText(DateTimeToOle(DateTimeZero->dateTime()))));
   const TImportTargets targets{FFlow, FPower, FTemperature, FRef1};
   const int n = FTableModel->Table().RowCount();
   int total = 0;
@@ -915,7 +921,47 @@ void TFormImportData::ShowImportTexts() {
   if (FTimeNotes.BackwardsLine > 0) FNotes << FormatMsg(Msg(2935), {QString::number(FTimeNotes.BackwardsLine)});
   if (FTimeNotes.JumpLine > 0) FNotes << FormatMsg(Msg(2936), {QString::number(FTimeNotes.JumpLine)});
   if (total == 0) FNotes << Msg(2939);
+  FNotes << RowTimeNotes();
   LblImportNotes->setText(FNotes.join(u'\n'));
+}
+
+QString TFormImportData::DateTimeText(TDateTime ADate) const {
+  // Written as the start picker shows it, in the interface language.
+  return DateTimeZero->locale().toString(OleToDateTime(ADate), DateTimeZero->displayFormat());
+}
+
+// Why rows gave no points although the series were imported: rows before the
+// test start (with the way to take them), or no row whose date and time read.
+QStringList TFormImportData::RowTimeNotes() const {
+  QStringList notes;
+  bool imported = false;
+  for (const TImportSeriesResult& r : FImported) imported = imported || r.Imported;
+  if (!imported || FTableModel->Table().RowCount() == 0) return notes;
+  if (FTimeNotes.DatedRows == 0) {
+    notes << InterfaceText("In keiner Zeile lassen sich Datum und Uhrzeit lesen: prüfen Sie die Spalten von Datum "
+                           "und Uhrzeit und das Datumsformat (%1).",
+                           "The date and time of no row can be read: check the date and time columns and the "
+                           "date format (%1).")
+                 .arg(CBoxDateFormat->currentText());
+    return notes;
+  }
+  if (FTimeNotes.BeforeStartRows == 0) return notes;
+  const QString first = DateTimeText(FTimeNotes.FirstRowTime);
+  // The rows counted lie before the earliest start of an imported series.
+  TDateTime start = NaN;
+  for (int i = 0; i < ImportSeriesCount; ++i)
+    if (FImported[static_cast<size_t>(i)].Imported && !(StartOf(i) >= start)) start = StartOf(i);
+  notes << InterfaceText("Zeilen vor dem Versuchsbeginn (t=0) %1 wurden nicht übernommen: %2 von %3. Die erste "
+                         "Zeile ist vom %4.",
+                         "Rows before the test start (t=0) %1 were not taken: %2 of %3. The first row is from %4.")
+               .arg(DateTimeText(start), QString::number(FTimeNotes.BeforeStartRows),
+                    QString::number(FTimeNotes.DatedRows), first);
+  notes << InterfaceText("Um sie zu übernehmen, gehen Sie mit „< Zurück“ zur ersten Seite und setzen Sie dort "
+                         "„Versuchsbeginn (t=0)“ auf %1 oder früher.",
+                         "To take them, go back to the first page with “< Back” and set “Test start (t=0)” there "
+                         "to %1 or earlier.")
+               .arg(first);
+  return notes;
 }
 
 // ---------------------------------------------------------------------------

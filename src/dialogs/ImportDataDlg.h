@@ -188,7 +188,9 @@ public:
   QRadioButton* RBRef1DataChange = nullptr;
   QLineEdit* EditRef1TimeDelta = nullptr;
   QLineEdit* EditRef1DataDelta = nullptr;
-  // Page 8: per series a caption, a progress bar and a result.
+  // Page 8: the test start the rows are read from, then per series a
+  // caption, a progress bar and a result.
+  QLabel* LblImportStart = nullptr;
   QLabel* LblImportFlow = nullptr;
   QProgressBar* ProgressFlow = nullptr;
   QLabel* LblResultFlow = nullptr;
@@ -257,6 +259,9 @@ private:
   void WidenToFit(QTableView* AGrid);
   void ShowFileProblem();
   void ShowImportTexts();
+  QStringList RowTimeNotes() const;
+  // A date-time as the start picker shows it.
+  QString DateTimeText(TDateTime ADate) const;
   void ChooseColumn(int APage, int ACol);
   void UpdateSeriesPage(int ASeries);
   void UpdateFilterCaptions(int ASeries);

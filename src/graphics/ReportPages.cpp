@@ -13,7 +13,6 @@
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/StringTable.h"
 
-#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -32,15 +31,6 @@ QString Reading(const QString& AMask, double v) {
   return std::isfinite(v) ? FormatFloatDigits(AMask, v, HeaderDigits) : QString();
 }
 QString Reading(const char* AMask, double v) { return Reading(QString::fromLatin1(AMask), v); }
-
-QString DateTimeText(double ADay) {
-  const QDateTime dt = OleToDateTime(ADay);
-  return dt.isValid() ? QLocale().toString(dt, QLocale::ShortFormat) : QString();
-}
-QString DateText(double ADay) {
-  const QDate d = OleToDate(ADay);
-  return d.isValid() ? QLocale().toString(d, QLocale::ShortFormat) : QString();
-}
 
 // A length in metres shown in AUnit, "0.##" and the unit text; empty when missing.
 QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
@@ -220,9 +210,9 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   const TWell* well = dwq && dwq->Temperature ? dwq->Temperature->Well() : nullptr;
   h.PumpwellName = InterfaceText("Durchgeführt an: ", "Performed at: ") + (well ? well->Name : QString());
   h.PerformedBy = test ? test->PerformedBy : QString();
-  h.Date = test ? DateTimeText(test->Date) : QString();
+  h.Date = test ? InterfaceDateTimeText(test->Date) : QString();
   h.AnalysisCreatedBy = A->MadeBy;
-  h.AnalysisDate = DateText(A->Date);
+  h.AnalysisDate = InterfaceDateText(A->Date);
   h.Fluid.clear();
   h.Discharge.clear();
   if (dwq && !profileTest) {
@@ -379,7 +369,7 @@ void TReportPages::FillDataHeader(const TProject* AProject, TDWQ* ATest) {
   const TBorehole* b = ATest->TestBorehole();
   d.PumpwellName = b ? b->Name : QString();
   d.PerformedBy = ATest->PerformedBy;
-  d.Date = DateTimeText(ATest->Date);
+  d.Date = InterfaceDateTimeText(ATest->Date);
   d.StaticWaterlevel.clear();
   if (ATest->Temperature && std::isfinite(ATest->Temperature->TempU))
     d.StaticWaterlevel = InterfaceText("Temperatur des ungestörten Untergrundes", "Undisturbed ground temperature") +

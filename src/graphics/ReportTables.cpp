@@ -3,6 +3,7 @@
 #include "graphics/VomkChartTools.h"
 #include "model/CanvasText.h"
 #include "model/Settings.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/StringTable.h"
 
@@ -264,7 +265,7 @@ int TAnalysisSumTable::Draw(TCanvas* ACanvas) {
   a += 2 * tx;
   int e = 0;
   if (DateCol >= 0 && DateCol < cols) {
-    const QString date = QLocale().toString(QDate(2004, 12, 31), QLocale::ShortFormat);
+    const QString date = InterfaceDateText(QDate(2004, 12, 31));
     const int capW = ColStrings[DateCol].isEmpty() ? 0 : ACanvas->TextWidth(ColStrings[DateCol][0]);
     e = std::max(capW, ACanvas->TextWidth(date)) + 2 * tx;
   }

@@ -459,7 +459,8 @@ bool ReadValue(QStringView cell, QChar decimalSep, double& v) {
 }  // namespace
 
 namespace {
-// Finds the rows where the time runs backwards or jumps ahead.
+// Counts the dated rows and those before the start, and finds the rows where
+// the time runs backwards or jumps ahead.
 class TTimeChecker {
 public:
   TTimeChecker(TImportTimeNotes* ANotes, TMSecs AFrom, int ARows) : FNotes(ANotes), FFrom(AFrom) {
@@ -469,7 +470,10 @@ public:
     }
   }
   void Row(TMSecs T, int ALine) {
-    if (!FNotes || FFrom == InvalidMSecs) return;
+    if (!FNotes) return;
+    if (FNotes->DatedRows++ == 0) FNotes->FirstRowTime = MSecsToOle(T);
+    if (FFrom == InvalidMSecs) return;
+    if (T < FFrom) ++FNotes->BeforeStartRows;
     if (!FStarted) {
       if (T <= FFrom) return;
       FStarted = true;

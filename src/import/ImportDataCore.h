@@ -214,14 +214,21 @@ using TImportResults = std::array<TImportSeriesResult, ImportSeriesCount>;
 // Called now and then with the number of rows done.
 using TImportProgress = std::function<void(int ARowsDone)>;
 
-// Irregular times among the rows later than the earliest start of an imported
-// series: the 1-based file line of the first row whose date-time is earlier
-// than the row before it (a logger on local time across the autumn clock
-// change), and of the first that jumps ahead (at least twice the usual step
-// and 30 minutes more than it, as across the spring change); 0 for none.
+// What the import saw of the rows' times. Irregular times among the rows
+// later than the earliest start of an imported series: the 1-based file line
+// of the first row whose date-time is earlier than the row before it (a logger
+// on local time across the autumn clock change), and of the first that jumps
+// ahead (at least twice the usual step and 30 minutes more than it, as across
+// the spring change); 0 for none. Besides, how many rows have a date and time
+// that read, the date-time of the first of them in file order (NaN for none),
+// and how many of them lie before the earliest start, so that no series takes
+// them: a test start later than the file's rows is why an import keeps nothing.
 struct TImportTimeNotes {
   int BackwardsLine = 0;
   int JumpLine = 0;
+  int DatedRows = 0;
+  TDateTime FirstRowTime = NaN;
+  int BeforeStartRows = 0;
 };
 
 // Imports every active series from the table in one pass. A row is kept when

@@ -274,10 +274,17 @@ bool TDataGrid::DeleteSelectedCells() {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   FModel->ReportChanged(0, FModel->rowCount() - 1);
-  // A row whose point stayed (another of its cells holds it) keeps its place.
+  // Only a row left without a point and without text leaves the grid: one
+  // whose point stayed (another of its cells holds it), or whose unselected
+  // cells still hold what the user typed, keeps its place and its texts.
+  const auto empty = [this](int r) {
+    for (int c = 0; c < FModel->DataColumns(); ++c)
+      if (std::isfinite(FModel->Value(r, c))) return false;
+    return true;
+  };
   std::vector<int> gone;
   for (int r : rows)
-    if (FModel->Point(r) == 0) gone.push_back(r);
+    if (FModel->Point(r) == 0 && empty(r)) gone.push_back(r);
   FModel->RemoveRows(gone);
   FModel->Refresh();
   return true;

@@ -102,7 +102,8 @@ public:
   // The Delete key: clears the selected cells' texts.
   void DeleteSelected();
   // The delete command: the selected cells lose their values and the whole
-  // grid is read again; selected rows left without a point leave the grid.
+  // grid is read again; selected rows left without a point and without any
+  // text leave the grid (a row keeps the texts of the cells not selected).
   // Nothing selected deletes nothing (the current cell alone is no choice of
   // the user's). True when a cell was cleared.
   bool DeleteSelectedCells();

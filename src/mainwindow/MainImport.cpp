@@ -8,6 +8,7 @@
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTemperature.h"
 #include "mainwindow/PageTest.h"
+#include "mainwindow/RemoteImport.h"
 #include "mainwindow/ZorvLoggerImport.h"
 #include "mainwindow/mainscreen.h"
 #include "model/DWQObj.h"
@@ -180,9 +181,16 @@ TDWQ* TMainImport::ActiveDWQ() const {
   return FMain->Project() ? dynamic_cast<TDWQ*>(FMain->Project()->ActiveTest) : nullptr;
 }
 
+TDWQ* TMainImport::ActiveThermalResponseTest() const {
+  return FMain->Project() ? ThermalResponseTest(FMain->Project()->ActiveTest) : nullptr;
+}
+
 bool TMainImport::FileImportPage() const {
   const int page = FMain->CurrentPage();
-  return page == pgDischarge || page == pgHeat || page == pgTemperature;
+  // Only a page the test's kind shows: a depth-profile test has no flow or
+  // temperature series of its own, only its heating power.
+  return (page == pgDischarge || page == pgHeat || page == pgTemperature) &&
+         FMain->PageVisible(static_cast<TMainPageIndex>(page));
 }
 
 void TMainImport::UpdateCommandStates() {
@@ -190,8 +198,9 @@ void TMainImport::UpdateCommandStates() {
   const bool test = p && p->ActiveTest;
   Import1->setEnabled(p != nullptr);
   FileDataImport->setEnabled(ActiveDWQ() && FileImportPage());
+  // The logger import has a branch for either kind of test.
   FileDataLoggerImport->setEnabled(test);
-  ToolsSendToKorvane->setEnabled(ActiveDWQ() != nullptr);
+  ToolsSendToKorvane->setEnabled(ActiveThermalResponseTest() != nullptr);
   for (QToolButton* b : FButtons)
     if (b) b->setEnabled(ActiveDWQ() != nullptr);
   // The analysis list's task items follow their commands.
@@ -340,7 +349,9 @@ void TMainImport::FileDataLoggerImportExecute() {
 
 bool TMainImport::DropFileTarget1Drop(const QStringList& AFiles) {
   if (AFiles.size() != 1 || AFiles[0].isEmpty() || !IsXls(AFiles[0])) return false;
-  TDWQ* t = ActiveDWQ();
+  // A block logger fills inlet, return, flow and power: series of a thermal
+  // response test, which a depth-profile test does not keep.
+  TDWQ* t = ActiveThermalResponseTest();
   if (!t) return false;
   const QString file = AFiles[0];
   TFormImportData& w = Wizard();
@@ -392,7 +403,7 @@ bool TMainImport::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::DragEnter) {
       auto* de = static_cast<QDragEnterEvent*>(e);
       const QStringList files = LocalFiles(de->mimeData());
-      if (files.size() == 1 && IsXls(files[0]) && ActiveDWQ()) de->acceptProposedAction();
+      if (files.size() == 1 && IsXls(files[0]) && ActiveThermalResponseTest()) de->acceptProposedAction();
       return true;
     }
     if (e->type() == QEvent::Drop) {
@@ -409,7 +420,7 @@ bool TMainImport::eventFilter(QObject* watched, QEvent* e) {
 
 void TMainImport::ToolsSendToKorvaneExecute() {
   if (!Services.KorvaneApp) return;
-  TDWQ* t = ActiveDWQ();
+  TDWQ* t = ActiveThermalResponseTest();
   TBorehole* b = t ? t->TestBorehole() : nullptr;
   if (!b) return;
   const TImportServices::TKorvaneTarget target =

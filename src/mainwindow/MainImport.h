@@ -1,11 +1,12 @@
 #pragma once
 // The import and exchange commands of the main window: the file import of one
-// series by the visible page, the logger import through the import wizard,
-// the logger file dropped on the test page, and sending the test's borehole
-// to the sister borehole-profile program. Every command acts on the project's
-// active test and marks the project changed only when it has changed it: the
-// readers work on temporaries, so a cancelled or failed import leaves the
-// test as it was.
+// series by the visible page, the logger import through the import wizard
+// (the depth-profile preview for a depth-profile test), the logger file
+// dropped on the test page, and sending the borehole of a thermal response
+// test to the sister borehole-profile program. Every command acts on the
+// project's active test, is enabled only where it can act on that test's kind,
+// and marks the project changed only when it has changed it: the readers work
+// on temporaries, so a cancelled or failed import leaves the test as it was.
 #include "mainwindow/SendToKorvane.h"
 
 #include <QObject>
@@ -78,6 +79,12 @@ protected:
 
 private:
   TDWQ* ActiveDWQ() const;
+  // The active test when it is a thermal response test (not a depth-profile
+  // one): the block logger fills its series, and its borehole is the one a
+  // construction sketch draws; the borehole of a depth-profile test holds the
+  // heating cable's length and its distance to the measuring cable instead of
+  // a casing and a bore radius.
+  TDWQ* ActiveThermalResponseTest() const;
   bool FileImportPage() const;
   void AttachPageButtons();
   // Units, test start and target lists of the test into the wizard.

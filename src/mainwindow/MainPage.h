@@ -25,6 +25,9 @@ public:
   // Another project (or none) took the place of the open one: the page drops
   // what it kept of the one that went.
   virtual void ProjectReplaced() {}
+  // A test or an analysis of the project is about to be freed: the page
+  // forgets what it kept of it (a later object may take its address).
+  virtual void ObjectDeleted(const void* AObject) { (void)AObject; }
   // The page's measurement grid, the target of paste and delete; null for none.
   virtual class TDataGrid* DataGrid() const { return nullptr; }
 

@@ -236,11 +236,13 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
   if (std::any_of(AItems.begin(), AItems.end(), [](const TReportItem& i) { return i.Kind == rkMap; }))
     PrepareMapReport();
   FPages.Layout = Layout();
+  // A document counts as drawn when it holds a page: one whose every report
+  // failed is no printout to replace an earlier file with.
   const auto print = [&](QPagedPaintDevice& ADevice) {
     LastResult = PrintReports(ADevice, FPages, FMain->Project(), AItems,
                               [this](TAnalysis* A) { return ChartFor(A); },
                               [progress](int done, int total) { progress->setValue(total > 0 ? 100 * done / total : 100); });
-    return LastResult.Started;
+    return LastResult.Started && LastResult.Pages > 0;
   };
   // A PDF file is written beside the chosen one and takes its name only when
   // the document is complete.
@@ -250,7 +252,9 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
     print(*FPrinter);
   } else {
     try {
-      if (!PrintToPdfFile(*FPrinter, pdf, print))
+      // A document without pages leaves the file as it was; the failures
+      // of its reports are told below.
+      if (!PrintToPdfFile(*FPrinter, pdf, print) && !LastResult.Started)
         writeError = WriteFailedText(pdf, InterfaceText("Das PDF-Dokument konnte nicht begonnen werden.",
                                                         "The PDF document could not be started."));
     } catch (const ESafeWriteError& e) {

@@ -24,6 +24,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/ui/DatePickers.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -31,7 +32,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -173,12 +173,6 @@ void TPageAnalysis::BuildUi() {
   DTAna = new QDateEdit(this);
   DTAna->setObjectName(QStringLiteral("DTAna"));
   DTAna->setCalendarPopup(true);
-  {
-    // The user's short date, with the year written out.
-    QString f = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    DTAna->setDisplayFormat(f);
-  }
   EditAnaUser->setObjectName(QStringLiteral("LabeledEditAnalysisUser"));
   BtnAnalysisRemarks = new QPushButton(this);
   BtnAnalysisRemarks->setObjectName(QStringLiteral("BtnAnalysisRemarks"));
@@ -447,6 +441,7 @@ void TPageAnalysis::Retranslate() {
   AnalysisEditComment->setText(InterfaceText("Kommentar...", "Comment..."));
   Analysis2->setText(InterfaceText("Auswertung...", "Analysis..."));
   FLblDate->setText(InterfaceText("Datum", "Date"));
+  ShowInInterfaceLocale(DTAna, false);
   BtnAnalysisRemarks->setText(InterfaceText("Kommentar...", "Comment..."));
   BtnAnalysisRemarks->setToolTip(InterfaceText("Kommentar zur Auswertung bearbeiten", "Edit the analysis comment"));
   LblChangeMethod->setText(InterfaceText("<A href=\"change\">Methodik ändern</A> oder <A href=\"data\">Zeitgrenzen festlegen</A>",
@@ -653,6 +648,14 @@ void TPageAnalysis::UpdateAnalysisActions() {
   for (const auto& [c, type] : CreateCommands())
     c->setEnabled(test && test->CreatesAnalysisType(type));
   ChartCreateAnalysis->setEnabled(AnalysisCreateDoc->isEnabled());
+  // The depth tools beside the chart serve the depth analysis they stand with.
+  const bool depthTemp = zorv && a && a->AnalysisType == atDepthTemp;
+  const bool depthParams = zorv && a && a->AnalysisType == atDepthParams;
+  AnalysisAddDataset->setEnabled(depthTemp);
+  AnalysisDeleteDataset->setEnabled(depthTemp);
+  AnalysisFitZorv->setEnabled(depthParams && fit);
+  AnalysisQuickcheck->setEnabled(depthParams);
+  AnalysisExcludePeriods->setEnabled(depthParams && !FitRunning());
   AnalysisTimeRange->setEnabled(a && a->HasTimeRange() && !zorv);
   AnalysisEditComment->setEnabled(a != nullptr);
   BtnAnalysisRemarks->setEnabled(a != nullptr);
@@ -980,7 +983,8 @@ void TPageAnalysis::AnalysisDeleteExecute() {
   FMain->SetChanged();
   const int i = t->AnalysisList()->IndexOf(a);
   if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
-  // The project forgets every reference it keeps to the analysis.
+  // The pages and the project forget every reference they keep to the analysis.
+  FMain->PagesForget(a);
   FMain->Project()->DeleteAnalysis(a);
   if (t->AnalysisCount() > 0) {
     t->ActivAnalysis = t->Analysis(std::min(std::max(i, 0), t->AnalysisCount() - 1));
@@ -1020,6 +1024,7 @@ void TPageAnalysis::DeleteAnalyses(const std::vector<TAnalysis*>& AAnalyses) {
     TAnalysis* a = *it;
     if (t->AnalysisList()->IndexOf(a) < 0) continue;
     if (FMain->VertLineAnalysis == a) FMain->VertLineAnalysis = nullptr;
+    FMain->PagesForget(a);
     p->DeleteAnalysis(a);  // clears the active analysis when it is this one
     FMain->SetChanged();
   }

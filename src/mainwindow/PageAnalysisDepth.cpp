@@ -267,7 +267,10 @@ void TPageAnalysis::DrawDepthSeries(TAnalysis* A, TCanvas* ACanvas) {
 void TPageAnalysis::AnalysisFitZorvExecute() {
   TProject* p = FMain->Project();
   TZorv* z = p ? p->ActiveZorv() : nullptr;
-  if (!z || z->Location.empty() || FitRunning()) return;
+  // The depth parameters are fitted into the test's active analysis: only a
+  // depth-parameter analysis keeps them.
+  TAnalysis* a = ActiveAnalysis();
+  if (!z || !a || a->AnalysisType != atDepthParams || z->Location.empty() || FitRunning()) return;
   ResetFitControl();
   // The thread takes what the fit needs now; the test's values change only
   // once every depth is fitted and the worker has ended.
@@ -412,7 +415,8 @@ void TPageAnalysis::UpdateQuickCheckDepth(TCanvas* ACanvas) {
 
 void TPageAnalysis::BtnExcludeClick() {
   TAnalysis* a = ActiveAnalysis();
-  if (!a || FitRunning()) return;
+  // Only an analysis whose evaluation reads the excluded periods has them.
+  if (!a || !a->HasDataExclude() || FitRunning()) return;
   bool changed = false;
   if (!a->EditRules(changed) || !changed) return;
   FMain->SetChanged();

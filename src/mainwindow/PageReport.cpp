@@ -232,6 +232,17 @@ void TPageReport::ProjectReplaced() {
   FChart = {};
 }
 
+void TPageReport::ObjectDeleted(const void* AObject) {
+  std::erase_if(FChecks, [AObject](const auto& AEntry) { return AEntry.first.second == AObject; });
+  if (FLastObject == AObject) FLastObject = nullptr;
+  // An entry the tree still shows for it stands for no report any more: its
+  // tick is not remembered when the tree is built again.
+  const QSignalBlocker quiet(ReportTree);
+  for (QTreeWidgetItemIterator it(ReportTree); *it; ++it)
+    if (reinterpret_cast<const void*>((*it)->data(0, RoleObject).value<quintptr>()) == AObject)
+      (*it)->setData(0, RoleKind, -1);
+}
+
 std::vector<TReportItem> TPageReport::CheckedReports() const {
   std::vector<TReportItem> items;
   TProject* p = FMain->Project();

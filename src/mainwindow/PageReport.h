@@ -49,6 +49,9 @@ public:
   void RefreshPage() override { InitReportPage(); }
   // The ticks of the tree are kept while a project is open; they go with it.
   void ProjectReplaced() override;
+  // A report of a deleted test or analysis keeps no tick for what takes its
+  // place.
+  void ObjectDeleted(const void* AObject) override;
 
   // Rebuilds the tree for the active test and shows the report shown last
   // (or the measurements), each report ticked as it was the last time the

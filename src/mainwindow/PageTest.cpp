@@ -13,6 +13,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/ui/DatePickers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -550,6 +551,7 @@ void TPageTest::Retranslate() {
   LblClient->setText(InterfaceText("Auftraggeber", "Client"));
   LblLocation->setText(InterfaceText("Ort", "Location"));
   LblStart->setText(InterfaceText("Versuchsbeginn", "Start of test"));
+  ShowInInterfaceLocale(DateTimeStart, true);
   DateTimeStart->setToolTip(InterfaceText("Alle anderen Zeiten werden als Zeit seit Versuchsbeginn eingegeben!",
                                           "All other times are entered as time since the start of the test!"));
   LblPTName->setText(InterfaceText("Bezeichnung", "Name"));

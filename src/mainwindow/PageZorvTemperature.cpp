@@ -101,6 +101,10 @@ void TZorvGridModel::SetTest(const TZorv* ATest) {
   endResetModel();
 }
 
+void TZorvGridModel::TimeTextsChanged() {
+  if (FCols > 0) emit headerDataChanged(Qt::Horizontal, 0, FCols - 1);
+}
+
 int TZorvGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows; }
 
 int TZorvGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FCols; }
@@ -122,7 +126,7 @@ QString TZorvGridModel::TimeText(int c) const {
   if (!FTest || c < 0 || c >= int(FTest->TimePoint.size())) return {};
   const TDateTime t = FTest->TimePoint[size_t(c)];
   // A time that is no date shows nothing.
-  return OleToDateTime(t).isValid() ? ShortDateLongTimeText(t, QLocale()) : QString();
+  return InterfaceDateLongTimeText(t);
 }
 
 QVariant TZorvGridModel::data(const QModelIndex& index, int role) const {
@@ -257,6 +261,10 @@ void TPageZorvTemperature::Retranslate() {
   ActHeatEnd->setText(InterfaceText("als Ende der Heizphase", "as end of heating"));
   SetAxisCaptions();
   if (FZorv) InitZorvPage();
+  if (GridModel->Test()) {
+    GridModel->TimeTextsChanged();
+    SizeZorvColumns();
+  }
   VomkChartZorvData->Invalidate();
 }
 

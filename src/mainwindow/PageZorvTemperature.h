@@ -49,6 +49,9 @@ public:
   // Shows ATest (null: nothing); the model keeps no other reference.
   void SetTest(const TZorv* ATest);
   const TZorv* Test() const { return FTest; }
+  // The measuring times are written in the interface language: its switch
+  // tells the views to read them anew (cells and selection stay).
+  void TimeTextsChanged();
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

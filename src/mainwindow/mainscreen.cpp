@@ -26,6 +26,7 @@
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/StatusList.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Launcher.h"
 #include "platform/core/Prompts.h"
@@ -45,7 +46,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -218,8 +218,10 @@ void TFormMain::BuildActions() {
     PageRefreshExecute();
     statusBar()->showMessage(status);
   });
-  FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase,
-                           [this] { FileRemoteSetupExecute(*RemoteSetupDialog(this)); });
+  FileRemoteSetup = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] {
+    // Set up where the query can follow: for a thermal response test.
+    if (Project() && ThermalResponseTest(Project()->ActiveTest)) FileRemoteSetupExecute(*RemoteSetupDialog(this));
+  });
   // The active test may have changed since the states were last set.
   connect(MenuFile, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
   FileExit = action(MenuFile, QKeySequence(QStringLiteral("Alt+F4")), QStyle::SP_CustomBase, [this] { close(); });
@@ -308,7 +310,9 @@ TDataGrid* TFormMain::VisibleDataGrid() const {
 
 void TFormMain::EditPasteExecute() {
   if (!Project()) return;
-  if (TDataGrid* g = VisibleDataGrid()) g->Paste();
+  // Only into the grid the user works in: a grid that merely shows on the
+  // page would have its first rows overwritten at a current cell nobody chose.
+  if (TDataGrid* g = VisibleDataGrid(); g && g->HasFocus()) g->Paste();
 }
 
 void TFormMain::EditDeleteExecute() {
@@ -883,7 +887,10 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
     if (p->IndexOf(t) < 0) continue;
     if (VertLineAnalysis && t->AnalysisList() && t->AnalysisList()->IndexOf(VertLineAnalysis) >= 0)
       VertLineAnalysis = nullptr;
-    // The project forgets its own references to the test and frees it.
+    // The pages forget the test and its analyses; the project forgets its
+    // own references to the test and frees it.
+    for (int i = 0; i < t->AnalysisCount(); ++i) PagesForget(t->Analysis(i));
+    PagesForget(t);
     p->DeleteTest(t);
     SetChanged();
     ++deleted;
@@ -895,6 +902,11 @@ void TFormMain::DeleteTests(const std::vector<TTest*>& ATests) {
   if (allGone) SelectPage(pgTest);
   SetProjectControls();
   if (allGone) FPageTest->EditPTName->setFocus();
+}
+
+void TFormMain::PagesForget(const void* AObject) {
+  for (TMainPage* page : FPages)
+    if (page) page->ObjectDeleted(AObject);
 }
 
 // ================================================================ file commands
@@ -1168,7 +1180,7 @@ void TFormMain::FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, boo
     QString caption = e->ProjectName().isEmpty() ? NoProjectNameText() : e->ProjectName();
     if (AWithDate && e->DateModified().isValid())
       caption += QStringLiteral(" (%1 %2)").arg(InterfaceText("Bearbeitet am", "Modified on"),
-                                                QLocale().toString(e->DateModified().date(), QLocale::ShortFormat));
+                                                InterfaceDateText(e->DateModified().date()));
     const QString path = fm.elidedText(QDir::toNativeSeparators(e->Filename()), Qt::ElideMiddle, width);
     auto* item = new QListWidgetItem(caption + QLatin1Char('\n') + path, AList);
     item->setData(kFilenameRole, e->Filename());

@@ -125,7 +125,8 @@ public:
   void FileOpenExecute();
   void FileOpenAccept(const QString& AFilename);
   void FileCloseExecute();
-  // "Einfügen": the clipboard into the grid of the visible page.
+  // "Einfügen": the clipboard into the grid of the visible page while it has
+  // the focus, at its current cell.
   void EditPasteExecute();
   // "Löschen...": the selected cells of the visible page's grid while it has
   // the focus, then the grid is read again; on the analysis page the active
@@ -162,6 +163,8 @@ public:
   // Removes the tests from the project (the project frees them), makes the
   // first remaining test active and shows it; nothing keeps a removed test.
   void DeleteTests(const std::vector<TTest*>& ATests);
+  // Every page forgets AObject, a test or an analysis about to be freed.
+  void PagesForget(const void* AObject);
   void SelectAnalysisItem();
   void ApplySettings();
   // "Optionen...": the options dialog; on OK the settings are written, applied

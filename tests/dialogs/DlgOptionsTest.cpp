@@ -320,10 +320,16 @@ TEST_F(OptionsDialog, LogoPreviewKeepsThePictureOfTheLastFileThatLoaded) {
 }
 
 // The logo's file dialog offers the formats a logo can be read from, and
-// only those: a file of each offered kind shows in the preview.
+// only those: a file of each offered kind shows in the preview. Its caption
+// is in the interface language.
 TEST_F(OptionsDialog, LogoFilterOffersWhatTheLogoReads) {
   const QString filter = TDlgOptions::LogoFileFilter();
-  EXPECT_TRUE(filter.startsWith("All supported graphic files ("));
+  EXPECT_TRUE(filter.startsWith(QString::fromUtf8("Alle unterstützten Grafikdateien ("))) << filter.toStdString();
+  SetLanguage(LanguageEnglish);
+  const QString english = TDlgOptions::LogoFileFilter();
+  SetLanguage(LanguageGerman);
+  EXPECT_TRUE(english.startsWith("All supported graphic files (")) << english.toStdString();
+  EXPECT_EQ(english.section('(', 1), filter.section('(', 1)) << "the same patterns in both languages";
   for (const char* offered : {"*.bmp", "*.png", "*.jpg", "*.jpeg"}) EXPECT_TRUE(filter.contains(offered)) << offered;
   for (const char* hidden : {"*.wmf", "*.emf", "*emf"}) EXPECT_FALSE(filter.contains(hidden)) << hidden;
   const QString patterns = filter.section('(', 1).section(')', 0, 0);

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
+
 namespace {
 
 enum { PFirst, PSeparator, PDate, PTime, PFlow, PHeat, PTemp, PRef1, PImport };
@@ -272,7 +274,9 @@ TEST_F(ImportWizard, AnEmptyResultNeverReplacesASeriesAndThePageSaysSo) {
   WalkTo(PImport);
   for (QLabel* l : {Form->LblResultFlow, Form->LblResultHeat, Form->LblResultTemp, Form->LblResultRef1})
     EXPECT_EQ(l->text(), QStringLiteral("Done! Imported 0 of 5 datapoints\nNo values read: the existing data are kept."));
-  EXPECT_EQ(Form->LblImportNotes->text(), QStringLiteral("No value could be read from the file; the test is unchanged."));
+  EXPECT_EQ(Form->ImportNotes().value(0), QStringLiteral("No value could be read from the file; the test is unchanged."));
+  EXPECT_EQ(Form->ImportNotes().value(1), QStringLiteral("Rows before the test start (t=0) 01/01/2025 00:00:00 were not "
+                                                         "taken: 4 of 4. The first row is from 02/01/2024 10:00:00."));
   Form->BtnNextClick();
   EXPECT_EQ(Form->result(), QDialog::Accepted);
   ExpectOldLists();
@@ -324,6 +328,116 @@ TEST_F(ImportWizard, IrregularTimesAreNamedOnTheLastPage) {
   // The rows are imported as they are.
   Form->BtnNextClick();
   EXPECT_EQ(Series.Flow.Count(), 5);
+}
+
+// The published Varennes rows of October 2024 (comma-separated, ISO date and
+// time in one column) against a test that starts later, as a new test does
+// (today at 06:00): every row lies before the start.
+class ImportWizardStart : public ImportWizard {
+protected:
+  const QDateTime NewTestStart{QDate(2026, 12, 15), QTime(6, 0)};
+  const QDateTime FirstRow{QDate(2024, 10, 15), QTime(5, 0, 35)};
+
+  // From the first page to the last with the date, time, flow, power and
+  // temperature columns of the file chosen and the reference left out.
+  void WalkExcerpt(const char* ADateFormat = "YYYY-MM-DD") {
+    Form->EditStartRow->setText(QStringLiteral("2"));
+    Form->Prepare(TestDataPath(QStringLiteral("varennes_trt_excerpt.csv")));
+    SetTargets();
+    Next();
+    Form->CommaCB->setChecked(true);
+    Form->SpaceCB->setChecked(true);
+    Next();
+    Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QString::fromLatin1(ADateFormat)));
+    Form->GridDateClickCell(1, 0);
+    Next();
+    Form->GridTimeClickCell(1, 1);
+    Next();
+    Form->GridFlowClickCell(1, 5);
+    Next();
+    Form->GridHeatClickCell(1, 7);
+    Next();
+    Form->GridTempClickCell(1, 3);
+    Form->GridTempClickCell(1, 4);
+    Next();
+    Form->CBoxRef1->setChecked(false);
+    Next();
+  }
+};
+
+TEST_F(ImportWizardStart, RowsBeforeTheTestStartAreNamedWithTheWayToTakeThem) {
+  Preset(NewTestStart);
+  WalkExcerpt();
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/12/2026 06:00:00"));
+  EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 0 of 10 datapoints\n"
+                                                        "No values read: the existing data are kept."));
+  const QStringList notes{
+      QStringLiteral("No value could be read from the file; the test is unchanged."),
+      QStringLiteral("Rows before the test start (t=0) 15/12/2026 06:00:00 were not taken: 10 of 10. The first row "
+                     "is from 15/10/2024 05:00:35."),
+      QStringLiteral("To take them, go back to the first page with “< Back” and set “Test start (t=0)” there to "
+                     "15/10/2024 05:00:35 or earlier.")};
+  EXPECT_EQ(Form->ImportNotes(), notes);
+  EXPECT_EQ(Form->LblImportNotes->text(), notes.join(u'\n'));
+
+  // The way the page names: back to the first page, the start picker set to
+  // the first row, forward again with every choice kept.
+  while (Form->PageIndex() > PFirst) Form->BtnPrevClick();
+  Form->DateTimeZero->setDateTime(FirstRow);
+  for (int p = PFirst; p < PImport; ++p) Next();
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/10/2024 05:00:35"));
+  // The first row is t = 0 itself; the time jumps from 15 to 17 October.
+  EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 9 of 10 datapoints"));
+  EXPECT_EQ(Form->ImportNotes(), QStringList{QStringLiteral("The time jumps ahead at row 5.")});
+  Form->BtnNextClick();
+  EXPECT_EQ(Form->result(), QDialog::Accepted);
+  EXPECT_EQ(Form->CommittedPoints(), 27);
+  EXPECT_EQ(Series.Flow.Count(), 9);
+  EXPECT_NEAR(Series.Flow.Point(0).X(), 60, 1e-9);
+  // The picker is what the caller takes as the test's new start.
+  EXPECT_EQ(Form->DateTimeZero->dateTime(), FirstRow);
+}
+
+TEST_F(ImportWizardStart, SomeRowsBeforeTheStartAreNamedToo) {
+  Preset(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)));
+  WalkExcerpt();
+  EXPECT_EQ(Form->LblResultTemp->text(), QStringLiteral("Done! Imported 5 of 10 datapoints"));
+  EXPECT_EQ(Form->ImportNotes(),
+            (QStringList{QStringLiteral("The time jumps ahead at row 10."),
+                         QStringLiteral("Rows before the test start (t=0) 17/10/2024 20:30:36 were not taken: 4 of "
+                                        "10. The first row is from 15/10/2024 05:00:35."),
+                         QStringLiteral("To take them, go back to the first page with “< Back” and set “Test start "
+                                        "(t=0)” there to 15/10/2024 05:00:35 or earlier.")}));
+}
+
+TEST_F(ImportWizardStart, TheNotesAreInTheInterfaceLanguage) {
+  const TLocaleGuard german(GermanLocale());
+  SetLanguage(LanguageGerman);
+  Form = std::make_unique<TFormImportData>();
+  Preset(NewTestStart);
+  WalkExcerpt();
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Versuchsbeginn (t=0): 15.12.2026 06:00:00"));
+  EXPECT_EQ(Form->ImportNotes(),
+            (QStringList{QStringLiteral("Aus der Datei konnte kein Wert gelesen werden; der Versuch bleibt unverändert."),
+                         QStringLiteral("Zeilen vor dem Versuchsbeginn (t=0) 15.12.2026 06:00:00 wurden nicht "
+                                        "übernommen: 10 von 10. Die erste Zeile ist vom 15.10.2024 05:00:35."),
+                         QStringLiteral("Um sie zu übernehmen, gehen Sie mit „< Zurück“ zur ersten Seite und setzen "
+                                        "Sie dort „Versuchsbeginn (t=0)“ auf 15.10.2024 05:00:35 oder früher.")}));
+  // Switched at run time, the page follows, its dates too.
+  SetLanguage(LanguageEnglish);
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(Form.get(), &change);
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/12/2026 06:00:00"));
+  EXPECT_TRUE(Form->LblImportNotes->text().contains(QStringLiteral("were not taken: 10 of 10")));
+}
+
+TEST_F(ImportWizardStart, DatesThatDoNotReadAreNamedWithTheFormat) {
+  Preset(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
+  WalkExcerpt("DD/MM/YYYY");
+  EXPECT_EQ(Form->ImportNotes(),
+            (QStringList{QStringLiteral("No value could be read from the file; the test is unchanged."),
+                         QStringLiteral("The date and time of no row can be read: check the date and time columns "
+                                        "and the date format (DD/MM/YYYY).")}));
 }
 
 TEST_F(ImportWizard, SeriesPagesSayWhyNextIsDisabled) {
@@ -545,6 +659,44 @@ TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
   for (int i = 0; i < Form->ComboFlowUnit->count(); ++i)
     EXPECT_EQ(Form->ComboFlowUnit->itemText(i),
               ConvTypeToDescription(static_cast<TConvType>(Form->ComboFlowUnit->itemData(i).toInt())));
+}
+
+// The test start picker writes the date in the interface language, whatever
+// the system's locale is, and follows a switch of the language; the date
+// formats offered for the file stay the system's.
+TEST_F(ImportWizard, StartPickerShowsTheInterfaceLanguagesDate) {
+  const struct {
+    int Language;
+    QLocale System;
+    const char* Start;
+    const char* Month;
+  } cases[] = {
+      {LanguageGerman, EnglishLocale(), "02.01.2024 10:00:05", "Januar"},
+      {LanguageGerman, QLocale::c(), "02.01.2024 10:00:05", "Januar"},
+      {LanguageEnglish, GermanLocale(), "02/01/2024 10:00:05", "January"},
+      {LanguageEnglish, EnglishLocale(), "02/01/2024 10:00:05", "January"},
+  };
+  for (const auto& c : cases) {
+    const TLocaleGuard system(c.System);
+    const std::string name = std::to_string(c.Language) + " on " + c.System.name().toStdString();
+    for (bool switched : {false, true}) {
+      SetLanguage(switched ? LanguageEnglish + LanguageGerman - c.Language : c.Language);
+      TFormImportData f;
+      const QDateTime start(QDate(2024, 1, 2), QTime(10, 0, 5));
+      f.DateTimeZero->setDateTime(start);
+      if (switched) {
+        SetLanguage(c.Language);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(&f, &change);
+      }
+      EXPECT_EQ(f.DateTimeZero->text().toStdString(), c.Start) << name << (switched ? " after the switch" : "");
+      ASSERT_NE(f.DateTimeZero->calendarWidget(), nullptr);
+      EXPECT_EQ(f.DateTimeZero->calendarWidget()->locale().standaloneMonthName(1).toStdString(), c.Month) << name;
+      EXPECT_EQ(f.DateTimeZero->dateTime(), start) << name;
+      EXPECT_EQ(f.CBoxDateFormat->currentText().compare(LocaleShortDateFormat(c.System), Qt::CaseInsensitive), 0)
+          << name << ": " << f.CBoxDateFormat->currentText().toStdString();
+    }
+  }
 }
 
 TEST_F(ImportWizard, RunsOnScreenWithMouseClicks) {

@@ -8,6 +8,7 @@
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/TrtTestUtil.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
@@ -262,6 +263,46 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
     pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &rc, 1);
     EXPECT_TRUE(pages.DataHeader.StaticWaterlevel.endsWith(QStringLiteral(": %1 °C").arg(QString::fromUtf8(c.Text))))
         << c.TempU << ": " << pages.DataHeader.StaticWaterlevel.toStdString() << " in " << rc.Texts().join(QLatin1Char('|')).toStdString();
+  }
+}
+
+// The test start and the analysis date are printed in the interface
+// language's format, whatever the system's locale writes, on the analysis page
+// and on the data listing.
+TEST(ReportPages, DatesArePrintedInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    QLocale System;
+    const char* Start;
+    const char* Analysed;
+  } cases[] = {
+      {LanguageGerman, EnglishLocale(), "15.12.26 06:30", "03.11.26"},
+      {LanguageGerman, QLocale::c(), "15.12.26 06:30", "03.11.26"},
+      {LanguageEnglish, GermanLocale(), "15/12/2026 06:30", "03/11/2026"},
+      {LanguageEnglish, QLocale::c(), "15/12/2026 06:30", "03/11/2026"},
+  };
+  for (const auto& c : cases) {
+    const TLanguageGuard language(c.Language);
+    const TLocaleGuard system(c.System);
+    const std::string name = std::to_string(c.Language) + " on " + c.System.name().toStdString();
+    TReportFixture f;
+    f.Trt.FillConstant(1, 10, 1);
+    f.Trt.Test->Date = EncodeDateTime(2026, 12, 15, 6, 30);
+    TAnalysis* a = f.Trt.Test->Analysis(0);
+    a->Date = EncodeDateTime(2026, 11, 3);
+    f.Trt.Test->BuildAllDataMtx();
+    TReportPages pages;
+    TRecordingCanvas rc;
+    pages.DrawAnalysisPage(&f.Project, a, &rc, {});
+    EXPECT_EQ(pages.AnalysisHeader.Date.toStdString(), c.Start) << name;
+    EXPECT_EQ(pages.AnalysisHeader.AnalysisDate.toStdString(), c.Analysed) << name;
+    EXPECT_TRUE(Drew(rc, QString::fromUtf8(c.Analysed)))
+        << name << ": " << rc.Texts().join(QLatin1Char('|')).toStdString();
+    TRecordingCanvas dc;
+    pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &dc, 1);
+    EXPECT_EQ(pages.DataHeader.Date.toStdString(), c.Start) << name;
+    EXPECT_TRUE(Drew(dc, QString::fromUtf8(c.Start)))
+        << name << ": " << dc.Texts().join(QLatin1Char('|')).toStdString();
   }
 }
 

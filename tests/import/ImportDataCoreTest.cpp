@@ -388,6 +388,50 @@ TEST(ImportSeriesCore, TimesThatRunBackwardsOrJumpAreReportedWithTheirLine) {
   }
 }
 
+TEST(ImportSeriesCore, RowsBeforeTheStartAreCountedWithTheFirstRowsTime) {
+  // A header and a line that do not read, four dated rows a minute apart; a
+  // row at the start itself is its t = 0 and not counted as before it.
+  const TImportTable t = MakeTable({QStringLiteral("Datum\tZeit\tWert"), Row(0, "1"), Row(60, "2"),
+                                    QStringLiteral("garbage"), Row(120, "3"), Row(180, "4")});
+  struct TCase {
+    const char* Name;
+    double StartSeconds;  // after the first row
+    int Before, Points;
+  };
+  const TCase cases[] = {
+      {"start an hour before the file", -3600, 0, 4},
+      {"start at the first row", 0, 0, 3},
+      {"start between rows", 90, 2, 2},
+      {"start at the last row", 180, 3, 0},
+      {"start on a later day, as a new test's default", 86400 * 300, 4, 0},
+  };
+  for (const TCase& c : cases) {
+    TImportSettings s = Settings();
+    Use(s, isRef1).Start = Start() + c.StartSeconds / 86400;
+    TImportTimeNotes notes;
+    const TImportResults r = ImportSeries(t, s, {}, &notes);
+    EXPECT_EQ(r[isRef1].Count(), c.Points) << c.Name;
+    EXPECT_EQ(notes.DatedRows, 4) << c.Name;
+    EXPECT_EQ(notes.BeforeStartRows, c.Before) << c.Name;
+    EXPECT_NEAR(notes.FirstRowTime, Start(), 1e-9) << c.Name;
+  }
+  // The earliest start of the imported series decides; a series that is not
+  // imported does not count.
+  TImportSettings s = Settings();
+  Use(s, isRef1).Start = Start() + 90.0 / 86400;
+  TImportSeriesChoice& flow = Use(s, isFlow, ctCubicMeterPerSecond);
+  flow.Start = Start() + 30.0 / 86400;
+  s.Series[isPower].Start = Start() - 1;
+  TImportTimeNotes notes;
+  ImportSeries(t, s, {}, &notes);
+  EXPECT_EQ(notes.BeforeStartRows, 1);
+  // Nothing dated: no first time.
+  ImportSeries(MakeTable({QStringLiteral("a\tb\tc"), QStringLiteral("31.02.2024\t10:00:00\t1")}), s, {}, &notes);
+  EXPECT_EQ(notes.DatedRows, 0);
+  EXPECT_TRUE(std::isnan(notes.FirstRowTime));
+  EXPECT_EQ(notes.BeforeStartRows, 0);
+}
+
 TEST(ImportSeriesCore, DateCellWithTheTimeInItImportsNothing) {
   TImportSettings s = Settings();
   Use(s, isRef1);

@@ -98,6 +98,16 @@ protected:
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
   void Settle() { QCoreApplication::processEvents(); }
+  // The page of a measurement grid with variable series, the grid without a
+  // selection and its current cell on the first row's time; null without grid.
+  TDataGrid* ShowGridPage(const struct TGridPage& APage);
+  // The example project in a shown and active window, where the focus moves.
+  void OpenExampleInActiveWindow() {
+    OpenExample();
+    W->show();
+    W->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  }
   void OpenExample() {
     ASSERT_TRUE(W->Open(ExampleFile()));
     Settle();
@@ -589,7 +599,7 @@ TEST_F(MainWindow, EqualFlowRatesQuestionInEnglishNamesTheBorehole) {
 }
 
 // The edit commands: paste and delete reach the grid of the visible page,
-// delete removes whole rows and the analysis on the analysis page, refresh
+// delete removes whole rows (every cell selected) and the analysis on the analysis page, refresh
 // shows the series afresh; all follow the project and sit on the tool bar.
 TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   for (QAction* a : {W->EditPaste, W->EditDelete, W->PageRefresh}) EXPECT_FALSE(a->isEnabled());
@@ -610,17 +620,18 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   TDataGrid* grid = W->VisibleDataGrid();
   ASSERT_NE(grid, nullptr);
   QApplication::clipboard()->setText("0\t1\n60\t2\n120\t3\n");
+  W->show();
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  grid->setFocus();
   grid->setCurrentIndex(grid->Model()->index(0, 1));
   W->IsChanged = false;
   W->EditPaste->trigger();
   ASSERT_EQ(flow.Count(), 3);
   EXPECT_TRUE(W->IsChanged);
   const int rows = grid->Model()->rowCount();
-  W->show();
-  W->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
-  grid->setFocus();
-  grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
+  grid->selectionModel()->select(QItemSelection(grid->Model()->index(1, 1), grid->Model()->index(1, 2)),
+                                 QItemSelectionModel::ClearAndSelect);
   W->EditDelete->trigger();
   ASSERT_EQ(flow.Count(), 2);
   EXPECT_DOUBLE_EQ(flow.X(1), 120);
@@ -663,30 +674,80 @@ TEST_F(MainWindow, EditCommandsReachTheVisiblePage) {
   EXPECT_EQ(Active()->AnalysisCount(), analyses);  // the question was cancelled
 }
 
+namespace {
+// The flow, heating-power and temperature pages, each with its grid's series
+// and a field of the page the user may click into; empty when a page is missing.
+struct TGridPage {
+  TMainPageIndex Page;
+  TDatalist* Series;
+  QWidget* Field;
+};
+std::vector<TGridPage> GridPages(TFormMain& AWindow, TDWQ& ATest) {
+  auto* temperature = dynamic_cast<TPageTemperature*>(AWindow.Page(pgTemperature));
+  auto* heat = dynamic_cast<TPageHeat*>(AWindow.Page(pgHeat));
+  auto* discharge = dynamic_cast<TPageDischarge*>(AWindow.Page(pgDischarge));
+  if (!temperature || !heat || !discharge) return {};
+  return {{pgDischarge, ATest.Flow.get(), discharge->EditDischarge},
+          {pgHeat, ATest.HeatPower.get(), heat->EditHeatStart},
+          {pgTemperature, ATest.Temperature.get(), temperature->EditStaticWL}};
+}
+}  // namespace
+
+TDataGrid* MainWindow::ShowGridPage(const TGridPage& APage) {
+  Active()->Flow->Constant = false;
+  Active()->HeatPower->Constant = false;
+  W->SelectPage(APage.Page);
+  W->PageControlMainChange();
+  TDataGrid* grid = W->VisibleDataGrid();
+  if (!grid) return nullptr;
+  grid->clearSelection();
+  grid->selectionModel()->setCurrentIndex(grid->Model()->index(0, 1), QItemSelectionModel::NoUpdate);
+  return grid;
+}
+
+// "Einfügen" writes only into the grid that has the focus, at its current
+// cell: with the focus in one of the page's fields (or anywhere else) the
+// grid's points stay as they were, whatever its current cell. The same for
+// the flow, heating-power and temperature grids.
+TEST_F(MainWindow, PasteReachesOnlyTheFocusedGrid) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleInActiveWindow());
+  TDWQ* t = Active();
+  const std::vector<TGridPage> pages = GridPages(*W, *t);
+  ASSERT_EQ(pages.size(), 3u);
+  for (const auto& pg : pages) {
+    for (const bool inGrid : {false, true}) {
+      SCOPED_TRACE(std::string(inGrid ? "grid focused" : "focus in a field") + " on page " + std::to_string(pg.Page));
+      pg.Series->Clear();
+      for (int i = 0; i < 3; ++i) pg.Series->AddDatapoint(60.0 * i, 1.0 + i);
+      TDataGrid* grid = ShowGridPage(pg);
+      ASSERT_NE(grid, nullptr);
+      (inGrid ? static_cast<QWidget*>(grid) : pg.Field)->setFocus();
+      QCoreApplication::processEvents();
+      const QString fieldText = qobject_cast<QLineEdit*>(pg.Field) ? qobject_cast<QLineEdit*>(pg.Field)->text() : QString();
+      // A pasted line that replaces the first measurement by one at 30.
+      QApplication::clipboard()->setText("30\t9\t9\n");
+      W->IsChanged = false;
+      W->EditPaste->trigger();
+      EXPECT_EQ(pg.Series->Count(), 3);
+      EXPECT_DOUBLE_EQ(pg.Series->X(0), inGrid ? 30.0 : 0.0);
+      EXPECT_EQ(W->IsChanged, inGrid);
+      if (auto* edit = qobject_cast<QLineEdit*>(pg.Field)) {
+        EXPECT_EQ(edit->text(), fieldText) << "the command does not type into the field";
+      }
+    }
+  }
+}
+
 // "Löschen..." takes only the cells the user selected in the grid that has the
 // focus: a grid that merely shows on the page (the focus in one of the page's
 // fields) and a grid without a selection keep every point, whatever their
 // current cell; a selected cell takes its own point only. The same for the
 // flow, heating-power and temperature grids.
 TEST_F(MainWindow, DeleteTakesOnlySelectedCellsOfTheFocusedGrid) {
-  OpenExample();
-  W->show();
-  W->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  ASSERT_NO_FATAL_FAILURE(OpenExampleInActiveWindow());
   TDWQ* t = Active();
-  auto* temperature = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
-  auto* heat = dynamic_cast<TPageHeat*>(W->Page(pgHeat));
-  auto* discharge = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
-  ASSERT_TRUE(temperature && heat && discharge);
-  const struct {
-    TMainPageIndex Page;
-    TDatalist* Series;
-    QWidget* Field;  // a field of the page the user may click into
-  } pages[] = {
-      {pgDischarge, t->Flow.get(), discharge->EditDischarge},
-      {pgHeat, t->HeatPower.get(), heat->EditHeatStart},
-      {pgTemperature, t->Temperature.get(), temperature->EditStaticWL},
-  };
+  const std::vector<TGridPage> pages = GridPages(*W, *t);
+  ASSERT_EQ(pages.size(), 3u);
   enum TFocus { InField, InGrid };
   const struct {
     TFocus Focus;
@@ -704,20 +765,14 @@ TEST_F(MainWindow, DeleteTakesOnlySelectedCellsOfTheFocusedGrid) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.What) + " on page " + std::to_string(pg.Page));
       // Three points of a variable series, shown afresh.
-      t->Flow->Constant = false;
-      t->HeatPower->Constant = false;
       if (pg.Series->Count() < 3) {
         pg.Series->Clear();
         for (int i = 0; i < 3; ++i) pg.Series->AddDatapoint(60.0 * i, 1.0 + i);
       }
-      W->SelectPage(pg.Page);
-      W->PageControlMainChange();
-      TDataGrid* grid = W->VisibleDataGrid();
+      TDataGrid* grid = ShowGridPage(pg);
       ASSERT_NE(grid, nullptr);
       const int before = pg.Series->Count();
       const double first = pg.Series->X(0), third = pg.Series->X(2);
-      grid->clearSelection();
-      grid->selectionModel()->setCurrentIndex(grid->Model()->index(0, 1), QItemSelectionModel::NoUpdate);
       if (c.SelectSecond)
         grid->selectionModel()->select(grid->Model()->index(1, 2), QItemSelectionModel::ClearAndSelect);
       (c.Focus == InGrid ? static_cast<QWidget*>(grid) : pg.Field)->setFocus();
@@ -995,4 +1050,43 @@ TEST_F(MainWindow, KeyboardAndTabBarPageSwitchesSkipHiddenPagesAndKeepTheLeaveRu
   tabs->setCurrentIndex(pgHeat);
   EXPECT_EQ(W->CurrentPage(), pgHeat);
   EXPECT_EQ(tabs->currentWidget(), W->Page(pgHeat));
+}
+
+// "Löschen..." clears the selected cells only: a row of which one cell was
+// selected loses its point but keeps the text of the other cell (the time
+// or the value the user typed) and its place; a row of which every cell was
+// selected leaves the grid.
+TEST_F(MainWindow, DeleteKeepsTheTextsOfCellsNotSelected) {
+  ASSERT_NO_FATAL_FAILURE(OpenExampleInActiveWindow());
+  TTimeDischarge& flow = *Active()->Flow;
+  const struct {
+    int FirstColumn, LastColumn;  // the selected cells of the second row
+    int RowsLost;
+    const char* Time;
+    const char* Value;  // the second row's texts afterwards
+  } cases[] = {
+      {1, 1, 0, "", "2"},
+      {2, 2, 0, "60", ""},
+      {1, 2, 1, "120", "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.FirstColumn * 10 + c.LastColumn);
+    flow.Clear();
+    for (int i = 0; i < 3; ++i) flow.AddDatapoint(60.0 * i, 1.0 + i);
+    const std::vector<TGridPage> pages = GridPages(*W, *Active());
+    ASSERT_EQ(pages.size(), 3u);
+    TDataGrid* grid = ShowGridPage(pages[0]);
+    ASSERT_NE(grid, nullptr);
+    const int rows = grid->Model()->rowCount();
+    grid->setFocus();
+    grid->selectionModel()->select(
+        QItemSelection(grid->Model()->index(1, c.FirstColumn), grid->Model()->index(1, c.LastColumn)),
+        QItemSelectionModel::ClearAndSelect);
+    W->EditDelete->trigger();
+    EXPECT_EQ(flow.Count(), 2);
+    EXPECT_DOUBLE_EQ(flow.X(1), 120);
+    EXPECT_EQ(grid->Model()->rowCount(), rows - c.RowsLost);
+    EXPECT_EQ(grid->Model()->Text(1, 0), c.Time);
+    EXPECT_EQ(grid->Model()->Text(1, 1), c.Value);
+  }
 }

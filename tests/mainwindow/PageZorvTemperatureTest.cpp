@@ -404,21 +404,24 @@ TEST_F(ZorvPage, APopupItemThatFailsTellsTheUserWhy) {
   }
 }
 
-// The grid's headers are numbers and times of the locale, which the interface
-// language leaves as it is: a switch retranslates the page and leaves the
-// headers and their sizes alone.
-TEST_F(ZorvPage, ALanguageSwitchLeavesTheGridHeadersAlone) {
+// The grid's measuring times are written in the interface language, its
+// locations are numbers of the user's locale: a switch retranslates the page,
+// writes the times anew and sizes their columns for them, and leaves the
+// locations alone.
+TEST_F(ZorvPage, ALanguageSwitchWritesTheGridTimesAnewAndLeavesTheLocationsAlone) {
   const auto header = [&](Qt::Orientation o, int i) {
     return P->GridModel->headerData(i, o, Qt::DisplayRole).toString().toStdString();
   };
-  const std::string time = header(Qt::Horizontal, 0), location = header(Qt::Vertical, 0);
-  const int width = P->GridZorvTemp->columnWidth(0);
+  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.24 08:00:00");
+  const std::string location = header(Qt::Vertical, 0);
   QSignalSpy spy(P->GridModel, &QAbstractItemModel::headerDataChanged);
   W->SetInterfaceLanguage(LanguageEnglish);
   QCoreApplication::processEvents();
   EXPECT_EQ(P->CBoxIsLoop->text(), QStringLiteral("Loop"));
-  EXPECT_EQ(spy.count(), 0);
-  EXPECT_EQ(header(Qt::Horizontal, 0), time);
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
+  EXPECT_EQ(header(Qt::Horizontal, 0), "14/05/2024 08:00:00");
   EXPECT_EQ(header(Qt::Vertical, 0), location);
-  EXPECT_EQ(P->GridZorvTemp->columnWidth(0), width);
+  const QFontMetrics fm = P->GridZorvTemp->horizontalHeader()->fontMetrics();
+  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14/05/2024 08:00:00")));
 }

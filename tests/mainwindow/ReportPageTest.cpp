@@ -495,3 +495,57 @@ TEST_F(ReportPage, APdfOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
   EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
   EXPECT_EQ(fs.Entries(), QStringList{"out.pdf"});
 }
+
+// A print whose every report fails draws no page: the earlier PDF stays byte
+// for byte (a blank document does not take its place) and the message names
+// the report and why it failed, not the printer.
+TEST_F(ReportPage, APrintWithoutPagesKeepsTheEarlierPdf) {
+  ASSERT_TRUE(PutFileBytes(Pdf, "%PDF earlier print"));
+  Prompt.Rec.Clear();
+  EXPECT_FALSE(Print->PrintReportItems({{rkData, nullptr, nullptr, QStringLiteral("Messungen")}}));
+  EXPECT_EQ(Print->LastResult.Pages, 0);
+  EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
+  EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QStringLiteral("Messungen: Der Versuch fehlt.")))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  // A print with a page that works still replaces it.
+  Prompt.Rec.Clear();
+  EXPECT_TRUE(Print->PrintReportItems({{rkWells, nullptr, nullptr, QStringLiteral("Sonden")}}));
+  EXPECT_TRUE(BytesOfFile(Pdf).startsWith("%PDF-"));
+}
+
+// The tick of a deleted analysis stays with it: a new analysis made after the
+// deletion (which may take the freed place in memory) starts ticked as every
+// new analysis does, whether the tree was built in between or not.
+TEST_F(ReportPage, ANewAnalysisDoesNotInheritTheTickOfADeletedOne) {
+  TPageAnalysis* P = W->PageAnalysis();
+  for (const bool treeBuiltBetween : {false, true}) {
+    SCOPED_TRACE(treeBuiltBetween ? "tree built after the deletion" : "tree built only at the end");
+    TAnalysis* gone = NewParams();
+    ShowReportPage();
+    QTreeWidgetItem* analyses = Report->ReportTree->topLevelItem(1);
+    ASSERT_NE(analyses, nullptr);
+    QTreeWidgetItem* item = analyses->child(analyses->childCount() - 1);
+    ASSERT_EQ(item->text(0), gone->Name);
+    item->setCheckState(0, Qt::Unchecked);
+    W->SelectPage(pgAnalysis);
+    W->PageControlMainChange();
+    P->DeleteAnalyses({gone});
+    if (treeBuiltBetween) {
+      ShowReportPage();
+      W->SelectPage(pgAnalysis);
+      W->PageControlMainChange();
+    }
+    TAnalysis* made = P->CreateAnalysisOfType(atParams, QStringLiteral("Neu"));
+    ASSERT_NE(made, nullptr);
+    ShowReportPage();
+    analyses = Report->ReportTree->topLevelItem(1);
+    item = analyses->child(analyses->childCount() - 1);
+    ASSERT_EQ(item->text(0), QStringLiteral("Neu"));
+    EXPECT_EQ(item->checkState(0), Qt::Checked) << (made == gone ? "in the deleted one's place" : "elsewhere");
+    W->SelectPage(pgAnalysis);
+    W->PageControlMainChange();
+    P->DeleteAnalyses({made});
+  }
+}

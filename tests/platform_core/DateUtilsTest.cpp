@@ -1,4 +1,7 @@
 #include "platform/core/DateUtils.h"
+#include "platform/core/StringTable.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -47,5 +50,58 @@ TEST(DateTimeText, ShortDateAndLongTimeWithoutTheZone) {
     const QString text = ShortDateLongTimeText(t, c.Locale);
     EXPECT_EQ(text.toStdString(), QString::fromUtf8(c.Text).toStdString()) << c.Locale.name().toStdString();
     EXPECT_FALSE(text.contains(c.Locale.toString(OleToDateTime(t), QStringLiteral("t")))) << text.toStdString();
+  }
+}
+
+// Dates for the user follow the interface language (German: de_DE, English:
+// en_GB) whatever the system's locale is; the pickers' editing formats write
+// the year in full.
+TEST(InterfaceDates, EachFormatterWritesTheInterfaceLanguagesDate) {
+  enum TFormatter { fDate, fDateTime, fDateLongTime, fPicker, fPickerSeconds };
+  struct TCase {
+    int Language;
+    TFormatter Formatter;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {LanguageGerman, fDate, "15.12.26"},
+      {LanguageGerman, fDateTime, "15.12.26 06:05"},
+      {LanguageGerman, fDateLongTime, "15.12.26 06:05:09"},
+      {LanguageGerman, fPicker, "15.12.2026 06:05"},
+      {LanguageGerman, fPickerSeconds, "15.12.2026 06:05:09"},
+      {LanguageEnglish, fDate, "15/12/2026"},
+      {LanguageEnglish, fDateTime, "15/12/2026 06:05"},
+      {LanguageEnglish, fDateLongTime, "15/12/2026 06:05:09"},
+      {LanguageEnglish, fPicker, "15/12/2026 06:05"},
+      {LanguageEnglish, fPickerSeconds, "15/12/2026 06:05:09"},
+  };
+  const TDateTime t = EncodeDateTime(2026, 12, 15, 6, 5, 9);
+  const QLocale systems[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
+                             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)};
+  const int before = Language();
+  for (const QLocale& system : systems) {
+    const QLocale old;
+    QLocale::setDefault(system);
+    for (const TCase& c : cases) {
+      SetLanguage(c.Language);
+      QString text;
+      switch (c.Formatter) {
+        case fDate: text = InterfaceDateText(t); break;
+        case fDateTime: text = InterfaceDateTimeText(t); break;
+        case fDateLongTime: text = InterfaceDateLongTimeText(t); break;
+        case fPicker: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true)); break;
+        case fPickerSeconds: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true, true)); break;
+      }
+      EXPECT_EQ(text.toStdString(), c.Text)
+          << c.Language << " " << c.Formatter << " on " << system.name().toStdString();
+    }
+    QLocale::setDefault(old);
+  }
+  SetLanguage(before);
+  // A day number that is no date has no text.
+  for (TDateTime v : {TDateTime(NAN), TDateTime(1e300)}) {
+    EXPECT_TRUE(InterfaceDateText(v).isEmpty());
+    EXPECT_TRUE(InterfaceDateTimeText(v).isEmpty());
+    EXPECT_TRUE(InterfaceDateLongTimeText(v).isEmpty());
   }
 }

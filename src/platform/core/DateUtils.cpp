@@ -1,5 +1,7 @@
 #include "platform/core/DateUtils.h"
 
+#include "platform/core/StringTable.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -66,8 +68,45 @@ int ExpandTwoDigitYear(int yy) {
   return year;
 }
 
+namespace {
+// The long time format without the zone's name ("HH:mm:ss t" → "HH:mm:ss").
+QString LongTimeFormat(const QLocale& ALocale) {
+  return ALocale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
+}
+}  // namespace
+
 QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale) {
   const QDateTime dt = OleToDateTime(ADate);
-  const QString time = ALocale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed();
-  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' + ALocale.toString(dt.time(), time);
+  return ALocale.toString(dt.date(), QLocale::ShortFormat) + u' ' +
+         ALocale.toString(dt.time(), LongTimeFormat(ALocale));
+}
+
+QLocale InterfaceLocale(int ALanguage) {
+  return ALanguage == LanguageEnglish ? QLocale(QLocale::English, QLocale::UnitedKingdom)
+                                      : QLocale(QLocale::German, QLocale::Germany);
+}
+
+QLocale InterfaceLocale() { return InterfaceLocale(Language()); }
+
+QString InterfaceDateText(const QDate& ADate) {
+  return ADate.isValid() ? InterfaceLocale().toString(ADate, QLocale::ShortFormat) : QString();
+}
+
+QString InterfaceDateText(TDateTime ADay) { return InterfaceDateText(OleToDate(ADay)); }
+
+QString InterfaceDateTimeText(TDateTime ADay) {
+  const QDateTime dt = OleToDateTime(ADay);
+  return dt.isValid() ? InterfaceLocale().toString(dt, QLocale::ShortFormat) : QString();
+}
+
+QString InterfaceDateLongTimeText(TDateTime ADay) {
+  return OleToDateTime(ADay).isValid() ? ShortDateLongTimeText(ADay, InterfaceLocale()) : QString();
+}
+
+QString DateEditFormat(const QLocale& ALocale, bool AWithTime, bool ASeconds) {
+  QString f = ALocale.dateFormat(QLocale::ShortFormat);
+  if (!f.contains(QLatin1String("yyyy"))) f.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  if (AWithTime)
+    f += u' ' + (ASeconds ? LongTimeFormat(ALocale) : ALocale.timeFormat(QLocale::ShortFormat));
+  return f;
 }

@@ -24,6 +24,22 @@ TDateTime NowOle();
 // its seconds (the long time without the zone's name).
 QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale);
 
+// Dates and times shown to the user follow the program's own language switch,
+// not the system's locale: German shows de_DE, English en_GB. Numbers keep the
+// user's locale (QLocale()), and files keep their own fixed formats.
+QLocale InterfaceLocale();
+QLocale InterfaceLocale(int ALanguage);
+// The texts of a date for the user, in the interface locale; a day number that
+// is no date gives an empty text.
+QString InterfaceDateText(const QDate& ADate);                   // short date
+QString InterfaceDateText(TDateTime ADay);                       // short date
+QString InterfaceDateTimeText(TDateTime ADay);                   // short date, short time
+QString InterfaceDateLongTimeText(TDateTime ADay);               // short date, time with seconds
+// The editing format of a date picker in ALocale: its short date with the year
+// in four digits (a two-digit year cannot be typed unambiguously), followed by
+// its short time or, with ASeconds, the time with seconds, when AWithTime.
+QString DateEditFormat(const QLocale& ALocale, bool AWithTime, bool ASeconds = false);
+
 // Current year used by the two-digit year window; injectable for tests
 // (0 restores the real clock).
 void SetTodayYearForTests(int year);
