@@ -73,9 +73,15 @@ void NameColorItems(QComboBox* ABox) {
 }
 
 // The shape box lists every marker shape in its stored order, so the item
-// index is the shape.
-constexpr const char* kShapeNames[MarkerShapeCount] = {"Circle", "Square",         "Triangle", "DownTriangle",
-                                                       "Cross",  "Diagonal Cross", "Star",     "Line only"};
+// index is the shape. The marker shapes keep their one name in both languages;
+// the line without markers is named in the interface language.
+constexpr const char* kShapeNames[MarkerShapeCount - 1] = {"Circle", "Square",         "Triangle", "DownTriangle",
+                                                           "Cross",  "Diagonal Cross", "Star"};
+
+QString ShapeItemName(int AShape) {
+  if (AShape == msLineOnly) return InterfaceText("Nur Linie", "Line only");
+  return QLatin1String(kShapeNames[AShape]);
+}
 
 QIcon ColorIcon(TColor AColor) {
   QPixmap pm(16, 12);
@@ -433,7 +439,7 @@ void TDlgOptions::BuildPointerRows() {
     shape->setIconSize(QSize(44, 18));
     shape->setFixedWidth(kShapeWidth);
     for (int s = 0; s < MarkerShapeCount; ++s)
-      shape->addItem(ShapeIcon(static_cast<TMarkerShape>(s)), QLatin1String(kShapeNames[s]));
+      shape->addItem(ShapeIcon(static_cast<TMarkerShape>(s)), ShapeItemName(s));
     shape->setCurrentIndex(st->Style);
     grid->addWidget(nr, i, 0);
     grid->addWidget(color, i, 1);
@@ -533,6 +539,7 @@ void TDlgOptions::RetranslateUi() {
   FLblColor->setText(InterfaceText("Farbe", "Colour"));
   FLblShape->setText(InterfaceText("Form", "Shape"));
   for (QComboBox* c : FColorComboList) NameColorItems(c);
+  for (QComboBox* c : FComboList) c->setItemText(msLineOnly, ShapeItemName(msLineOnly));
   if (TPropertyPanel* p = IBProp->Panel(0)) p->SetCaption(InterfaceText("Feld", "Field"));
 }
 

@@ -155,6 +155,19 @@ TEST_F(OptionsDialog, ColourNamesFollowTheInterfaceLanguage) {
   EXPECT_EQ(d.ColorCombo(1)->currentData().toInt(), int(clWhite));
 }
 
+// The line without markers is named in the interface language; the marker
+// shapes keep their names.
+TEST_F(OptionsDialog, LineOnlyShapeFollowsTheInterfaceLanguage) {
+  StoreStyles(1);
+  TDlgOptions d;
+  for (const int language : {LanguageGerman, LanguageEnglish, LanguageGerman}) {
+    SwitchLanguage(language);
+    QApplication::processEvents();
+    EXPECT_EQ(d.ShapeCombo(0)->itemText(msLineOnly), language == LanguageGerman ? "Nur Linie" : "Line only");
+    EXPECT_EQ(d.ShapeCombo(0)->itemText(msStar), "Star");
+  }
+}
+
 TEST_F(OptionsDialog, InspectorEditsACopyOfTheUserFields) {
   TestField->Caption = "Alt";
   AnalysisField->Visible = false;
