@@ -110,7 +110,22 @@ void CopyGridToClipboard(const QAbstractItemModel& Grid) {
   QGuiApplication::clipboard()->setText(GridToDelimitedText(Grid));
 }
 
-void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title) {
+std::vector<std::vector<int>> PaginateGridRows(int ARows, int ALinesPerPage, int AHeadRows) {
+  std::vector<std::vector<int>> pages;
+  const int lines = std::max(ALinesPerPage, 1);
+  const int head = AHeadRows > 0 && AHeadRows < lines ? std::min(AHeadRows, ARows) : 0;
+  int next = 0;
+  while (next < ARows) {
+    std::vector<int> page;
+    if (!pages.empty())
+      for (int r = 0; r < head; ++r) page.push_back(r);
+    while (next < ARows && int(page.size()) < lines) page.push_back(next++);
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
+void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title, int AHeadRows) {
   QPainter p;
   if (!p.begin(&Printer)) throw EDwqError(QStringLiteral("The printer cannot be started."));
   const int dpi = Printer.logicalDpiX();
@@ -133,27 +148,27 @@ void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const
   if (total > page.width())
     for (int& w : widths) w = int(qint64(w) * page.width() / total);
   const int lineHeight = fm.height() * 5 / 4;
-  int y = 0;
-  auto header = [&] {
-    if (Title.isEmpty()) return;
-    p.drawText(QRect(0, y, page.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, Title);
-    y += 2 * lineHeight;
-  };
-  header();
-  for (int r = 0; r < rows; ++r) {
-    if (y + lineHeight > page.height()) {
-      Printer.newPage();
-      y = 0;
-      header();
+  // The title line and a blank line above the table on every page.
+  const int tableTop = 2 * lineHeight;
+  const std::vector<std::vector<int>> pages =
+      PaginateGridRows(rows, std::max(1, (page.height() - tableTop) / lineHeight), AHeadRows);
+  for (size_t n = 0; n < pages.size(); ++n) {
+    if (n > 0) Printer.newPage();
+    const QRect titleLine(0, 0, page.width(), lineHeight);
+    p.drawText(titleLine, Qt::AlignLeft | Qt::AlignVCenter, Title);
+    p.drawText(titleLine, Qt::AlignRight | Qt::AlignVCenter,
+               InterfaceText("Seite %1 von %2", "Page %1 of %2").arg(n + 1).arg(pages.size()));
+    int y = tableTop;
+    for (int r : pages[n]) {
+      int x = 0;
+      for (int c = 0; c < cols; ++c) {
+        const QRect cell(x, y, widths[size_t(c)], lineHeight);
+        p.drawRect(cell);
+        p.drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, CellText(Grid, r, c));
+        x += widths[size_t(c)];
+      }
+      y += lineHeight;
     }
-    int x = 0;
-    for (int c = 0; c < cols; ++c) {
-      const QRect cell(x, y, widths[size_t(c)], lineHeight);
-      p.drawRect(cell);
-      p.drawText(cell.adjusted(pad, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, CellText(Grid, r, c));
-      x += widths[size_t(c)];
-    }
-    y += lineHeight;
   }
   p.end();
 }

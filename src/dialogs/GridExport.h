@@ -24,8 +24,16 @@ void SaveGridToFile(const QAbstractItemModel& Grid, const QString& FileName);
 void ExportGridToXlsx(const QAbstractItemModel& Grid, const QString& FileName, const QString& SheetName);
 // The cells as TAB-delimited text on the clipboard.
 void CopyGridToClipboard(const QAbstractItemModel& Grid);
-// Prints the cells as a plain table, page after page, in the printer's font.
-void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title);
+// Prints the cells as a plain table, page after page, in the printer's font:
+// every page starts with the title and its page number ("Seite 2 von 9"), and
+// the first AHeadRows rows (the column headings) stand again at the top of
+// every later page.
+void PrintGrid(const QAbstractItemModel& Grid, QPagedPaintDevice& Printer, const QString& Title, int AHeadRows = 0);
+// The rows each printed page shows, in order, when a page holds ALinesPerPage
+// table lines: the first page from row 0 on, every later page the heading rows
+// 0 .. AHeadRows - 1 and then the next rows of the table. Heading rows that
+// would fill a page are not repeated.
+std::vector<std::vector<int>> PaginateGridRows(int ARows, int ALinesPerPage, int AHeadRows);
 
 // One entry of a save dialog's filter: its description and its suffix without dot.
 struct TSaveFilter {

@@ -562,12 +562,10 @@ void TFormImportData::ShowPage(int Index) {
       BtnNext->setEnabled(CheckPage());
       break;
     case PageDate:
-      if (FDateCol < 0) {
-        BtnNext->setEnabled(false);
-      } else {
-        FitColumns(GridDate);
-        BtnNext->setEnabled(true);
-      }
+      // The columns are sized before one is chosen: the user picks the date
+      // column by what the cells show.
+      FitColumns(GridDate);
+      BtnNext->setEnabled(FDateCol >= 0);
       break;
     case PageTime:
       InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());

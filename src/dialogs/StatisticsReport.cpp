@@ -97,14 +97,16 @@ bool TFormStats::ChooseFile(QString& FileName, int& FilterIndex) {
 void TFormStats::PrintTable(QPrinter& Printer) {
   if (!FTable) return;
   const QString title = QStringLiteral("Calculated temperatures");
+  // Row 0 holds the column headings; a long table repeats it on every page.
+  constexpr int kHeadingRows = 1;
   // A PDF file takes its name only when the table is complete in it.
   const QString pdf = PdfOutputFile(Printer);
   if (pdf.isEmpty()) {
-    PrintGrid(*FTable, Printer, title);
+    PrintGrid(*FTable, Printer, title, kHeadingRows);
     return;
   }
   PrintToPdfFile(Printer, pdf, [&](QPagedPaintDevice& ADevice) {
-    PrintGrid(*FTable, ADevice, title);
+    PrintGrid(*FTable, ADevice, title, kHeadingRows);
     return true;
   });
 }

@@ -132,6 +132,18 @@ int TReportPages::BelowTitle() const {
   return Layout.DrawTitleblock ? Layout.Margin.Top + PageHeader.Height : Layout.Margin.Top;
 }
 
+void TReportPages::DrawListingTitle(TCanvas* ACanvas, int APage, int APages) {
+  if (!Layout.DrawTitleblock) return;
+  // In a document of several reports the number counts the document's pages,
+  // so that a reader sees whether one is missing.
+  const bool inDocument = Document.DocumentPages > 0;
+  const int page = inDocument ? Document.PagesBefore + APage : APage;
+  const int pages = inDocument ? std::max(Document.DocumentPages, page) : APages;
+  PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(page).arg(pages);
+  PageHeader.Draw(ACanvas);
+  PageHeader.PageText.clear();
+}
+
 void TReportPages::DrawPageFrame(TCanvas* ACanvas) const {
   if (!Layout.DrawFrame) return;
   ACanvas->SetPenStyle(TPenStyle::psSolid);
@@ -423,11 +435,7 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;
   DataTable.RangeStart = paging.FirstRow(APage);
   DataTable.RangeEnd = paging.LastRow(APage);
-  if (Layout.DrawTitleblock) {
-    PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(APage).arg(pages);
-    PageHeader.Draw(ACanvas);
-    PageHeader.PageText.clear();
-  }
+  DrawListingTitle(ACanvas, APage, pages);
   DrawPageFrame(ACanvas);
   if (paging.Rows > 0) DataTable.Draw(ACanvas);
   // The header after the table, so that a user field moved onto the table
@@ -488,11 +496,7 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
   FitTitleBlock(ACanvas);
-  if (Layout.DrawTitleblock) {
-    PageHeader.PageText = InterfaceText("S. %1 v. %2", "P. %1 of %2").arg(APage).arg(pages);
-    PageHeader.Draw(ACanvas);
-    PageHeader.PageText.clear();
-  }
+  DrawListingTitle(ACanvas, APage, pages);
   DrawPageFrame(ACanvas);
   const int first = paging.FirstRow(APage), last = paging.LastRow(APage);
   if (paging.Rows > 0 && last >= first) {

@@ -69,6 +69,16 @@ public:
   TMapHeader MapHeader;
   TWellsTable WellsTable;
 
+  // Where the listings' pages stand in the printed document, for their page
+  // numbers: page p of a listing is page PagesBefore + p of DocumentPages.
+  // With DocumentPages 0 a listing counts its own pages (the preview, or a
+  // listing printed alone).
+  struct TDocumentPages {
+    int PagesBefore = 0;
+    int DocumentPages = 0;
+  };
+  TDocumentPages Document;
+
   // Every page kind shows a title; depth-profile analyses have their own.
   static QString AnalysisTitle(const TAnalysis* A);
 
@@ -106,6 +116,9 @@ private:
   void FitTitleBlock(TCanvas* ACanvas);
   // Top of the first block below the title block (or the top margin without it).
   int BelowTitle() const;
+  // Draws the title block of page APage of a listing of APages pages, with
+  // its page number in the document.
+  void DrawListingTitle(TCanvas* ACanvas, int APage, int APages);
   void DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepthProfile, int AChartMarginLeft);
   void FillDataHeader(const TProject* AProject, TDWQ* ATest);
   void FillDataColumns(TDWQ* ATest);

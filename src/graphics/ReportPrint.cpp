@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <cmath>
 #include <memory>
+#include <numeric>
+#include <optional>
 
 TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, int APaperHeight) {
   TMapping m;
@@ -21,42 +23,67 @@ TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, i
 }
 
 namespace {
-// Draws every page of one report; the first page goes onto the page the
-// device stands on.
-int DrawReport(const TReportItem& AItem, TReportPages& APages, TProject* AProject, TCanvas* ACanvas,
-               const TReportChartSource& AChart, const std::function<bool()>& ANewPage) {
+EDwqError NoNewPage() { return EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible.")); }
+
+// The pages one report will print on this canvas; prepares what its paging
+// needs (a listing's all-data matrix). Throws what would stop the report.
+int PlannedPages(const TReportItem& AItem, TReportPages& APages, TProject* AProject, TCanvas* ACanvas) {
   switch (AItem.Kind) {
-    case rkAnalysis: {
+    case rkAnalysis:
       if (!AItem.Analysis) throw EDwqError(InterfaceText("Die Auswertung fehlt.", "The analysis is missing."));
-      const TReportChart chart = AChart ? AChart(AItem.Analysis) : TReportChart{};
-      if (!ANewPage()) throw EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible."));
-      APages.DrawAnalysisPage(AProject, AItem.Analysis, ACanvas, chart);
       return 1;
-    }
-    case rkData: {
+    case rkData:
       if (!AItem.Test) throw EDwqError(InterfaceText("Der Versuch fehlt.", "The test is missing."));
       AItem.Test->BuildAllDataMtx();
-      const int pages = APages.DataPaging(AProject, AItem.Test, ACanvas).Pages();
-      for (int p = 1; p <= pages; ++p) {
-        if (!ANewPage()) throw EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible."));
-        APages.DrawDataPage(AProject, AItem.Test, ACanvas, p);
-      }
-      return pages;
-    }
-    case rkMap:
-      if (!ANewPage()) throw EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible."));
-      APages.DrawMapPage(AProject, ACanvas);
-      return 1;
-    case rkWells: {
-      const int pages = APages.WellsPaging(AProject, ACanvas).Pages();
-      for (int p = 1; p <= pages; ++p) {
-        if (!ANewPage()) throw EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible."));
-        APages.DrawWellsPage(AProject, ACanvas, p);
-      }
-      return pages;
-    }
+      return APages.DataPaging(AProject, AItem.Test, ACanvas).Pages();
+    case rkMap: return 1;
+    case rkWells: return APages.WellsPaging(AProject, ACanvas).Pages();
   }
   return 0;
+}
+
+// Draws every page of one planned report; the first page goes onto the page
+// the device stands on.
+void DrawReport(const TReportItem& AItem, int APlanned, TReportPages& APages, TProject* AProject, TCanvas* ACanvas,
+                const TReportChartSource& AChart, const std::function<bool()>& ANewPage) {
+  switch (AItem.Kind) {
+    case rkAnalysis: {
+      const TReportChart chart = AChart ? AChart(AItem.Analysis) : TReportChart{};
+      if (!ANewPage()) throw NoNewPage();
+      APages.DrawAnalysisPage(AProject, AItem.Analysis, ACanvas, chart);
+      return;
+    }
+    case rkData:
+      for (int p = 1; p <= APlanned; ++p) {
+        if (!ANewPage()) throw NoNewPage();
+        APages.DrawDataPage(AProject, AItem.Test, ACanvas, p);
+      }
+      return;
+    case rkMap:
+      if (!ANewPage()) throw NoNewPage();
+      APages.DrawMapPage(AProject, ACanvas);
+      return;
+    case rkWells:
+      for (int p = 1; p <= APlanned; ++p) {
+        if (!ANewPage()) throw NoNewPage();
+        APages.DrawWellsPage(AProject, ACanvas, p);
+      }
+      return;
+  }
+}
+
+// Runs AWork; what it throws becomes a failure of AItem.
+template <class TWork>
+bool Attempt(const TReportItem& AItem, std::vector<TReportFailure>& AFailures, TWork&& AWork) {
+  try {
+    AWork();
+    return true;
+  } catch (const EDwqError& e) {
+    AFailures.push_back({AItem.Caption, e.Message()});
+  } catch (const std::exception& e) {
+    AFailures.push_back({AItem.Caption, QString::fromLocal8Bit(e.what())});
+  }
+  return false;
 }
 }  // namespace
 
@@ -91,26 +118,42 @@ TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, 
     const TDeviceMetrics metrics = TDeviceMetrics::FromDpi(ADevice.logicalDpiX(), ADevice.logicalDpiY());
     auto canvas = std::make_unique<TQPainterCanvas>(&painter, metrics);
     canvas->SetMapping(mapping);
-    bool blank = true;  // the device's first page is still empty
     auto newPage = [&]() -> bool {
-      if (blank) {
-        blank = false;
-        return true;
+      // The device's first page is there from the start.
+      if (result.Pages > 0) {
+        if (!ADevice.newPage()) return false;
+        // A new page starts with the painter's state as it was.
+        canvas->SetMapping(mapping);
       }
-      if (!ADevice.newPage()) return false;
-      // A new page starts with the painter's state as it was.
-      canvas->SetMapping(mapping);
+      ++result.Pages;
       return true;
     };
+    // The pages of every report first: a listing's page numbers count the
+    // whole document. A report that cannot even be planned fails here.
+    std::vector<int> planned(AItems.size(), 0);
+    std::vector<std::optional<TReportFailure>> refused(AItems.size());
+    for (size_t i = 0; i < AItems.size(); ++i) {
+      std::vector<TReportFailure> failure;
+      if (!Attempt(AItems[i], failure, [&] { planned[i] = PlannedPages(AItems[i], APages, AProject, canvas.get()); }))
+        refused[i] = failure.front();
+      canvas->SetMapping(mapping);
+    }
+    struct TNumberingRestore {
+      TReportPages& Pages;
+      ~TNumberingRestore() { Pages.Document = {}; }
+    } restoreNumbering{APages};
+    APages.Document.DocumentPages = std::accumulate(planned.begin(), planned.end(), 0);
     int done = 0;
-    for (const TReportItem& item : AItems) {
-      try {
-        result.Pages += DrawReport(item, APages, AProject, canvas.get(), AChart, newPage);
-      } catch (const EDwqError& e) {
-        result.Failures.push_back({item.Caption, e.Message()});
-      } catch (const std::exception& e) {
-        result.Failures.push_back({item.Caption, QString::fromLocal8Bit(e.what())});
-      }
+    for (size_t i = 0; i < AItems.size(); ++i) {
+      const TReportItem& item = AItems[i];
+      const int before = result.Pages;
+      APages.Document.PagesBefore = before;
+      if (refused[i])
+        result.Failures.push_back(*refused[i]);
+      else if (!Attempt(item, result.Failures,
+                        [&] { DrawReport(item, planned[i], APages, AProject, canvas.get(), AChart, newPage); }))
+        // The later pages count without what this report did not print.
+        APages.Document.DocumentPages -= planned[i] - (result.Pages - before);
       canvas->SetMapping(mapping);
       if (AProgress) AProgress(++done, static_cast<int>(AItems.size()));
     }

@@ -46,8 +46,9 @@ TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, i
 // gives the paper; the pages use APages' layout switches and margins (its paper
 // size is set from the device). The device paints its full page while the
 // reports are drawn, whatever margins it keeps; its page layout is as it was
-// afterwards. AProgress (may be empty) hears after every
-// report how many of them are done.
+// afterwards. The listings number their pages among all pages of the
+// document ("S. 4 v. 6"). AProgress (may be empty) hears after every report
+// how many of them are done.
 TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, TProject* AProject,
                               const std::vector<TReportItem>& AItems, const TReportChartSource& AChart,
                               const std::function<void(int ADone, int ATotal)>& AProgress = {});

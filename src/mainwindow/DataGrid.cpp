@@ -37,6 +37,12 @@ void TDataGridModel::SetHeader(int c, const QString& AText) {
   emit headerDataChanged(Qt::Horizontal, c + 1, c + 1);
 }
 
+void TDataGridModel::SetUnitsOnOwnLine(bool AOn) {
+  if (FUnitsOnOwnLine == AOn) return;
+  FUnitsOnOwnLine = AOn;
+  if (!FColumns.empty()) emit headerDataChanged(Qt::Horizontal, 1, int(FColumns.size()));
+}
+
 int TDataGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows; }
 
 int TDataGridModel::columnCount(const QModelIndex& parent) const {
@@ -81,8 +87,11 @@ QVariant TDataGridModel::headerData(int section, Qt::Orientation o, int role) co
   if (role != Qt::DisplayRole) return {};
   if (o == Qt::Vertical) return QString::number(section + 1);
   if (section == 0) return QString();
-  if (section - 1 < int(FColumns.size())) return FColumns[size_t(section - 1)].Header;
-  return {};
+  if (section - 1 >= int(FColumns.size())) return {};
+  QString caption = FColumns[size_t(section - 1)].Header;
+  const int unit = caption.lastIndexOf(QStringLiteral(" ["));
+  if (FUnitsOnOwnLine && unit > 0) caption[unit] = QLatin1Char('\n');
+  return caption;
 }
 
 Qt::ItemFlags TDataGridModel::flags(const QModelIndex& index) const {

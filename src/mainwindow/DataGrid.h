@@ -35,6 +35,10 @@ public:
   int DataColumns() const { return int(FColumns.size()); }
   const TGridColumn& Column(int c) const { return FColumns[size_t(c)]; }
   void SetHeader(int c, const QString& AText);
+  // The header shows a caption's unit ("[°C]") on a line of its own below the
+  // name, so that a column of short numbers is not as wide as its caption.
+  // The captions themselves (Column(c).Header) stay as they are.
+  void SetUnitsOnOwnLine(bool AOn);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   // The row number column, then the data columns.
@@ -91,6 +95,7 @@ private:
   std::vector<double> FValues;
   std::vector<TPointKey> FPoints;
   int FRows = 0;
+  bool FUnitsOnOwnLine = false;
 };
 
 class TDataGrid : public QTableView {

@@ -1151,8 +1151,17 @@ void TPageAnalysis::DrawAnalysisWarnings() {
       "\"change RB\"."};
   static constexpr TWarning kGeometry{"Fehler: Überprüfen Sie die Angaben zur Sondengeometrie",
                                       "Error: Check the geometry of the borehole heat exchanger"};
+  // Both evaluations measure the fluid against the undisturbed ground; without
+  // it their chart stays empty.
+  static constexpr TWarning kGroundTemperature{
+      "Fehler: Die Temperatur des ungestörten Untergrundes wurde nicht angegeben (Seite Temperaturmessungen)",
+      "Error: The undisturbed ground temperature was not given (page Temperatures)"};
   QStringList wanted;
   auto warn = [&](const TWarning& w) { wanted << InterfaceText(w.German, w.English); };
+  if (a->AnalysisType == atParams || a->AnalysisType == atRB) {
+    const TDWQ* d = dynamic_cast<const TDWQ*>(a->Test);
+    if (d && d->Temperature && std::isnan(d->Temperature->TempU)) warn(kGroundTemperature);
+  }
   if (a->AnalysisType == atParams) {
     if (a->RadiusType == rtUser) {
       if (!std::isfinite(a->Radius())) warn(kRadius);
@@ -1173,7 +1182,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
   // other language) leaves the list; other lines stay.
   auto isWarning = [](const QString& line) {
     if (IsRadiusWarning(line)) return true;
-    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry})
+    for (const TWarning* w : {&kRadius, &kPower, &kRB, &kRBHelp, &kGeometry, &kGroundTemperature})
       if (line == QString::fromUtf8(w->German) || line == QString::fromUtf8(w->English)) return true;
     return false;
   };

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -92,15 +94,18 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
   LabeledEditWL->setVisible(false);
   LblWL->setVisible(false);
 
-  auto* split = new QSplitter(this);
-  split->addWidget(side);
-  split->addWidget(Chart);
-  split->setStretchFactor(1, 1);
-  // Room for the seven columns of the inlet/return grid beside the chart.
-  split->setSizes({540, 860});
+  FSide = side;
+  FSplit = new QSplitter(this);
+  FSplit->addWidget(side);
+  FSplit->addWidget(Chart);
+  FSplit->setStretchFactor(1, 1);
+  FSplit->setSizes({440, 960});
+  connect(FSplit, &QSplitter::splitterMoved, this, [this] { FUserSplit = true; });
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  lay->addWidget(split);
+  lay->addWidget(FSplit);
+  // The units below the names keep the columns of short numbers narrow.
+  GridTemperatures->Model()->SetUnitsOnOwnLine(true);
 
   GridTemperatures->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridTemperatures->horizontalHeader()->setResizeContentsPrecision(200);
@@ -207,6 +212,28 @@ void TPageTemperature::UpdateTemperaturesCtrl() {
   FillTemperatureGrid();
 }
 
+void TPageTemperature::resizeEvent(QResizeEvent* e) {
+  TTestPage::resizeEvent(e);
+  FitSplit();
+}
+
+// Until the user places the divider, the grid gets the width its columns need
+// to show whole, but never more than kGridShare of the page: the chart keeps
+// the rest, and on a small window the grid scrolls rather than squeeze its
+// columns or the chart.
+void TPageTemperature::FitSplit() {
+  constexpr int kGridShare = 45;  // percent of the page at most
+  if (FUserSplit || !FSplit) return;
+  const int total = FSplit->width() - FSplit->handleWidth();
+  if (total <= 0) return;
+  int need = 2 * GridTemperatures->frameWidth() + GridTemperatures->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < GridTemperatures->model()->columnCount(); ++c) need += GridTemperatures->columnWidth(c);
+  const QMargins m = FSide->layout()->contentsMargins();
+  need += m.left() + m.right();
+  const int side = std::max(std::min(need, total * kGridShare / 100), FSide->minimumSizeHint().width());
+  FSplit->setSizes({side, std::max(total - side, 0)});
+}
+
 void TPageTemperature::SetAxisMaxima() {
   TTimeSingleTemperature* s = SelectedTemperatures();
   if (!s || s->Count() == 0) return;
@@ -276,6 +303,7 @@ void TPageTemperature::FillTemperatureGrid() {
     }
   }
   GridTemperatures->SizeColumns({35});
+  FitSplit();
   SetAxisMaxima();
   Chart->Invalidate();
 }

@@ -53,7 +53,15 @@ public:
 
   void Retranslate() override;
 
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
 private:
+  // Divides the page between grid and chart (see FitSplit in the source).
+  void FitSplit();
+  class QSplitter* FSplit = nullptr;
+  QWidget* FSide = nullptr;
+  bool FUserSplit = false;  // the user has placed the divider
   void SetAxisMaxima();
   void DrawChart(class TCanvas* ACanvas);
   void AddDuplicateWarning();

@@ -36,6 +36,7 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -272,6 +273,12 @@ void TFormMain::BuildActions() {
   ToolsOptions = action(nullptr, QKeySequence(), QStyle::SP_CustomBase, [this] { ToolsOptionsExecute(); });
   LangGerman->setText(QStringLiteral("Deutsch"));
   LangEnglish->setText(QStringLiteral("English"));
+  // The menu marks the language the window shows.
+  auto* languages = new QActionGroup(this);
+  for (QAction* a : {LangGerman, LangEnglish}) {
+    a->setCheckable(true);
+    languages->addAction(a);
+  }
 
   MainToolbar = addToolBar(QString());
   MainToolbar->setObjectName(QStringLiteral("MainToolbar"));
@@ -372,12 +379,10 @@ void TFormMain::BuildWelcomePanel() {
   connect(LblExampleslist, &QLabel::linkActivated, this, [this] { LblExampleslistClick(); });
   for (QListWidget* l : {RecentList, ExamplesList}) {
     l->viewport()->installEventFilter(this);  // the shortened paths follow the width
+    l->installEventFilter(this);              // Enter opens the entry as a double click does
     l->setWordWrap(true);
     l->setTextElideMode(Qt::ElideMiddle);
-    connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-      const QString f = item->data(kFilenameRole).toString();
-      if (!f.isEmpty()) Guarded([this, f] { Open(f); });
-    });
+    connect(l, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { OpenWelcomeItem(item); });
   }
   right->addWidget(FLblRecent);
   right->addWidget(RecentList, 3);
@@ -467,6 +472,8 @@ void TFormMain::SetPage(TMainPageIndex AIndex, TMainPage* APage) {
 // ================================================================ texts
 
 void TFormMain::Retranslate() {
+  LangGerman->setChecked(Language() == LanguageGerman);
+  LangEnglish->setChecked(Language() == LanguageEnglish);
   MenuFile->setTitle(InterfaceText("&Datei", "&File"));
   FileNew->setText(InterfaceText("&Neu", "&New"));
   FileOpen->setText(InterfaceText("Ö&ffnen...", "&Open..."));
@@ -659,7 +666,19 @@ void TFormMain::PageControlCurrentChanged(int AIndex) {
   RequestPage(AIndex);
 }
 
+void TFormMain::OpenWelcomeItem(const QListWidgetItem* AItem) {
+  const QString f = AItem ? AItem->data(kFilenameRole).toString() : QString();
+  if (!f.isEmpty()) Guarded([this, f] { Open(f); });
+}
+
 bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
+  if ((watched == RecentList || watched == ExamplesList) && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OpenWelcomeItem(static_cast<QListWidget*>(watched)->currentItem());
+      return true;
+    }
+  }
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
     if (re->size().width() != re->oldSize().width()) {

@@ -247,6 +247,7 @@ private:
   // Every change of the tab widget's current page arrives here.
   void PageControlCurrentChanged(int AIndex);
   void FillWelcomeList(QListWidget* AList, TFileInfolist& AEntries, bool ANewestFirst, bool AWithDate);
+  void OpenWelcomeItem(const QListWidgetItem* AItem);
   void RetryWhenIdle();
 
   TMainServices FServices;

@@ -1128,6 +1128,8 @@ bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {
 }
 
 void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Result) {
+  if (Result.Status == fsCancelled) return;
+  FitUnsuccessful = !Result.Converged;
   if (!Result.Converged) return;
   if (!In.RhoCPLocked) SetNormalRhoCP(Result.RhoCP);
   if (!In.LambdaLocked) SetNormalLambda(Result.Lambda);
@@ -1138,11 +1140,18 @@ bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
   TParamFitInput in;
   TFitStatus refusal = fsFailed;
   if (Status) *Status = fsFailed;
-  if (!PrepareFitData(in, &refusal)) {
-    if (Status) *Status = refusal;
-    return false;
+  TParamFitResult res;
+  try {
+    if (!PrepareFitData(in, &refusal)) {
+      FitUnsuccessful = true;
+      if (Status) *Status = refusal;
+      return false;
+    }
+    res = FitParameters(in, OptControl);
+  } catch (...) {
+    FitUnsuccessful = true;
+    throw;
   }
-  const TParamFitResult res = FitParameters(in, OptControl);
   ApplyFitData(in, res);
   if (Status) *Status = res.Status;
   return res.Converged;
@@ -1214,7 +1223,8 @@ void TFitThread::Work() {
 }
 
 void TFitThread::Apply() {
-  if (!FResult.Converged) return;
+  // A fit refused at once or ended by an error has the result's default
+  // status, which is no cancel: the values count as not fitted.
   FAnalysis.ApplyFitData(FInput, FResult);
-  FSucceeded = true;
+  FSucceeded = FResult.Converged;
 }

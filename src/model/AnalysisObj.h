@@ -202,6 +202,11 @@ public:
   bool UseRBUser = false;
   TCalcMethod CalcMeth = cmLineSource;
   double FittingMinimum = 0;  // K², last per-depth fit
+  // The last fit of λ and ρc did not succeed (it did not converge, was refused
+  // for its inputs or ended by an error): λ and ρc are still the values it
+  // started from, not a result. A converged fit clears it; a cancelled one
+  // leaves it as it was. Kept for the session only, not in the project file.
+  bool FitUnsuccessful = false;
   TStreamFont CommentFont;
   // One row per fitted depth, in SI: λ W/(m·K), depth m, ρc J/(m³·K), Rb m·K/W.
   TMtx DepthParams;
@@ -322,7 +327,8 @@ public:
   // FitData in two halves for a fit in a worker thread: the inputs read now
   // from the analysis, its test and the settings (false when the fit is refused
   // at once: both parameters locked or fewer than two rows), and storing the
-  // result of a converged fit.
+  // result of a converged fit (any other outcome but a cancel marks the values
+  // as not fitted, FitUnsuccessful).
   bool PrepareFitData(TParamFitInput& In, TFitStatus* Refusal = nullptr) const;
   void ApplyFitData(const TParamFitInput& In, const TParamFitResult& Result);
 
@@ -357,6 +363,7 @@ public:
   // The result block ("Berechnungsergebnis") with its upper left corner at
   // (Left, Top) in the canvas's units and font; returns the height to reserve:
   // 200 (Rb), 230 (parameters, per-depth parameters) or 0 (nothing drawn).
+  // Parameters whose last fit did not succeed are headed as start values.
   // Missing values print as empty text.
   virtual int DrawTable(TCanvas* ACanvas, int Top, int Left, int Width);
   // The comment word-wrapped in CommentFont, plain text; its height plus 40.

@@ -44,7 +44,12 @@ int TAnalysis::DrawTable(TCanvas* ACanvas, int Top, int Left, int /*Width*/) {
   TCanvasFont font = ACanvas->Font();
   font.Bold = true;
   ACanvas->SetFont(font);
-  ACanvas->TextOut(Left, Top, InterfaceText("Berechnungsergebnis", "Calculation result"));
+  // Values that a fit started from and could not improve are no result.
+  const bool unfitted = AnalysisType == atParams && FitUnsuccessful;
+  ACanvas->TextOut(Left, Top,
+                   unfitted ? InterfaceText("Startwerte - Automatische Anpassung nicht erfolgreich",
+                                            "Start values - automatic fit not successful")
+                            : InterfaceText("Berechnungsergebnis", "Calculation result"));
   font.Bold = false;
   ACanvas->SetFont(font);
 

@@ -379,6 +379,26 @@ TEST(Statistics, LongTablePrintsOnSeveralPages) {
   EXPECT_GT(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
 }
 
+// A long table carries its column headings onto every page; each other row is
+// printed once, in order.
+TEST(Statistics, LaterPagesRepeatTheHeadingRows) {
+  using Pages = std::vector<std::vector<int>>;
+  const struct {
+    int Rows, Lines, Head;
+    Pages Want;
+  } cases[] = {
+      {5, 10, 1, {{0, 1, 2, 3, 4}}},
+      {7, 3, 1, {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}}},
+      {8, 3, 1, {{0, 1, 2}, {0, 3, 4}, {0, 5, 6}, {0, 7}}},
+      {7, 3, 0, {{0, 1, 2}, {3, 4, 5}, {6}}},
+      {5, 3, 2, {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}}},
+      {3, 1, 1, {{0}, {1}, {2}}},  // a heading that fills the page is not repeated
+      {0, 3, 1, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PaginateGridRows(c.Rows, c.Lines, c.Head), c.Want) << c.Rows << ' ' << c.Lines << ' ' << c.Head;
+}
+
 // --------------------------------------------------------------- quick check
 
 TEST(QuickCheck, ChartAndDepthSlider) {

@@ -3,7 +3,10 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -98,6 +101,21 @@ protected:
       onPage[p]();
       Next();
     }
+  }
+  // The Varennes logger excerpt on screen, on its first page.
+  void ShowVarennesLogger() {
+    Form = std::make_unique<TFormImportData>();
+    Preset(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)));
+    Form->Prepare(TestDataPath(QStringLiteral("varennes_logger.csv")));
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  }
+  // From the first page on to the separators, its columns split at semicolons.
+  void SplitAtSemicolons(const QString& AStartRow) {
+    Form->EditStartRow->setText(AStartRow);
+    Next();
+    Form->SemicolonCB->setChecked(true);
+    QApplication::processEvents();
   }
   void ExpectOldLists() {
     EXPECT_EQ(Series.Flow.Point(0).Y(), 111);
@@ -478,19 +496,41 @@ TEST_F(ImportWizard, SeriesPagesSayWhyNextIsDisabled) {
 
 TEST_F(ImportWizard, OpensWideEnoughForASixColumnLoggerFile) {
   const TLocaleGuard german(GermanLocale());
-  Form = std::make_unique<TFormImportData>();
-  Preset(QDateTime(QDate(2024, 10, 17), QTime(20, 30, 36)));
-  Form->Prepare(TestDataPath(QStringLiteral("varennes_logger.csv")));
-  Form->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+  ShowVarennesLogger();
   auto fits = [](QTableView* g) { return g->horizontalHeader()->length() <= g->viewport()->width(); };
   EXPECT_TRUE(fits(Form->GridPreview)) << Form->width();
-  Form->EditStartRow->setText(QStringLiteral("2"));
-  Next();
-  Form->SemicolonCB->setChecked(true);
-  QApplication::processEvents();
+  SplitAtSemicolons(QStringLiteral("2"));
   EXPECT_EQ(Form->TableModel().columnCount(), 6);
   EXPECT_TRUE(fits(Form->GridSeparator)) << Form->width();
+  Form->hide();
+}
+
+// Every column page shows its columns as wide as their texts from the moment
+// it opens, before any column is chosen on it.
+TEST_F(ImportWizard, ColumnPagesOpenWithTheirColumnsFittedToTheTexts) {
+  const TLocaleGuard german(GermanLocale());
+  ShowVarennesLogger();
+  SplitAtSemicolons(QStringLiteral("3"));
+  ASSERT_EQ(Form->TableModel().columnCount(), 6);
+  auto cutColumns = [](QTableView* g) {
+    QStringList cut;
+    const QAbstractItemModel* m = g->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+      int widest = 0;
+      for (int r = 0; r < std::min(m->rowCount(), 30); ++r)
+        widest = std::max(widest, g->fontMetrics().horizontalAdvance(m->index(r, c).data().toString()));
+      if (g->columnWidth(c) < widest) cut << QString::number(c + 1);
+    }
+    return cut.join(QStringLiteral(", ")).toStdString();
+  };
+  for (int page : {PDate, PTime}) {
+    Next();
+    ASSERT_EQ(Form->PageIndex(), page);
+    QApplication::processEvents();
+    QTableView* grid = page == PDate ? Form->GridDate : Form->GridTime;
+    EXPECT_EQ(cutColumns(grid), "") << "page " << page;
+    if (page == PDate) Form->GridDateClickCell(1, 0);
+  }
   Form->hide();
 }
 

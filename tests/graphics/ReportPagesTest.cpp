@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
+#include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -212,6 +213,24 @@ TEST(ReportPages, AnalysisPageLeavesOutWhatIsNotGiven) {
   for (const char* label : {"Durchfluss", "Teufe", "Wandstärke"})
     EXPECT_FALSE(Drew(c, QString::fromUtf8(label))) << label << ": " << c.Texts().join(QLatin1Char('|')).toStdString();
   EXPECT_TRUE(Drew(c, QStringLiteral("Länge: ")));
+}
+
+// A parameter analysis whose last fit did not succeed prints its values as
+// start values, not as a calculation result; one that was fitted (or never
+// offered to a fit) prints them as the result.
+TEST(ReportPages, AnalysisPageDoesNotPresentStartValuesAsAResult) {
+  TReportFixture f;
+  f.Trt.FillConstant(1, 10, 1);
+  TAnalysis* a = f.Trt.Test->CreateAnalysis(atParams, QStringLiteral("Parameter"));
+  TReportPages pages;
+  for (bool unsuccessful : {false, true}) {
+    a->FitUnsuccessful = unsuccessful;
+    TRecordingCanvas c;
+    pages.DrawAnalysisPage(&f.Project, a, &c, {});
+    EXPECT_EQ(Drew(c, QStringLiteral("Berechnungsergebnis")), !unsuccessful);
+    EXPECT_EQ(Drew(c, QStringLiteral("Automatische Anpassung nicht erfolgreich")), unsuccessful);
+    EXPECT_TRUE(Drew(c, QStringLiteral("Wärmeleitfähigkeit: "))) << unsuccessful;
+  }
 }
 
 // A heating power that is not a number or infinite leaves its line out; a
@@ -540,4 +559,65 @@ TEST(ReportPrint, OneDocumentAndFailuresNamed) {
   EXPECT_EQ(r.Pages, 3);
   EXPECT_EQ(PdfPageCount(file), 3);
   EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+}
+
+namespace {
+// The text of page APage of a PDF as pdftotext reads it.
+QString PdfPageText(const QString& AFile, int APage) {
+  QProcess p;
+  const QString page = QString::number(APage);
+  p.start(QStringLiteral("/usr/bin/pdftotext"), {"-f", page, "-l", page, AFile, "-"});
+  if (!p.waitForFinished(30000)) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+}  // namespace
+
+// Several reports in one document: the listings number their pages among all
+// pages of the document, also when a report before them could not be printed;
+// the preview afterwards counts a listing's own pages again.
+TEST(ReportPrint, ListingsNumberTheirPagesInTheWholeDocument) {
+  if (!QFileInfo::exists(QStringLiteral("/usr/bin/pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+  const int language = Language();
+  SetLanguage(LanguageGerman);
+  TReportFixture f;
+  f.Trt.FillConstant(1, 199, 1);
+  TAnalysis* good = f.Trt.Test->Analysis(0);
+  good->Name = QStringLiteral("Dokumentation");
+  TAnalysis* bad = f.Trt.Test->CreateAnalysis(atParams, QStringLiteral("Parameter"));
+  f.Project.Wells->Add(new TBorehole());
+  f.Project.Wells->Item(f.Project.Wells->Count() - 1)->Name = QStringLiteral("EWS Ost");
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("all.pdf"));
+  TReportPages pages;
+  int dataPages = 0;
+  {
+    QPdfWriter pdf(file);
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    const std::vector<TReportItem> items{{rkAnalysis, good, nullptr, good->Name},
+                                         {rkAnalysis, bad, nullptr, bad->Name},
+                                         {rkData, nullptr, f.Trt.Test.get(), QStringLiteral("Messungen")},
+                                         {rkWells, nullptr, nullptr, QStringLiteral("Sonden")}};
+    const TReportJobResult r = PrintReports(pdf, pages, &f.Project, items, [&](TAnalysis* A) -> TReportChart {
+      if (A == bad) throw EDwqError(QStringLiteral("Diagramm nicht lesbar"));
+      return {};
+    });
+    ASSERT_TRUE(r.Started);
+    ASSERT_EQ(r.Failures.size(), 1u);
+    dataPages = r.Pages - 2;
+    ASSERT_GE(dataPages, 2) << "the listing must span pages";
+  }
+  const int total = dataPages + 2;
+  ASSERT_EQ(PdfPageCount(file), total);
+  static const QRegularExpression number(QStringLiteral("S\\. (\\d+) v\\. (\\d+)"));
+  EXPECT_FALSE(number.match(PdfPageText(file, 1)).hasMatch()) << "an analysis page carries no page number";
+  for (int page = 2; page <= total; ++page) {
+    const QRegularExpressionMatch m = number.match(PdfPageText(file, page));
+    ASSERT_TRUE(m.hasMatch()) << page;
+    EXPECT_EQ(m.captured(1).toInt(), page);
+    EXPECT_EQ(m.captured(2).toInt(), total) << page;
+  }
+  TRecordingCanvas preview;
+  const int own = pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &preview, 2);
+  EXPECT_TRUE(Drew(preview, QStringLiteral("S. 2 v. %1").arg(own)));
+  SetLanguage(language);
 }

@@ -472,6 +472,42 @@ TEST_F(AnalysisPage, RadiusWarningSaysWhatTheChosenMethodLacks) {
   EXPECT_TRUE(W->StatusList()->Lines().filter(lacks).isEmpty());
 }
 
+// The Rb and parameter evaluations need the undisturbed ground temperature; a
+// missing one is named instead of leaving the chart empty without a word.
+TEST_F(AnalysisPage, AMissingGroundTemperatureIsNamedWhereTheEvaluationNeedsIt) {
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_NE(t, nullptr);
+  TAnalysis* params = NewParams();
+  ASSERT_NE(params, nullptr);
+  TAnalysis* rb = nullptr;
+  for (int i = 0; i < t->AnalysisCount(); ++i)
+    if (t->Analysis(i)->AnalysisType == atRB) rb = t->Analysis(i);
+  ASSERT_NE(rb, nullptr);
+  P->AnalysisCreateDoc->trigger();
+  TAnalysis* doc = P->ActiveAnalysis();
+  ASSERT_EQ(doc->AnalysisType, atDocument);
+  const struct {
+    TAnalysis* Analysis;
+    double TempU;
+    bool Named;
+  } cases[] = {{params, NaN, true}, {params, 11.5, false}, {rb, NaN, true},
+               {rb, 11.5, false},   {doc, NaN, false},    {params, 0, false}};
+  for (const auto& c : cases) {
+    t->Temperature->TempU = c.TempU;
+    t->ActivAnalysis = c.Analysis;
+    P->DrawAnalysisWarnings();
+    const QStringList named = W->StatusList()->Lines().filter("ungestörten Untergrundes");
+    EXPECT_EQ(named.size(), c.Named ? 1 : 0) << int(c.Analysis->AnalysisType) << ' ' << c.TempU;
+  }
+  SetLanguage(LanguageEnglish);
+  t->Temperature->TempU = NaN;
+  t->ActivAnalysis = params;
+  P->DrawAnalysisWarnings();
+  EXPECT_EQ(W->StatusList()->Lines().filter("The undisturbed ground temperature was not given").size(), 1);
+  EXPECT_TRUE(W->StatusList()->Lines().filter("ungestörten").isEmpty());
+  SetLanguage(LanguageGerman);
+}
+
 // Rb and ρc show the value a fit uses: never fewer than three significant digits.
 TEST_F(AnalysisPage, RbAndRhoCShowAtLeastThreeSignificantDigits) {
   const struct {

@@ -176,6 +176,44 @@ TEST_F(MainWindow, StartsOnTheWelcomePanelWithTheExampleAndProjectCommandsOff) {
   EXPECT_TRUE(W->FileSave->isEnabled());
 }
 
+// The welcome lists open their entry from the keyboard as well: Enter on the
+// current entry opens it; without a current entry nothing opens.
+TEST_F(MainWindow, EnterOnAWelcomeListEntryOpensIt) {
+  Settle();
+  ASSERT_GE(W->ExamplesList->count(), 1);
+  W->ExamplesList->setCurrentItem(nullptr);
+  QTest::keyClick(W->ExamplesList, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(W->Project(), nullptr);
+  EXPECT_TRUE(W->WelcomeShown());
+  W->ExamplesList->setCurrentRow(0);
+  QTest::keyClick(W->ExamplesList, Qt::Key_Return);
+  Settle();
+  ASSERT_NE(W->Project(), nullptr);
+  EXPECT_FALSE(W->WelcomeShown());
+  EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
+}
+
+// The language menu marks the language the window shows, whichever way it
+// was switched.
+TEST_F(MainWindow, TheLanguageMenuMarksTheShownLanguage) {
+  Settle();
+  auto marked = [this] {
+    return std::string(W->LangGerman->isChecked() ? "Deutsch" : "") + (W->LangEnglish->isChecked() ? "English" : "");
+  };
+  EXPECT_EQ(marked(), "Deutsch");
+  W->LangEnglish->trigger();
+  EXPECT_EQ(marked(), "English");
+  W->LangGerman->trigger();
+  EXPECT_EQ(marked(), "Deutsch");
+  SwitchLanguage(LanguageEnglish);  // as another window's switch reaches this one
+  Settle();
+  EXPECT_EQ(marked(), "English");
+  SwitchLanguage(LanguageGerman);
+  Settle();
+  EXPECT_EQ(marked(), "Deutsch");
+}
+
 TEST_F(MainWindow, StartWithNewShowsTheWorkAreaOnlyAfterThePostedSwitch) {
   W->RunStartArgs(ParseStartArgs({"dwq", "-New"}));
   EXPECT_TRUE(W->WelcomeShown());  // the switch is posted

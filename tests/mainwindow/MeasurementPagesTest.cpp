@@ -12,12 +12,15 @@
 #include "model/Settings.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/ui/GridSizing.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -93,4 +96,42 @@ TEST_F(MeasurementPages, GridPopUpItemsFollowTheLanguage) {
       EXPECT_EQ(grid->ActClearAll->text(), QString::fromUtf8(c.Text)) << page;
     }
   }
+}
+
+// On the temperature page the chart keeps most of the page on small windows as
+// on large ones, while the grid's columns keep the widths of their texts; where
+// the page has room the grid shows all its columns without scrolling. A
+// divider the user has placed stays where it is.
+TEST_F(MeasurementPages, TemperatureChartKeepsItsRoomAndTheGridItsColumns) {
+  const struct {
+    QSize Window;
+    bool AllColumnsShown;
+  } cases[] = {{{1920, 1080}, true}, {{1400, 900}, true}, {{1280, 800}, false}, {{1024, 768}, false}};
+  W->show();
+  ASSERT_TRUE(W->RequestPage(pgTemperature));
+  auto* temp = dynamic_cast<TPageTemperature*>(W->Page(pgTemperature));
+  ASSERT_NE(temp, nullptr);
+  TDataGrid* grid = temp->GridTemperatures;
+  auto* split = temp->findChild<QSplitter*>();
+  ASSERT_NE(split, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Window.width() << "x" << c.Window.height());
+    W->resize(c.Window);
+    QCoreApplication::processEvents();
+    const int room = split->width() - split->handleWidth();
+    EXPECT_GE(temp->Chart->width() * 100, room * 55) << "chart " << temp->Chart->width() << " of " << room;
+    const std::vector<int> texts = ColumnTextWidths(*grid, SizingRows(grid->model()->rowCount(), 20), 0);
+    for (int col = 0; col < int(texts.size()); ++col) EXPECT_GE(grid->columnWidth(col), texts[size_t(col)]) << col;
+    if (c.AllColumnsShown) {
+      const int last = grid->model()->columnCount() - 1;
+      EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+      EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    }
+  }
+  // The user moves the divider; a change of the window's size keeps it.
+  split->setSizes({300, split->width() - 300});
+  emit split->splitterMoved(300, 1);
+  W->resize(1400, 900);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(split->sizes().constFirst(), 300);
 }

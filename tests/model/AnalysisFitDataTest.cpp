@@ -4,6 +4,7 @@
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
 #include "model/Settings.h"
+#include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
 #include "FakeModelUi.h"
 #include "FitTestUtil.h"
@@ -203,6 +204,64 @@ TEST_F(AnalysisFit, UnusableInputsChangeNothing) {
     ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
     EXPECT_EQ(threadStatus, c.Status);
     ExpectUnchanged(*a, before);
+  }
+}
+
+// After a fit that did not succeed λ and ρc are still its start values: the
+// result block heads them as such until a fit converges; a cancelled fit
+// leaves the heading as it was. Each case runs its fits one after the other
+// through the fit thread, as the window does.
+TEST_F(AnalysisFit, TheResultBlockNamesStartValuesAfterAFitThatDidNotSucceed) {
+  enum TRun { Converges, StopsAtTheLimit, Refused, Cancelled };
+  struct TCase {
+    const char* Name;
+    std::vector<TRun> Runs;
+    bool StartValues;
+  };
+  const std::vector<TCase> cases = {
+      {"never fitted", {}, false},
+      {"converged", {Converges}, false},
+      {"iteration limit", {StopsAtTheLimit}, true},
+      {"refused for too few rows", {Refused}, true},
+      {"cancelled after a failure", {StopsAtTheLimit, Cancelled}, true},
+      {"cancelled after a success", {Converges, Cancelled}, false},
+      {"converged after a failure", {StopsAtTheLimit, Converges}, false},
+      {"failed after a success", {Converges, StopsAtTheLimit}, true},
+  };
+  const int language = Language();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetDefaultPreferences();
+    F = std::make_unique<TTrtFixture>(ctHour);
+    TAnalysis* a = Make(cmLineSource, false);
+    const double rbTime = a->RBTime;
+    for (TRun run : c.Runs) {
+      MaxIterations = run == StopsAtTheLimit ? 2 : 1000;
+      a->RBTime = run == Refused ? 1000 : rbTime;
+      a->RefreshMtx();
+      TOptControl control;
+      control.Cancel = run == Cancelled;
+      QPointer<TFitThread> thread = new TFitThread(control, *a);
+      thread->start();
+      ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+    }
+    for (int lang : {LanguageGerman, LanguageEnglish}) {
+      SetLanguage(lang);
+      TRecordingCanvas canvas;
+      EXPECT_EQ(a->DrawTable(&canvas, 0, 0, 1800), 230);
+      ASSERT_FALSE(canvas.Texts().isEmpty());
+      const QString heading = canvas.Texts()[0];
+      const QString expected =
+          !c.StartValues ? (lang == LanguageGerman ? QStringLiteral("Berechnungsergebnis")
+                                                   : QStringLiteral("Calculation result"))
+          : lang == LanguageGerman ? QStringLiteral("Startwerte - Automatische Anpassung nicht erfolgreich")
+                                   : QStringLiteral("Start values - automatic fit not successful");
+      EXPECT_EQ(heading, expected);
+      // The values stay on the page either way.
+      EXPECT_TRUE(canvas.Texts().join('|').contains(lang == LanguageGerman ? QStringLiteral("Wärmeleitfähigkeit")
+                                                                           : QStringLiteral("Thermal conductivity")));
+    }
+    SetLanguage(language);
   }
 }
 
