@@ -3,6 +3,7 @@
 #include "model/ModelUi.h"
 
 #include "model/AnalysisObj.h"
+#include "model/ModelStrings.h"
 #include "model/SitePlan.h"
 #include "model/StreamUtils.h"
 #include "platform/core/DateUtils.h"
@@ -308,7 +309,8 @@ void TProject::ReadData(BinReader& S) {
     case THeaderCheck::Truncated:
       // The header check says nothing about a file that ends inside it; the
       // caller reports this one like any other damaged file.
-      throw EStreamError(QStringLiteral("Dies ist keine Projektdatei, oder die Datei ist beschädigt."));
+      throw EStreamError(InterfaceText("Dies ist keine Projektdatei, oder die Datei ist beschädigt.",
+                                        "This is not a project file, or the file is damaged."));
     default:
       throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
   }
@@ -372,7 +374,8 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   } catch (const EDwqError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw EStreamError(QStringLiteral("Nicht genügend Speicher, um \"%1\" zu lesen").arg(FileName));
+    throw EStreamError(InterfaceText("Nicht genügend Speicher, um \"%1\" zu lesen", "Not enough memory to read \"%1\"")
+                           .arg(FileName));
   } catch (const std::exception& e) {
     throw EStreamError(QString::fromLocal8Bit(e.what()));
   }
