@@ -47,6 +47,11 @@ QStringList SplitBlockFileLines(const QString& AText) {
   return out;
 }
 
+QString CannotReadFileText(const QString& AFilename, const QString& AWhy) {
+  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+      .arg(QDir::toNativeSeparators(AFilename), AWhy);
+}
+
 void OpenRegularFile(QFile& AFile) {
   const QString name = QDir::toNativeSeparators(AFile.fileName());
   const QFileInfo info(AFile.fileName());
@@ -54,9 +59,7 @@ void OpenRegularFile(QFile& AFile) {
     throw EDwqError(InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
                                   "\"%1\" is no regular file and cannot be read.")
                         .arg(name));
-  if (!AFile.open(QIODevice::ReadOnly))
-    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
-                        .arg(name, AFile.errorString()));
+  if (!AFile.open(QIODevice::ReadOnly)) throw EDwqError(CannotReadFileText(AFile.fileName(), AFile.errorString()));
 }
 
 QString LoadTextFile(const QString& AFilename) {
@@ -72,7 +75,7 @@ QString LoadTextFile(const QString& AFilename) {
     }
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
-    throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
   return DecodeTextFile(bytes);
 }
 

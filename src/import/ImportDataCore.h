@@ -39,6 +39,8 @@ QStringList SplitBlockFileLines(const QString& AText);
 // be read raises EDwqError.
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
+// "Die Datei "name" kann nicht gelesen werden: why" in the interface language.
+QString CannotReadFileText(const QString& AFilename, const QString& AWhy);
 // Opens AFile for reading when it names a regular file (or a link to one); a
 // device, a pipe or a folder raises EDwqError before it is opened, so that
 // reading it can neither run without end nor wait for a writer.
