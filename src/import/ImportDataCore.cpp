@@ -435,6 +435,57 @@ bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale&
   return true;
 }
 
+TDateColumnCheck CheckDateColumn(const TImportTable& ATable, int ACol, const TDateFormatPattern& AFormat,
+                                 int AMaxRows) {
+  TDateColumnCheck res;
+  if (ACol < 0) return res;
+  TFieldBuffer buf;
+  QString firstText;
+  const int rows = std::min(ATable.RowCount(), AMaxRows);
+  for (int r = 0; r < rows; ++r) {
+    const QStringView cell = TrimBlanks(ATable.Cell(r, ACol, buf));
+    if (cell.isEmpty()) continue;
+    ++res.Cells;
+    TMSecs ms;
+    if (TryParseDate(cell, AFormat, ms)) ++res.Read;
+    if (firstText.isEmpty()) firstText = cell.toString();
+    if (res.FirstValue.isEmpty() && std::any_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
+      res.FirstValue = cell.toString();
+  }
+  if (res.FirstValue.isEmpty()) res.FirstValue = firstText;
+  return res;
+}
+
+int FindReadingDateFormat(const TImportTable& ATable, int ACol, const QStringList& AFormats, int AMaxRows) {
+  // The digits of the year in the first cell that some format reads.
+  int yearDigits = 0;
+  TFieldBuffer buf;
+  const int rows = std::min(ATable.RowCount(), AMaxRows);
+  for (int r = 0; r < rows && yearDigits == 0; ++r) {
+    const QStringView cell = TrimBlanks(ATable.Cell(r, ACol, buf));
+    for (const QString& f : AFormats) {
+      const TDateFormatPattern p = DateFormatPatternFromText(f);
+      TMSecs ms;
+      if (cell.isEmpty() || !TryParseDate(cell, p, ms)) continue;
+      const QList<QStringView> parts = cell.split(p.Separator);
+      yearDigits = static_cast<int>(p.Order == TDateOrder::YMD ? parts.front().size() : parts.back().size());
+      break;
+    }
+  }
+  int best = -1, bestRead = 0;
+  bool bestYear = false;
+  for (int i = 0; i < AFormats.size(); ++i) {
+    const int read = CheckDateColumn(ATable, ACol, DateFormatPatternFromText(AFormats[i]), AMaxRows).Read;
+    const bool year = AFormats[i].count(u'y', Qt::CaseInsensitive) == yearDigits;
+    if (read > bestRead || (read > 0 && read == bestRead && year && !bestYear)) {
+      best = i;
+      bestRead = read;
+      bestYear = year;
+    }
+  }
+  return best;
+}
+
 // ---------------------------------------------------------------------------
 // Import of the series
 

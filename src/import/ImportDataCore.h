@@ -176,6 +176,24 @@ bool TryParseTime(QStringView S, const TTimeFormat& F, TMSecs& AMSecs);
 // A date, optionally followed by blanks and a time of day.
 bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale& ALocale, TMSecs& AMSecs);
 
+// How many of the first rows of a table are looked at to judge a date column.
+inline constexpr int DateCheckRows = 100;
+// What the first rows of a date column say about a date format: how many of
+// them hold a date cell, how many of those read in the format, and the first
+// cell that holds a digit (else the first that is not empty).
+struct TDateColumnCheck {
+  int Cells = 0;
+  int Read = 0;
+  QString FirstValue;
+};
+TDateColumnCheck CheckDateColumn(const TImportTable& ATable, int ACol, const TDateFormatPattern& AFormat,
+                                 int AMaxRows = DateCheckRows);
+// The index of the format of AFormats that reads the most of the first rows of
+// the column; among equals the one whose year has as many digits as the first
+// value that reads, then the first. -1 when none reads a row.
+int FindReadingDateFormat(const TImportTable& ATable, int ACol, const QStringList& AFormats,
+                          int AMaxRows = DateCheckRows);
+
 // ---------------------------------------------------------------------------
 // Import of the series
 
