@@ -44,11 +44,18 @@ public:
   TNumberEditWatch(QLineEdit* AEdit, TNumberEditLink ALink) : QObject(AEdit), FEdit(AEdit), FLink(std::move(ALink)) {
     connect(AEdit, &QLineEdit::textEdited, this, [this](const QString& t) { Edited(t); });
     connect(AEdit, &QLineEdit::editingFinished, this, [this] { Finished(); });
+    // A text the program puts into the field (a refill for another test, say)
+    // ends the edit: its value is not the one the edit began with. A user's
+    // edit reports its text before it reports the change.
+    connect(AEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
+      if (t != FLastEdited) FEditing = false;
+    });
   }
 
 private:
   bool Active() const { return !FLink.Active || FLink.Active(); }
   void Edited(const QString& AText) {
+    FLastEdited = AText;
     if (!Active()) return;
     if (!FEditing) {
       FBefore = FLink.Stored();
@@ -78,6 +85,7 @@ private:
   TNumberEditLink FLink;
   bool FEditing = false;
   double FBefore = NaN;
+  QString FLastEdited;
 };
 
 }  // namespace

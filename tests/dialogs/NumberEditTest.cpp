@@ -107,6 +107,23 @@ TEST(NumberEdit, ANumberStoredOnTheWayIsTakenBackWhenTheTextIsRefused) {
   EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
 }
 
+TEST(NumberEdit, AFieldRefilledByTheProgramStartsANewEdit) {
+  TLocaleGuard loc(CLocale());
+  TPromptsGuard prompts;
+  TBoundField f;
+  f.Edit.selectAll();
+  QTest::keyClicks(&f.Edit, "8");  // an edit begins at 63 ...
+  // ... and the field is refilled with another value before the user leaves it.
+  f.Value = 5;
+  f.Edit.setText("5");
+  f.Edit.selectAll();
+  QTest::keyClicks(&f.Edit, "4,5");
+  QTest::keyClick(&f.Edit, Qt::Key_Return);
+  EXPECT_EQ(f.Value, 5);
+  EXPECT_EQ(f.Edit.text(), "5");
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+}
+
 TEST(NumberEdit, TheMessageFollowsTheInterfaceLanguage) {
   TLocaleGuard loc(GermanLocale());
   TLanguageGuard lang(LanguageGerman);
