@@ -60,7 +60,7 @@ void TBoreholeManager::RetranslateUi() {
   MenuItems[2]->setText(InterfaceText("Löschen", "Delete"));
   MenuItems[3]->setText(InterfaceText("Schließen", "Close"));
   ListViewBoreholes->setHeaderLabels({QStringLiteral("Name"), InterfaceText("Sondenlänge [m]", "Length [m]"),
-                                      InterfaceText("Sondentyp", "Probe type"), QStringLiteral("X [m]"),
+                                      InterfaceText("Sondentyp", "Heat exchanger type"), QStringLiteral("X [m]"),
                                       QStringLiteral("Y [m]")});
   FGroups[0]->setText(0, InterfaceText("Verwendete Sonden", "Boreholes in use"));
   FGroups[1]->setText(0, InterfaceText("Nicht verwendete Sonden", "Boreholes not in use"));

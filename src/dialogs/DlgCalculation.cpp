@@ -115,7 +115,7 @@ void TDlgCalcMeth::RetranslateUi() {
   LblRadiusText->setText(InterfaceText(
       "Zur Berechnung der Temperaturdifferenz wird der wirksame Sondenradius benötigt.\n"
       "Folgende Optionen stehen zur Verfügung:",
-      "The effective probe radius is needed to compute the temperature difference.\n"
+      "The effective radius of the borehole heat exchanger is needed to compute the temperature difference.\n"
       "The following options are available:"));
   RBSingleU->setText(InterfaceText("r(w) U-Rohr", "r(w) single U-pipe"));
   RBDoubleU->setText(InterfaceText("r(w) Doppel-U-Rohr", "r(w) double U-pipe"));

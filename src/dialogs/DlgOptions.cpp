@@ -41,23 +41,47 @@ const TStringEntry kOptionsDialogStrings[] = {
     {284, "Options for Automatic Fit", "Optionen zur automatischen Anpassung"},
 };
 
-// The colours the colour boxes offer: the standard ones, then the extended.
+// The colours the colour boxes offer: the standard ones, then the extended,
+// each with its name in both interface languages.
 struct TNamedColor {
   TColor Color;
-  const char* Name;
+  const char* German;
+  const char* English;
 };
 constexpr TNamedColor kColors[] = {
-    {clBlack, "Black"},   {clMaroon, "Maroon"},           {clGreen, "Green"},      {clOlive, "Olive"},
-    {clNavy, "Navy"},     {clPurple, "Purple"},           {clTeal, "Teal"},        {clGray, "Gray"},
-    {clSilver, "Silver"}, {clRed, "Red"},                 {clLime, "Lime"},        {clYellow, "Yellow"},
-    {clBlue, "Blue"},     {clFuchsia, "Fuchsia"},         {clAqua, "Aqua"},        {clWhite, "White"},
-    {clMoneyGreen, "Money Green"}, {clSkyBlue, "Sky Blue"}, {clCream, "Cream"},    {clMedGray, "Medium Gray"},
+    {clBlack, "Schwarz", "Black"},         {clMaroon, "Kastanienbraun", "Maroon"},
+    {clGreen, "Grün", "Green"},            {clOlive, "Olivgrün", "Olive"},
+    {clNavy, "Marineblau", "Navy"},        {clPurple, "Violett", "Purple"},
+    {clTeal, "Blaugrün", "Teal"},          {clGray, "Grau", "Gray"},
+    {clSilver, "Silber", "Silver"},        {clRed, "Rot", "Red"},
+    {clLime, "Hellgrün", "Lime"},          {clYellow, "Gelb", "Yellow"},
+    {clBlue, "Blau", "Blue"},              {clFuchsia, "Fuchsie", "Fuchsia"},
+    {clAqua, "Aquamarin", "Aqua"},         {clWhite, "Weiß", "White"},
+    {clMoneyGreen, "Dollargrün", "Money Green"}, {clSkyBlue, "Himmelblau", "Sky Blue"},
+    {clCream, "Creme", "Cream"},           {clMedGray, "Mittelgrau", "Medium Gray"},
 };
 
+// The name of a colour box's item: a listed colour, or the user's own one
+// that the box keeps after the list.
+QString ColorItemName(int AIndex) {
+  if (AIndex < int(std::size(kColors))) return InterfaceText(kColors[AIndex].German, kColors[AIndex].English);
+  return InterfaceText("Benutzerdefiniert", "Custom");
+}
+
+void NameColorItems(QComboBox* ABox) {
+  for (int k = 0; k < ABox->count(); ++k) ABox->setItemText(k, ColorItemName(k));
+}
+
 // The shape box lists every marker shape in its stored order, so the item
-// index is the shape.
-constexpr const char* kShapeNames[MarkerShapeCount] = {"Circle", "Square",         "Triangle", "DownTriangle",
-                                                       "Cross",  "Diagonal Cross", "Star",     "Line only"};
+// index is the shape. The marker shapes keep their one name in both languages;
+// the line without markers is named in the interface language.
+constexpr const char* kShapeNames[MarkerShapeCount - 1] = {"Circle", "Square",         "Triangle", "DownTriangle",
+                                                           "Cross",  "Diagonal Cross", "Star"};
+
+QString ShapeItemName(int AShape) {
+  if (AShape == msLineOnly) return InterfaceText("Nur Linie", "Line only");
+  return QLatin1String(kShapeNames[AShape]);
+}
 
 QIcon ColorIcon(TColor AColor) {
   QPixmap pm(16, 12);
@@ -401,20 +425,21 @@ void TDlgOptions::BuildPointerRows() {
     auto* color = new QComboBox(PanelPointers);
     color->setObjectName(QStringLiteral("ColorOnTheFly%1").arg(i));
     color->setFixedWidth(kColorWidth);
-    for (const TNamedColor& c : kColors) color->addItem(ColorIcon(c.Color), QLatin1String(c.Name), int(c.Color));
+    for (const TNamedColor& c : kColors) color->addItem(ColorIcon(c.Color), QString(), int(c.Color));
     int ci = color->findData(int(st->Color));
     if (ci < 0) {
       // A colour of the user's own keeps its place in the list.
-      color->addItem(ColorIcon(st->Color), QStringLiteral("Custom"), int(st->Color));
+      color->addItem(ColorIcon(st->Color), QString(), int(st->Color));
       ci = color->count() - 1;
     }
+    NameColorItems(color);
     color->setCurrentIndex(ci);
     auto* shape = new QComboBox(PanelPointers);
     shape->setObjectName(QStringLiteral("ShapeOnTheFly%1").arg(i));
     shape->setIconSize(QSize(44, 18));
     shape->setFixedWidth(kShapeWidth);
     for (int s = 0; s < MarkerShapeCount; ++s)
-      shape->addItem(ShapeIcon(static_cast<TMarkerShape>(s)), QLatin1String(kShapeNames[s]));
+      shape->addItem(ShapeIcon(static_cast<TMarkerShape>(s)), ShapeItemName(s));
     shape->setCurrentIndex(st->Style);
     grid->addWidget(nr, i, 0);
     grid->addWidget(color, i, 1);
@@ -513,6 +538,8 @@ void TDlgOptions::RetranslateUi() {
   FLblNr->setText(InterfaceText("Nr.", "No."));
   FLblColor->setText(InterfaceText("Farbe", "Colour"));
   FLblShape->setText(InterfaceText("Form", "Shape"));
+  for (QComboBox* c : FColorComboList) NameColorItems(c);
+  for (QComboBox* c : FComboList) c->setItemText(msLineOnly, ShapeItemName(msLineOnly));
   if (TPropertyPanel* p = IBProp->Panel(0)) p->SetCaption(InterfaceText("Feld", "Field"));
 }
 

@@ -196,6 +196,9 @@ void TFormImportData::BuildUi() {
   GridDate = addGrid(page);
   CBoxDateFormat = new QComboBox(page);
   addRow(page, LblDateFormat, CBoxDateFormat);
+  LblDateCheck = addLabel(page);
+  LblDateCheck->setWordWrap(true);
+  LblDateCheck->hide();
 
   // Page 3: time column.
   page = newPage("Time");
@@ -308,6 +311,10 @@ void TFormImportData::FormCreate() {
   for (QCheckBox* c : {TabCB, SemicolonCB, CommaCB, SpaceCB, OtherCB, TreatCB})
     connect(c, &QCheckBox::toggled, this, &TFormImportData::TabCBClick);
   connect(OtherEdit, &QLineEdit::textChanged, this, &TFormImportData::TabCBClick);
+  // Another date format is checked against the column at once.
+  connect(CBoxDateFormat, &QComboBox::currentIndexChanged, this, [this] {
+    if (PageIndex() == PageDate) BtnNext->setEnabled(CheckPage());
+  });
 
   using TClick = void (TFormImportData::*)(int, int);
   const std::pair<QTableView*, TClick> grids[] = {
@@ -395,7 +402,7 @@ void TFormImportData::RetranslateUi() {
   BtnCancel->setText(InterfaceText("Abbrechen", "Cancel"));
   RefreshCaptions();
   ShowFileProblem();
-  if (PageIndex() >= PageFlow && PageIndex() <= PageRef1) CheckPage();
+  if (PageIndex() == PageDate || (PageIndex() >= PageFlow && PageIndex() <= PageRef1)) CheckPage();
   if (PageIndex() == LastPage && FImportPending) ShowImportTexts();
 }
 
@@ -565,7 +572,8 @@ void TFormImportData::ShowPage(int Index) {
       // The columns are sized before one is chosen: the user picks the date
       // column by what the cells show.
       FitColumns(GridDate);
-      BtnNext->setEnabled(FDateCol >= 0);
+      SelectReadingDateFormat();
+      BtnNext->setEnabled(CheckPage());
       break;
     case PageTime:
       InternalFormat = DateFormatPatternFromText(CBoxDateFormat->currentText());
@@ -588,7 +596,7 @@ bool TFormImportData::CheckPage() {
       FStartRow = v;
       return v > 0 && FTextProblem == TImportTextProblem::None;
     }
-    case PageDate: return FDateCol >= 0;
+    case PageDate: return CheckDatePage();
     case PageFlow:
     case PageHeat:
     case PageTemp:
@@ -614,6 +622,54 @@ bool TFormImportData::CheckSeriesPage(int ASeries) {
   p.Hint->setText(why ? Msg(why) : QString());
   return why == 0;
 }
+
+// A date column whose first rows read in none of their dates in the chosen
+// format would import no row: the page says so, naming the column, the format
+// and the first value, and keeps Next disabled.
+bool TFormImportData::CheckDatePage() {
+  QString why;
+  if (FDateCol >= 0) {
+    const QString format = CBoxDateFormat->currentText();
+    const TDateColumnCheck c =
+        CheckDateColumn(FTableModel->Table(), FDateCol, DateFormatPatternFromText(format));
+    const QString col = QString::number(FDateCol + 1);
+    if (c.Cells == 0) {
+      why = InterfaceText("Die Spalte %1 enthält in ihren ersten Zeilen kein Datum.",
+                          "Column %1 holds no date in its first rows.")
+                .arg(col);
+    } else if (c.Read == 0) {
+      why = InterfaceText("Kein Datum der ersten Zeilen der Spalte %1 lässt sich im Datumsformat „%2“ lesen; das "
+                          "erste lautet „%3“. Wählen Sie das Format, in dem die Datei ihre Daten schreibt.",
+                          "No date in the first rows of column %1 reads in the date format “%2”; the first is "
+                          "“%3”. Choose the format in which the file writes its dates.")
+                .arg(col, format, c.FirstValue);
+      if (c.FirstValue.contains(u' '))
+        why += u' ' + InterfaceText("Stehen Datum und Uhrzeit in einer Zelle, kreuzen Sie auf der Seite davor „%1“ "
+                                    "als Trennzeichen an.",
+                                    "If date and time share one cell, tick “%1” among the separators on the page "
+                                    "before.")
+                          .arg(SpaceCB->text());
+    }
+  }
+  LblDateCheck->setText(why);
+  LblDateCheck->setVisible(!why.isEmpty());
+  return FDateCol >= 0 && why.isEmpty();
+}
+
+// When the chosen format reads no date of the column, the first offered
+// format that reads them is chosen instead; a format that reads is left as
+// the user chose it.
+void TFormImportData::SelectReadingDateFormat() {
+  if (FDateCol < 0) return;
+  const TImportTable& table = FTableModel->Table();
+  if (CheckDateColumn(table, FDateCol, DateFormatPatternFromText(CBoxDateFormat->currentText())).Read > 0) return;
+  QStringList formats;
+  for (int i = 0; i < CBoxDateFormat->count(); ++i) formats << CBoxDateFormat->itemText(i);
+  const int i = FindReadingDateFormat(table, FDateCol, formats);
+  if (i >= 0) CBoxDateFormat->setCurrentIndex(i);
+}
+
+QString TFormImportData::DatePageHint() const { return LblDateCheck->text(); }
 
 QString TFormImportData::SeriesPageHint(int ASeries) const { return FSeries[static_cast<size_t>(ASeries)]->Hint->text(); }
 
@@ -755,7 +811,10 @@ void TFormImportData::ChooseColumn(int APage, int ACol) {
       return;
     }
   switch (APage) {
-    case PageDate: FDateCol = ACol; break;
+    case PageDate:
+      FDateCol = ACol;
+      SelectReadingDateFormat();
+      break;
     case PageTime: FTimeCol = ACol; break;
     case PageFlow: FFlowCol = ACol; break;
     case PageHeat: FPowerCol = ACol; break;
@@ -775,7 +834,7 @@ void TFormImportData::ChooseColumn(int APage, int ACol) {
   }
   RefreshCaptions();
   FitColumns(GridOfPage(APage));
-  BtnNext->setEnabled(APage <= PageTime ? true : CheckPage());
+  BtnNext->setEnabled(APage == PageTime ? true : CheckPage());
 }
 
 // ---------------------------------------------------------------------------

@@ -148,6 +148,8 @@ public:
   QTableView* GridDate = nullptr;
   QLabel* LblDateFormat = nullptr;
   QComboBox* CBoxDateFormat = nullptr;
+  // Why Next is disabled: no date of the column's first rows reads in the format.
+  QLabel* LblDateCheck = nullptr;
   // Page 3.
   QLabel* LblTime = nullptr;
   QTableView* GridTime = nullptr;
@@ -239,6 +241,8 @@ public slots:
 
   // Why Next is disabled on a series page; empty when it is not.
   QString SeriesPageHint(int ASeries) const;
+  // Why Next is disabled on the date page; empty when it is not.
+  QString DatePageHint() const;
 
 protected:
   void changeEvent(QEvent* e) override;
@@ -268,6 +272,8 @@ private:
   void SeriesBoxClick(int ASeries);
   void SeriesUnitChange(int ASeries);
   bool CheckSeriesPage(int ASeries);
+  bool CheckDatePage();
+  void SelectReadingDateFormat();
   TImportFilterKind FilterOf(int ASeries) const;
   TImportSettings ImportSettings();
   int& ColOf(int ASeries);

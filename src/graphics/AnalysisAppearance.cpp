@@ -1,5 +1,6 @@
 #include "graphics/AnalysisAppearance.h"
 
+#include "model/ModelStrings.h"
 #include "platform/core/Errors.h"
 
 void TAnalysisAppearance::GetSettingsNames(QStringList& SL) const {
@@ -77,7 +78,8 @@ void TAnalysisAppearance::ReadLength(const TSettingsIniFile& Ini, const QString&
 bool TAnalysisAppearance::SaveSettings(const QString& SettingsName, const TAnalysis* A, const TVomkChart* C) const {
   if (!A || !C) return false;
   if (!IsValidSettingsName(SettingsName))
-    throw EInvalidArgument(QStringLiteral("Ungültiger Name für die Einstellungen: %1").arg(SettingsName));
+    throw EInvalidArgument(
+        InterfaceText("Ungültiger Name für die Einstellungen: %1", "Invalid name for the settings: %1").arg(SettingsName));
   TSettingsIniFile ini(FFilename);
   const QString& s = SettingsName;
   ini.EraseSection(s);

@@ -300,7 +300,7 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
     switch (B->TubeType) {
       case ttSingleU: tube = InterfaceText("U-Sonde, Fluid ", "Single U-tube, fluid "); break;
       case ttDoubleU: tube = InterfaceText("Doppel-U-Sonde, Fluid ", "Double U-tube, fluid "); break;
-      case ttCoax: tube = InterfaceText("Koaxialsonde, Fluid ", "Coaxial probe, fluid "); break;
+      case ttCoax: tube = InterfaceText("Koaxialsonde, Fluid ", "Coaxial tube, fluid "); break;
     }
     bold(true);
     if (!tube.isEmpty()) ACanvas->TextOut(x0, y, tube + (dwq ? FluidName(static_cast<int>(dwq->Fluid)) : QString()));

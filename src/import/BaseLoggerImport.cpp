@@ -330,9 +330,7 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
                         .arg(QDir::toNativeSeparators(AFilename)));
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
-    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2",
-                                  "The file \"%1\" cannot be read: %2")
-                        .arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
   return ImportBytes(bytes, UseTimestamp, StartRow, ColTimestamp, ColDate, ColTime, DataCols, Separators, Dest,
                      DestUtc);
 }

@@ -47,6 +47,11 @@ QStringList SplitBlockFileLines(const QString& AText) {
   return out;
 }
 
+QString CannotReadFileText(const QString& AFilename, const QString& AWhy) {
+  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+      .arg(QDir::toNativeSeparators(AFilename), AWhy);
+}
+
 void OpenRegularFile(QFile& AFile) {
   const QString name = QDir::toNativeSeparators(AFile.fileName());
   const QFileInfo info(AFile.fileName());
@@ -54,9 +59,7 @@ void OpenRegularFile(QFile& AFile) {
     throw EDwqError(InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
                                   "\"%1\" is no regular file and cannot be read.")
                         .arg(name));
-  if (!AFile.open(QIODevice::ReadOnly))
-    throw EDwqError(InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
-                        .arg(name, AFile.errorString()));
+  if (!AFile.open(QIODevice::ReadOnly)) throw EDwqError(CannotReadFileText(AFile.fileName(), AFile.errorString()));
 }
 
 QString LoadTextFile(const QString& AFilename) {
@@ -72,7 +75,7 @@ QString LoadTextFile(const QString& AFilename) {
     }
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
-    throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
   return DecodeTextFile(bytes);
 }
 
@@ -430,6 +433,57 @@ bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale&
   if (!rest.isEmpty() && !TryParseTime(rest, ALocale, time)) return false;
   AMSecs = date + time;
   return true;
+}
+
+TDateColumnCheck CheckDateColumn(const TImportTable& ATable, int ACol, const TDateFormatPattern& AFormat,
+                                 int AMaxRows) {
+  TDateColumnCheck res;
+  if (ACol < 0) return res;
+  TFieldBuffer buf;
+  QString firstText;
+  const int rows = std::min(ATable.RowCount(), AMaxRows);
+  for (int r = 0; r < rows; ++r) {
+    const QStringView cell = TrimBlanks(ATable.Cell(r, ACol, buf));
+    if (cell.isEmpty()) continue;
+    ++res.Cells;
+    TMSecs ms;
+    if (TryParseDate(cell, AFormat, ms)) ++res.Read;
+    if (firstText.isEmpty()) firstText = cell.toString();
+    if (res.FirstValue.isEmpty() && std::any_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); }))
+      res.FirstValue = cell.toString();
+  }
+  if (res.FirstValue.isEmpty()) res.FirstValue = firstText;
+  return res;
+}
+
+int FindReadingDateFormat(const TImportTable& ATable, int ACol, const QStringList& AFormats, int AMaxRows) {
+  // The digits of the year in the first cell that some format reads.
+  int yearDigits = 0;
+  TFieldBuffer buf;
+  const int rows = std::min(ATable.RowCount(), AMaxRows);
+  for (int r = 0; r < rows && yearDigits == 0; ++r) {
+    const QStringView cell = TrimBlanks(ATable.Cell(r, ACol, buf));
+    for (const QString& f : AFormats) {
+      const TDateFormatPattern p = DateFormatPatternFromText(f);
+      TMSecs ms;
+      if (cell.isEmpty() || !TryParseDate(cell, p, ms)) continue;
+      const QList<QStringView> parts = cell.split(p.Separator);
+      yearDigits = static_cast<int>(p.Order == TDateOrder::YMD ? parts.front().size() : parts.back().size());
+      break;
+    }
+  }
+  int best = -1, bestRead = 0;
+  bool bestYear = false;
+  for (int i = 0; i < AFormats.size(); ++i) {
+    const int read = CheckDateColumn(ATable, ACol, DateFormatPatternFromText(AFormats[i]), AMaxRows).Read;
+    const bool year = AFormats[i].count(u'y', Qt::CaseInsensitive) == yearDigits;
+    if (read > bestRead || (read > 0 && read == bestRead && year && !bestYear)) {
+      best = i;
+      bestRead = read;
+      bestYear = year;
+    }
+  }
+  return best;
 }
 
 // ---------------------------------------------------------------------------

@@ -39,6 +39,8 @@ QStringList SplitBlockFileLines(const QString& AText);
 // be read raises EDwqError.
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
+// "Die Datei "name" kann nicht gelesen werden: why" in the interface language.
+QString CannotReadFileText(const QString& AFilename, const QString& AWhy);
 // Opens AFile for reading when it names a regular file (or a link to one); a
 // device, a pipe or a folder raises EDwqError before it is opened, so that
 // reading it can neither run without end nor wait for a writer.
@@ -173,6 +175,24 @@ struct TTimeFormat {
 bool TryParseTime(QStringView S, const TTimeFormat& F, TMSecs& AMSecs);
 // A date, optionally followed by blanks and a time of day.
 bool TryParseDateTime(QStringView S, const TDateFormatPattern& F, const QLocale& ALocale, TMSecs& AMSecs);
+
+// How many of the first rows of a table are looked at to judge a date column.
+inline constexpr int DateCheckRows = 100;
+// What the first rows of a date column say about a date format: how many of
+// them hold a date cell, how many of those read in the format, and the first
+// cell that holds a digit (else the first that is not empty).
+struct TDateColumnCheck {
+  int Cells = 0;
+  int Read = 0;
+  QString FirstValue;
+};
+TDateColumnCheck CheckDateColumn(const TImportTable& ATable, int ACol, const TDateFormatPattern& AFormat,
+                                 int AMaxRows = DateCheckRows);
+// The index of the format of AFormats that reads the most of the first rows of
+// the column; among equals the one whose year has as many digits as the first
+// value that reads, then the first. -1 when none reads a row.
+int FindReadingDateFormat(const TImportTable& ATable, int ACol, const QStringList& AFormats,
+                          int AMaxRows = DateCheckRows);
 
 // ---------------------------------------------------------------------------
 // Import of the series

@@ -51,6 +51,10 @@ TPreviewLines TPreviewLines::FromHead(const QByteArray& AHead, bool AGoesOn, con
   {
     const TTextLines lines(DecodeTextFile(head));
     r = TPreviewLines(lines, ALimits);
+    // A UTF-16 head is cut between characters, not after a line end: a last
+    // line that the cut shortened is left out as from any other head.
+    if (AGoesOn && utf16 && !lines.LastLineEnded() && lines.Count() > 1 && r.Count() == lines.Count())
+      r.FLines.pop_back();
   }
   if (AGoesOn) r.FComplete = false;
   return r;
@@ -63,7 +67,7 @@ TPreviewLines ReadPreviewFile(const QString& AFilename, const TPreviewLimits& AL
   const qint64 limit = std::max<qint64>(ALimits.MaxBytes, 0);
   QByteArray head = f.read(limit + 1);
   if (f.error() != QFileDevice::NoError)
-    throw EDwqError(QStringLiteral("Cannot read file \"%1\". %2").arg(QDir::toNativeSeparators(AFilename), f.errorString()));
+    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
   const bool goesOn = head.size() > limit;
   if (goesOn) head.truncate(limit);
   return TPreviewLines::FromHead(head, goesOn, ALimits);

@@ -821,7 +821,7 @@ void TPageAnalysis::SetRBVolumeLabels(TAnalysis* A) {
   LblRBTimeTheo->setText(InterfaceText("Theoretische Dauer: ", "Theoretical duration: ") +
                          FormatTimeValue(A->Test, A->GetTheoRBTime()) + " [" + time + "]");
   const double vol = d && d->TestBorehole() ? d->TestBorehole()->GetVol() : NaN;
-  LblSondenVol->setText(InterfaceText("Sondenvolumen: ", "Probe volume: ") + Fmt("0.000", vol) + " m³");
+  LblSondenVol->setText(InterfaceText("Sondenvolumen: ", "Heat exchanger volume: ") + Fmt("0.000", vol) + " m³");
   LblDeviceVol->setText(InterfaceText("<A href=\"change\">Gerätevolumen: ", "<A href=\"change\">Device volume: ") +
                         Fmt("0.000", d ? d->DeviceVol : NaN) + " m³</A>");
 }
@@ -1150,7 +1150,7 @@ void TPageAnalysis::DrawAnalysisWarnings() {
       "Hint: Create an Rb analysis (Analysis > Determination of RB), or choose an Rb time or your own Rb with "
       "\"change RB\"."};
   static constexpr TWarning kGeometry{"Fehler: Überprüfen Sie die Angaben zur Sondengeometrie",
-                                      "Error: Check the probe geometry"};
+                                      "Error: Check the geometry of the borehole heat exchanger"};
   // Both evaluations measure the fluid against the undisturbed ground; without
   // it their chart stays empty.
   static constexpr TWarning kGroundTemperature{

@@ -97,7 +97,7 @@ bool TPageDischarge::CanLeave() {
               InterfaceText("Das Programm hat aufeinanderfolgende identische Förderratenmessungen im Brunnen %s "
                             "festgestellt. Dies kann die Berechnungsdauer wesentlich erhöhen, ohne das dadurch die "
                             "Ergebnisse genauer werden. Identische Werte entfernen?",
-                            "The program found consecutive identical pumping rate measurements in well %s. This can "
+                            "The program found consecutive identical flow rate measurements in borehole %s. This can "
                             "increase the computation time considerably without making the results more accurate. "
                             "Remove identical values?")
                   .replace(QStringLiteral("%s"), well),

@@ -531,7 +531,7 @@ void TPageTest::SetBoreholeTexts(bool AZorv) {
                                                          "Distance of sensor cable and heating cable (required)"));
     GroupBorehole->setTitle(InterfaceText("Bohrung", "Borehole"));
   } else {
-    EditCasingLength->setPlaceholderText(InterfaceText("Sondenlänge (erforderlich)", "Probe length (required)"));
+    EditCasingLength->setPlaceholderText(InterfaceText("Sondenlänge (erforderlich)", "Heat exchanger length (required)"));
     EditBoreholeRadius->setPlaceholderText(
         InterfaceText("Radius der Bohrung (erforderlich)", "Radius of the borehole (required)"));
     GroupBorehole->setTitle(InterfaceText("Erdwärmesonde", "Borehole heat exchanger"));
@@ -560,12 +560,13 @@ void TPageTest::Retranslate() {
   LblTestUser->setText(TestField && !TestField->Caption.isEmpty() ? TestField->Caption
                                                                   : InterfaceText("Benutzerdefiniert", "User defined"));
   LblLengthMap->setText(InterfaceText("Länge", "Length"));
-  ComboBoxLengthMap->setToolTip(InterfaceText("für Länge und Lage der Sonde", "for length and position of the probe"));
+  ComboBoxLengthMap->setToolTip(InterfaceText("für Länge und Lage der Sonde",
+                                             "for the length and position of the borehole heat exchanger"));
   LblTime->setText(InterfaceText("Zeit", "Time"));
   LblTrans->setText(InterfaceText("Temperatur", "Temperature"));
   LblLength->setText(InterfaceText("Länge (Dim)", "Length (dim.)"));
   ComboBoxLength->setToolTip(
-      InterfaceText("für Durchmesser und Wandstärke der Sonde", "for diameters and wall thickness of the probe"));
+      InterfaceText("für Durchmesser und Wandstärke der Sonde", "for the pipe diameters and wall thicknesses"));
   LblPower->setText(InterfaceText("Leistung", "Power"));
   LblFlow->setText(InterfaceText("Durchfluss", "Flow"));
   CBoxConvertUnits->setText(InterfaceText("Umrechnen", "Convert"));

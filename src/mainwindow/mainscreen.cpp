@@ -497,7 +497,7 @@ void TFormMain::Retranslate() {
   CreatePumptest->setText(InterfaceText("Neuer DWQ", "New DWQ"));
   CreateZorv->setText(InterfaceText("Neuer Zorv", "New Zorv"));
   Analysis1->setTitle(InterfaceText("&Auswertung", "&Analysis"));
-  MenuExtras->setTitle(InterfaceText("E&xtras", "E&xtras"));
+  MenuExtras->setTitle(InterfaceText("E&xtras", "T&ools"));
   MenuLanguage->setTitle(InterfaceText("Sprache", "Language"));
   MainToolbar->setWindowTitle(InterfaceText("Werkzeugleiste", "Tool bar"));
   FTestPopupDelete->setText(InterfaceText("Löschen...", "Delete..."));

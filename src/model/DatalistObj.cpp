@@ -356,8 +356,10 @@ void TDatalist::InitWells(TVomkObjectList* AWellList) {
   if (FWellIndex < 0 || !AWellList) return;
   TWell* w = FWellIndex < AWellList->Count() ? dynamic_cast<TWell*>(AWellList->Items(FWellIndex)) : nullptr;
   if (!w)
-    throw EStreamError(
-        QStringLiteral("Die Messreihe <%1> verweist auf die Bohrung %2, die es nicht gibt").arg(FName).arg(FWellIndex));
+    throw EStreamError(InterfaceText("Die Messreihe <%1> verweist auf die Bohrung %2, die es nicht gibt",
+                                     "The series <%1> refers to the borehole %2, which does not exist")
+                           .arg(FName)
+                           .arg(FWellIndex));
   FWell = w;
 }
 
@@ -450,13 +452,13 @@ void TDatalist::ReadPoints(BinReader& S) {
       heat = true;
     } else {
       std::unique_ptr<TObject> o = ReadStreamObjectBody(S, name);
-      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste").arg(o->ClassName()));
+      throw EStreamError(UnexpectedClassText(o->ClassName()));
     }
     double v[3];
     S.ReadRaw(v, heat ? 24 : 16);
     if (!AcceptsPoint(heat))
-      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste")
-                             .arg(heat ? THeatDatapoint::StaticClassName() : TDatapoint::StaticClassName()));
+      throw EStreamError(
+          UnexpectedClassText(heat ? THeatDatapoint::StaticClassName() : TDatapoint::StaticClassName()));
     AppendPoint(v[0], v[1], heat ? v[2] : NaN, heat);
   }
 }

@@ -145,8 +145,12 @@ QImage EightBitsPerChannel(QImage img) {
 // 255 pixels with 2 bytes. Without this, a header of a few bytes makes the
 // reader allocate and fill an image of any size.
 bool BmpPixelsWithinFile(const QByteArray& b) {
-  if (b.size() < kBmpFileHeader + 16) return true;  // too short for the reader anyway
+  if (b.size() < kBmpFileHeader + 4) return true;  // no information header: nothing is decoded
   const uint32_t hs = U32(b, kBmpFileHeader);
+  // An information header that the bytes do not hold is not read at all; one
+  // that they hold has every field read below (the core header of 12 bytes
+  // lies in the first 26).
+  if (qint64(hs) > qint64(b.size()) - kBmpFileHeader) return true;
   qint64 width = 0, height = 0;
   int bits = 0;
   uint32_t compression = 0;
@@ -160,7 +164,7 @@ bool BmpPixelsWithinFile(const QByteArray& b) {
     bits = U16(b, 28);
     if (hs >= 20) compression = U32(b, 30);
   }
-  if (width <= 0 || height <= 0 || bits <= 0 || hs > uint32_t(b.size())) return true;  // nothing is decoded
+  if (width <= 0 || height <= 0 || bits <= 0) return true;  // nothing is decoded
   const qint64 data = qint64(b.size()) - kBmpFileHeader - hs;
   if (data <= 0) return false;
   enum { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
@@ -175,6 +179,18 @@ bool BmpPixelsWithinFile(const QByteArray& b) {
     }
     default: return true;  // kinds the reader does not decode
   }
+}
+
+// Whether a JPEG's pixels can be coded in its bytes. Each block of 8 × 8
+// pixels of the brightness takes a bit at the least (the code of its DC
+// difference, in a sequential file as in the first scan of a progressive
+// one), so a whole file holds at most 512 pixels a byte; the bound leaves
+// sixteen times that. Without it, a header of a few hundred bytes makes the
+// reader allocate and fill an image of the largest size allowed.
+bool JpegPixelsWithinFile(const QSize& ASize, qint64 ABytes) {
+  constexpr qint64 MaxPixelsPerByte = 16 * 512;
+  if (!ASize.isValid() || ASize.isEmpty()) return true;  // nothing is decoded
+  return qint64(ASize.width()) * ASize.height() <= ABytes * MaxPixelsPerByte;
 }
 
 }  // namespace
@@ -193,6 +209,7 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   TPictureReader r(Bytes, Format);
   // The header's size alone must fit the limit before any pixel is allocated.
   if (r.TooLarge()) return {};
+  if (Bytes.startsWith("\xFF\xD8") && !JpegPixelsWithinFile(r.Reader.size(), Bytes.size())) return {};
   QImage img;
   if (!r.Reader.read(&img)) return {};
   return EightBitsPerChannel(std::move(img));

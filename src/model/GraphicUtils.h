@@ -185,7 +185,7 @@ void ImportDXF(const QString& FileName, TGraphic* Picture, double& XMin, double&
 // Decodes image bytes of the given format ("jpeg", "bmp", "png"; empty: any)
 // under the allocation limit, at 8 bits per channel; a null image when they do
 // not decode, when their size is beyond the limit, or when they are a bitmap
-// whose pixel rows would need more bytes than it has.
+// or a JPEG whose pixels would need more bytes than it has.
 QImage DecodePicture(const QByteArray& Bytes, const char* Format);
 
 // Decodes a picture file of any format the image reader knows, as DecodePicture

@@ -3,6 +3,7 @@
 #include "model/ModelUi.h"
 
 #include "model/AnalysisObj.h"
+#include "model/ModelStrings.h"
 #include "model/SitePlan.h"
 #include "model/StreamUtils.h"
 #include "platform/core/DateUtils.h"
@@ -308,7 +309,8 @@ void TProject::ReadData(BinReader& S) {
     case THeaderCheck::Truncated:
       // The header check says nothing about a file that ends inside it; the
       // caller reports this one like any other damaged file.
-      throw EStreamError(QStringLiteral("Dies ist keine Projektdatei, oder die Datei ist beschädigt."));
+      throw EStreamError(InterfaceText("Dies ist keine Projektdatei, oder die Datei ist beschädigt.",
+                                        "This is not a project file, or the file is damaged."));
     default:
       throw EFileHeaderRefused(QStringLiteral("Der Dateikopf wurde abgelehnt"));
   }
@@ -372,7 +374,8 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   } catch (const EDwqError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw EStreamError(QStringLiteral("Nicht genügend Speicher, um \"%1\" zu lesen").arg(FileName));
+    throw EStreamError(InterfaceText("Nicht genügend Speicher, um \"%1\" zu lesen", "Not enough memory to read \"%1\"")
+                           .arg(FileName));
   } catch (const std::exception& e) {
     throw EStreamError(QString::fromLocal8Bit(e.what()));
   }
@@ -397,18 +400,26 @@ void LinkOrCopy(const QString& Existing, const QString& Target) {
   if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return;
   QFile old(Existing);
   if (!old.open(QIODevice::ReadOnly)) throw StepFailed(Target, EIO);
-  SafeWriteFile(Target, old.readAll());
+  // A read that stops early (a share that drops out) would leave a cut
+  // backup of a file that the save then replaces.
+  const QByteArray bytes = old.readAll();
+  if (old.error() != QFileDevice::NoError || bytes.size() != old.size()) throw StepFailed(Target, EIO);
+  SafeWriteFile(Target, bytes);
 }
 }  // namespace
 
 void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
 
-void SaveProjectFile(TProject& AProject, const QString& FileName, bool ACreateBackup) {
-  if (!ACreateBackup || !QFile::exists(FileName)) {
-    AProject.SaveToFile(FileName);  // through a temporary file
+void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
+  if (!ACreateBackup || !QFile::exists(AFileName)) {
+    AProject.SaveToFile(AFileName);  // through a temporary file
     SaveStep();
     return;
   }
+  // A project opened through a symbolic link is saved into the file the link
+  // names, and the backup lies beside that file: the link stays a link, as in
+  // a save without backup.
+  const QString FileName = ResolvedTarget(AFileName);
   // The new file is complete before anything is renamed. The previous file
   // gets its backup name as a second name while it keeps its own, and the new
   // file then replaces it in one rename: whenever the program stops, the

@@ -20,6 +20,8 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,7 @@
 #include <limits>
 #include <memory>
 #include <shapefil.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -360,8 +363,66 @@ void RemoveShapeFiles(const QString& ABase) {
 bool SystemRename(const QString& AFrom, const QString& ATo, QString& AError) {
   std::error_code ec;
   std::filesystem::rename(QFile::encodeName(AFrom).toStdString(), QFile::encodeName(ATo).toStdString(), ec);
-  if (ec) AError = QString::fromStdString(ec.message());
+  if (ec) AError = SystemErrorText(ec.value());
   return !ec;
+}
+
+// The library's file access, with every write, seek, flush and close checked: it
+// does not tell why a write failed (and a failed close not at all), so the
+// first error number is kept here for the message. The data reach the device
+// before the files are closed, as in every other save. One shapefile is
+// written at a time on a thread.
+thread_local int gShapeErrno = 0;
+thread_local SAHooks gSystemHooks;
+
+void KeepShapeError(int AErrno) {
+  if (gShapeErrno == 0) gShapeErrno = AErrno != 0 ? AErrno : EIO;
+}
+
+SAOffset CheckedShapeWrite(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
+  const SAOffset n = gSystemHooks.FWrite(p, size, nmemb, file);
+  if (n != nmemb) KeepShapeError(errno);
+  return n;
+}
+
+// A seek writes out what the stream holds before it moves.
+SAOffset CheckedShapeSeek(SAFile file, SAOffset offset, int whence) {
+  const SAOffset r = gSystemHooks.FSeek(file, offset, whence);
+  if (r != 0) KeepShapeError(errno);
+  return r;
+}
+
+int CheckedShapeFlush(SAFile file) {
+  const int r = gSystemHooks.FFlush(file);
+  if (r != 0) KeepShapeError(errno);
+  return r;
+}
+
+int CheckedShapeClose(SAFile file) {
+  // The default hooks hand the C library's streams through.
+  FILE* f = reinterpret_cast<FILE*>(file);
+  if (std::fflush(f) != 0)
+    KeepShapeError(errno);
+  else if (::fsync(::fileno(f)) != 0 && errno != EINVAL && errno != ENOTSUP)
+    KeepShapeError(errno);
+  const int r = std::fclose(f);
+  if (r != 0) KeepShapeError(errno);
+  return r;
+}
+
+// The library's own complaints ("Failure writing DBF record") say less than
+// the error number kept; they are not printed.
+void QuietShapeError(const char*) {}
+
+SAHooks CheckedShapeHooks() {
+  SASetupDefaultHooks(&gSystemHooks);
+  SAHooks hooks = gSystemHooks;
+  hooks.FWrite = CheckedShapeWrite;
+  hooks.FSeek = CheckedShapeSeek;
+  hooks.FFlush = CheckedShapeFlush;
+  hooks.FClose = CheckedShapeClose;
+  hooks.Error = QuietShapeError;
+  return hooks;
 }
 
 TShapeRename& ShapeRename() {
@@ -425,13 +486,17 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
   const QByteArray tmpName = QFile::encodeName(tmp + QStringLiteral(".shp"));
   const QByteArray tmpDbf = QFile::encodeName(tmp + QStringLiteral(".dbf"));
   int records = -1;
+  gShapeErrno = 0;
   {
+    SAHooks hooks = CheckedShapeHooks();
     TShapeFiles files;
-    files.Shp = SHPCreate(tmpName.constData(), AShapeType);
-    files.Dbf = DBFCreateEx(tmpDbf.constData(), "UTF-8");
+    files.Shp = SHPCreateLL(tmpName.constData(), AShapeType, &hooks);
+    files.Dbf = DBFCreateLL(tmpDbf.constData(), "UTF-8", &hooks);
     if (files.Shp && files.Dbf) records = AFill(files.Shp, files.Dbf);
   }
-  bool ok = records >= 0;
+  QString reason;
+  if (gShapeErrno != 0) reason = SystemErrorText(gShapeErrno);
+  bool ok = records >= 0 && gShapeErrno == 0;
   if (ok) {
     // What the library could not write it does not always say; the files read
     // back tell.
@@ -443,8 +508,8 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
     if (shp) SHPClose(shp);
     if (dbf) DBFClose(dbf);
   }
-  QString reason;
   if (ok) ok = ReplaceShapeSet(tmp, base, tmp + QStringLiteral("-old"), reason);
+  if (ok) SyncFolderOf(base);
   RemoveShapeFiles(tmp);
   if (!ok) ReportWriteFailure(AFilename, reason);
   return ok;

@@ -1,5 +1,6 @@
 #include "model/StreamClasses.h"
 
+#include "model/ModelStrings.h"
 #include "model/StreamUtils.h"
 
 #include <algorithm>
@@ -84,7 +85,8 @@ std::unique_ptr<TObject> ReadStreamObjectBody(BinReader& S, QStringView ClassNam
     ~TDepth() { --depth; }
   } level;
   if (depth > MaxObjectNesting)
-    throw EStreamError(QStringLiteral("Die Objekte der Datei sind zu tief verschachtelt"));
+    throw EStreamError(InterfaceText("Die Objekte der Datei sind zu tief verschachtelt",
+                                     "The objects of the file are nested too deeply"));
   const TMyObjItem* e = FindStreamClass(ClassName);
   if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(ClassName.toString()));
   return std::unique_ptr<TObject>(e->CreateAndLoad(S));
@@ -97,3 +99,7 @@ std::unique_ptr<TObject> ReadStreamObject(BinReader& S) {
 
 void ClearStreamClassRegistryForTests() { Registry().clear(); }
 int StreamClassCount() { return static_cast<int>(Registry().size()); }
+
+QString UnexpectedClassText(const QString& AClassName) {
+  return InterfaceText("Unerwartete Klasse <%1> in der Liste", "Unexpected class <%1> in the list").arg(AClassName);
+}

@@ -97,6 +97,8 @@ void WriteStreamObject(TObject* Obj, BinWriter& S);
 // MaxObjectNesting records, each inside the one before, are a read error.
 inline constexpr int MaxObjectNesting = 32;
 std::unique_ptr<TObject> ReadStreamObject(BinReader& S);
+// The read error's text for a list that holds a record of a class it does not take.
+QString UnexpectedClassText(const QString& AClassName);
 // The two halves of ReadStreamObject, for lists that read some classes of
 // items in place: the class name (short names kept in the buffer, without an
 // allocation), then the object of that name with its record.

@@ -73,7 +73,7 @@ void TVomkObjectList::ReadData(BinReader& S) {
   for (int32_t i = 0; i < n; ++i) {
     std::unique_ptr<TObject> o = ReadStreamObject(S);
     if (!AcceptsItem(o.get()))
-      throw EStreamError(QStringLiteral("Unerwartete Klasse <%1> in der Liste").arg(o->ClassName()));
+      throw EStreamError(UnexpectedClassText(o->ClassName()));
     Add(o.release());
   }
 }

@@ -48,10 +48,6 @@ TMtx FoldPairs(const TMtx& M, TMean0 mean0, TMean1 mean1) {
 
 double PlainMean(double a, double b) { return (a + b) / 2; }
 
-QString CannotCreateFile(const QString& AFileName, const QString& AWhy) {
-  return QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, AWhy);
-}
-
 // Writes the lines, UTF-8 and each ended by CR LF, atomically: a file that
 // cannot be written raises EStreamError and leaves an old one as it was.
 void SaveLinesToFile(const QStringList& ALines, const QString& AFileName) {
@@ -283,7 +279,9 @@ void TFitProtocol::AddDepth(double ADepth, double AInitialTemperature, double AL
 void TFitProtocol::SaveToFile(const QString& AFileName) const {
   const QString folder = QFileInfo(AFileName).absolutePath();
   if (!QDir().mkpath(folder))
-    throw EStreamError(CannotCreateFile(AFileName, QStringLiteral("The folder \"%1\" cannot be created.").arg(folder)));
+    throw EStreamError(WriteFailedText(AFileName, InterfaceText("Der Ordner \"%1\" kann nicht angelegt werden",
+                                                                "The folder \"%1\" cannot be created")
+                                                      .arg(QDir::toNativeSeparators(folder))));
   SaveLinesToFile(FLines, AFileName);
 }
 

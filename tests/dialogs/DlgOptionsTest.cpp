@@ -86,7 +86,7 @@ TEST_F(OptionsDialog, MarkerStylesReachTheSettingsOnlyThroughReadPointerStyles) 
   {
     TDlgOptions d;
     d.ShapeCombo(0)->setCurrentIndex(msLineOnly);
-    d.ColorCombo(0)->setCurrentIndex(d.ColorCombo(0)->findText("Blue"));
+    d.ColorCombo(0)->setCurrentIndex(d.ColorCombo(0)->findData(int(clBlue)));
     d.ShapeCombo(1)->setCurrentIndex(-1);  // no shape chosen: the row keeps its shape
     d.reject();
   }
@@ -97,7 +97,7 @@ TEST_F(OptionsDialog, MarkerStylesReachTheSettingsOnlyThroughReadPointerStyles) 
 
   TDlgOptions d;
   d.ShapeCombo(0)->setCurrentIndex(msLineOnly);
-  d.ColorCombo(0)->setCurrentIndex(d.ColorCombo(0)->findText("Blue"));
+  d.ColorCombo(0)->setCurrentIndex(d.ColorCombo(0)->findData(int(clBlue)));
   d.ShapeCombo(1)->setCurrentIndex(-1);
   d.ReadPointerStyles();
   ASSERT_TRUE(stored.FillFromRegistry(SettingsKey));
@@ -118,6 +118,54 @@ TEST_F(OptionsDialog, UnlistedColourStaysChosen) {
   EXPECT_EQ(d.ColorCombo(0)->currentData().toInt(), 0x123456);
   d.ReadPointerStyles();
   EXPECT_EQ(TSettingsIniFile().ReadInteger("Pointers", "Color0", 0), 0x123456);
+}
+
+// The colour boxes name their colours in the interface language, also after a
+// switch at run time; a colour of the user's own is named as such.
+TEST_F(OptionsDialog, ColourNamesFollowTheInterfaceLanguage) {
+  TSettingsIniFile ini;
+  ini.WriteInteger("Pointers", "Color0", 0x123456);
+  ini.WriteInteger("Pointers", "Size0", 4);
+  ini.WriteInteger("Pointers", "Style0", 2);
+  ini.WriteInteger("Pointers", "Color1", clWhite);
+  ini.WriteInteger("Pointers", "Size1", 4);
+  ini.WriteInteger("Pointers", "Style1", 2);
+  ini.UpdateFile();
+  const struct {
+    int Row;
+    TColor Color;
+    const char* German;
+    const char* English;
+  } cases[] = {
+      {1, clBlack, "Schwarz", "Black"},         {1, clGreen, "Grün", "Green"},
+      {1, clWhite, "Weiß", "White"},            {1, clMoneyGreen, "Dollargrün", "Money Green"},
+      {1, clMedGray, "Mittelgrau", "Medium Gray"}, {0, TColor(0x123456), "Benutzerdefiniert", "Custom"},
+  };
+  TDlgOptions d;
+  for (const int language : {LanguageGerman, LanguageEnglish, LanguageGerman}) {
+    SwitchLanguage(language);
+    QApplication::processEvents();
+    for (const auto& c : cases) {
+      QComboBox* box = d.ColorCombo(c.Row);
+      const int i = box->findData(int(c.Color));
+      ASSERT_GE(i, 0) << c.English;
+      EXPECT_EQ(box->itemText(i), QString::fromUtf8(language == LanguageGerman ? c.German : c.English));
+    }
+  }
+  EXPECT_EQ(d.ColorCombo(1)->currentData().toInt(), int(clWhite));
+}
+
+// The line without markers is named in the interface language; the marker
+// shapes keep their names.
+TEST_F(OptionsDialog, LineOnlyShapeFollowsTheInterfaceLanguage) {
+  StoreStyles(1);
+  TDlgOptions d;
+  for (const int language : {LanguageGerman, LanguageEnglish, LanguageGerman}) {
+    SwitchLanguage(language);
+    QApplication::processEvents();
+    EXPECT_EQ(d.ShapeCombo(0)->itemText(msLineOnly), language == LanguageGerman ? "Nur Linie" : "Line only");
+    EXPECT_EQ(d.ShapeCombo(0)->itemText(msStar), "Star");
+  }
 }
 
 TEST_F(OptionsDialog, InspectorEditsACopyOfTheUserFields) {

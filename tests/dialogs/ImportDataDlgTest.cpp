@@ -358,18 +358,26 @@ protected:
 
   // From the first page to the last with the date, time, flow, power and
   // temperature columns of the file chosen and the reference left out.
-  void WalkExcerpt(const char* ADateFormat = "YYYY-MM-DD") {
-    Form->EditStartRow->setText(QStringLiteral("2"));
+  void WalkExcerpt(const char* ADateFormat = "YYYY-MM-DD", int ATimeCol = 1) {
+    ToExcerptDatePage(QStringLiteral("2"));
+    Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QString::fromLatin1(ADateFormat)));
+    Form->GridDateClickCell(1, 0);
+    Next();
+    ExcerptColumnsToEnd(ATimeCol);
+  }
+  // From the first page to the date page, the file split at commas and blanks.
+  void ToExcerptDatePage(const QString& AStartRow) {
+    Form->EditStartRow->setText(AStartRow);
     Form->Prepare(TestDataPath(QStringLiteral("varennes_trt_excerpt.csv")));
     SetTargets();
     Next();
     Form->CommaCB->setChecked(true);
     Form->SpaceCB->setChecked(true);
     Next();
-    Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QString::fromLatin1(ADateFormat)));
-    Form->GridDateClickCell(1, 0);
-    Next();
-    Form->GridTimeClickCell(1, 1);
+  }
+  // From the time page to the last.
+  void ExcerptColumnsToEnd(int ATimeCol) {
+    Form->GridTimeClickCell(1, ATimeCol);
     Next();
     Form->GridFlowClickCell(1, 5);
     Next();
@@ -449,13 +457,120 @@ TEST_F(ImportWizardStart, TheNotesAreInTheInterfaceLanguage) {
   EXPECT_TRUE(Form->LblImportNotes->text().contains(QStringLiteral("were not taken: 10 of 10")));
 }
 
-TEST_F(ImportWizardStart, DatesThatDoNotReadAreNamedWithTheFormat) {
+// Dates that read with times that do not (the seconds column taken for the
+// time of day): no row has a date-time, and the last page names the format.
+TEST_F(ImportWizardStart, RowsWhoseDateAndTimeDoNotReadAreNamedWithTheFormat) {
   Preset(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
-  WalkExcerpt("DD/MM/YYYY");
+  WalkExcerpt("YYYY-MM-DD", 2);
   EXPECT_EQ(Form->ImportNotes(),
             (QStringList{QStringLiteral("No value could be read from the file; the test is unchanged."),
                          QStringLiteral("The date and time of no row can be read: check the date and time columns "
-                                        "and the date format (DD/MM/YYYY).")}));
+                                        "and the date format (YYYY-MM-DD).")}));
+}
+
+// The date page judges the chosen format by the first rows of the date
+// column: a format in which none of them reads keeps Next disabled and says
+// why, naming the column, the format and the first value.
+TEST_F(ImportWizardStart, TheDatePageRefusesAFormatInWhichNoDateReads) {
+  const TLocaleGuard c(QLocale::c());
+  Form = std::make_unique<TFormImportData>();
+  Preset(QDateTime(QDate(2024, 10, 15), QTime(5, 0)));
+  ToExcerptDatePage(QStringLiteral("1"));
+  Form->GridDateClickCell(1, 0);
+  auto refused = [](const char* AFormat) {
+    return QStringLiteral("No date in the first rows of column 1 reads in the date format “%1”; the first is "
+                          "“2024-10-15”. Choose the format in which the file writes its dates.")
+        .arg(QString::fromLatin1(AFormat));
+  };
+  const struct {
+    const char* Format;
+    bool Accepted;
+  } cases[] = {{"YYYY-MM-DD", true}, {"d MMM yyyy", false}, {"DD/MM/YYYY", false}, {"MM/DD/YY", false},
+               {"DD.MM.YY", false},  {"MM.DD.YY", false}};
+  for (const auto& k : cases) {
+    const int i = Form->CBoxDateFormat->findText(QString::fromLatin1(k.Format));
+    ASSERT_GE(i, 0) << k.Format;
+    Form->CBoxDateFormat->setCurrentIndex(i);
+    EXPECT_EQ(Form->BtnNext->isEnabled(), k.Accepted) << k.Format;
+    EXPECT_EQ(Form->DatePageHint(), k.Accepted ? QString() : refused(k.Format)) << k.Format;
+    Form->BtnNextClick();
+    EXPECT_EQ(Form->PageIndex(), k.Accepted ? PTime : PDate) << k.Format;
+    if (Form->PageIndex() == PTime) Form->BtnPrevClick();
+  }
+  // The text follows the language.
+  SetLanguage(LanguageGerman);
+  QEvent change(QEvent::LanguageChange);
+  QApplication::sendEvent(Form.get(), &change);
+  EXPECT_EQ(Form->DatePageHint(),
+            QStringLiteral("Kein Datum der ersten Zeilen der Spalte 1 lässt sich im Datumsformat „MM.DD.YY“ lesen; "
+                           "das erste lautet „2024-10-15“. Wählen Sie das Format, in dem die Datei ihre Daten "
+                           "schreibt."));
+}
+
+// The walk that ended in an import of no row: a system locale whose short
+// date format ("d MMM yyyy") reads no ISO date, the file from its header line
+// on. Choosing the date column takes the offered format that reads it.
+TEST_F(ImportWizardStart, ChoosingTheDateColumnTakesAnOfferedFormatThatReadsIt) {
+  const TLocaleGuard c(QLocale::c());
+  Form = std::make_unique<TFormImportData>();
+  Preset(FirstRow);
+  EXPECT_EQ(Form->CBoxDateFormat->currentText(), QStringLiteral("d MMM yyyy"));
+  ToExcerptDatePage(QStringLiteral("1"));
+  Form->GridDateClickCell(1, 0);
+  EXPECT_EQ(Form->CBoxDateFormat->currentText(), QStringLiteral("YYYY-MM-DD"));
+  EXPECT_EQ(Form->DatePageHint(), QString());
+  Next();
+  ExcerptColumnsToEnd(1);
+  EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 9 of 11 datapoints"));
+}
+
+// Per first value of the date column and the format chosen before (the
+// system's, or the one kept from an earlier import): the format chosen with
+// the column, and whether the page lets the user on.
+TEST_F(ImportWizard, TheDateColumnsFirstValueChoosesAReadingFormat) {
+  const TLocaleGuard c(QLocale::c());
+  const QString noneReads = QStringLiteral(
+      "No date in the first rows of column 1 reads in the date format “d MMM yyyy”; the first is “%1”. Choose the "
+      "format in which the file writes its dates.");
+  const QString oneCell =
+      QStringLiteral(" If date and time share one cell, tick “Space” among the separators on the page before.");
+  const char* const iso = "YYYY-MM-DD";
+  const char* const system = "d MMM yyyy";
+  const struct {
+    const char* Value;
+    const char* Before;
+    const char* Chosen;
+    QString Hint;
+  } cases[] = {
+      {"2024-10-17", system, "YYYY-MM-DD", {}},
+      {"17/10/2024", iso, "DD/MM/YYYY", {}},
+      {"10/17/2024", iso, "MM/DD/YYYY", {}},
+      {"17/10/24", iso, "DD/MM/YY", {}},
+      {"10/17/24", iso, "MM/DD/YY", {}},
+      {"17.10.2024", iso, "DD.MM.YY", {}},
+      {"10.17.24", iso, "MM.DD.YY", {}},
+      {"01/02/2024", iso, "DD/MM/YYYY", {}},
+      // A format that reads stays as the user chose it, also where another would read.
+      {"01/02/2024", "MM/DD/YYYY", "MM/DD/YYYY", {}},
+      {"17/10/2024", system, system, {}},
+      {"17 Oct 2024", system, system, noneReads.arg(QStringLiteral("17 Oct 2024")) + oneCell},
+      {"2024-10-17 20:30:00", system, system, noneReads.arg(QStringLiteral("2024-10-17 20:30:00")) + oneCell},
+      {"20241017", system, system, noneReads.arg(QStringLiteral("20241017"))},
+      {"", system, system, QStringLiteral("Column 1 holds no date in its first rows.")},
+  };
+  for (const auto& k : cases) {
+    const QString value = QString::fromUtf8(k.Value);
+    Form = std::make_unique<TFormImportData>();
+    Form->CBoxDateFormat->setCurrentIndex(Form->CBoxDateFormat->findText(QString::fromLatin1(k.Before)));
+    Form->Prepare(WriteFile({value + QStringLiteral("\t20:30:00\t1.5"), value + QStringLiteral("\t20:31:00\t1.6")}));
+    Next();
+    Form->TreatCB->setChecked(false);  // an empty date stays in its column
+    Next();
+    Form->GridDateClickCell(1, 0);
+    EXPECT_EQ(Form->CBoxDateFormat->currentText().toStdString(), k.Chosen) << k.Value;
+    EXPECT_EQ(Form->DatePageHint().toStdString(), k.Hint.toStdString()) << k.Value;
+    EXPECT_EQ(Form->BtnNext->isEnabled(), k.Hint.isEmpty()) << k.Value;
+  }
 }
 
 TEST_F(ImportWizard, SeriesPagesSayWhyNextIsDisabled) {

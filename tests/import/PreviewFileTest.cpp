@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -63,6 +64,22 @@ TEST(PreviewFile, HoldsTheHeadOfAFileAndSaysWhenItGoesOn) {
   }
 }
 
+// A UTF-16 file whose head ends inside a line: that line is left out, as from
+// a UTF-8 file, and every line held is whole.
+TEST(PreviewFile, AUtf16HeadLeavesOutTheLineItCuts) {
+  TPreviewLimits limits;
+  limits.MaxLines = 100;
+  limits.MaxBytes = 1000;  // the cut falls inside line 64
+  QByteArray utf16("\xFF\xFE", 2);
+  for (const QChar c : QString::fromUtf8(NumberedLines(200)))
+    utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8));
+  QTemporaryDir dir;
+  const TPreviewLines p = ReadPreviewFile(WriteTemp(dir, QStringLiteral("utf16.txt"), utf16), limits);
+  EXPECT_FALSE(p.Complete());
+  ASSERT_EQ(p.Count(), 63);
+  for (int i = 0; i < p.Count(); ++i) EXPECT_EQ(p.Line(i), QStringLiteral("%1\tline").arg(i + 1));
+}
+
 // A one-line file far larger than the preview: what is held is one line's
 // shown part, not the file.
 TEST(PreviewFile, AHugeOneLineFileHoldsOnlyWhatIsShown) {
@@ -82,17 +99,14 @@ TEST(PreviewFile, AHugeOneLineFileHoldsOnlyWhatIsShown) {
   EXPECT_TRUE(p.Line(0).startsWith(QStringLiteral("\t12.5\t12.5")));
 }
 
-// Every reader of a chosen file refuses what is no regular file before it
-// reads from it: /dev/zero never ends, and a named pipe waits for a writer.
-TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
-  QTemporaryDir dir;
-  const QString fifo = dir.filePath(QStringLiteral("pipe"));
-  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString specials[] = {QStringLiteral("/dev/zero"), fifo, dir.path()};
-  const struct {
-    const char* Name;
-    std::function<void(const QString&)> Read;
-  } readers[] = {
+// The readers of a file the user chooses: the preview, the wizard and the
+// logger import.
+struct TChosenFileReader {
+  const char* Name;
+  std::function<void(const QString&)> Read;
+};
+std::vector<TChosenFileReader> ChosenFileReaders() {
+  return {
       {"preview", [](const QString& f) { ReadPreviewFile(f); }},
       {"wizard", [](const QString& f) { LoadTextFile(f); }},
       {"logger", [](const QString& f) {
@@ -100,6 +114,16 @@ TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
          TBaseLoggerImport::ImportFile(f, true, 1, 0, -1, -1, {1}, QStringLiteral("\t"), &m);
        }},
   };
+}
+
+// Every reader of a chosen file refuses what is no regular file before it
+// reads from it: /dev/zero never ends, and a named pipe waits for a writer.
+TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
+  QTemporaryDir dir;
+  const QString fifo = dir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString specials[] = {QStringLiteral("/dev/zero"), fifo, dir.path()};
+  const auto readers = ChosenFileReaders();
   TLanguageGuard g(LanguageEnglish);
   for (const auto& r : readers)
     for (const QString& s : specials) {
@@ -112,6 +136,30 @@ TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
                                    .arg(QDir::toNativeSeparators(s)));
       }
     }
+}
+
+// A regular file whose reading the system refuses (the memory file of the
+// process gives an input/output error) is named with the system's reason in
+// the interface language, by every reader.
+TEST(PreviewFile, ReadersNameAFileThatCannotBeReadInTheInterfaceLanguage) {
+  const QString unreadable = QStringLiteral("/proc/self/mem");
+  QFile probe(unreadable);
+  if (!probe.open(QIODevice::ReadOnly) || probe.read(1).size() == 1 || probe.error() == QFileDevice::NoError)
+    GTEST_SKIP() << "the system lets the memory file be read or not opened";
+  const auto readers = ChosenFileReaders();
+  for (const auto& [language, start] : {std::pair{LanguageGerman, "Die Datei \"/proc/self/mem\" kann nicht gelesen werden: "},
+                                        std::pair{LanguageEnglish, "The file \"/proc/self/mem\" cannot be read: "}}) {
+    TLanguageGuard g(language);
+    for (const auto& r : readers) {
+      SCOPED_TRACE(r.Name);
+      try {
+        r.Read(unreadable);
+        ADD_FAILURE() << "read";
+      } catch (const EDwqError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(start))) << e.Message().toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

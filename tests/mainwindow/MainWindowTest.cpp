@@ -283,6 +283,17 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
   }
 }
 
+// In English the damaged file is reported in English.
+TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedInEnglish) {
+  TLanguageGuard english(LanguageEnglish);
+  EXPECT_FALSE(W->Open(TestDataPath("header-cut.DWQ")));
+  Settle();
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  const QString text = Prompt.Rec.Entries[0].Text;
+  EXPECT_TRUE(text.contains("This is not a project file, or the file is damaged.")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Projektdatei")) << text.toStdString();
+}
+
 TEST_F(MainWindow, ExampleProjectEditsSavesAndReopensAsEdited) {
   OpenExample();
   TPageTest* page = W->PageTest();
@@ -596,6 +607,33 @@ TEST_F(MainWindow, FlowPageLeaveRule) {
       EXPECT_EQ(W->focusWidget(), page->EditRate);
     }
   }
+}
+
+// In English the question about equal consecutive rates speaks of this
+// program's flow and borehole, not of a well's pumping.
+TEST_F(MainWindow, EqualFlowRatesQuestionInEnglishNamesTheBorehole) {
+  OpenExample();
+  W->show();
+  TLanguageGuard english(LanguageEnglish);
+  QTabBar* bar = W->PageControlMain()->tabBar();
+  auto* page = dynamic_cast<TPageDischarge*>(W->Page(pgDischarge));
+  ASSERT_NE(page, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgDischarge).center());
+  ASSERT_EQ(W->CurrentPage(), pgDischarge);
+  TTimeDischarge& flow = *Active()->Flow;
+  flow.Clear();
+  flow.Constant = false;
+  for (int i = 0; i < 3; ++i) flow.AddDatapoint(60.0 * i, i < 2 ? 2 : 3);
+  page->SetTest(Active());
+  Prompt.Rec.Clear();
+  Prompt.Rec.Answer = mrNo;
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(pgHeat).center());
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  const QString text = Prompt.Rec.Entries[0].Text;
+  EXPECT_TRUE(text.startsWith("The program found consecutive identical flow rate measurements in borehole " +
+                              Borehole()->Name + "."))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains("well")) << text.toStdString();
 }
 
 // The edit commands: paste and delete reach the grid of the visible page,
@@ -967,7 +1005,7 @@ TEST_F(MainWindow, LanguageSwitchRetranslatesTheWindow) {
   EXPECT_EQ(W->PageControlMain()->tabText(pgDischarge), "Flow");
   EXPECT_EQ(W->PageTest()->CBoxConvertUnits->text(), "Convert");
   EXPECT_EQ(W->PageTest()->EditBoreholeRadius->placeholderText(), "Radius of the borehole (required)");
-  EXPECT_EQ(W->PageTest()->EditCasingLength->placeholderText(), "Probe length (required)");
+  EXPECT_EQ(W->PageTest()->EditCasingLength->placeholderText(), "Heat exchanger length (required)");
   EXPECT_EQ(W->windowTitle(), "Sandbox_Beier_2011 - Quenlark DWQ");
   W->SetInterfaceLanguage(LanguageGerman);
   Settle();

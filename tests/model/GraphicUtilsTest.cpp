@@ -502,6 +502,22 @@ QByteArray Rle8Bmp(int w, int h, const QByteArray& runs) {
   return b;
 }
 
+// A bitmap with the short core header (16-bit sizes) and no pixel data at
+// all, ABytes bytes long: its headers fit in 26 bytes.
+QByteArray CoreHeaderBitmap(int w, int h, int bytes) {
+  QByteArray b(bytes, '\0');
+  b[0] = 'B';
+  b[1] = 'M';
+  PutU32(b, 2, uint32_t(bytes));
+  PutU32(b, 10, 26);
+  PutU32(b, 14, 12);
+  PutU16(b, 18, uint16_t(w));
+  PutU16(b, 20, uint16_t(h));
+  PutU16(b, 22, 1);
+  PutU16(b, 24, 24);
+  return b;
+}
+
 QByteArray Hostile57ByteBitmap() {
   QFile f(TestDataPath(QStringLiteral("bmp-57-bytes-65M-pixels.BMP")));
   EXPECT_TRUE(f.open(QIODevice::ReadOnly));
@@ -543,6 +559,8 @@ TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
       {"uncompressed, a row more than the file holds", withHeight(4), QSize()},
       {"uncompressed, last row without its padding", bmp.left(bmp.size() - 1), QSize()},
       {"57 bytes claiming 5 x 13,041,661 pixels", Hostile57ByteBitmap(), QSize()},
+      {"26 bytes of core headers claiming 4000 x 4000 pixels", CoreHeaderBitmap(4000, 4000, 26), QSize()},
+      {"29 bytes of core headers claiming 4000 x 4000 pixels", CoreHeaderBitmap(4000, 4000, 29), QSize()},
       {"run-length, runs cover the pixels", Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)),
        QSize(4, 2)},
       {"run-length, 4000 x 4000 ended at once", Rle8Bmp(4000, 4000, QByteArray("\x00\x01", 2)), QSize()},
@@ -559,6 +577,38 @@ TEST(GraphicRecords, BitmapsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
   }
   EXPECT_EQ(DecodePicture(Rle8Bmp(4, 2, QByteArray("\x04\x05\x00\x00\x04\x07\x00\x01", 8)), "bmp").pixelColor(1, 0),
             QColor(7, 7, 7));
+}
+
+// A JPEG whose header claims the pixels of a far larger file than it is (a few
+// hundred bytes for 7000 x 7000 pixels) is not decoded; whole ones are, even
+// of one flat colour, which packs best.
+TEST(GraphicRecords, JpegsAreDecodedOnlyWhenTheirPixelsCanBeInTheirBytes) {
+  auto claiming = [](QByteArray j, int w, int h) {
+    const qsizetype sof = j.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0);
+    j[sof + 5] = char(h >> 8);
+    j[sof + 6] = char(h & 0xFF);
+    j[sof + 7] = char(w >> 8);
+    j[sof + 8] = char(w & 0xFF);
+    return j;
+  };
+  QImage flat(1500, 1500, QImage::Format_Grayscale8);
+  flat.fill(QColor(128, 128, 128));
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QSize decoded;  // invalid: not decoded
+  } cases[] = {
+      {"a small picture", Encoded(Sample(16, 16), "JPEG"), QSize(16, 16)},
+      {"1500 x 1500 of one grey", Encoded(flat, "JPEG"), QSize(1500, 1500)},
+      {"16 x 16 pixels claiming 7000 x 7000", claiming(Encoded(Sample(16, 16), "JPEG"), 7000, 7000), QSize()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = DecodePicture(c.bytes, "jpeg");
+    EXPECT_EQ(img.isNull() ? QSize() : img.size(), c.decoded);
+    EXPECT_EQ(DecodePicture(c.bytes, nullptr).isNull(), !c.decoded.isValid());
+  }
 }
 
 TEST(GraphicFiles, PicturesOfSixteenBitsPerChannelOpenAndRefusedOnesKeepThePictureHeld) {

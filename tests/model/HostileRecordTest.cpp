@@ -393,6 +393,32 @@ TEST(HostileNesting, DeepOrForeignRecordsInAListAreReadErrors) {
   }
 }
 
+// The read errors of a damaged file are told in the interface language.
+TEST(HostileNesting, ReadErrorsInTheInterfaceLanguage) {
+  RegisterStreamClass<TNestProbe>(QStringLiteral("Read"), QStringLiteral("Write"));
+  TLoadedFileVersionGuard version(2, 0);
+  const struct {
+    const char* Name;
+    QByteArray Bytes;
+    const char* German;
+    const char* English;
+  } cases[] = {
+      {"nested too deeply", NestedProbes(MaxObjectNesting + 1), "Die Objekte der Datei sind zu tief verschachtelt",
+       "The objects of the file are nested too deeply"},
+      {"a test in a test's corrections", TestsInCorrections(1), "Unerwartete Klasse <TTest> in der Liste",
+       "Unexpected class <TTest> in the list"},
+  };
+  for (const auto& c : cases) {
+    for (const int language : {LanguageGerman, LanguageEnglish}) {
+      SCOPED_TRACE(c.Name);
+      TLanguageGuard guard(language);
+      QString why;
+      EXPECT_EQ(TryLoadObject(c.Bytes, &why), nullptr);
+      EXPECT_EQ(why, QString::fromUtf8(language == LanguageGerman ? c.German : c.English));
+    }
+  }
+}
+
 TEST(HostileNesting, MeasuredSeriesInTheCorrectionsStillLoad) {
   TLoadedFileVersionGuard version(2, 0);
   TTest t;

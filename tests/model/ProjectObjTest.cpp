@@ -6,11 +6,13 @@
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SafeWrite.h"
 
 #include <QDir>
 #include <bit>
 #include <QtEndian>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -569,6 +571,63 @@ TEST(ProjectObj, BackupSaveNeverLeavesTheNameEmpty) {
     EXPECT_EQ(FileBytes(bak), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
   }
+}
+
+// A project opened through a symbolic link is saved into the file the link
+// names, with or without a backup: the link stays a link, and the backup
+// holds the file as it was.
+TEST(ProjectObj, ASaveThroughALinkWritesTheFileTheLinkNames) {
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with backup" : "without backup");
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+    const QString real = dir.filePath("store/site.DWQ");
+    const QString link = dir.filePath("site.DWQ");
+    auto p = SampleProject(4);
+    p->Name = "old";
+    SaveProjectFile(*p, real, false);
+    const QByteArray before = FileBytes(real);
+    ASSERT_TRUE(QFile::link(real, link));
+    p->Name = "new";
+    SaveProjectFile(*p, link, backup);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(OpenProjectFile(real)->Name, "new");
+    EXPECT_EQ(OpenProjectFile(link)->Name, "new");
+    if (backup) {
+      EXPECT_EQ(FileBytes(dir.filePath("store/site.BAK")), before);
+    }
+  }
+}
+
+// Where the previous file cannot get the backup's name as a second name, the
+// backup is a copy; a copy whose reading fails fails the save, and the old
+// backup stays. Here a file in the backup's place makes the second name fail,
+// and the previous file is swapped for one whose reading fails, both while the
+// save is under way.
+TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("site.DWQ");
+  const QString bak = dir.filePath("site.BAK");
+  auto p = SampleProject(4);
+  SaveProjectFile(*p, name, false);
+  WriteFileBytes(bak, "older backup");
+  QFile unreadable(QStringLiteral("/proc/self/mem"));
+  if (!unreadable.open(QIODevice::ReadOnly) || !unreadable.readAll().isEmpty() ||
+      unreadable.error() == QFileDevice::NoError)
+    GTEST_SKIP() << "the system lets the memory file be read or not opened";
+  int steps = 0;
+  SetProjectSaveStepHook([&] {
+    if (++steps != 2) return;  // the older backup has been put aside
+    WriteFileBytes(bak, "in the way");
+    QFile::remove(name);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), name));
+  });
+  p->Name = "new";
+  EXPECT_THROW(SaveProjectFile(*p, name, true), ESafeWriteError);
+  SetProjectSaveStepHook({});
+  EXPECT_EQ(FileBytes(bak), "older backup");
+  EXPECT_TRUE(QFileInfo(name).isSymLink());
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
 }
 
 TEST(ProjectObj, FailedOpenReportsWhy) {

@@ -9,6 +9,9 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/RecordingCanvas.h"
 #include "support/SitePlanProject.h"
+#include "support/SmallFileSystem.h"
+#include "support/TestUtil.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -892,6 +895,40 @@ TEST(SitePlanShapefile, CoordinatesTooLargeForTheirFieldAreRefused) {
 
 // The four files of a shapefile are replaced as one set: whichever rename
 // fails, the earlier set stays whole, byte for byte, and nothing else is left.
+// An export that runs out of disk says so with the system's reason, in the
+// interface language, and leaves the earlier export and no other file.
+TEST(SitePlanShapefile, AFullDiskIsToldWithItsReasonAndKeepsTheEarlierSet) {
+  TSmallFileSystem fs(128);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
+  TLanguageGuard german(LanguageGerman);
+  TProject p;
+  PlaceWells(p, {{"B1", 10, 20}});
+  const QString name = fs.FilePath("wells.shp");
+  ASSERT_TRUE(p.ExportSHP(name));
+  const QStringList files{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"};
+  std::map<QString, QByteArray> earlier;
+  for (const QString& f : files) earlier[f] = BytesOfFile(fs.FilePath(f));
+  // Some 45 KB of boreholes: the disk fills in the table, in the shapes or at once.
+  std::vector<QByteArray> names;
+  for (int i = 0; i < 400; ++i) names.push_back("B" + QByteArray::number(i));
+  std::vector<TWellPlace> wells;
+  for (size_t i = 0; i < names.size(); ++i) wells.push_back({names[i].constData(), 10.0 + double(i), 20.0});
+  TProject large;
+  PlaceWells(large, wells);
+  for (const int freeKb : {0, 8, 24, 40}) {
+    SCOPED_TRACE(freeKb);
+    ASSERT_TRUE(fs.LeaveFree(freeKb * 1024));
+    TPromptsGuard prompts;
+    EXPECT_FALSE(large.ExportSHP(name));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells.shp")));
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(QStringLiteral("Kein Platz auf dem Gerät")))
+        << prompts.Rec.Entries[0].Text.toStdString();
+    EXPECT_EQ(fs.Entries(), files);
+    for (const QString& f : files) EXPECT_EQ(BytesOfFile(fs.FilePath(f)), earlier[f]) << f.toStdString();
+  }
+}
+
 TEST(SitePlanShapefile, AFailedRenameLeavesTheEarlierSetWhole) {
   const QStringList exts = {".shp", ".shx", ".dbf", ".cpg"};
   for (int failing = 1; failing <= 8; ++failing) {
@@ -979,3 +1016,4 @@ TEST(SitePlanDraw, AZoomedViewScalesOnlyThePictureItPaints) {
     EXPECT_EQ(part, whole);
   }
 }
+

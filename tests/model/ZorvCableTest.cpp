@@ -310,6 +310,35 @@ TEST(FitProtocol, SavedAtomicallyWithCrLf) {
   EXPECT_TRUE(FitProtocolFileName().endsWith("/Quenlark/DWQ/FitProtocol.txt"));
 }
 
+// A protocol whose folder cannot be made names the file and the folder in the
+// interface language, as every other failed save does.
+TEST(FitProtocol, AFolderThatCannotBeMadeIsToldInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  QFile blocker(dir.filePath("file"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString name = dir.filePath("file/x/FitProtocol.txt");
+  const QString folder = QDir::toNativeSeparators(dir.filePath("file/x"));
+  TFitProtocol p("T", "A", 10, 0.5);
+  const struct {
+    int Language;
+    QString Text;
+  } cases[] = {
+      {LanguageGerman, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner \"%2\" kann nicht "
+                                      "angelegt werden")},
+      {LanguageEnglish, QStringLiteral("The file \"%1\" could not be written: The folder \"%2\" cannot be created")},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard language(c.Language);
+    try {
+      p.SaveToFile(name);
+      ADD_FAILURE() << "saved";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Message(), c.Text.arg(QDir::toNativeSeparators(name), folder));
+    }
+  }
+}
+
 TEST(DepthJobs, ParallelResultsEqualSerialOnes) {
   const int n = 57;
   const auto job = [](int i) {

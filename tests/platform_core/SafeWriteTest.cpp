@@ -144,6 +144,22 @@ TEST(SafeWrite, ALinkedTargetStaysALinkAndItsFileIsReplaced) {
   EXPECT_EQ(BytesOfFile(real), "new");
 }
 
+// A link to a link: the file at the end of the chain is replaced, and every
+// link stays a link.
+TEST(SafeWrite, AChainOfLinksLeadsToTheFileThatIsReplaced) {
+  QTemporaryDir dir;
+  const QString real = dir.filePath("real.txt");
+  const QString inner = dir.filePath("inner.txt");
+  const QString outer = dir.filePath("outer.txt");
+  ASSERT_TRUE(PutFileBytes(real, "old"));
+  ASSERT_TRUE(QFile::link(real, inner));
+  ASSERT_TRUE(QFile::link(inner, outer));
+  SafeWriteFile(outer, "new");
+  EXPECT_TRUE(QFileInfo(outer).isSymLink());
+  EXPECT_TRUE(QFileInfo(inner).isSymLink());
+  EXPECT_EQ(BytesOfFile(real), "new");
+}
+
 TEST(SafeWrite, TheSystemsReasonsReadInTheInterfaceLanguage) {
   const struct {
     int Errno;

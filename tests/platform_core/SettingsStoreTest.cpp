@@ -1,6 +1,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/SettingsStore.h"
 #include "support/SettingsGuard.h"
+#include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,26 @@ TEST_F(SettingsIni, FailedWriteIsReported) {
   TSettingsIniFile ini;
   ini.WriteBool("Report", "DrawFrame", true);
   EXPECT_THROW(ini.UpdateFile(), EDwqError);
+}
+
+// The failure names the file in the interface language.
+TEST_F(SettingsIni, FailedWriteIsReportedInTheInterfaceLanguage) {
+  QDir().mkpath(UserSettingsFile());
+  const struct {
+    int Language;
+    const char* Start;
+  } cases[] = {{LanguageGerman, "Die Einstellungen konnten nicht in "},
+               {LanguageEnglish, "The settings could not be saved in "}};
+  for (const auto& c : cases) {
+    TLanguageGuard language(c.Language);
+    TSettingsIniFile ini;
+    ini.WriteBool("Report", "DrawFrame", true);
+    try {
+      ini.UpdateFile();
+      ADD_FAILURE() << "no error";
+    } catch (const EDwqError& e) {
+      EXPECT_TRUE(e.Message().startsWith(QLatin1String(c.Start))) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().contains(UserSettingsFile())) << e.Message().toStdString();
+    }
+  }
 }

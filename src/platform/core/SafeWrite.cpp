@@ -38,14 +38,6 @@ constexpr qint64 BufferSize = 64 * 1024;
 
 QByteArray Native(const QString& AName) { return QFile::encodeName(AName); }
 
-// The file a symbolic link names, so that the link stays a link.
-QString ResolvedTarget(const QString& ATarget) {
-  const QFileInfo info(ATarget);
-  if (!info.isSymLink()) return ATarget;
-  const QString to = info.symLinkTarget();
-  return to.isEmpty() ? ATarget : to;
-}
-
 // Makes a new, empty file beside ATarget under a name no other file has;
 // returns its descriptor (or -1 with errno set).
 int CreateTemporary(const QString& ATarget, QString& AName) {
@@ -74,6 +66,21 @@ mode_t ModeOf(QFileDevice::Permissions P) {
 }
 
 }  // namespace
+
+QString ResolvedTarget(const QString& ATarget) {
+  // A link may name another link: each is followed in turn, as far as the
+  // system itself would follow them.
+  constexpr int MaxLinks = 40;
+  QString name = ATarget;
+  for (int i = 0; i < MaxLinks; ++i) {
+    const QFileInfo info(name);
+    if (!info.isSymLink()) return name;
+    const QString to = info.symLinkTarget();
+    if (to.isEmpty()) return name;
+    name = to;
+  }
+  return name;
+}
 
 QString SystemErrorText(int AErrno) {
   switch (AErrno) {

@@ -29,6 +29,10 @@ private:
   int FErrno;
 };
 
+// The file a safe write of ATarget replaces: the file a symbolic link names,
+// so that the link stays a link; any other name as it is.
+QString ResolvedTarget(const QString& ATarget);
+
 // The system's reason for the error number in the interface language.
 QString SystemErrorText(int AErrno);
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/StringTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -188,7 +189,9 @@ void TSettingsIniFile::UpdateFile() {
   if (FReadOnly) return;
   FSettings->sync();
   if (FSettings->status() != QSettings::NoError)
-    throw EDwqError(QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden").arg(FileName()));
+    throw EDwqError((Language() == LanguageEnglish ? QStringLiteral("The settings could not be saved in %1")
+                                                   : QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden"))
+                        .arg(FileName()));
 }
 
 QString TSettingsIniFile::FileName() const { return FSettings->fileName(); }
