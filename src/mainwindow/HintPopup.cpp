@@ -1,5 +1,6 @@
 #include "mainwindow/HintPopup.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -24,9 +25,44 @@ THintPopup::THintPopup(QWidget* parent)
   layout->addWidget(FText);
 }
 
-void THintPopup::ShowLines(const QStringList& ALines) {
+void THintPopup::Watch(QWidget* AOwner) {
+  QWidget* window = AOwner ? AOwner->window() : nullptr;
+  if (FOwner == AOwner && FOwnerWindow == window) return;
+  if (FOwner) FOwner->removeEventFilter(this);
+  if (FOwnerWindow) FOwnerWindow->removeEventFilter(this);
+  FOwner = AOwner;
+  FOwnerWindow = window;
+  if (FOwner) FOwner->installEventFilter(this);
+  if (FOwnerWindow && FOwnerWindow != FOwner) FOwnerWindow->installEventFilter(this);
+}
+
+bool THintPopup::eventFilter(QObject* watched, QEvent* e) {
+  if (isVisible()) {
+    bool close = false;
+    if (watched == FOwner && e->type() == QEvent::Hide) close = true;
+    if (watched == FOwnerWindow) {
+      switch (e->type()) {
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate: close = true; break;
+        case QEvent::WindowStateChange: close = FOwnerWindow->isMinimized(); break;
+        default: break;
+      }
+    }
+    if (close) hide();
+  }
+  return QFrame::eventFilter(watched, e);
+}
+
+void THintPopup::ShowLines(const QStringList& ALines, QWidget* AOwner) {
   FLines = ALines;
   if (ALines.isEmpty()) {
+    hide();
+    return;
+  }
+  QWidget* owner = AOwner ? AOwner : parentWidget();
+  Watch(owner);
+  // Nothing to speak about: a page or window that is not on screen gets no hints.
+  if (owner && !owner->isVisible()) {
     hide();
     return;
   }

@@ -179,10 +179,10 @@ void TMainPrint::PrepareMapReport() {
     paper.PaperHeight = l.PaperHeight;
     ApplyAutoMapSize(*p, paper);
   }
-  // The plan's page has no tab, so nobody can move a plan that shows none of
-  // its boreholes: the report scales it to them. One that shows a borehole is
-  // printed as stored.
-  if (!SitePlanShowsABorehole(*p)) p->AutoscaleMap();
+  // The plan's page has no tab, so nobody can move a plan that cuts or misses
+  // its boreholes: the report scales it to them. One that shows every borehole
+  // whole is printed as placed.
+  FitSitePlanToBoreholes(*p);
   // The contour grid is laid out on the plan as it is printed: its size and
   // frame are final only now.
   p->PrepareContourMap();

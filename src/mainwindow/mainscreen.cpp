@@ -747,7 +747,10 @@ void TFormMain::ShowStatusHints() {
   if (Notification && FStatus->Count() > 0) {
     StatusPanel3->setText(QStringLiteral("<a href=\"hints\">%1</a>")
                               .arg(InterfaceText("Hinweise vorhanden", "Notes available").toHtmlEscaped()));
-    HintPopup->ShowLines(FStatus->Lines());
+    // The hints speak about the page shown and go with it.
+    const int page = CurrentPage();
+    QWidget* owner = FWorkArea && FWorkArea->isVisible() && page >= 0 ? FPages[page] : nullptr;
+    HintPopup->ShowLines(FStatus->Lines(), owner);
   } else {
     StatusPanel3->clear();
     HintPopup->ShowLines({});

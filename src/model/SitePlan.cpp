@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTemporaryFile>
 #include <algorithm>
@@ -846,6 +847,100 @@ void AutoscaleSitePlan(TProject& P) {
   P.MapScale = scale > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scale);
   P.MapXOrigin = minX - P.MapScale * 50.0 / 10000;
   P.MapYOrigin = minY - P.MapScale * 50.0 / 10000;
+}
+
+namespace {
+
+// The wells the plan draws: used by a shown test, with both coordinates.
+std::vector<TWell*> ShownWells(const TProject& P) {
+  std::vector<TWell*> wells;
+  for (int w = 0; w < P.Wells->Count(); ++w) {
+    TWell* well = P.Wells->Item(w);
+    if (!well || !std::isfinite(well->X) || !std::isfinite(well->Y)) continue;
+    for (int t = 0; t < P.Count(); ++t) {
+      TTest* test = P.Test(t);
+      if (test && test->ShowInMap && test->WellIsUsed(well)) {
+        wells.push_back(well);
+        break;
+      }
+    }
+  }
+  return wells;
+}
+
+// How far the drawing of a borehole reaches from its page point (0.1 mm, y
+// up): the symbol with its cross hairs and pen, and its name, whose top left
+// corner is drawn at (s + 5, s + 5) and which reads downwards from there.
+struct TBoreholeReach {
+  int Left = 0, Right = 0, Down = 0, Up = 0;
+};
+
+TBoreholeReach BoreholeReach(const TProject& P, const QString& AName) {
+  const int s = std::max(0, P.MapSymbolSize);
+  const int cross = s + 10 + 2;  // the cross hairs and half the symbol's pen
+  TBoreholeReach r{cross, cross, cross, cross};
+  if (!AName.isEmpty()) {
+    const QFontMetricsF fm(TQPainterCanvas::MakeFont(P.MapFont.ToCanvasFont()));
+    r.Right = std::max(r.Right, s + 5 + RoundCoord(fm.horizontalAdvance(AName)));
+    r.Down = std::max(r.Down, RoundCoord(fm.ascent() + fm.descent()) - s - 5);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool SitePlanShowsEveryBoreholeWhole(const TProject& P) {
+  const std::vector<TWell*> wells = ShownWells(P);
+  if (wells.empty()) return true;
+  const TSitePlanFrame F(P);
+  if (!F.Valid()) return false;
+  for (TWell* well : wells) {
+    TPoint b;
+    if (!F.SymbolPoint(well->X, well->Y, b)) return false;
+    const TBoreholeReach r = BoreholeReach(P, well->Name);
+    if (b.X < r.Left || b.X > F.Width - r.Right || b.Y < r.Down || b.Y > F.Height - r.Up) return false;
+  }
+  return true;
+}
+
+bool FitSitePlanToBoreholes(TProject& P) {
+  if (SitePlanShowsEveryBoreholeWhole(P)) return false;
+  P.AutoscaleMap();
+  if (SitePlanShowsEveryBoreholeWhole(P)) return true;
+  // Names or symbols larger than the margins of that scale: the room they
+  // need is kept free around the boreholes, and the scale fits them into the
+  // rest of the plan.
+  const std::vector<TWell*> wells = ShownWells(P);
+  const TSitePlanFrame F(P);
+  if (wells.empty() || !F.Valid()) return true;
+  TBoreholeReach room;
+  double minX = wells.front()->X, maxX = minX, minY = wells.front()->Y, maxY = minY;
+  for (TWell* well : wells) {
+    const TBoreholeReach r = BoreholeReach(P, well->Name);
+    // One unit more: symbol points are truncated, not rounded.
+    room.Left = std::max(room.Left, r.Left + 1);
+    room.Right = std::max(room.Right, r.Right + 1);
+    room.Down = std::max(room.Down, r.Down + 1);
+    room.Up = std::max(room.Up, r.Up + 1);
+    minX = std::min(minX, well->X);
+    maxX = std::max(maxX, well->X);
+    minY = std::min(minY, well->Y);
+    maxY = std::max(maxY, well->Y);
+  }
+  const int w = F.Width - room.Left - room.Right, h = F.Height - room.Down - room.Up;
+  // A plan too small for one borehole whole keeps the scale it got.
+  if (w <= 0 || h <= 0) return true;
+  const double s = std::max((maxX - minX) * 10000 / w, (maxY - minY) * 10000 / h);
+  if (s > 0 && std::isfinite(s)) {
+    // Up, never down: the scale must hold the boreholes' spread.
+    const double scale = std::max(1.0, std::ceil(NextMapScale(s)));
+    P.MapScale = scale > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scale);
+  }
+  // The boreholes in the middle of the room left for them.
+  const double f = P.MapScale / 10000.0;
+  P.MapXOrigin = (minX + maxX) / 2 - (room.Left + w / 2.0) * f;
+  P.MapYOrigin = (minY + maxY) / 2 - (room.Down + h / 2.0) * f;
+  return true;
 }
 
 bool SitePlanShowsABorehole(const TProject& P) {

@@ -128,6 +128,14 @@ void AutoscaleSitePlan(TProject& AProject);
 // Whether the plan shows at least one borehole of a shown test (one whose
 // symbol lies on it).
 bool SitePlanShowsABorehole(const TProject& AProject);
+// Whether every borehole of a shown test is drawn whole on the plan: its
+// symbol, cross hairs and name inside the frame (true when none is shown).
+bool SitePlanShowsEveryBoreholeWhole(const TProject& AProject);
+// For a printout, where nobody can move the plan: a plan that cuts or misses
+// a shown borehole is scaled to them (AutoscaleMap), with room kept for names
+// and symbols its margins cannot hold. A plan that shows every borehole whole
+// stays as placed. True when scale or origin were changed.
+bool FitSitePlanToBoreholes(TProject& AProject);
 // Grid coordinates on the page, levels, colours and line styles of the
 // project's contour map for the current plan (see TProject::PrepareContourMap).
 void PrepareSitePlanContours(TProject& AProject);

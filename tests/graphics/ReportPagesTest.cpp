@@ -7,12 +7,14 @@
 #include "model/AnalysisObj.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
+#include "model/SitePlan.h"
 #include "model/TrtTestUtil.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
+#include "support/SitePlanProject.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -620,4 +622,83 @@ TEST(ReportPrint, ListingsNumberTheirPagesInTheWholeDocument) {
   const int own = pages.DrawDataPage(&f.Project, f.Trt.Test.get(), &preview, 2);
   EXPECT_TRUE(Drew(preview, QStringLiteral("S. 2 v. %1").arg(own)));
   SetLanguage(language);
+}
+
+// The printed site plan shows every borehole whole: a plan that cuts or
+// misses one is scaled to them before printing (with room for long names),
+// one that shows all of them whole is printed as placed. Checked on the
+// rendered page, one pixel a page unit: each symbol's fill is there on all
+// four sides of its centre and its cross hairs end inside the plan.
+TEST(ReportPages, PrintedSitePlanShowsItsBoreholesWhole) {
+  const struct {
+    const char* Name;
+    double X0, Y0;
+    int Scale;
+    std::vector<TWellPlace> Wells;
+    bool Kept;
+  } cases[] = {
+      {"a new plan: one on its corner, one beside it", 0, 0, 1000, {{"Sonde 1", 0, 0}, {"Sonde 2", 10, 5}}, false},
+      {"far from the plan", 0, 0, 1000, {{"B1", 1000, 2000}, {"B2", 1030, 2040}}, false},
+      {"one on the right edge", 0, 0, 1000, {{"B1", 50, 50}, {"B2", 180, 50}}, false},
+      {"one half off the bottom", 0, 0, 1000, {{"B1", 50, 0.5}}, false},
+      {"a name past the right edge", 0, 0, 1000, {{"B1", 10, 10}, {"Erdwärmesonde Nord", 170, 20}}, false},
+      {"long names close together", 0, 0, 1000,
+       {{"Erdwärmesonde mit sehr langem Namen 1", 0, 0}, {"Erdwärmesonde mit sehr langem Namen 2", 0.5, 0.2}}, false},
+      {"placed around its boreholes", -10, -10, 1000, {{"Sonde 1", 0, 0}, {"Sonde 2", 10, 5}}, true},
+      {"placed at 1:500", 100, 200, 500, {{"B1", 110, 210}, {"B2", 150, 300}}, true},
+  };
+  constexpr TColor kFill = 0x00FF00;  // a green nothing else on the page has
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TProject p;
+    p.MapWidthAuto = p.MapHeightAuto = false;
+    p.MapWidth = 1800;
+    p.MapHeight = 2200;
+    p.MapXOrigin = c.X0;
+    p.MapYOrigin = c.Y0;
+    p.MapScale = c.Scale;
+    p.MapSymbolColor = kFill;
+    PlaceWells(p, c.Wells);
+    EXPECT_EQ(FitSitePlanToBoreholes(p), !c.Kept);
+    if (c.Kept) {
+      EXPECT_EQ(p.MapXOrigin, c.X0);
+      EXPECT_EQ(p.MapYOrigin, c.Y0);
+      EXPECT_EQ(p.MapScale, c.Scale);
+    }
+    EXPECT_TRUE(SitePlanShowsEveryBoreholeWhole(p));
+
+    TReportPages pages;
+    QImage img(pages.Layout.PaperWidth, pages.Layout.PaperHeight, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter painter(&img);
+      TQPainterCanvas canvas(&painter);
+      pages.DrawMapPage(&p, &canvas);
+    }
+    const int left = pages.Layout.Margin.Left;
+    const int bottom = pages.Layout.Margin.Top + pages.PageHeader.Height + pages.MapHeader.Height + p.MapHeight;
+    const QRect plan(left, bottom - p.MapHeight, p.MapWidth, p.MapHeight);
+    const auto onPage = [&](int x, int y) { return QPoint(left + x, bottom - y); };
+    const TSitePlanFrame frame(p);
+    const int s = p.MapSymbolSize;
+    for (const TWellPlace& w : c.Wells) {
+      SCOPED_TRACE(w.Name);
+      TPoint b;
+      if (!frame.SymbolPoint(w.X, w.Y, b)) {
+        ADD_FAILURE() << "not on the plan";
+        continue;
+      }
+      for (const auto& [dx, dy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+        const QPoint fill = onPage(b.X + dx * s / 2, b.Y + dy * s / 2);
+        if (!plan.contains(fill)) {
+          ADD_FAILURE() << "cut at " << fill.x() << " " << fill.y();
+          continue;
+        }
+        EXPECT_EQ(img.pixelColor(fill), ColorToQColor(kFill)) << fill.x() << " " << fill.y();
+      }
+      for (const QPoint& end : {onPage(b.X - s - 10, b.Y), onPage(b.X + s + 10, b.Y), onPage(b.X, b.Y - s - 10),
+                                onPage(b.X, b.Y + s + 10)})
+        EXPECT_TRUE(plan.contains(end)) << end.x() << " " << end.y();
+    }
+  }
 }

@@ -995,6 +995,38 @@ TEST_F(MainWindow, HintPopupLeavesTheKeyboardToTheWindow) {
   W->HintPopup->hide();
 }
 
+// The hints go with the page they were shown on: another page, the welcome
+// panel after closing, a dialog in front each take them away; the panel link
+// brings them back.
+TEST_F(MainWindow, HintPopupGoesWithItsPage) {
+  OpenExampleInActiveWindow();
+  Notification = true;
+  ASSERT_EQ(W->CurrentPage(), pgTest);
+  W->StatusList()->Add("[Hinweis] a");
+  ASSERT_TRUE(W->HintPopup->isVisible());
+  EXPECT_EQ(W->HintPopup->Owner(), W->Page(pgTest));
+  ASSERT_TRUE(W->RequestPage(pgDischarge));
+  EXPECT_FALSE(W->HintPopup->isVisible());
+  W->ShowStatusHints();
+  ASSERT_TRUE(W->HintPopup->isVisible());
+  EXPECT_EQ(W->HintPopup->Owner(), W->Page(pgDischarge));
+  {
+    QWidget dialog(W.get(), Qt::Dialog);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    Settle();
+    EXPECT_FALSE(W->HintPopup->isVisible());
+  }
+  W->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(W.get()));
+  W->ShowStatusHints();
+  ASSERT_TRUE(W->HintPopup->isVisible());
+  W->IsChanged = false;
+  W->FileCloseExecute();
+  EXPECT_FALSE(W->HintPopup->isVisible());
+}
+
 // With the window filling the screen the hints stand above its status bar,
 // so the panel that says they are there stays visible.
 TEST_F(MainWindow, HintPopupLeavesTheStatusBarFree) {

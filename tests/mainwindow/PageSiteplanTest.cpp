@@ -742,7 +742,7 @@ TEST_F(SiteplanInWindow, TheShadedMapLeavesTheTitleBlockAlone) {
 }
 
 // A plan that shows none of its boreholes is scaled to them for the report;
-// one that shows a borehole is printed as stored.
+// one that shows its borehole whole is printed as stored.
 TEST_F(SiteplanInWindow, TheReportScalesAPlanThatShowsNoBorehole) {
   TProject* p = W->Project();
   auto* test = dynamic_cast<TDWQ*>(p->Test(0));
@@ -750,7 +750,9 @@ TEST_F(SiteplanInWindow, TheReportScalesAPlanThatShowsNoBorehole) {
     const char* Name;
     double X, Y;  // the borehole, metres from the plan's origin
     bool Moves;
-  } cases[] = {{"away from the plan", 1000, 2000, true}, {"on the plan", 10, 10, false}};
+  } cases[] = {{"away from the plan", 1000, 2000, true},
+               {"cut by the plan's corner", 0, 0, true},
+               {"on the plan", 10, 10, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     p->MapXOrigin = p->MapYOrigin = 0;
