@@ -1,5 +1,6 @@
 #include "dialogs/DlgBoreholeProp.h"
 
+#include "dialogs/NumberEdit.h"
 #include "model/ModelStrings.h"
 
 #include <QFormLayout>
@@ -29,6 +30,13 @@ TFormBorehole::TFormBorehole(QWidget* parent) : TOkCancelDialog(parent) {
 void TFormBorehole::SetLengthUnit(const QString& AUnitText) {
   FUnitText = AUnitText;
   RetranslateUi();
+}
+
+bool TFormBorehole::Validate() {
+  const std::pair<QLineEdit*, QLabel*> numbers[] = {{EditX, LblX}, {EditY, LblY}, {EditNN, LblNN}, {EditFP, LblFP}};
+  for (const auto& [edit, label] : numbers)
+    if (!AcceptTypedNumber(edit, label->text())) return false;
+  return true;
 }
 
 void TFormBorehole::RetranslateUi() {

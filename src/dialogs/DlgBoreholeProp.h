@@ -25,6 +25,9 @@ public:
 
   // The four length labels with the unit text (" [%s]" after the letter).
   void SetLengthUnit(const QString& AUnitText);
+  // The four numbers read (an empty field is a missing value); a text that is
+  // not a number is refused.
+  bool Validate() override;
 
 protected:
   void RetranslateUi() override;

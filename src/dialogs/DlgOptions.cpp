@@ -1,6 +1,7 @@
 #include "dialogs/DlgOptions.h"
 
 #include "dialogs/DialogStrings.h"
+#include "dialogs/NumberEdit.h"
 #include "graphics/VomkChart.h"
 #include "model/GraphicUtils.h"
 #include "model/ModelStrings.h"
@@ -679,7 +680,28 @@ bool TDlgOptions::Refuse(QWidget* AField, const QString& AMessage) {
   return RefuseIn(AField, AMessage);
 }
 
+QString TDlgOptions::FieldName(QLineEdit* AEdit) const {
+  for (QLabel* l : findChildren<QLabel*>())
+    if (l->buddy() == AEdit) return l->text();
+  // The maximum and start columns of the parameter ranges: the row's name and the column's.
+  const std::pair<QLineEdit*, QLineEdit*> rows[] = {{EdtLamdaMax, EdtLamdaMin}, {EdtLamdaStd, EdtLamdaMin},
+                                                    {EdtRhoCPMax, EdtRhoCPMin}, {EdtRhoCPStd, EdtRhoCPMin}};
+  for (const auto& [edit, first] : rows)
+    if (edit == AEdit)
+      return FieldName(first) + QLatin1Char(' ') +
+             (edit == EdtLamdaMax || edit == EdtRhoCPMax ? QStringLiteral("Max") : InterfaceText("Std.", "Start"));
+  return QString();
+}
+
 bool TDlgOptions::Validate() {
+  // A typed text that is not a number would silently keep the old setting; an
+  // emptied field keeps it as before.
+  for (QLineEdit* e : {EdtTolerance, EdtMaxLambdaFit, EdtMaxRhoCPFit, EdtMaxRBFit, EdtLamdaMin, EdtLamdaMax,
+                       EdtLamdaStd, EdtRhoCPMin, EdtRhoCPMax, EdtRhoCPStd, EdtDeviceVol}) {
+    double v;
+    if (ReadTypedNumber(e->text(), v) == TTypedNumber::Invalid)
+      return Refuse(e, NotANumberMessage(FieldName(e), e->text()));
+  }
   const QString positive = InterfaceText("Der Wert muss größer als 0 sein.", "The value must be greater than 0.");
   const std::pair<QLineEdit*, double> mustBePositive[] = {
       {EdtTolerance, EditNumberOr(EdtTolerance, FitTolerance)},

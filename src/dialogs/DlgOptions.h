@@ -135,6 +135,8 @@ private:
   void BuildDevicePage(QWidget* APage);
   void BuildPointerRows();
   void ChooseCompanyFont();
+  // The name of a number field for a message: its label, or its row and column.
+  QString FieldName(QLineEdit* AEdit) const;
   bool Refuse(QWidget* AField, const QString& AMessage);
 
   std::unique_ptr<TPointerStyleList> FPointerStyleList;

@@ -2,6 +2,7 @@
 
 #include "dialogs/DeleteForm.h"
 #include "dialogs/FitDataProgress.h"
+#include "dialogs/NumberEdit.h"
 #include "mainwindow/DataGrid.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
@@ -333,8 +334,27 @@ void TPageAnalysis::BuildUi() {
       if (link == QLatin1String("data")) AnalysisTimeRangeExecute();
     });
   });
-  connect(EditLambda, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditLambdaChange(); }); });
-  connect(EditRhoCP, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRhoCPChange(); }); });
+  // λ and ρc have no missing value: an empty field is refused like a text
+  // that is not a number, and the previous value stays.
+  const auto parameter = [this](QLabel* ALabel, std::function<double(TAnalysis&)> AStored,
+                                std::function<void(double)> ATyped, std::function<QString(TAnalysis&, double)> AFormat) {
+    TNumberEditLink link;
+    link.FieldName = [ALabel] { return ALabel->text(); };
+    link.Active = [this] { return ActiveAnalysis() != nullptr && !FFilling; };
+    link.Stored = [this, AStored] { return AStored(*ActiveAnalysis()); };
+    link.Write = [this, ATyped](double v) { Guarded([ATyped, v] { ATyped(v); }); };
+    link.Format = [this, AFormat](double v) { return AFormat(*ActiveAnalysis(), v); };
+    link.EmptyAllowed = false;
+    return link;
+  };
+  ConnectNumberEdit(EditLambda, parameter(
+                                    LblLambda, [](TAnalysis& a) { return a.Lambda; },
+                                    [this](double v) { LambdaTyped(v); },
+                                    [](TAnalysis& a, double v) { return Fmt(PowerFormatFine(a.Test), v); }));
+  ConnectNumberEdit(EditRhoCP, parameter(
+                                   LblRhoCP, [](TAnalysis& a) { return a.GetNormalRhoCP() / 1e6; },
+                                   [this](double v) { RhoCPTyped(v); },
+                                   [](TAnalysis&, double v) { return FormatResultValue(v); }));
   connect(EditRBTime, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRBTimeChange(); }); });
   connect(TrackBarLambda, &QSlider::valueChanged, this,
           [this](int v) { Guarded([this, v] { TrackBarLambdaChange(v); }); });
@@ -843,9 +863,13 @@ void TPageAnalysis::ParamsChanged() {
 }
 
 void TPageAnalysis::EditLambdaChange() {
-  TAnalysis* a = ActiveAnalysis();
   double v = 0;
-  if (!a || FFilling || !TryStrToFloat(EditLambda->text().trimmed(), v)) return;
+  if (TryStrToFloat(EditLambda->text().trimmed(), v)) LambdaTyped(v);
+}
+
+void TPageAnalysis::LambdaTyped(double v) {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FFilling) return;
   if (!(v > 0) || !std::isfinite(v)) {
     FMain->StatusList()->Add(InterfaceText("Die Wärmeleitfähigkeit muss größer als 0 sein.",
                                            "The thermal conductivity must be greater than 0."));
@@ -861,9 +885,13 @@ void TPageAnalysis::EditLambdaChange() {
 }
 
 void TPageAnalysis::EditRhoCPChange() {
-  TAnalysis* a = ActiveAnalysis();
   double v = 0;
-  if (!a || FFilling || !TryStrToFloat(EditRhoCP->text().trimmed(), v)) return;
+  if (TryStrToFloat(EditRhoCP->text().trimmed(), v)) RhoCPTyped(v);
+}
+
+void TPageAnalysis::RhoCPTyped(double v) {
+  TAnalysis* a = ActiveAnalysis();
+  if (!a || FFilling) return;
   if (!(v > 0) || !std::isfinite(v)) {
     FMain->StatusList()->Add(InterfaceText("Die Wärmekapazität muss größer als 0 sein.",
                                            "The heat capacity must be greater than 0."));

@@ -127,6 +127,9 @@ public:
   // The λ and ρc edits as typed by the user.
   void EditLambdaChange();
   void EditRhoCPChange();
+  // A typed λ (test units) or ρc (MJ/(m³ K)); a value not above 0 is refused in the status list.
+  void LambdaTyped(double v);
+  void RhoCPTyped(double v);
   void TrackBarLambdaChange(int APosition);
   void TrackBarRhoCPChange(int APosition);
   void EditRBTimeChange();

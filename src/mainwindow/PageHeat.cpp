@@ -1,5 +1,6 @@
 #include "mainwindow/PageHeat.h"
 
+#include "dialogs/NumberEdit.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/DataGrid.h"
@@ -20,15 +21,6 @@
 
 #include <cmath>
 
-namespace {
-
-double ReadNumber(const QString& t) {
-  double v;
-  return TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
-}
-
-}  // namespace
-
 TPageHeat::TPageHeat(TFormMain* AMain, QWidget* parent)
     : TPageRateSeries(AMain, parent),
       EditHeatStart(new QLineEdit(PanelSettings)),
@@ -46,19 +38,21 @@ TPageHeat::TPageHeat(TFormMain* AMain, QWidget* parent)
   g->addWidget(EditHeatEnd, 1, 1);
   PanelSettings->layout()->addWidget(times);
   PanelSettings->layout()->addWidget(LblHeatInjectionRate);
-  connect(EditHeatStart, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (!FTest) return;
-    FTest->HeatPower->StartTime = ReadNumber(t);
-    Changed();
-    // The mean power depends on the heating period; show it as it now stands.
-    UpdateHeatRateLabel();
-  });
-  connect(EditHeatEnd, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (!FTest) return;
-    FTest->HeatPower->EndTime = ReadNumber(t);
-    Changed();
-    UpdateHeatRateLabel();
-  });
+  const auto heatTime = [this](QLabel* ALabel, double TTimePower::*ATime) {
+    TNumberEditLink link;
+    link.FieldName = [ALabel] { return ALabel->text(); };
+    link.Active = [this] { return FTest != nullptr; };
+    link.Stored = [this, ATime] { return (*FTest->HeatPower).*ATime; };
+    link.Write = [this, ATime](double v) {
+      (*FTest->HeatPower).*ATime = v;
+      Changed();
+      // The mean power depends on the heating period; show it as it now stands.
+      UpdateHeatRateLabel();
+    };
+    return link;
+  };
+  ConnectNumberEdit(EditHeatStart, heatTime(LblHeatStart, &TTimePower::StartTime));
+  ConnectNumberEdit(EditHeatEnd, heatTime(LblHeatEnd, &TTimePower::EndTime));
   Retranslate();
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/PageRateSeries.h"
 
+#include "dialogs/NumberEdit.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
@@ -95,14 +96,17 @@ TPageRateSeries::TPageRateSeries(TFormMain* AMain, QWidget* parent)
 
   connect(RBConstant, &QRadioButton::clicked, this, [this] { RateKindClick(); });
   connect(RBVariable, &QRadioButton::clicked, this, [this] { RateKindClick(); });
-  connect(EditRate, &QLineEdit::textEdited, this, [this](const QString& t) {
-    if (!FTest) return;
-    double v;
-    RateOf() = TryStrToFloat(t.trimmed(), v) && std::isfinite(v) ? v : NaN;
+  TNumberEditLink rate;
+  rate.FieldName = [this] { return PanelSettings->title(); };
+  rate.Active = [this] { return FTest != nullptr; };
+  rate.Stored = [this] { return RateOf(); };
+  rate.Write = [this](double v) {
+    RateOf() = v;
     RateChanged();
     ConstantRateChanged();
     Changed();
-  });
+  };
+  ConnectNumberEdit(EditRate, std::move(rate));
 }
 
 void TPageRateSeries::SetTest(TDWQ* ATest) {

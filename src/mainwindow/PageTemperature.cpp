@@ -1,5 +1,6 @@
 #include "mainwindow/PageTemperature.h"
 
+#include "dialogs/NumberEdit.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
@@ -143,7 +144,15 @@ TPageTemperature::TPageTemperature(TFormMain* AMain, QWidget* parent)
     FillTemperatureGrid();
     if (auto* s = SelectedTemperatures()) BtnFilter->setChecked(s->Filter()->Enabled);
   });
-  connect(EditStaticWL, &QLineEdit::textEdited, this, [this] { EditStaticWLChange(); });
+  TNumberEditLink tempU;
+  tempU.FieldName = [this] { return LblStaticWL->text(); };
+  tempU.Active = [this] { return FTest != nullptr; };
+  tempU.Stored = [this] { return FTest->Temperature->TempU; };
+  tempU.Write = [this](double v) {
+    FTest->Temperature->TempU = v;
+    Changed();
+  };
+  ConnectNumberEdit(EditStaticWL, std::move(tempU));
   connect(EditStaticWL, &QLineEdit::editingFinished, this, [this] { FillTemperatureGrid(); });
   connect(EditRef1, &QLineEdit::textEdited, this, [this](const QString& t) {
     if (!FTest) return;

@@ -1,6 +1,7 @@
 #include "mainwindow/PageTest.h"
 
 #include "dialogs/DlgBoreholeProp.h"
+#include "dialogs/NumberEdit.h"
 #include "mainwindow/DataGrid.h"
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/mainscreen.h"
@@ -246,15 +247,17 @@ TPageTest::TPageTest(TFormMain* AMain, QWidget* parent) : TMainPage(AMain, paren
   });
   const auto len = [this] { return ActiveTest()->Unit_L; };
   const auto map = [this] { return ActiveTest()->Unit_LMap; };
-  OnBoreholeEdited(EditBoreholeRadius, [len](TBorehole& b, double v) { b.BoringRadius = ToMetres(v, len()); });
-  OnBoreholeEdited(EditBoreholeDepth, [map](TBorehole& b, double v) { b.Depth = ToMetres(v, map()); });
-  OnBoreholeEdited(EditCasingLength, [map](TBorehole& b, double v) { b.CasingLength = ToMetres(v, map()); });
-  OnBoreholeEdited(EditCasingDiameter, [len](TBorehole& b, double v) { b.CasingRadius = ToMetres(v, len()) / 2; });
-  OnBoreholeEdited(EditCasingThickness, [len](TBorehole& b, double v) { b.CasingThickness = ToMetres(v, len()); });
-  OnBoreholeEdited(EditCoreTubeDiameter,
-                   [len](TBorehole& b, double v) { b.CoreTubeRadius = ToMetres(v, len()) / 2; });
-  OnBoreholeEdited(EditCoreTubeWall,
-                   [len](TBorehole& b, double v) { b.CoreTubeWallThickness = ToMetres(v, len()); });
+  OnBoreholeEdited(EditBoreholeRadius, LblRadius, [](TBorehole& b) -> double& { return b.BoringRadius; }, len);
+  OnBoreholeEdited(EditBoreholeDepth, LblDepth, [](TBorehole& b) -> double& { return b.Depth; }, map);
+  OnBoreholeEdited(EditCasingLength, LblCasingLength, [](TBorehole& b) -> double& { return b.CasingLength; }, map);
+  OnBoreholeEdited(EditCasingDiameter, LblCasingDiameter, [](TBorehole& b) -> double& { return b.CasingRadius; },
+                   len, 2);
+  OnBoreholeEdited(EditCasingThickness, LblCasingThickness,
+                   [](TBorehole& b) -> double& { return b.CasingThickness; }, len);
+  OnBoreholeEdited(EditCoreTubeDiameter, LblCoreDiameter, [](TBorehole& b) -> double& { return b.CoreTubeRadius; },
+                   len, 2);
+  OnBoreholeEdited(EditCoreTubeWall, LblCoreWall, [](TBorehole& b) -> double& { return b.CoreTubeWallThickness; },
+                   len);
   connect(ComboFluid, &QComboBox::activated, this, [this](int i) {
     if (TDWQ* t = ActiveDWQ(); t && i >= 0) {
       t->Fluid = TFluid(i);
@@ -287,13 +290,20 @@ void TPageTest::OnEdited(QLineEdit* AEdit, const std::function<void(const QStrin
   });
 }
 
-void TPageTest::OnBoreholeEdited(QLineEdit* AEdit, const std::function<void(TBorehole&, double)>& AWrite) {
-  connect(AEdit, &QLineEdit::textEdited, this, [this, AEdit, AWrite] {
-    TBorehole* b = ActiveBorehole();
-    if (!b) return;
-    AWrite(*b, ReadNumber(AEdit));
+void TPageTest::OnBoreholeEdited(QLineEdit* AEdit, QLabel* ALabel, const std::function<double&(TBorehole&)>& AField,
+                                 const std::function<TConvType()>& AUnit, double AShownFactor) {
+  TNumberEditLink link;
+  link.FieldName = [ALabel] { return ALabel->text(); };
+  link.Active = [this] { return ActiveBorehole() != nullptr; };
+  link.Stored = [this, AField, AUnit, AShownFactor] {
+    return FromMetres(AField(*ActiveBorehole()) * AShownFactor, AUnit());
+  };
+  link.Write = [this, AField, AUnit, AShownFactor](double v) {
+    AField(*ActiveBorehole()) = ToMetres(v, AUnit()) / AShownFactor;
     FMain->SetChanged();
-  });
+  };
+  link.Format = [](double v) { return FormatValue(v); };
+  ConnectNumberEdit(AEdit, std::move(link));
 }
 
 double TPageTest::ReadNumber(const QLineEdit* AEdit) const { return StrToFloatOrNaN(AEdit->text()); }

@@ -80,7 +80,11 @@ private:
   // Connects an edit's user edits to a writer; the writer runs inside the
   // window's guard and marks the project changed.
   void OnEdited(QLineEdit* AEdit, const std::function<void(const QString&)>& AWrite);
-  void OnBoreholeEdited(QLineEdit* AEdit, const std::function<void(TBorehole&, double)>& AWrite);
+  // Connects a borehole number field: AField is the stored value in metres,
+  // shown in AUnit times AShownFactor (a diameter shows twice the stored
+  // radius); ALabel names the field when a typed text is refused.
+  void OnBoreholeEdited(QLineEdit* AEdit, QLabel* ALabel, const std::function<double&(TBorehole&)>& AField,
+                        const std::function<TConvType()>& AUnit, double AShownFactor = 1);
   double ReadNumber(const QLineEdit* AEdit) const;
 
 };

@@ -1,5 +1,6 @@
 #include "mainwindow/PageZorvTemperature.h"
 
+#include "dialogs/NumberEdit.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "graphics/VomkChartTools.h"
@@ -225,8 +226,20 @@ TPageZorvTemperature::TPageZorvTemperature(TFormMain* AMain, QWidget* parent)
   // Only the user's own changes write into the test.
   connect(CBoxIsLoop, &QCheckBox::clicked, this, [this] { CBoxIsLoopClick(); });
   connect(CBoxUseAverage, &QCheckBox::clicked, this, [this] { CBoxUseAverageClick(); });
-  connect(EdtOffsetIn, &QLineEdit::textEdited, this, [this] { EdtOffsetInChange(); });
-  connect(EdtOffsetOut, &QLineEdit::textEdited, this, [this] { EdtOffsetOutChange(); });
+  const auto offset = [this](QLabel* ALabel, double TZorv::*AOffset) {
+    TNumberEditLink link;
+    link.FieldName = [ALabel] { return ALabel->text(); };
+    link.Active = [this] { return FZorv != nullptr; };
+    link.Stored = [this, AOffset] { return FZorv->*AOffset; };
+    link.Write = [this, AOffset](double v) {
+      FZorv->*AOffset = v;
+      UpdateDepthLabel();
+      Changed();
+    };
+    return link;
+  };
+  ConnectNumberEdit(EdtOffsetIn, offset(LblOffsetIn, &TZorv::OffsetIn));
+  ConnectNumberEdit(EdtOffsetOut, offset(LblOffsetOut, &TZorv::OffsetOut));
   connect(EdtOffsetIn, &QLineEdit::editingFinished, this, [this] { VomkChartZorvData->Invalidate(); });
   connect(EdtOffsetOut, &QLineEdit::editingFinished, this, [this] { VomkChartZorvData->Invalidate(); });
 
@@ -510,27 +523,6 @@ void TPageZorvTemperature::CBoxIsLoopClick() {
 void TPageZorvTemperature::CBoxUseAverageClick() {
   if (!FZorv) return;
   FZorv->UseAverage = CBoxUseAverage->isChecked();
-  Changed();
-}
-
-namespace {
-double OffsetOfText(const QString& AText) {
-  double v;
-  return TryStrToFloat(AText.trimmed(), v) && std::isfinite(v) ? v : NaN;
-}
-}  // namespace
-
-void TPageZorvTemperature::EdtOffsetInChange() {
-  if (!FZorv) return;
-  FZorv->OffsetIn = OffsetOfText(EdtOffsetIn->text());
-  UpdateDepthLabel();
-  Changed();
-}
-
-void TPageZorvTemperature::EdtOffsetOutChange() {
-  if (!FZorv) return;
-  FZorv->OffsetOut = OffsetOfText(EdtOffsetOut->text());
-  UpdateDepthLabel();
   Changed();
 }
 

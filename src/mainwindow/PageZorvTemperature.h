@@ -101,8 +101,6 @@ public:
   // Handlers of the controls (the user's changes).
   void CBoxIsLoopClick();
   void CBoxUseAverageClick();
-  void EdtOffsetInChange();
-  void EdtOffsetOutChange();
   void AsOffsetIn();
   void AsOffsetOut();
   void AsHeatingStart();

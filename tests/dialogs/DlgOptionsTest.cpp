@@ -2,6 +2,7 @@
 // that a cancelled dialog leaves behind, the reset button, the logo preview
 // and the checks of OK.
 #include "dialogs/DlgOptions.h"
+#include "platform/core/NumUtils.h"
 #include "model/Settings.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
@@ -252,8 +253,8 @@ TEST_F(OptionsDialog, OkRefusesRangesThatBreakFits) {
       {&TDlgOptions::EdtMaxRBFit, "0", true},
       {&TDlgOptions::EdtMaxRhoCPFit, "-2", true},
       {&TDlgOptions::EdtDeviceVol, "-0,1", true},
-      {&TDlgOptions::EdtTolerance, "abc", false},  // the setting stays
-      {&TDlgOptions::EdtLamdaMax, "abc", false},   // max stays 6
+      {&TDlgOptions::EdtTolerance, "abc", true},   // no number: refused, the setting stays
+      {&TDlgOptions::EdtLamdaMax, "abc", true},    // max stays 6
       {&TDlgOptions::EdtLamdaStd, "5,5", false},
       {&TDlgOptions::EdtDeviceVol, "0", false},
   };
@@ -275,6 +276,46 @@ TEST_F(OptionsDialog, OkRefusesRangesThatBreakFits) {
     EXPECT_EQ(Messages.Rec.Entries.size(), c.Refused ? 1u : 0u) << c.Text;
     if (c.Refused) {
       EXPECT_TRUE(d.PageControl->currentWidget()->isAncestorOf(field)) << c.Text;
+    }
+  }
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A number typed with the other decimal separator is refused with a message
+// naming the field, not dropped for the old setting.
+TEST_F(OptionsDialog, OkRefusesATextThatIsNoNumberNamingTheField) {
+  const struct {
+    bool CLocale;
+    QLineEdit* TDlgOptions::*Field;
+    const char* Text;
+    const char* Message;  // empty: accepted
+  } cases[] = {
+      {true, &TDlgOptions::EdtTolerance, "1,5E-8", "Toleranz (Standardwert=1E-8): „1,5E-8“ ist keine Zahl."},
+      {true, &TDlgOptions::EdtTolerance, "1.5E-8", ""},
+      {false, &TDlgOptions::EdtTolerance, "1.5E-8", "Toleranz (Standardwert=1E-8): „1.5E-8“ ist keine Zahl."},
+      {true, &TDlgOptions::EdtLamdaMax, "5,5", "Wärmeleitfähigkeit [W/(m K)] Max: „5,5“ ist keine Zahl."},
+      {false, &TDlgOptions::EdtRhoCPStd, "2.5", "vol. Wärmekapazität [MJ/(m³ K)] Std.: „2.5“ ist keine Zahl."},
+      {true, &TDlgOptions::EdtDeviceVol, "0,02",
+       "Volumen von Gerät und Zuleitungen [m³]: „0,02“ ist keine Zahl. Zahlen werden mit „.“ als "
+       "Dezimaltrennzeichen eingegeben, hier also 0.02."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.CLocale ? "C '" : "de '") + c.Text + "'");
+    QLocale::setDefault(c.CLocale ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+    TDlgOptions d;
+    d.EdtTolerance->setText(FloatToStrG(1e-8));
+    d.EdtMaxLambdaFit->setText("10");
+    d.EdtMaxRhoCPFit->setText("10");
+    d.EdtMaxRBFit->setText("1");
+    d.EdtDeviceVol->setText(FloatToStrG(0.01));
+    d.ResetParams();
+    (d.*c.Field)->setText(QString::fromUtf8(c.Text));
+    Messages.Rec.Clear();
+    EXPECT_EQ(Ok(d), !*c.Message);
+    if (*c.Message) {
+      ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
+      EXPECT_TRUE(Messages.Rec.Texts()[0].startsWith(QString::fromUtf8(c.Message)))
+          << Messages.Rec.Texts()[0].toStdString();
     }
   }
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -25,6 +25,7 @@
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "support/TestUtil.h"
 #include "support/TestWindow.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,44 @@ TEST_F(AnalysisPage, BothParametersLockedIsRefusedWithoutAFit) {
   EXPECT_EQ(Prompt.Rec.Entries[0].Text, FitStatusText(fsBothLocked));
   EXPECT_FALSE(P->FitRunning());
   EXPECT_EQ(a->Lambda, lambda);
+}
+
+// λ and ρc typed with the other decimal separator, or emptied, are refused on
+// Enter with a message naming the field; the previous values come back.
+TEST_F(AnalysisPage, LambdaAndRhoCTextsThatAreNoNumberAreRefusedAndTheValuesStay) {
+  const struct {
+    bool CLocale;
+    bool Lambda;
+    const char* Typed;
+    double Stored;  // -1: the value before (refused)
+  } cases[] = {
+      {true, true, "2,5", -1}, {true, true, "2.5", 2.5}, {false, true, "2.5", -1}, {false, true, "2,5", 2.5},
+      {true, true, "", -1},    {true, false, "2,2", -1}, {true, false, "2.2", 2.2}, {false, false, "", -1},
+  };
+  TAnalysis* a = NewParams();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.CLocale ? "C '" : "de '") + c.Typed + "'");
+    TLocaleGuard loc(c.CLocale ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+    P->SetAnalysisControls(a);
+    Prompt.Rec.Clear();
+    QLineEdit* e = c.Lambda ? P->EditLambda : P->EditRhoCP;
+    const auto stored = [&] { return c.Lambda ? a->Lambda : a->GetNormalRhoCP() / 1e6; };
+    const double before = stored();
+    const QString shown = e->text();
+    Type(e, c.Typed);
+    if (!*c.Typed) QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClick(e, Qt::Key_Return);
+    if (c.Stored == -1) {
+      EXPECT_DOUBLE_EQ(stored(), before);
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+      EXPECT_TRUE(Prompt.Rec.Texts()[0].contains(QString::fromUtf8("„") + c.Typed + "“ ist keine Zahl."))
+          << Prompt.Rec.Texts()[0].toStdString();
+      EXPECT_EQ(e->text(), shown);
+    } else {
+      EXPECT_DOUBLE_EQ(stored(), c.Stored);
+      EXPECT_TRUE(Prompt.Rec.Entries.empty());
+    }
+  }
 }
 
 TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEditNothing) {

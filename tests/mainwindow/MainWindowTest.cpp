@@ -340,6 +340,86 @@ TEST_F(MainWindow, ClearedNumberStoresMissingAndStaysEmpty) {
   EXPECT_EQ(W->PageTest()->EditBoreholeRadius->text(), "");
 }
 
+// A typed text that does not read as a number with the system's decimal
+// separator is refused where it is typed and never stored as missing; an
+// emptied field stores the missing value.
+TEST_F(MainWindow, TypedBoreholeNumbersAreStoredOrRefusedNeverLostSilently) {
+  struct TCase {
+    bool CLocale;
+    QLineEdit* TPageTest::* Field;
+    const char* Label;
+    const char* Typed;
+    double TBorehole::* Stored;
+    double Expected;  // NaN: missing
+    bool Refused;
+  };
+  const double kMissing = NaN;
+  const TCase cases[] = {
+      {true, &TPageTest::EditBoreholeRadius, "r [mm]", "82,5", &TBorehole::BoringRadius, -1, true},
+      {true, &TPageTest::EditBoreholeRadius, "r [mm]", "82.5", &TBorehole::BoringRadius, 0.0825, false},
+      {false, &TPageTest::EditBoreholeRadius, "r [mm]", "82,5", &TBorehole::BoringRadius, 0.0825, false},
+      {false, &TPageTest::EditBoreholeRadius, "r [mm]", "82.5", &TBorehole::BoringRadius, -1, true},
+      {true, &TPageTest::EditBoreholeRadius, "r [mm]", "", &TBorehole::BoringRadius, kMissing, false},
+      {true, &TPageTest::EditCasingDiameter, "d [mm]", "40,5", &TBorehole::CasingRadius, -1, true},
+      {true, &TPageTest::EditCasingDiameter, "d [mm]", "40.5", &TBorehole::CasingRadius, 0.02025, false},
+      {false, &TPageTest::EditCasingDiameter, "d [mm]", "", &TBorehole::CasingRadius, kMissing, false},
+      {false, &TPageTest::EditBoreholeDepth, "h [m]", "abc", &TBorehole::Depth, -1, true},
+  };
+  OpenExample();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.CLocale ? "C " : "de ") + c.Label + " '" + c.Typed + "'");
+    TLocaleGuard loc(c.CLocale ? QLocale::c() : QLocale(QLocale::German, QLocale::Germany));
+    W->SetProjectControls();
+    Prompt.Rec.Clear();
+    QLineEdit* e = W->PageTest()->*c.Field;
+    const double before = Borehole()->*c.Stored;
+    const QString shownBefore = e->text();
+    Type(e, c.Typed);
+    QTest::keyClick(e, Qt::Key_Return);
+    const double expected = c.Expected == -1 ? before : c.Expected;
+    if (IsNaN(expected))
+      EXPECT_TRUE(IsNaN(Borehole()->*c.Stored));
+    else
+      EXPECT_DOUBLE_EQ(Borehole()->*c.Stored, expected);
+    if (c.Refused) {
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+      EXPECT_TRUE(Prompt.Rec.Texts()[0].startsWith(QString::fromUtf8(c.Label) + ": „" + c.Typed + "“ ist keine Zahl."))
+          << Prompt.Rec.Texts()[0].toStdString();
+      EXPECT_EQ(e->text(), shownBefore);
+    } else {
+      EXPECT_TRUE(Prompt.Rec.Entries.empty());
+    }
+    // What the field shows is what is stored.
+    const QString shown = e->text();
+    W->SetProjectControls();
+    EXPECT_EQ(e->text(), shown);
+    Borehole()->*c.Stored = before;
+  }
+}
+
+TEST_F(MainWindow, BoreholeDetailsRefuseATextThatIsNoNumber) {
+  TLocaleGuard loc(QLocale::c());
+  OpenExample();
+  Borehole()->X = 12.5;
+  bool refusedAndOpen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto edits = dlg->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 5);
+    edits[0]->setText("7,5");
+    dlg->accept();
+    refusedAndOpen = dlg->isVisible() && Prompt.Rec.Entries.size() == 1;
+    edits[0]->setText("7.5");
+    dlg->accept();
+  });
+  W->PageTest()->BtnBoreholeDetailsClick();
+  EXPECT_TRUE(refusedAndOpen);
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Prompt.Rec.Texts()[0].startsWith("X [m]: „7,5“ ist keine Zahl.")) << Prompt.Rec.Texts()[0].toStdString();
+  EXPECT_DOUBLE_EQ(Borehole()->X, 7.5);
+}
+
 // Typing inside a text keeps what was typed where it was typed: no field is
 // refilled under the cursor, and the test list follows the test's name.
 TEST_F(MainWindow, TypingInsideATextFieldKeepsTheCursor) {

@@ -9,6 +9,7 @@
 #include "model/WellObj.h"
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
+#include "platform/core/Prompts.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
 #include "support/TestUtil.h"
@@ -266,9 +267,14 @@ TEST(PageHeat, HeatRateLabel) {
     TPageHeat page(nullptr);
     f.Bind(page);
     EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung: 50 W/m");
-    // A constant power that does not read shows no number.
+    // A text that does not read is not stored: the power and its label stay.
     page.EditRate->setText("x");
     emit page.EditRate->textEdited("x");
+    EXPECT_DOUBLE_EQ(f.Test.HeatPower->ConstantRate, 5000);
+    EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung: 50 W/m");
+    // A missing constant power shows no number.
+    page.EditRate->setText("");
+    emit page.EditRate->textEdited("");
     EXPECT_TRUE(std::isnan(f.Test.HeatPower->ConstantRate));
     EXPECT_EQ(page.LblHeatInjectionRate->text(), "Längenbezogene Leistung");
   }
@@ -335,6 +341,66 @@ TEST(PageHeat, StartAndEndRefuseNonNumbers) {
   }
   emit page.EditHeatEnd->textEdited("3600");
   EXPECT_DOUBLE_EQ(f.Test.HeatPower->EndTime, 3600);
+}
+
+// The heating page's number fields under a C and a German system locale: a
+// number is stored, an emptied field is missing, and a text that does not read
+// is refused on Enter with a message naming the field, the old value staying.
+TEST(PageHeat, TypedNumbersAreStoredOrRefusedNeverLostSilently) {
+  enum TField { Start, End, Rate };
+  const struct {
+    bool CLocale;
+    TField Field;
+    const char* Typed;
+    double Stored;       // -1: the value before (refused)
+    const char* Refused; // the message's beginning; empty: no message
+  } cases[] = {
+      {true, Start, "1,5", -1, "Einschaltzeitpunkt [s]: „1,5“ ist keine Zahl."},
+      {true, Start, "1.5", 1.5, ""},
+      {false, Start, "1,5", 1.5, ""},
+      {false, End, "7200.5", -1, "Auschaltzeitpunkt [s]: „7200.5“ ist keine Zahl."},
+      {false, End, "", NaN, ""},
+      {true, Rate, "4,5", -1, "Heizleistung [W]: „4,5“ ist keine Zahl."},
+      {false, Rate, "4,5", 4.5, ""},
+      {true, Rate, "", NaN, ""},
+  };
+  TLanguageGuard language(LanguageGerman);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.CLocale ? "C '" : "de '") + c.Typed + "'");
+    TLocaleGuard guard(c.CLocale ? QLocale::c() : GermanLocale());
+    TPromptsGuard prompts;
+    TRateFixture f;
+    f.Test.HeatPower->Constant = true;
+    f.Test.HeatPower->ConstantRate = 5000;
+    f.Test.HeatPower->StartTime = 10;
+    f.Test.HeatPower->EndTime = 7200;
+    TPageHeat page(nullptr);
+    f.Bind(page);
+    QLineEdit* e = c.Field == Start ? page.EditHeatStart : c.Field == End ? page.EditHeatEnd : page.EditRate;
+    double& stored =
+        c.Field == Start ? f.Test.HeatPower->StartTime : c.Field == End ? f.Test.HeatPower->EndTime
+                                                                         : f.Test.HeatPower->ConstantRate;
+    const double before = stored;
+    const QString shown = e->text();
+    e->selectAll();
+    if (*c.Typed)
+      QTest::keyClicks(e, QString::fromUtf8(c.Typed));
+    else
+      QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClick(e, Qt::Key_Return);
+    if (std::isnan(c.Stored))
+      EXPECT_TRUE(std::isnan(stored));
+    else
+      EXPECT_DOUBLE_EQ(stored, c.Stored == -1 ? before : c.Stored);
+    if (*c.Refused) {
+      ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+      EXPECT_TRUE(prompts.Rec.Texts()[0].startsWith(QString::fromUtf8(c.Refused)))
+          << prompts.Rec.Texts()[0].toStdString();
+      EXPECT_EQ(e->text(), shown);
+    } else {
+      EXPECT_TRUE(prompts.Rec.Entries.empty());
+    }
+  }
 }
 
 // Switch-on and switch-off times show the stored value in the general float

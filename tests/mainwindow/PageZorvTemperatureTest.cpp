@@ -248,20 +248,31 @@ TEST_F(ZorvPage, TypedOffsetsAndTheLoopBoxSetTheTestAndTheDepthLabel) {
 
   P->EdtOffsetIn->selectAll();
   QTest::keyClicks(P->EdtOffsetIn, "10,5");
+  QTest::keyClick(P->EdtOffsetIn, Qt::Key_Return);
   EXPECT_EQ(Z->OffsetIn, 10.5);
   EXPECT_TRUE(W->IsChanged);
   EXPECT_EQ(P->LblDepthOfBorehole->text(), "Max. Tiefe: 77,8 [m]");  // (166 - 10.5) / 2
 
-  // Text that is no number leaves the offset missing: no depth, no line.
-  for (const char* text : {"abc", "nan", "inf", ""}) {
+  // Text that is no number is refused on Enter and the offset stays.
+  for (const char* text : {"abc", "nan", "inf", "10.5"}) {
     SCOPED_TRACE(text);
+    Prompt.Rec.Clear();
     P->EdtOffsetIn->selectAll();
     QTest::keyClicks(P->EdtOffsetIn, text);
-    if (!*text) QTest::keyClick(P->EdtOffsetIn, Qt::Key_Backspace);
-    EXPECT_TRUE(std::isnan(Z->OffsetIn));
-    EXPECT_EQ(P->LblDepthOfBorehole->text(), "");
-    EXPECT_EQ(Draw().Offsets, 1);  // the outlet only
+    QTest::keyClick(P->EdtOffsetIn, Qt::Key_Return);
+    EXPECT_EQ(Z->OffsetIn, 10.5);
+    EXPECT_EQ(P->EdtOffsetIn->text(), "10,5");
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(Prompt.Rec.Texts()[0].startsWith(P->LblOffsetIn->text() + ": „" + text + "“ ist keine Zahl."))
+        << Prompt.Rec.Texts()[0].toStdString();
+    EXPECT_EQ(P->LblDepthOfBorehole->text(), "Max. Tiefe: 77,8 [m]");
   }
+  // An emptied field leaves the offset missing: no depth, no line.
+  P->EdtOffsetIn->selectAll();
+  QTest::keyClick(P->EdtOffsetIn, Qt::Key_Backspace);
+  EXPECT_TRUE(std::isnan(Z->OffsetIn));
+  EXPECT_EQ(P->LblDepthOfBorehole->text(), "");
+  EXPECT_EQ(Draw().Offsets, 1);  // the outlet only
   // A missing offset is shown as an empty field.
   P->InitZorvPage();
   EXPECT_EQ(P->EdtOffsetIn->text(), "");

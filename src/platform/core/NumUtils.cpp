@@ -426,6 +426,15 @@ double StrToFloat(const QString& s, const QLocale& loc) {
   return v;
 }
 
+TTypedNumber ReadTypedNumber(const QString& AText, double& AValue, const QLocale& loc) {
+  AValue = NaN;
+  if (AText.trimmed().isEmpty()) return TTypedNumber::Empty;
+  double v;
+  if (!TryStrToFloat(AText, v, loc) || !std::isfinite(v)) return TTypedNumber::Invalid;
+  AValue = v;
+  return TTypedNumber::Number;
+}
+
 bool TryStrToInt(const QString& s, int& v) {
   bool ok = false;
   int r = s.trimmed().toInt(&ok, 10);

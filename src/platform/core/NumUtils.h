@@ -54,3 +54,10 @@ double StrToFloatOrNaN(const QString& s, const QLocale& loc = QLocale());
 // the interface language).
 double StrToFloat(const QString& s, const QLocale& loc = QLocale());
 bool TryStrToInt(const QString& s, int& v);
+
+// What a number typed into a field holds: a finite number, nothing (blank, the
+// value is missing), or a text that does not read as a number with the
+// locale's decimal separator (or one too large for a double).
+enum class TTypedNumber { Number, Empty, Invalid };
+// Reads a typed number; AValue is the number, or NaN for an empty or invalid text.
+TTypedNumber ReadTypedNumber(const QString& AText, double& AValue, const QLocale& loc = QLocale());
