@@ -537,8 +537,17 @@ void TFormImportData::WidenToFit(QTableView* AGrid) {
   const int missing = need - AGrid->width();
   if (missing <= 0) return;
   int limit = width() + missing;
-  if (const QScreen* sc = screen()) limit = std::min(limit, sc->availableGeometry().width() * 19 / 20);
-  if (limit > width()) resize(limit, height());
+  const QScreen* sc = screen();
+  if (sc) limit = std::min(limit, sc->availableGeometry().width() * 19 / 20);
+  if (limit <= width()) return;
+  const QRect frame = frameGeometry();
+  const int frameRight = frame.left() + limit + (frame.width() - width()) - 1;
+  resize(limit, height());
+  // Widening grows to the right; a window that would now reach past the
+  // screen's edge moves left, so that Next and Cancel stay within reach.
+  if (!sc) return;
+  const QRect avail = sc->availableGeometry();
+  if (frameRight > avail.right()) move(std::max(avail.left(), frame.left() - (frameRight - avail.right())), frame.top());
 }
 
 void TFormImportData::ShowPage(int Index) {

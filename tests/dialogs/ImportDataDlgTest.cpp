@@ -620,6 +620,25 @@ TEST_F(ImportWizard, OpensWideEnoughForASixColumnLoggerFile) {
   Form->hide();
 }
 
+// A wizard that widens for the split columns near the screen's right edge
+// moves left instead of pushing its buttons off the screen.
+TEST_F(ImportWizard, WideningNearTheScreenEdgeKeepsTheWizardOnTheScreen) {
+  const TLocaleGuard german(GermanLocale());
+  ShowVarennesLogger();
+  const QRect avail = Form->screen()->availableGeometry();
+  Form->resize(Form->minimumSizeHint().width(), Form->height());
+  QApplication::processEvents();
+  Form->move(avail.right() - Form->frameGeometry().width() + 1, Form->frameGeometry().top());
+  QApplication::processEvents();
+  const int before = Form->width();
+  SplitAtSemicolons(QStringLiteral("2"));
+  QApplication::processEvents();
+  ASSERT_GT(Form->width(), before);
+  EXPECT_LE(Form->frameGeometry().right(), avail.right());
+  EXPECT_GE(Form->frameGeometry().left(), avail.left());
+  Form->hide();
+}
+
 // Every column page shows its columns as wide as their texts from the moment
 // it opens, before any column is chosen on it.
 TEST_F(ImportWizard, ColumnPagesOpenWithTheirColumnsFittedToTheTexts) {
