@@ -112,6 +112,19 @@ protected:
     ASSERT_TRUE(W->Open(ExampleFile()));
     Settle();
   }
+  // Opens the example, saves it as AFile and once more, so that a backup lies
+  // beside it; the file's and the backup's bytes come back.
+  void SaveExampleWithBackup(const QString& AFile, const QString& ABackup, QByteArray& AFileBytes,
+                             QByteArray& ABackupBytes) {
+    OpenExample();
+    CreateBackup = true;
+    ASSERT_TRUE(W->FileSaveAsAccept(AFile));
+    W->Project()->Name = "second";
+    ASSERT_TRUE(W->FileSaveExecute());
+    AFileBytes = FileBytes(AFile);
+    ABackupBytes = FileBytes(ABackup);
+    ASSERT_FALSE(ABackupBytes.isEmpty());
+  }
   TDWQ* Active() const { return dynamic_cast<TDWQ*>(W->Project()->ActiveTest); }
   TBorehole* Borehole() const { return Active()->TestBorehole(); }
   // The user types into an edit (replacing its text).
@@ -487,15 +500,10 @@ TEST_F(MainWindow, LengthUnitChangeRefreshesTheAnalysisList) {
 }
 
 TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
-  OpenExample();
-  CreateBackup = true;
   const QString f = Dir.filePath("site.DWQ");
   const QString bak = Dir.filePath("site.BAK");
-  ASSERT_TRUE(W->FileSaveAsAccept(f));
-  W->Project()->Name = "second";
-  ASSERT_TRUE(W->FileSaveExecute());
-  const QByteArray file = FileBytes(f), backup = FileBytes(bak);
-  ASSERT_FALSE(backup.isEmpty());
+  QByteArray file, backup;
+  ASSERT_NO_FATAL_FAILURE(SaveExampleWithBackup(f, bak, file, backup));
   W->Project()->Wells->Add(new TUnregisteredWell());  // the writer refuses it
   W->SetChanged();
   Prompt.Rec.Clear();
@@ -513,15 +521,10 @@ TEST_F(MainWindow, SaveFailureLeavesTheFileAndBackupAndSaysSo) {
 TEST_F(MainWindow, SaveOnAFullDiskSaysSoAndKeepsTheFile) {
   TSmallFileSystem fs(1024);
   if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
-  OpenExample();
-  CreateBackup = true;
   const QString f = fs.FilePath("site.DWQ");
   const QString bak = fs.FilePath("site.BAK");
-  ASSERT_TRUE(W->FileSaveAsAccept(f));
-  W->Project()->Name = "second";
-  ASSERT_TRUE(W->FileSaveExecute());
-  const QByteArray file = FileBytes(f), backup = FileBytes(bak);
-  ASSERT_FALSE(backup.isEmpty());
+  QByteArray file, backup;
+  ASSERT_NO_FATAL_FAILURE(SaveExampleWithBackup(f, bak, file, backup));
   ASSERT_TRUE(fs.LeaveFree(4096));
   W->Project()->Name = "third";
   W->SetChanged();
