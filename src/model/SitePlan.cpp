@@ -943,21 +943,6 @@ bool FitSitePlanToBoreholes(TProject& P) {
   return true;
 }
 
-bool SitePlanShowsABorehole(const TProject& P) {
-  const TSitePlanFrame F(P);
-  if (!F.Valid()) return false;
-  for (int t = 0; t < P.Count(); ++t) {
-    TTest* test = P.Test(t);
-    if (!test || !test->ShowInMap) continue;
-    for (int w = 0; w < P.Wells->Count(); ++w) {
-      TWell* well = P.Wells->Item(w);
-      TPoint b;
-      if (well && test->WellIsUsed(well) && F.SymbolPoint(well->X, well->Y, b)) return true;
-    }
-  }
-  return false;
-}
-
 void PrepareSitePlanContours(TProject& P) {
   TVomkColorShadedContourMap* map = P.ContourMap.get();
   if (!map || !(map->ShowContours || map->ShowColors) || !P.ContourDWQ || !P.ContourAnalysis) return;

@@ -125,9 +125,6 @@ double LengthFactor(const TProject& AProject);
 
 // Fits scale and origin to the boreholes that shown tests use (see TProject::AutoscaleMap).
 void AutoscaleSitePlan(TProject& AProject);
-// Whether the plan shows at least one borehole of a shown test (one whose
-// symbol lies on it).
-bool SitePlanShowsABorehole(const TProject& AProject);
 // Whether every borehole of a shown test is drawn whole on the plan: its
 // symbol, cross hairs and name inside the frame (true when none is shown).
 bool SitePlanShowsEveryBoreholeWhole(const TProject& AProject);

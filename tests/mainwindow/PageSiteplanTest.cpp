@@ -760,7 +760,7 @@ TEST_F(SiteplanInWindow, TheReportScalesAPlanThatShowsNoBorehole) {
     test->TestBorehole()->X = c.X;
     test->TestBorehole()->Y = c.Y;
     PrintedMapPage(*W);
-    EXPECT_TRUE(SitePlanShowsABorehole(*p));
+    EXPECT_TRUE(SitePlanShowsEveryBoreholeWhole(*p));
     EXPECT_EQ(p->MapXOrigin != 0 || p->MapYOrigin != 0, c.Moves);
   }
 }
