@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "support/TestUtil.h"
+#include "support/ZipMember.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +33,6 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
-#include <unzip.h>
 
 namespace {
 
@@ -45,21 +45,6 @@ void WriteAll(const QString& name, const QByteArray& bytes) {
   QFile f(name);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(bytes);
-}
-
-// One member of a zip file, or empty when it is missing.
-QByteArray ZipMember(const QString& zip, const char* member) {
-  unzFile z = unzOpen64(QFile::encodeName(zip).constData());
-  if (!z) return {};
-  QByteArray out;
-  if (unzLocateFile(z, member, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-    char buf[4096];
-    int n;
-    while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0) out.append(buf, n);
-    unzCloseCurrentFile(z);
-  }
-  unzClose(z);
-  return out;
 }
 
 // A 3 x 3 table with a text header, numbers in the user's format and an empty cell.
