@@ -33,6 +33,7 @@
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/UserFiles.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
@@ -101,7 +102,7 @@ TStartArgs ParseStartArgs(const QStringList& AArguments) {
     a.Kind = TStartArgs::New;
   } else {
     a.Kind = TStartArgs::OpenFile;
-    a.FileName = first;
+    a.FileName = UserFilePath(first);
   }
   return a;
 }
@@ -994,12 +995,13 @@ void TFormMain::FileOpenExecute() {
 }
 
 void TFormMain::FileOpenAccept(const QString& AFilename) {
+  const QString name = UserFilePath(AFilename);
   // Two windows on one file would overwrite each other's saves.
-  if (ShowInHolder(AFilename)) return;
+  if (ShowInHolder(name)) return;
   if (Project())
-    StartSecondInstance(OpenFileArguments(AFilename));
+    StartSecondInstance(OpenFileArguments(name));
   else
-    Open(AFilename);
+    Open(name);
 }
 
 void TFormMain::BringToFront() {
@@ -1021,23 +1023,28 @@ bool TFormMain::ShowInHolder(const QString& AFilename) {
 }
 
 bool TFormMain::Open(const QString& AFilename) {
+  const QString name = UserFilePath(AFilename);
   // The welcome lists and the command line open here: a file that another
   // instance holds is shown there.
-  if (!Project() && FBus->AskHolderToShow(AFilename)) return false;
+  if (!Project() && FBus->AskHolderToShow(name)) return false;
   TWaitCursor wait;
   std::unique_ptr<TProject> loaded;
   try {
-    loaded = OpenProjectFile(AFilename);
+    loaded = OpenProjectFile(name);
   } catch (const EFileHeaderRefused&) {
     // The header check has shown its message already.
   } catch (const std::bad_alloc&) {
     Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" ist zu groß zum Öffnen.", "The file \"%1\" is too large.")
-                             .arg(AFilename),
+                             .arg(name),
                          mtError, mbOK);
   } catch (const std::exception& e) {
+    // A file the system would not open needs only the system's reason.
+    const auto* refused = dynamic_cast<const EFileOpenError*>(&e);
+    const QString why = refused && refused->SystemError() != 0 ? SystemErrorText(refused->SystemError())
+                                                                : QString::fromUtf8(e.what());
     Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" kann nicht geöffnet werden:\n%2",
                                        "The file \"%1\" cannot be opened:\n%2")
-                             .arg(QDir::toNativeSeparators(AFilename), QString::fromUtf8(e.what())),
+                             .arg(QDir::toNativeSeparators(name), why),
                          mtError, mbOK);
   }
   if (!loaded) {
@@ -1050,7 +1057,7 @@ bool TFormMain::Open(const QString& AFilename) {
   for (TMainPage* page : FPages)
     if (page) page->ProjectReplaced();
   if (FProject->Count() > 0) FProject->ActiveTest = FProject->Test(0);
-  Filename = QFileInfo(AFilename).absoluteFilePath();
+  Filename = QFileInfo(name).absoluteFilePath();
   AddToRecentFiles(Filename);
   SetCaption(BaseName(Filename));
   SelectPage(pgTest);
@@ -1135,7 +1142,7 @@ bool TFormMain::FileSaveAsExecute() {
 }
 
 bool TFormMain::FileSaveAsAccept(const QString& AFilename) {
-  const QString f = QFileInfo(AFilename).absoluteFilePath();
+  const QString f = QFileInfo(UserFilePath(AFilename)).absoluteFilePath();
   if (!WriteProject(f)) return false;
   Filename = f;
   SetCaption(BaseName(Filename));

@@ -2,6 +2,7 @@
 
 #include "model/StreamUtils.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/UserFiles.h"
 
 #include <QFile>
 #include <algorithm>
@@ -78,10 +79,7 @@ void TVomkObjectList::ReadData(BinReader& S) {
   }
 }
 
-void OpenFileForReading(QFile& f) {
-  if (!f.open(QIODevice::ReadOnly))
-    throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(f.fileName(), f.errorString()));
-}
+void OpenFileForReading(QFile& f) { OpenUserFileForReading(f); }
 
 void TVomkObjectList::LoadFromFile(const QString& FileName) {
   QFile f(FileName);

@@ -60,6 +60,7 @@ public:
   T* Item(int i) const { return static_cast<T*>(Items(i)); }
 };
 
-// Opens a file for reading or raises EStreamError with the platform's text.
+// Opens a regular file for reading or raises EFileOpenError (an EStreamError)
+// that names the file and the system's reason in the interface language.
 class QFile;
 void OpenFileForReading(QFile& f);

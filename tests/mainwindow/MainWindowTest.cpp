@@ -163,6 +163,8 @@ TEST(StartArgs, OnlyTheFirstArgumentCountsAndSwitchesAreCaseSensitive) {
       {{"dwq", "-New", "x.DWQ"}, TStartArgs::New, ""},
       {{"dwq", "-embedding"}, TStartArgs::OpenFile, "-embedding"},
       {{"dwq", "a.DWQ", "-New"}, TStartArgs::OpenFile, "a.DWQ"},
+      // A file of the current folder, not a built-in resource.
+      {{"dwq", ":site.DWQ"}, TStartArgs::OpenFile, "./:site.DWQ"},
   };
   for (const TCase& c : cases) {
     const TStartArgs a = ParseStartArgs(c.Args);
@@ -261,6 +263,60 @@ TEST_F(MainWindow, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
   EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
   W->FileInfolist().CreateFromRegistry();
   EXPECT_EQ(W->FileInfolist().Count(), 0);
+}
+
+// A project that is not there: the message names the file and gives the
+// system's reason in the interface language.
+TEST_F(MainWindow, AMissingProjectSaysWhyInTheInterfaceLanguage) {
+  const QString missing = Dir.filePath("missing.DWQ");
+  const struct {
+    int Language;
+    QString Expected;
+  } cases[] = {
+      {LanguageGerman,
+       QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden:\nDatei oder Verzeichnis nicht gefunden").arg(missing)},
+      {LanguageEnglish, QStringLiteral("The file \"%1\" cannot be opened:\nNo such file or directory").arg(missing)},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard language(c.Language);
+    Prompt.Rec.Clear();
+    EXPECT_FALSE(W->Open(missing));
+    Settle();
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text, c.Expected);
+  }
+}
+
+// A relative name beginning with ":" names a file of the current folder, from
+// the command line as from the dialogs: it opens, saves and saves under a new
+// name like any other.
+TEST_F(MainWindow, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
+  TCurrentFolderGuard folder(Dir.path());
+  // QDir::filePath would take these names for resources as well.
+  const QString site = Dir.path() + "/:site.DWQ";
+  const QString copy = Dir.path() + "/:copy.DWQ";
+  ASSERT_TRUE(QFile::copy(ExampleFile(), site));
+  W->RunStartArgs(ParseStartArgs({"dwq", ":site.DWQ"}));
+  Settle();
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 0u);
+  ASSERT_NE(W->Project(), nullptr);
+  EXPECT_EQ(W->windowTitle(), ":site - Quenlark DWQ");
+  W->Project()->Name = "saved";
+  ASSERT_TRUE(W->FileSaveExecute());
+  EXPECT_EQ(OpenProjectFile(site)->Name, "saved");
+  NextSaveName = ":copy.DWQ";
+  ASSERT_TRUE(W->FileSaveAsExecute());
+  EXPECT_EQ(W->Filename, copy);
+  EXPECT_EQ(OpenProjectFile(copy)->Name, "saved");
+  // The open dialog's answer from the welcome panel.
+  W->FileCloseExecute();
+  Settle();
+  NextOpenName = ":copy.DWQ";
+  W->FileOpenExecute();
+  Settle();
+  EXPECT_EQ(Prompt.Rec.Entries.size(), 0u);
+  EXPECT_EQ(W->windowTitle(), ":copy - Quenlark DWQ");
 }
 
 // A file that ends inside its header is no project the window can show: the

@@ -7,6 +7,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <bit>
@@ -15,6 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -649,6 +654,53 @@ TEST(ProjectObj, FailedOpenReportsWhy) {
   newer.replace(at, 4, WrittenBytes([](BinWriter& w) { w.WriteInt32(3); }));
   WriteFileBytes(other, newer);
   EXPECT_THROW(OpenProjectFile(other), EFileHeaderRefused);
+}
+
+// A file that cannot be opened names itself and the system's reason in the
+// interface language; what is no regular file is refused at once (a FIFO
+// without a writer would otherwise hold the reader forever).
+TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath("missing.DWQ");
+  const QString fifo = dir.filePath("pipe.DWQ");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const struct {
+    int Language;
+    QString File;
+    int Errno;
+    QString Expected;
+  } cases[] = {
+      {LanguageGerman, missing, ENOENT,
+       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden").arg(missing)},
+      {LanguageEnglish, missing, ENOENT,
+       QStringLiteral("The file \"%1\" cannot be opened: No such file or directory").arg(missing)},
+      {LanguageGerman, dir.path(), 0,
+       QStringLiteral("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.").arg(dir.path())},
+      {LanguageEnglish, fifo, 0, QStringLiteral("\"%1\" is no regular file and cannot be read.").arg(fifo)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File.toStdString());
+    TLanguageGuard language(c.Language);
+    try {
+      OpenProjectFile(c.File);
+      ADD_FAILURE() << "opened";
+    } catch (const EFileOpenError& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+      EXPECT_EQ(e.SystemError(), c.Errno);
+    }
+  }
+}
+
+// A name beginning with ":" is a file of the current folder like any other,
+// not one of the program's built-in resources.
+TEST(ProjectObj, ANameBeginningWithAColonOpensFromTheCurrentFolder) {
+  QTemporaryDir dir;
+  TCurrentFolderGuard folder(dir.path());
+  auto p = SampleProject(5);
+  p->Name = "colon";
+  // QDir::filePath would take the name for a resource as well.
+  WriteFileBytes(dir.path() + "/:site.DWQ", ProjectBytes(*p));
+  EXPECT_EQ(OpenProjectFile(":site.DWQ")->Name, "colon");
 }
 
 // Writes the seed corpus of the project reader's fuzz target; run by hand
