@@ -5,7 +5,9 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,13 +55,13 @@ QString CannotReadFileText(const QString& AFilename, const QString& AWhy) {
 }
 
 void OpenRegularFile(QFile& AFile) {
-  const QString name = QDir::toNativeSeparators(AFile.fileName());
-  const QFileInfo info(AFile.fileName());
-  if (info.exists() && !info.isFile())
-    throw EDwqError(InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
-                                  "\"%1\" is no regular file and cannot be read.")
-                        .arg(name));
-  if (!AFile.open(QIODevice::ReadOnly)) throw EDwqError(CannotReadFileText(AFile.fileName(), AFile.errorString()));
+  try {
+    OpenUserFileForReading(AFile);
+  } catch (const EFileOpenError& e) {
+    // The readers' own words, with the system's reason in the interface language.
+    if (e.SystemError() != 0) throw EDwqError(CannotReadFileText(e.FileName(), SystemErrorText(e.SystemError())));
+    throw EDwqError(e.Message());
+  }
 }
 
 QString LoadTextFile(const QString& AFilename) {

@@ -7,6 +7,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,9 +415,10 @@ TZorvFileData TZorvDataToMtx::Parse(const QByteArray& ABytes, bool DataInRows, c
   return r;
 }
 
-bool TZorvDataToMtx::Import(const QString& aFilename, bool DataInRows, TMtx* Temperatures, TVec* Location,
+bool TZorvDataToMtx::Import(const QString& AUserFilename, bool DataInRows, TMtx* Temperatures, TVec* Location,
                             TVec* TimePoint, const QLocale& ALocale) {
   if (!Temperatures || !Location || !TimePoint) return false;
+  const QString aFilename = UserFilePath(AUserFilename);
   const QFileInfo info(aFilename);
   if (!info.exists() || !info.isFile()) return false;
   QFile f(aFilename);

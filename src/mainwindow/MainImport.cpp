@@ -21,6 +21,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/UserFiles.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -66,7 +67,7 @@ bool IsXls(const QString& AFile) {
 QStringList LocalFiles(const QMimeData* AData) {
   QStringList files;
   if (!AData || !AData->hasUrls()) return files;
-  for (const QUrl& u : AData->urls()) files << (u.isLocalFile() ? u.toLocalFile() : QString());
+  for (const QUrl& u : AData->urls()) files << (u.isLocalFile() ? UserFilePath(u.toLocalFile()) : QString());
   return files;
 }
 
@@ -229,8 +230,8 @@ QString TMainImport::ImportFolder() const {
 
 QString TMainImport::OpenFile(const QString& ACaption, const QString& AFilter) {
   const QString folder = ImportFolder();
-  const QString file = Services.OpenFileName ? Services.OpenFileName(FMain, ACaption, folder, AFilter)
-                                             : QFileDialog::getOpenFileName(FMain, ACaption, folder, AFilter);
+  const QString file = UserFilePath(Services.OpenFileName ? Services.OpenFileName(FMain, ACaption, folder, AFilter)
+                                                          : QFileDialog::getOpenFileName(FMain, ACaption, folder, AFilter));
   if (!file.isEmpty()) FLastImportFolder = QFileInfo(file).absolutePath();
   return file;
 }

@@ -3,6 +3,7 @@
 #include "model/VomkObjectList.h"
 #include "platform/core/Errors.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/UserFiles.h"
 
 #include "model/ModelStrings.h"
 #include "platform/core/StringTable.h"
@@ -480,7 +481,7 @@ TCellGrid ReadXlsGrid(const QString& fileName) {
   CheckReadable(fileName);
   // The .xls library may crash or run away on a damaged file: it reads the
   // file in a process of its own, and any failure there is a damaged file.
-  const TProcessResult r = RunLimitedProcess(XlsCellsProgram(), {QFileInfo(fileName).absoluteFilePath()}, XlsCellsLimits());
+  const TProcessResult r = RunLimitedProcess(XlsCellsProgram(), {QFileInfo(UserFilePath(fileName)).absoluteFilePath()}, XlsCellsLimits());
   if (r.Outcome == TProcessOutcome::NotStarted)
     throw EStreamError(Msg(MsgXlsReaderMissing).arg(XlsCellsProgram()));
   if (r.Outcome != TProcessOutcome::Finished) RaiseDamaged(fileName);

@@ -138,6 +138,48 @@ TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
     }
 }
 
+// A name beginning with ":" is a file of the current folder for every reader,
+// not one of the program's built-in resources.
+TEST(PreviewFile, ReadersTakeANameBeginningWithAColonFromTheCurrentFolder) {
+  QTemporaryDir dir;
+  TCurrentFolderGuard folder(dir.path());
+  {
+    // QDir::filePath would take the name for a resource as well.
+    QFile f(dir.path() + QStringLiteral("/:data.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("60\t12.5\r\n120\t12.6\r\n");
+  }
+  for (const auto& r : ChosenFileReaders()) {
+    SCOPED_TRACE(r.Name);
+    try {
+      r.Read(QStringLiteral(":data.txt"));
+    } catch (const EDwqError& e) {
+      ADD_FAILURE() << e.Message().toStdString();
+    }
+  }
+}
+
+// A file that is not there is named with the system's reason in the interface
+// language, by every reader.
+TEST(PreviewFile, ReadersNameAMissingFileInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+  for (const auto& [language, text] :
+       {std::pair{LanguageGerman, "Die Datei \"%1\" kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden"},
+        std::pair{LanguageEnglish, "The file \"%1\" cannot be read: No such file or directory"}}) {
+    TLanguageGuard g(language);
+    for (const auto& r : ChosenFileReaders()) {
+      SCOPED_TRACE(r.Name);
+      try {
+        r.Read(missing);
+        ADD_FAILURE() << "read";
+      } catch (const EDwqError& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8(text).arg(missing));
+      }
+    }
+  }
+}
+
 // A regular file whose reading the system refuses (the memory file of the
 // process gives an input/output error) is named with the system's reason in
 // the interface language, by every reader.

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QString>
@@ -19,6 +20,18 @@ public:
 
 private:
   QLocale FOld;
+};
+
+// Makes AFolder the current folder for the lifetime of the guard.
+class TCurrentFolderGuard {
+public:
+  explicit TCurrentFolderGuard(const QString& AFolder) : FOld(QDir::currentPath()) { QDir::setCurrent(AFolder); }
+  ~TCurrentFolderGuard() { QDir::setCurrent(FOld); }
+  TCurrentFolderGuard(const TCurrentFolderGuard&) = delete;
+  TCurrentFolderGuard& operator=(const TCurrentFolderGuard&) = delete;
+
+private:
+  QString FOld;
 };
 
 // Sets the interface language for the lifetime of the guard.

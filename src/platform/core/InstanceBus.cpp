@@ -1,5 +1,7 @@
 #include "platform/core/InstanceBus.h"
 
+#include "platform/core/UserFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,7 +111,7 @@ int TInstanceBus::Broadcast(const QString& AMessage) {
 }
 
 bool TInstanceBus::AskHolderToShow(const QString& AFileName, int AReplyMs) {
-  const QString canonical = QFileInfo(AFileName).canonicalFilePath();
+  const QString canonical = QFileInfo(UserFilePath(AFileName)).canonicalFilePath();
   if (canonical.isEmpty() || !PrivateFolder(FFolder)) return false;
   const QByteArray question = kFileQuery + QUrl::toPercentEncoding(canonical) + '\n';
   if (question.size() > kMaxMessage) return false;

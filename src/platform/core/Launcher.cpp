@@ -1,5 +1,7 @@
 #include "platform/core/Launcher.h"
 
+#include "platform/core/UserFiles.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,4 +10,6 @@ bool TProcessLauncher::StartInstance(const QStringList& Arguments) {
   return QProcess::startDetached(QCoreApplication::applicationFilePath(), Arguments);
 }
 
-QStringList OpenFileArguments(const QString& AFilename) { return {QFileInfo(AFilename).absoluteFilePath()}; }
+QStringList OpenFileArguments(const QString& AFilename) {
+  return {QFileInfo(UserFilePath(AFilename)).absoluteFilePath()};
+}
