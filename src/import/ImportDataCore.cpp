@@ -59,7 +59,7 @@ void OpenRegularFile(QFile& AFile) {
     OpenUserFileForReading(AFile);
   } catch (const EFileOpenError& e) {
     // The readers' own words, with the system's reason in the interface language.
-    if (e.SystemError() != 0) throw EDwqError(CannotReadFileText(e.FileName(), SystemErrorText(e.SystemError())));
+    if (e.SystemError() != 0) throw EDwqError(CannotReadFileText(AFile.fileName(), SystemErrorText(e.SystemError())));
     throw EDwqError(e.Message());
   }
 }

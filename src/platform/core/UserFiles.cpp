@@ -38,7 +38,7 @@ void OpenUserFileForReading(QFile& AFile) {
   const QString name = UserFilePath(AFile.fileName());
   AFile.setFileName(name);
   const auto failed = [&](int AErrno) {
-    throw EFileOpenError(name, AErrno, OpenFailedText(name, SystemErrorText(AErrno)));
+    throw EFileOpenError(AErrno, OpenFailedText(name, SystemErrorText(AErrno)));
   };
   // Without waiting: opening a FIFO for reading would wait for a writer.
   const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -51,12 +51,12 @@ void OpenUserFileForReading(QFile& AFile) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EFileOpenError(name, 0, NotRegularFileText(name));
+    throw EFileOpenError(0, NotRegularFileText(name));
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   if (!AFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
-    throw EFileOpenError(name, 0, OpenFailedText(name, AFile.errorString()));
+    throw EFileOpenError(0, OpenFailedText(name, AFile.errorString()));
   }
 }

@@ -13,17 +13,15 @@ class QFile;
 // front says so. Every other name stays as it is.
 QString UserFilePath(const QString& AName);
 
-// A file that could not be opened for reading: its name, the system's error
-// number (0 when the reason is not one of the system's) and the whole message.
+// A file that could not be opened for reading: the whole message, which names
+// the file, and the system's error number (0 when the reason is not one of the
+// system's).
 class EFileOpenError : public EStreamError {
 public:
-  EFileOpenError(const QString& AFileName, int AErrno, const QString& AMessage)
-      : EStreamError(AMessage), FFileName(AFileName), FErrno(AErrno) {}
-  const QString& FileName() const noexcept { return FFileName; }
+  EFileOpenError(int AErrno, const QString& AMessage) : EStreamError(AMessage), FErrno(AErrno) {}
   int SystemError() const noexcept { return FErrno; }
 
 private:
-  QString FFileName;
   int FErrno;
 };
 
