@@ -149,7 +149,9 @@ QString StagingFolder(qint64 ANeed, const QString& ATargetFolder) {
 }
 
 // Whether the cell's text is a number in the user's format, and which.
-bool IsNumberCell(const QString& AText, double& AValue) { return TryStrToFloat(AText, AValue) && std::isfinite(AValue); }
+bool IsNumberCell(const QString& AText, double& AValue) {
+  return TryStrToFloat(AText, AValue) && std::isfinite(AValue);
+}
 
 // The system's error behind a failed close of the workbook, where the
 // library's code says that errno holds it; else 0.
@@ -177,7 +179,8 @@ QString WorkbookErrorText(lxw_error AErr, int AErrno) {
       return InterfaceText("Die Zwischendateien der Arbeitsmappe können nicht geschrieben werden",
                            "The workbook's intermediate files cannot be written");
     case LXW_ERROR_ZIP_BAD_ZIP_FILE:
-      return InterfaceText("Die Arbeitsmappe ist für das Dateiformat zu groß", "The workbook is too large for the file format");
+      return InterfaceText("Die Arbeitsmappe ist für das Dateiformat zu groß",
+                           "The workbook is too large for the file format");
     default:
       return InterfaceText("Die Arbeitsmappe kann nicht zusammengestellt werden (Fehler %1)",
                            "The workbook cannot be assembled (error %1)")

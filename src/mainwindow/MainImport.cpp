@@ -230,8 +230,9 @@ QString TMainImport::ImportFolder() const {
 
 QString TMainImport::OpenFile(const QString& ACaption, const QString& AFilter) {
   const QString folder = ImportFolder();
-  const QString file = UserFilePath(Services.OpenFileName ? Services.OpenFileName(FMain, ACaption, folder, AFilter)
-                                                          : QFileDialog::getOpenFileName(FMain, ACaption, folder, AFilter));
+  const QString file =
+      UserFilePath(Services.OpenFileName ? Services.OpenFileName(FMain, ACaption, folder, AFilter)
+                                         : QFileDialog::getOpenFileName(FMain, ACaption, folder, AFilter));
   if (!file.isEmpty()) FLastImportFolder = QFileInfo(file).absolutePath();
   return file;
 }

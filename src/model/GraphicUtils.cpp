@@ -4,6 +4,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/UserFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -215,7 +216,8 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
   return EightBitsPerChannel(std::move(img));
 }
 
-QImage DecodePictureFile(const QString& FileName) {
+QImage DecodePictureFile(const QString& AFileName) {
+  const QString FileName = UserFilePath(AFileName);
   QFile f(FileName);
   if (!QFileInfo(FileName).isFile() || f.size() > MaxPictureBytes || !f.open(QIODevice::ReadOnly)) return {};
   const QByteArray bytes = f.readAll();
@@ -530,9 +532,10 @@ int GraphicTypeOfFile(const QString& FileName) {
 
 void ImportDXF(const QString&, TGraphic*, double&, double&, double&, double&) {}
 
-std::optional<QByteArray> LoadGraphicFile(const QString& FileName, std::unique_ptr<TGraphic>& Picture,
+std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_ptr<TGraphic>& Picture,
                                           int& TypeCode, double& XMin, double& XMax, double& YMin, double& YMax,
                                           QImage* Bitmap) {
+  const QString FileName = UserFilePath(AFileName);
   if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
     Prompts().MessageDlg(Msg(402).replace(QLatin1String("%s"), FileName), mtError, mbOK);
     Picture.reset();

@@ -481,7 +481,8 @@ TCellGrid ReadXlsGrid(const QString& fileName) {
   CheckReadable(fileName);
   // The .xls library may crash or run away on a damaged file: it reads the
   // file in a process of its own, and any failure there is a damaged file.
-  const TProcessResult r = RunLimitedProcess(XlsCellsProgram(), {QFileInfo(UserFilePath(fileName)).absoluteFilePath()}, XlsCellsLimits());
+  const TProcessResult r =
+      RunLimitedProcess(XlsCellsProgram(), {QFileInfo(UserFilePath(fileName)).absoluteFilePath()}, XlsCellsLimits());
   if (r.Outcome == TProcessOutcome::NotStarted)
     throw EStreamError(Msg(MsgXlsReaderMissing).arg(XlsCellsProgram()));
   if (r.Outcome != TProcessOutcome::Finished) RaiseDamaged(fileName);

@@ -118,7 +118,8 @@ TEST(SafeExport, AWorkbookOnAFullDiskSaysWhyInTheInterfaceLanguage) {
   QStandardItemModel grid(2000, 4);
   for (int r = 0; r < grid.rowCount(); ++r)
     for (int c = 0; c < grid.columnCount(); ++c)
-      grid.setItem(r, c, new QStandardItem(c == 0 ? QStringLiteral("Messung %1").arg(r) : QString::number(r * 1.37 + c)));
+      grid.setItem(r, c,
+                   new QStandardItem(c == 0 ? QStringLiteral("Messung %1").arg(r) : QString::number(r * 1.37 + c)));
   const QString name = fs.FilePath(QStringLiteral("grid.xlsx"));
   const QByteArray systemTemp = qgetenv("TMPDIR");
   const struct {
@@ -198,4 +199,20 @@ TEST(SafeExport, AWorkbookBeyondTheFormatsRowsOrColumnsIsRefused) {
       EXPECT_EQ(AllFilesIn(dir.path()), QStringList());
     }
   }
+}
+
+// A name beginning with ":" is a file of the current folder for the grid's
+// writers and its reader, not one of the program's built-in resources.
+TEST(SafeExport, AGridNameBeginningWithAColonIsAFileOfTheCurrentFolder) {
+  QStandardItemModel grid(2, 2);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 2; ++c) grid.setItem(r, c, new QStandardItem(QString::number(r * 10 + c)));
+  QTemporaryDir dir;
+  TCurrentFolderGuard folder(dir.path());
+  EXPECT_EQ(FailureOf([&] { SaveGridToFile(grid, ":grid.TXT"); }), QString());
+  EXPECT_EQ(FailureOf([&] { ExportGridToXlsx(grid, ":grid.xlsx", "Grid"); }), QString());
+  EXPECT_EQ(AllFilesIn(dir.path()), (QStringList{":grid.TXT", ":grid.xlsx"}));
+  QStandardItemModel back;
+  EXPECT_EQ(FailureOf([&] { LoadGridFromFile(back, ":grid.TXT"); }), QString());
+  EXPECT_EQ(back.rowCount(), 2);
 }

@@ -255,6 +255,27 @@ TEST(GraphicFiles, TypeCodesAndPictureKinds) {
   for (const auto& n : names) EXPECT_EQ(GraphicTypeOfFile(QLatin1String(n.name)), n.code) << n.name;
 }
 
+// A picture whose name begins with ":" is a file of the current folder, not
+// one of the program's built-in resources.
+TEST(GraphicFiles, ANameBeginningWithAColonIsAFileOfTheCurrentFolder) {
+  QTemporaryDir dir;
+  TCurrentFolderGuard folder(dir.path());
+  {
+    // QDir::filePath would take the name for a resource as well.
+    QFile f(dir.path() + QStringLiteral("/:site.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Encoded(Sample(7, 5), "PNG"));
+  }
+  EXPECT_EQ(DecodePictureFile(QStringLiteral(":site.png")).size(), QSize(7, 5));
+  TPromptsGuard prompts;
+  std::unique_ptr<TGraphic> pic;
+  int code = -1;
+  double x0 = -9, x1 = -9, y0 = -9, y1 = -9;
+  EXPECT_TRUE(LoadGraphicFile(QStringLiteral(":site.png"), pic, code, x0, x1, y0, y1, nullptr).has_value());
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(prompts.Rec.Entries.empty());
+}
+
 TEST(GraphicFiles, LoadingPictureFiles) {
   TLanguageGuard english(LanguageEnglish);
   QTemporaryDir dir;

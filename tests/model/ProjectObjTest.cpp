@@ -671,7 +671,8 @@ TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
     QString Expected;
   } cases[] = {
       {LanguageGerman, missing, ENOENT,
-       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden").arg(missing)},
+       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden")
+           .arg(missing)},
       {LanguageEnglish, missing, ENOENT,
        QStringLiteral("The file \"%1\" cannot be opened: No such file or directory").arg(missing)},
       {LanguageGerman, dir.path(), 0,
