@@ -459,6 +459,7 @@ void TPageAnalysis::Retranslate() {
     b->setText(InterfaceText("Sperren", "Lock"));
   }
   LblRhoCP->setText(InterfaceText("Vol. Wärmekapazität [MJ / m³ K]", "Vol. heat capacity [MJ / m³ K]"));
+  LblSourceType->setToolTip(InterfaceText("Quellentheorie", "Source theory"));
   AnalysisCreateDoc->setText(InterfaceText("Dokumentation erstellen", "Create documentation"));
   AnalysisCreateRB->setText(InterfaceText("Bestimmung von RB", "Determination of RB"));
   AnalysisCreateParam->setText(InterfaceText("Thermische Parameter bestimmen", "Determine thermal parameters"));

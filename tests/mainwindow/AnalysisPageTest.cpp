@@ -1015,6 +1015,24 @@ TEST_F(AnalysisPage, FitWithoutRbTellsHowToGiveOne) {
 
 // Default captions written in German show in English in the English interface
 // and stay German in the analysis; a caption of the user's shows as typed.
+// The parameter pane's hints, in either interface language.
+TEST_F(AnalysisPage, ParameterPaneHintsFollowTheInterfaceLanguage) {
+  NewParams();
+  const struct {
+    QWidget* Widget;
+    const char *German, *English;
+  } cases[] = {{P->LblSourceType, "Quellentheorie", "Source theory"},
+               {P->BtnLockLambda, "Parameter sperren", "Lock parameter"},
+               {P->BtnLockRhoCP, "Parameter sperren", "Lock parameter"},
+               {P->BtnShowStatistics, "Statistik anzeigen", "Show statistics"}};
+  for (const int language : {LanguageGerman, LanguageEnglish, LanguageGerman}) {
+    W->SetInterfaceLanguage(language);
+    QCoreApplication::processEvents();  // the application posts the change to its windows
+    for (const auto& c : cases)
+      EXPECT_EQ(c.Widget->toolTip(), language == LanguageGerman ? c.German : c.English) << c.German;
+  }
+}
+
 TEST_F(AnalysisPage, DefaultAxisCaptionsFollowTheInterfaceLanguage) {
   TAnalysis* a = NewParams();
   ASSERT_EQ(a->TopAxisText, "Zeit seit 1. Wasserwechsel");
