@@ -576,6 +576,9 @@ void TFormMain::HandleShowMessage() {
   MainToolbar->hide();
   statusBar()->hide();
   menuBar()->hide();
+  // Files deleted or renamed while a project was open leave the lists.
+  FillRecentFilesList();
+  FillExamplesList();
   FWelcomePanel->show();
   FWelcome = true;
   UpdateExamplesToggle();
@@ -682,8 +685,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
     if (re->size().width() != re->oldSize().width()) {
-      if (watched == RecentList->viewport()) FillWelcomeList(RecentList, FFileInfolist, true, true);
-      if (watched == ExamplesList->viewport()) FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+      if (watched == RecentList->viewport()) FillRecentFilesList();
+      if (watched == ExamplesList->viewport()) FillExamplesList();
     }
   }
   if (watched == FPageControl && e->type() == QEvent::KeyPress) {

@@ -20,6 +20,7 @@
 #include "platform/core/Launcher.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
@@ -261,6 +262,42 @@ TEST_F(MainWindow, AFailedOpenSaysWhyAndKeepsTheOpenProject) {
   EXPECT_EQ(Prompt.Rec.Entries.size(), 1u);
   W->FileInfolist().CreateFromRegistry();
   EXPECT_EQ(W->FileInfolist().Count(), 0);
+}
+
+// The welcome panel's recent list is read afresh whenever it is filled: a
+// project file deleted while the window runs is gone from the list when the
+// panel comes back after Close, and when the list is filled again for a new
+// width; the stored list still names it for a later start.
+TEST_F(MainWindow, ARecentFileDeletedMeanwhileLeavesTheWelcomeList) {
+  W->show();
+  const QString file = Dir.filePath("weg.DWQ");
+  const auto listed = [&] {
+    for (int i = 0; i < W->RecentList->count(); ++i)
+      if (W->RecentList->item(i)->toolTip() == QDir::toNativeSeparators(file)) return true;
+    return false;
+  };
+  for (const bool deleteBeforeClose : {true, false}) {
+    SCOPED_TRACE(deleteBeforeClose ? "deleted before Close" : "deleted after Close");
+    ASSERT_TRUE(QFile::copy(ExampleFile(), file));
+    ASSERT_TRUE(W->Open(file));
+    Settle();
+    ASSERT_TRUE(listed());
+    if (deleteBeforeClose) {
+      ASSERT_TRUE(QFile::remove(file));
+    }
+    W->FileCloseExecute();
+    Settle();
+    ASSERT_TRUE(W->WelcomeShown());
+    if (!deleteBeforeClose) {
+      EXPECT_TRUE(listed());
+      ASSERT_TRUE(QFile::remove(file));
+      W->resize(W->width() + 40, W->height());
+      Settle();
+    }
+    EXPECT_FALSE(listed());
+    for (int i = 0; i < W->FileInfolist().Count(); ++i) EXPECT_FALSE(W->FileInfolist().Items(i)->Filename() == file);
+    EXPECT_EQ(TSettingsIniFile(W->FileInfolist().RegPath()).ReadString("File00", "Filename", QString()), file);
+  }
 }
 
 // A file that ends inside its header is no project the window can show: the
