@@ -10,12 +10,7 @@
 namespace {
 
 TEST(DepthProfileHelp, BothExamplesOfEachLanguageReadAlike) {
-  const struct {
-    const char* Language;
-    QLocale Locale;
-  } cases[] = {{"de", QLocale(QLocale::German, QLocale::Germany)},
-               {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& c : cases) {
+  for (const THelpLanguage& c : HelpLanguages()) {
     SCOPED_TRACE(c.Language);
     const QStringList examples = DepthProfileHelpExamples(QString::fromLatin1(c.Language));
     ASSERT_EQ(examples.size(), 2);

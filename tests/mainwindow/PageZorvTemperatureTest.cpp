@@ -221,12 +221,7 @@ TEST_F(ZorvPage, TwoMeasuringTimesShowTheGridButNeverACurve) {
 // The help's example files, copied out of either language's page and imported
 // in their layout, give a chart: a location over time and a profile over depth.
 TEST_F(ZorvPage, TheHelpsExampleFilesImportAndChart) {
-  const struct {
-    const char* Language;
-    QLocale Locale;
-  } languages[] = {{"de", QLocale(QLocale::German, QLocale::Germany)},
-                   {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& l : languages) {
+  for (const THelpLanguage& l : HelpLanguages()) {
     const QStringList examples = DepthProfileHelpExamples(QString::fromLatin1(l.Language));
     ASSERT_EQ(examples.size(), 2) << l.Language;
     for (int k = 0; k < 2; ++k) {

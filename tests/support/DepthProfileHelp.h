@@ -2,9 +2,21 @@
 // The examples of depth-profile files that the help shows, as the user copies
 // them out of the page: first the one in rows, then the one in columns.
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
+
+// The help's languages, each with the locale its examples are written in.
+struct THelpLanguage {
+  const char* Language;
+  QLocale Locale;
+};
+inline std::vector<THelpLanguage> HelpLanguages() {
+  return {{"de", QLocale(QLocale::German, QLocale::Germany)}, {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
+}
 
 // The <pre> blocks of the depth-profile section of the help page in
 // ALanguage ("de", "en"); empty when the page cannot be read.
