@@ -126,13 +126,8 @@ QString WriteFile(const QTemporaryDir& ADir, const QString& AName, const QByteAr
 TEST(DataImportText, FilesAndLinesBeyondTheCapsAreRefused) {
   QTemporaryDir dir;
   // A file of 257 MB that takes no room: only its size is looked at.
-  const QString large = dir.filePath("large.txt");
-  {
-    QFile f(large);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("0\t1\n");
-    ASSERT_TRUE(f.resize(MaxImportTextBytes + (1 << 20)));
-  }
+  const QString large = WriteFile(dir, "large.txt", "0\t1\n");
+  ASSERT_TRUE(QFile::resize(large, MaxImportTextBytes + (1 << 20)));
   // A million characters and one in the third line, after rows that read.
   const QString wide =
       WriteFile(dir, "wide.csv", "0\t1\n1\t2\n" + QByteArray(MaxImportLineChars + 1, '3') + "\n2\t3\n");
