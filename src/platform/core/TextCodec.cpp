@@ -284,15 +284,15 @@ struct TUtf8Look {
   qint64 TooLongLine = 0;
 };
 
-TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 AMaxLineBytes) {
+TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineBytes) {
   TUtf8Look r;
-  QByteArray buf(ReadPiece + 4, Qt::Uninitialized);
+  QByteArray buf(APiece + 4, Qt::Uninitialized);
   char* b = buf.data();
   qsizetype carry = 0;  // the start of a sequence that the piece cut
   qint64 lineBytes = 0, lines = 1;
   bool afterCr = false;
   for (;;) {
-    const qint64 n = ADevice.read(b + carry, ReadPiece);
+    const qint64 n = ADevice.read(b + carry, APiece);
     if (n < 0) {
       r.ReadFailed = true;
       return r;
@@ -336,6 +336,8 @@ TTextLinesRead ReadTextLines(QIODevice& ADevice, qsizetype AMaxLineChars,
     result.ReadFailed = true;
     return result;
   }
+  // A small file is read in one piece of its own size.
+  const qint64 piece = ADevice.isSequential() ? ReadPiece : std::clamp<qint64>(ADevice.size() + 1, 64, ReadPiece);
   const QByteArray head = ADevice.peek(3);
   enum { Utf8, Utf16Le, Utf16Be, Cp1252 } encoding = Utf8;
   qint64 skip = 0;
@@ -351,7 +353,7 @@ TTextLinesRead ReadTextLines(QIODevice& ADevice, qsizetype AMaxLineChars,
     // Whether the whole file is valid UTF-8 decides how each line reads. A
     // character takes at most four bytes, so a line of more bytes than four
     // times the limit is too long in any case.
-    const TUtf8Look look = LookAtUtf8(ADevice, qint64(AMaxLineChars) * 4);
+    const TUtf8Look look = LookAtUtf8(ADevice, piece, qint64(AMaxLineChars) * 4);
     if (look.ReadFailed || look.TooLongLine > 0) {
       result.ReadFailed = look.ReadFailed;
       result.TooLongLine = look.TooLongLine;
@@ -379,9 +381,9 @@ TTextLinesRead ReadTextLines(QIODevice& ADevice, qsizetype AMaxLineChars,
   QByteArray buf;
   qsizetype carry = 0;  // bytes read but not yet decoded
   for (;;) {
-    buf.resize(carry + ReadPiece);
+    buf.resize(carry + piece);
     char* b = buf.data();
-    const qint64 n = ADevice.read(b + carry, ReadPiece);
+    const qint64 n = ADevice.read(b + carry, piece);
     if (n < 0) {
       result.ReadFailed = true;
       return result;
