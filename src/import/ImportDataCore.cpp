@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDir>
@@ -45,21 +46,6 @@ QStringList SplitBlockFileLines(const QString& AText) {
   QStringList out = SplitTextLines(AText);
   if (!out.isEmpty() && !AText.endsWith(u'\n') && !AText.endsWith(u'\r')) out.removeLast();
   return out;
-}
-
-QString CannotReadFileText(const QString& AFilename, const QString& AWhy) {
-  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
-      .arg(QDir::toNativeSeparators(AFilename), AWhy);
-}
-
-void OpenRegularFile(QFile& AFile) {
-  const QString name = QDir::toNativeSeparators(AFile.fileName());
-  const QFileInfo info(AFile.fileName());
-  if (info.exists() && !info.isFile())
-    throw EDwqError(InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
-                                  "\"%1\" is no regular file and cannot be read.")
-                        .arg(name));
-  if (!AFile.open(QIODevice::ReadOnly)) throw EDwqError(CannotReadFileText(AFile.fileName(), AFile.errorString()));
 }
 
 QString LoadTextFile(const QString& AFilename) {

@@ -1,6 +1,7 @@
 #include "model/VomkObjectList.h"
 
 #include "model/StreamUtils.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 
 #include <QFile>
@@ -78,10 +79,7 @@ void TVomkObjectList::ReadData(BinReader& S) {
   }
 }
 
-void OpenFileForReading(QFile& f) {
-  if (!f.open(QIODevice::ReadOnly))
-    throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(f.fileName(), f.errorString()));
-}
+void OpenFileForReading(QFile& f) { OpenRegularFile(f); }
 
 void TVomkObjectList::LoadFromFile(const QString& FileName) {
   QFile f(FileName);

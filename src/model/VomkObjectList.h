@@ -60,6 +60,7 @@ public:
   T* Item(int i) const { return static_cast<T*>(Items(i)); }
 };
 
-// Opens a file for reading or raises EStreamError with the platform's text.
+// Opens a file for reading or raises EStreamError naming it and the reason;
+// only a regular file is opened (see OpenRegularFile).
 class QFile;
 void OpenFileForReading(QFile& f);

@@ -25,6 +25,7 @@
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
+#include "support/SpecialFiles.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -330,6 +331,35 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("keine Projektdatei")) << Prompt.Rec.Entries[0].Text.toStdString();
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("cut.DWQ"));
     EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+  }
+}
+
+// "dwq x.DWQ" with a project file that is no regular file (a pipe would keep
+// the window from ever showing, /dev/zero would grow until memory runs out):
+// the window shows a new project and says why, at once.
+TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
+  W->show();
+  for (TSpecialFile kind : SpecialFiles()) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    QTemporaryDir dir;
+    TSpecialFileGuard special(dir, kind, QStringLiteral("x.DWQ"), FileBytes(ExampleFile()));
+    ASSERT_TRUE(special.Ok());
+    W->FileCloseExecute();
+    Settle();
+    Prompt.Rec.Clear();
+    {
+      TPipeWatchdog watchdog(dir.path());
+      W->RunStartArgs(ParseStartArgs({"dwq", special.Path()}));
+      Settle();
+      EXPECT_FALSE(watchdog.Fired()) << "the open waited on the pipe";
+    }
+    EXPECT_TRUE(W->isVisible());
+    ASSERT_NE(W->Project(), nullptr);
+    EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(special.Path())))
+        << Prompt.Rec.Entries[0].Text.toStdString();
   }
 }
 
