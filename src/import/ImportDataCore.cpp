@@ -1,5 +1,7 @@
 #include "import/ImportDataCore.h"
 
+#include "import/BaseLoggerImport.h"
+
 #include "model/ModelStrings.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"
@@ -51,6 +53,9 @@ QStringList SplitBlockFileLines(const QString& AText) {
 QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
   OpenRegularFile(f);
+  // Only logger files are read whole: a larger file would take several times
+  // its size in memory once decoded and split into lines.
+  if (f.size() > MaxLoggerFileBytes) throw EDwqError(LoggerFileTooLargeText(AFilename));
   // Decoded straight from the mapped file where the system allows it: the
   // bytes need not be copied first.
   if (f.size() > 0)

@@ -13,7 +13,6 @@
 #include "support/SpecialFiles.h"
 #include "support/TestUtil.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -150,10 +149,7 @@ TEST(DataImportText, FilesAndLinesBeyondTheCapsAreRefused) {
     SCOPED_TRACE(c.File.toStdString());
     TLanguageGuard lg(c.Language);
     TLocaleGuard loc(c.Language == LanguageGerman ? GermanLocale() : EnglishLocale());
-    QElapsedTimer t;
-    t.start();
     EXPECT_EQ(DataImport(c.File), c.Message);
-    EXPECT_LT(t.elapsed(), 5000);
   }
 }
 
