@@ -64,7 +64,8 @@ TEST(SafeWrite, EveryFailingStepNamesTheFileAndTheReasonAndLeavesTheOldFile) {
     int Errno;
     const char* Reason;
   } cases[] = {
-      {TWriteStep::Create, EACCES, "Permission denied"},
+      // A file that cannot be made is the folder's refusal.
+      {TWriteStep::Create, EACCES, "The folder \"%1\" may not be written (Permission denied)"},
       {TWriteStep::Write, ENOSPC, "No space left on device"},
       {TWriteStep::Flush, ENOSPC, "No space left on device"},
       {TWriteStep::Flush, EDQUOT, "Disk quota exceeded"},
@@ -87,7 +88,8 @@ TEST(SafeWrite, EveryFailingStepNamesTheFileAndTheReasonAndLeavesTheOldFile) {
     } catch (const ESafeWriteError& e) {
       EXPECT_EQ(e.FileName(), name);
       EXPECT_EQ(e.SystemError(), c.Errno);
-      EXPECT_EQ(e.Message(), QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
+      EXPECT_EQ(e.Message(), QStringLiteral("The file \"%1\" could not be written: %2")
+                                 .arg(name, QString::fromUtf8(c.Reason).replace("%1", dir.path())));
     }
     EXPECT_EQ(BytesOfFile(name), "old file");
     EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
