@@ -529,16 +529,24 @@ bool TSideName::Make(const QString& AFile, const QString& ABeside, bool AMoveIfN
   return false;
 }
 
-bool TSideName::MoveTo(const QString& ATo) {
-  if (!RenameFile(FName, ATo)) return false;
-  FName.clear();
-  Remove();
-  return true;
-}
+bool TSideName::MoveTo(const QString& ATo) { return Rename(ATo, RenameFile); }
 
 bool TSideName::RestoreTo(const QString& ATo) {
-  if (::rename(Native(FName).constData(), Native(ATo).constData()) != 0) return false;
-  FName.clear();
+  return Rename(ATo, [](const QString& AFrom, const QString& ATo) {
+    return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
+  });
+}
+
+bool TSideName::Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename) {
+  // A rename between two names of the same file leaves both; the file has
+  // the new name already, and the side name goes.
+  struct stat from {}, to {};
+  const bool same = ::stat(Native(FName).constData(), &from) == 0 && ::stat(Native(ATo).constData(), &to) == 0 &&
+                    from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+  if (!same) {
+    if (!ARename(FName, ATo)) return false;
+    FName.clear();
+  }
   Remove();
   return true;
 }

@@ -171,6 +171,8 @@ public:
   void Remove();
 
 private:
+  bool Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename);
+
   QString FName;
   int FLockFd = -1;
   bool FMoved = false;
