@@ -23,16 +23,6 @@
 
 namespace {
 
-// The message a writer failed with; empty when it succeeded.
-QString FailureOf(const std::function<void()>& AWrite) {
-  try {
-    AWrite();
-  } catch (const EDwqError& e) {
-    return e.Message();
-  }
-  return {};
-}
-
 // The writers of the dialogs, each writing its file to the name it is given.
 struct TDialogWriters {
   QStandardItemModel Grid{3, 2};

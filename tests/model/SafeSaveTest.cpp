@@ -29,12 +29,6 @@
 
 namespace {
 
-struct stat StatOf(const QString& AName) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(AName).constData(), &st);
-  return st;
-}
-
 bool SetMode(const QString& AName, mode_t AMode) { return ::chmod(QFile::encodeName(AName).constData(), AMode) == 0; }
 
 // Gives the file to the plain user (as root), so that a write must give it back.
@@ -45,12 +39,30 @@ bool GiveAway(const QString& AName) {
 
 // The message of a save that failed; empty when it succeeded.
 QString SaveFailure(TProject& AProject, const QString& AName, bool ABackup) {
-  try {
-    SaveProjectFile(AProject, AName, ABackup);
-  } catch (const EDwqError& e) {
-    return e.Message();
-  }
-  return {};
+  return FailureOf([&] { SaveProjectFile(AProject, AName, ABackup); });
+}
+
+// A save that is refused: what takes a name (a file, a folder), whether with
+// backup, and the reason given ("%1" stands for the folder).
+struct TRefusedSave {
+  const char* Name;
+  const char* Other;
+  bool Backup;
+  const char* Reason;
+};
+
+QString RefusedSaveText(const QString& AName, const TRefusedSave& ACase, const QString& AFolder) {
+  return QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
+      .arg(AName, QString::fromUtf8(ACase.Reason).replace("%1", AFolder));
+}
+
+// Two boreholes of a shown test, exported as the set "wells" into AFolder;
+// the set's .shp file.
+QString ExportedSet(TProject& AProject, const QString& AFolder) {
+  PlaceWells(AProject, {{"B1", 10, 20}, {"B2", 30, 40}});
+  const QString name = QDir(AFolder).filePath("wells.shp");
+  EXPECT_TRUE(AProject.ExportSHP(name));
+  return name;
 }
 
 // Every entry of a folder (files, folders, links, hidden ones).
@@ -63,11 +75,8 @@ const QStringList kShapeSet{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"};
 // Runs a writer and gives the message it failed with, by exception or by a
 // message to the user; empty when it succeeded.
 QString FailureOf(const std::function<void()>& AWrite, TPromptsGuard& APrompts) {
-  try {
-    AWrite();
-  } catch (const EDwqError& e) {
-    return e.Message();
-  }
+  const QString thrown = ::FailureOf(AWrite);
+  if (!thrown.isEmpty()) return thrown;
   return APrompts.Rec.Entries.empty() ? QString() : APrompts.Rec.Entries.back().Text;
 }
 
@@ -209,12 +218,7 @@ TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
   const bool ran = plain.Run([&] {
     TLanguageGuard german(LanguageGerman);
     auto p = SampleProject(4);
-    const struct {
-      const char* Name;
-      const char* Protected;  // what loses its write permission
-      bool Backup;
-      const char* Reason;
-    } cases[] = {
+    const TRefusedSave cases[] = {  // Other: what loses its write permission
         {"project", "site.DWQ", false, "Keine Berechtigung"},
         {"project with backup", "site.DWQ", true, "Keine Berechtigung"},
         {"folder", ".", false, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
@@ -232,11 +236,9 @@ TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
       SaveProjectFile(*p, name, false);
       const QByteArray before = BytesOfFile(name);
       ASSERT_TRUE(PutFileBytes(bak, "old backup"));
-      ASSERT_TRUE(SetMode(QDir(dir).filePath(c.Protected), QString(c.Protected) == "." ? 0555 : 0444));
+      ASSERT_TRUE(SetMode(QDir(dir).filePath(c.Other), QString(c.Other) == "." ? 0555 : 0444));
       p->Name = "new";
-      EXPECT_EQ(SaveFailure(*p, name, c.Backup),
-                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                    .arg(name, QString::fromUtf8(c.Reason).replace("%1", dir)));
+      EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir));
       EXPECT_EQ(BytesOfFile(name), before);
       EXPECT_EQ(BytesOfFile(bak), "old backup");
       EXPECT_EQ(EntriesIn(dir), (QStringList{"site.BAK", "site.DWQ"}));
@@ -251,12 +253,7 @@ TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
 TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
   TLanguageGuard german(LanguageGerman);
   auto p = SampleProject(4);
-  const struct {
-    const char* Name;
-    const char* Other;  // what takes the name
-    bool Backup;
-    const char* Reason;
-  } cases[] = {
+  const TRefusedSave cases[] = {  // Other: what takes the name
       {"folder", "site.DWQ", false, "Ist ein Verzeichnis"},
       {"folder with backup", "site.DWQ", true, "Ist ein Verzeichnis"},
       {"FIFO with backup", "site.DWQ", true, "Ist keine reguläre Datei"},
@@ -279,9 +276,7 @@ TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
     }
     const QStringList before = EntriesIn(dir.path());
     const struct stat old = StatOf(name);
-    EXPECT_EQ(SaveFailure(*p, name, c.Backup),
-              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                  .arg(name, QString::fromUtf8(c.Reason).replace("%1", dir.path())));
+    EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir.path()));
     EXPECT_EQ(EntriesIn(dir.path()), before);
     EXPECT_EQ(StatOf(name).st_ino, old.st_ino);
     EXPECT_EQ(StatOf(name).st_mtime, old.st_mtime);
@@ -390,9 +385,7 @@ TEST(SafeSave, WhatAKilledSaveLeftIsRemovedByTheNextSave) {
 TEST(SafeSave, AShapefileSetKeepsTheRightsOfItsMembers) {
   QTemporaryDir dir;
   TProject p;
-  PlaceWells(p, {{"B1", 10, 20}, {"B2", 30, 40}});
-  const QString name = dir.filePath("wells.shp");
-  ASSERT_TRUE(p.ExportSHP(name));
+  const QString name = ExportedSet(p, dir.path());
   const mode_t modes[] = {0600, 0640, 0604, 0660};
   for (int i = 0; i < kShapeSet.size(); ++i) {
     ASSERT_TRUE(GiveAway(dir.filePath(kShapeSet[i])));
@@ -418,9 +411,7 @@ TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
     SCOPED_TRACE(fifo ? "FIFO" : "folder");
     QTemporaryDir dir;
     TProject p;
-    PlaceWells(p, {{"B1", 10, 20}});
-    const QString name = dir.filePath("wells.shp");
-    ASSERT_TRUE(p.ExportSHP(name));
+    const QString name = ExportedSet(p, dir.path());
     const QString dbf = dir.filePath("wells.dbf");
     ASSERT_TRUE(QFile::remove(dbf));
     if (fifo) {
@@ -451,8 +442,7 @@ TEST(SafeSave, AShapefileSetIsWrittenThroughItsLinksAndLosesItsOldIndexes) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
   TProject p;
-  PlaceWells(p, {{"B1", 10, 20}, {"B2", 30, 40}});
-  ASSERT_TRUE(p.ExportSHP(dir.filePath("store/wells.shp")));
+  ExportedSet(p, dir.filePath("store"));
   for (const QString& member : kShapeSet)
     ASSERT_TRUE(QFile::link(dir.filePath("store/" + member), dir.filePath(member)));
   for (const char* index : {"wells.qix", "wells.sbn", "wells.sbx", "store/wells.qix"})
@@ -494,9 +484,7 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
       const QString dir = plain.FilePath(folder ? "folder" : "member");
       ASSERT_TRUE(QDir().mkdir(dir));
       TProject p;
-      PlaceWells(p, {{"B1", 10, 20}, {"B2", 30, 40}});
-      const QString name = QDir(dir).filePath("wells.shp");
-      ASSERT_TRUE(p.ExportSHP(name));
+      const QString name = ExportedSet(p, dir);
       const QString dbf = QDir(dir).filePath("wells.dbf");
       const QByteArray before = BytesOfFile(dbf);
       ASSERT_TRUE(SetMode(folder ? dir : dbf, folder ? 0555 : 0444));

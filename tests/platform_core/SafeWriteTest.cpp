@@ -50,22 +50,6 @@ const struct {
      }},
 };
 
-struct stat StatOf(const QString& AName) {
-  struct stat st {};
-  ::lstat(QFile::encodeName(AName).constData(), &st);
-  return st;
-}
-
-// The message a write failed with; empty when it succeeded.
-QString FailureOf(const std::function<void()>& AWrite) {
-  try {
-    AWrite();
-  } catch (const ESafeWriteError& e) {
-    return e.Message();
-  }
-  return {};
-}
-
 }  // namespace
 
 TEST(SafeWrite, WritesTheWholeFileAndKeepsTheReplacedFilesRights) {
@@ -402,7 +386,13 @@ TEST(SafeWrite, ATargetThatIsNotARegularFileIsRefused) {
          return root && ::mknod(QFile::encodeName(n).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
        },
        "Not a regular file"},
-      {"link to a device", [](const QString& n, const QString&) { return QFile::link("/dev/null", n); },
+      // Never a link to a device of the system: a write that followed it
+      // would replace the system's file.
+      {"link to a FIFO",
+       [](const QString& n, const QString& d) {
+         const QString fifo = QDir(d).filePath("fifo");
+         return ::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0 && QFile::link(fifo, n);
+       },
        "Not a regular file"},
       {"link to a folder", [](const QString& n, const QString& d) { return QFile::link(d, n); }, "Is a directory"},
       {"link to itself",
