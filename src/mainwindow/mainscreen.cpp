@@ -1093,11 +1093,9 @@ bool TFormMain::WriteProject(const QString& AFilename) {
     SaveProjectFile(*Project(), AFilename, CreateBackup);
     return true;
   } catch (const std::exception& e) {
-    // A write the system refused for this file needs only the system's reason.
+    // A write refused for this file needs only the reason.
     const auto* refused = dynamic_cast<const ESafeWriteError*>(&e);
-    const QString why = refused && refused->SystemError() != 0 && refused->FileName() == AFilename
-                            ? SystemErrorText(refused->SystemError())
-                            : QString::fromUtf8(e.what());
+    const QString why = refused && refused->FileName() == AFilename ? refused->Reason() : QString::fromUtf8(e.what());
     Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" wurde nicht gespeichert:\n%2",
                                        "The file \"%1\" was not saved:\n%2")
                              .arg(QDir::toNativeSeparators(AFilename), why),

@@ -601,9 +601,9 @@ TEST(ProjectObj, ASaveThroughALinkWritesTheFileTheLinkNames) {
 
 // Where the previous file cannot get the backup's name as a second name, the
 // backup is a copy; a copy whose reading fails fails the save, and the old
-// backup stays. Here a file in the backup's place makes the second name fail,
-// and the previous file is swapped for one whose reading fails, both while the
-// save is under way.
+// backup stays. Here the previous file is swapped, while the save is under
+// way, for a link to a file of another file system (no second name there)
+// whose reading fails.
 TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
   QTemporaryDir dir;
   const QString name = dir.filePath("site.DWQ");
@@ -618,7 +618,6 @@ TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
   int steps = 0;
   SetProjectSaveStepHook([&] {
     if (++steps != 2) return;  // the older backup has been put aside
-    WriteFileBytes(bak, "in the way");
     QFile::remove(name);
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), name));
   });
