@@ -2,13 +2,24 @@
 // power, inlet and return temperature) through the import core: reading and
 // decoding the file, splitting lines, the separated table, row dates and times,
 // numbers, unit conversion, and writing the series into a test's lists.
+//
+// Besides, the data import of one series ("Daten importieren") from a text
+// file of 50 MB (0.5 MB in the smoke run) with two TAB-separated columns,
+// time and value with a decimal comma, about 3.6 million rows, into a flow
+// list. Counters: file_MB, rows, and peak_MB, the largest growth of the
+// process's resident memory during one import (the points themselves take
+// 16 bytes a row).
 #include "BenchSupport.h"
 #include "import/ImportDataCore.h"
+#include "model/SeriesObj.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,5 +125,48 @@ BENCHMARK(BM_ImportLoggerFileIntoLists)->Unit(benchmark::kMillisecond)->UseRealT
 
 void BM_ImportLoggerFileTimeFilter(benchmark::State& st) { RunImport(st, SettingsTimeFilter(), true); }
 BENCHMARK(BM_ImportLoggerFileTimeFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Time in seconds and a temperature with a decimal comma, one row a second:
+// "1234\t17,125\n" and the like.
+QByteArray MakeSeriesFile(qint64 ABytes) {
+  QByteArray out;
+  out.reserve(ABytes + 64);
+  out += "Zeit [s]\tTemperatur [\xB0" "C]\r\n";
+  for (int i = 0; out.size() < ABytes; ++i) {
+    out += QByteArray::number(i);
+    out += '\t';
+    out += QByteArray::number(15 + 4 * std::log1p(i / 600.0), 'f', 3).replace('.', ',');
+    out += '\n';
+  }
+  return out;
+}
+
+void BM_DataImportOfATextFile(benchmark::State& st) {
+  const qint64 bytes = BenchSmoke() ? 500'000 : 50'000'000;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("series.txt"));
+  {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(MakeSeriesFile(bytes)) < 0)
+      st.SkipWithError("cannot write the file");
+  }
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  qint64 peak = 0;
+  int rows = 0;
+  for (auto _ : st) {
+    TTimeDischarge flow;
+    ResetPeak();
+    const qint64 before = StatusBytes("VmRSS:");
+    if (!flow.ImportFile(path)) st.SkipWithError("nothing imported");
+    peak = std::max(peak, StatusBytes("VmHWM:") - before);
+    rows = flow.Count();
+    benchmark::DoNotOptimize(rows);
+  }
+  st.counters["file_MB"] = double(QFile(path).size()) / 1e6;
+  st.counters["rows"] = rows;
+  st.counters["peak_MB"] = double(peak) / 1e6;
+  st.SetItemsProcessed(st.iterations() * rows);
+}
+BENCHMARK(BM_DataImportOfATextFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

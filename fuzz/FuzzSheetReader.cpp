@@ -1,6 +1,6 @@
-// libFuzzer target: the spreadsheet reader on TAB-delimited text and on .xlsx
-// (a zip of XML parts). Input that starts like a zip is read as .xlsx, anything
-// else as text. .xls files are read by a child program and are not fuzzed here.
+// libFuzzer target: the readers of the data import on TAB-delimited text (read
+// as it streams) and on .xlsx (a zip of XML parts). Input that starts like a
+// zip is read as .xlsx, anything else as text. .xls files are read by a child program and are not fuzzed here.
 // Every input must end in cells or in the reader's own error; a crash, a
 // sanitizer report, a hang or a huge allocation is a finding.
 #include "model/ModelStrings.h"
@@ -32,10 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
   }
   try {
-    const TCellGrid grid = LoadCellGrid(fileName);
-    double v;
-    for (const TGridRow& row : grid)
-      for (size_t c = 0; c < row.size(); ++c) CellToFloat(row, c, v);
+    // The rows of numbers as the import takes them, with one to three columns.
+    const int columns = 1 + static_cast<int>(size % 3);
+    const std::vector<TNumberRow> rows = ReadNumberRows(fileName, columns);
+    if (!zip && rows.size() > size) __builtin_trap();  // a text has no more rows than bytes
+    if (zip) {
+      const TCellGrid grid = LoadCellGrid(fileName);
+      double v;
+      for (const TGridRow& row : grid)
+        for (size_t c = 0; c < row.size(); ++c) CellToFloat(row, c, v);
+    }
   } catch (const EDwqError&) {
     // a damaged file, reported as such
   }

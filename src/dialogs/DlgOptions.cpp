@@ -127,6 +127,11 @@ TDlgOptions::TDlgOptions(QWidget* parent)
   BuildDisplayPage(PageControl->widget(tsDisplay));
   BuildFieldsPage(PageControl->widget(tsFields));
   BuildDevicePage(PageControl->widget(tsDevice));
+  // The user-field page lists the pages of another program: it stays hidden
+  // (its controls still hold the copies of the user fields). Disabled as
+  // well, since the tab widget's Ctrl+Tab skips disabled tabs only.
+  PageControl->setTabVisible(tsFields, false);
+  PageControl->setTabEnabled(tsFields, false);
   PageControl->setCurrentIndex(tsPrint);
   BtnOK->setDefault(true);
 

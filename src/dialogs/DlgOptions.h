@@ -81,7 +81,7 @@ public:
   // "Darstellung"
   QWidget* PanelPointers;  // the marker rows
   QSpinBox* EdtScaling;
-  // "Felder"
+  // "Felder" (the tab is hidden)
   QListWidget* ListBoxPages;
   TPropertyBar* IBProp;
   // "Gerät"

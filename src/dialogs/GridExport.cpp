@@ -252,7 +252,7 @@ void ExportGridToXlsx(const QAbstractItemModel& Grid, const QString& FileName, c
   if (!target.open(QIODevice::WriteOnly)) target.ThrowError();
   const auto failed = [&](int AErrno, const QString& AWhy) {
     target.Cancel();
-    throw ESafeWriteError(target.Target(), AErrno, WriteFailedText(target.Target(), AWhy));
+    throw ESafeWriteError(target.FileName(), AErrno, AWhy);
   };
   TWorkbookImage image;
   if (!image.Valid()) failed(image.SystemError(), SystemErrorText(image.SystemError()));

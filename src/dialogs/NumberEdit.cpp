@@ -62,23 +62,33 @@ private:
       FEditing = true;
     }
     double v;
-    if (Reads(AText, v)) FLink.Write(v);
+    if (!Reads(AText, v)) return;
+    if (InRange(v))
+      FLink.Write(v);
+    else if (FLink.Refused)
+      FLink.Refused(v);
   }
   bool Reads(const QString& AText, double& AValue) const {
     const TTypedNumber r = ReadTypedNumber(AText, AValue);
     return r == TTypedNumber::Number || (r == TTypedNumber::Empty && FLink.EmptyAllowed);
   }
+  // The missing value of an emptied field is no number to check.
+  bool InRange(double AValue) const { return !FLink.Accepts || std::isnan(AValue) || FLink.Accepts(AValue); }
   void Finished() {
     if (!FEditing) return;
     FEditing = false;
     const QString typed = FEdit->text();
     double v;
-    if (!Active() || Reads(typed, v)) return;
+    if (!Active()) return;
+    const bool reads = Reads(typed, v);
+    if (reads && InRange(v)) return;
     // A number typed before the text went wrong was stored on the way: the
     // field's value from before the edit comes back.
     if (!SameValue(FLink.Stored(), FBefore)) FLink.Write(FBefore);
     FEdit->setText(FLink.Format ? FLink.Format(FBefore) : FloatToStrG(FBefore));
-    Prompts().MessageDlg(NotANumberMessage(FLink.FieldName ? FLink.FieldName() : QString(), typed), mtError, mbOK);
+    // A number out of range has been told while it was typed.
+    if (!reads)
+      Prompts().MessageDlg(NotANumberMessage(FLink.FieldName ? FLink.FieldName() : QString(), typed), mtError, mbOK);
   }
 
   QLineEdit* FEdit;

@@ -5,7 +5,9 @@
 // stored: the model keeps its value, and when the user leaves the field (or
 // presses Enter) with such a text the field is refused with a message naming
 // the field and the expected form, and shows again the value it held before
-// the edit began.
+// the edit began. A number the field's range check refuses is not stored
+// either, and leaving the field shows the value from before the edit again, so
+// that the field never shows a value the model does not hold.
 #include <QString>
 
 #include <functional>
@@ -26,6 +28,11 @@ struct TNumberEditLink {
   // False for a value that cannot be missing: an emptied field is then refused
   // like a text that is not a number.
   bool EmptyAllowed = true;
+  // The field's range check (optional): false for a number it refuses.
+  std::function<bool(double)> Accepts;
+  // Tells the user why a number typed was refused (optional; a status line,
+  // say: the user is still typing and may be on the way to a good value).
+  std::function<void(double)> Refused;
 };
 
 // Connects a field's user edits to the link as described above; the link lives

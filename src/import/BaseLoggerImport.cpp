@@ -318,6 +318,15 @@ bool CrossesClockChange(const std::vector<int64_t>& AUtc) {
   return std::any_of(AUtc.begin() + 1, AUtc.end(), [first](int64_t t) { return LocalOffsetAt(t) != first; });
 }
 
+QString LoggerFileTooLargeText(const QString& AFilename) {
+  return InterfaceText("Die Datei \"%1\" ist größer als %2 MB und wird nicht gelesen: So große Loggerdateien liest "
+                       "der Import nicht.",
+                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read logger files "
+                       "that large.")
+      .arg(QDir::toNativeSeparators(AFilename))
+      .arg(MaxLoggerFileBytes >> 20);
+}
+
 int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, int StartRow, int ColTimestamp,
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
@@ -325,9 +334,7 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
   QFile f(AFilename);
   OpenRegularFile(f);
   if (f.size() > MaxLoggerFileBytes)
-    throw EDwqError(InterfaceText("Die Datei \"%1\" ist zu groß für eine Loggerdatei.",
-                                  "The file \"%1\" is too large for a logger file.")
-                        .arg(QDir::toNativeSeparators(AFilename)));
+    throw EDwqError(LoggerFileTooLargeText(AFilename));
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError)
     throw EDwqError(CannotReadFileText(AFilename, f.errorString()));

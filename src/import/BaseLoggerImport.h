@@ -118,6 +118,8 @@ bool CrossesClockChange(const std::vector<int64_t>& AUtc);
 
 // A logger file that is larger than this is refused before it is read.
 inline constexpr qint64 MaxLoggerFileBytes = 256LL * 1024 * 1024;
+// The refusal of a logger file beyond MaxLoggerFileBytes, naming the file and the cap.
+QString LoggerFileTooLargeText(const QString& AFilename);
 
 class TBaseLoggerImport {
 public:

@@ -1,13 +1,14 @@
 #include "import/ImportDataCore.h"
 
+#include "import/BaseLoggerImport.h"
+
 #include "model/ModelStrings.h"
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
-#include "platform/core/SafeWrite.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
-#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,24 +50,12 @@ QStringList SplitBlockFileLines(const QString& AText) {
   return out;
 }
 
-QString CannotReadFileText(const QString& AFilename, const QString& AWhy) {
-  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
-      .arg(QDir::toNativeSeparators(AFilename), AWhy);
-}
-
-void OpenRegularFile(QFile& AFile) {
-  try {
-    OpenUserFileForReading(AFile);
-  } catch (const EFileOpenError& e) {
-    // The readers' own words, with the system's reason in the interface language.
-    if (e.SystemError() != 0) throw EDwqError(CannotReadFileText(AFile.fileName(), SystemErrorText(e.SystemError())));
-    throw EDwqError(e.Message());
-  }
-}
-
 QString LoadTextFile(const QString& AFilename) {
   QFile f(AFilename);
   OpenRegularFile(f);
+  // Only logger files are read whole: a larger file would take several times
+  // its size in memory once decoded and split into lines.
+  if (f.size() > MaxLoggerFileBytes) throw EDwqError(LoggerFileTooLargeText(AFilename));
   // Decoded straight from the mapped file where the system allows it: the
   // bytes need not be copied first.
   if (f.size() > 0)

@@ -11,6 +11,7 @@
 // handed in, and row date-times are wall-clock milliseconds.
 #include "model/SeriesObj.h"
 #include "platform/core/DateUtils.h"
+#include "platform/core/ReadFile.h"
 
 #include <QAbstractTableModel>
 #include <QFile>
@@ -39,12 +40,6 @@ QStringList SplitBlockFileLines(const QString& AText);
 // be read raises EDwqError.
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
-// "Die Datei "name" kann nicht gelesen werden: why" in the interface language.
-QString CannotReadFileText(const QString& AFilename, const QString& AWhy);
-// Opens AFile for reading when it names a regular file (or a link to one); a
-// device, a pipe or a folder raises EDwqError before it is opened, so that
-// reading it can neither run without end nor wait for a writer.
-void OpenRegularFile(QFile& AFile);
 
 // The lines of a text kept as views into the one decoded text, so that a file
 // of a million lines costs no string per line. Immutable; shared by the

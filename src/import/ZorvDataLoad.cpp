@@ -5,6 +5,7 @@
 #include "model/ModelStrings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/UserFiles.h"
@@ -422,9 +423,8 @@ bool TZorvDataToMtx::Import(const QString& AUserFilename, bool DataInRows, TMtx*
   const QFileInfo info(aFilename);
   if (!info.exists() || !info.isFile()) return false;
   QFile f(aFilename);
-  if (!f.open(QIODevice::ReadOnly))
-    Refuse(InterfaceText("Die Datei %1 kann nicht geöffnet werden. %2", "Cannot open the file %1. %2")
-               .arg(QDir::toNativeSeparators(aFilename), f.errorString()));
+  QString refused;
+  if (!TryOpenRegularFile(f, &refused)) Refuse(refused);
   TZorvFileData r;
   // Read straight from the mapped file where the system allows it.
   uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr;

@@ -335,9 +335,11 @@ void TPageAnalysis::BuildUi() {
     });
   });
   // λ and ρc have no missing value: an empty field is refused like a text
-  // that is not a number, and the previous value stays.
+  // that is not a number, and the previous value stays. A value not above 0
+  // is refused with a status line and leaves the field showing the kept value.
   const auto parameter = [this](QLabel* ALabel, std::function<double(TAnalysis&)> AStored,
-                                std::function<void(double)> ATyped, std::function<QString(TAnalysis&, double)> AFormat) {
+                                std::function<void(double)> ATyped, std::function<QString(TAnalysis&, double)> AFormat,
+                                const char* ARefusalDe, const char* ARefusalEn) {
     TNumberEditLink link;
     link.FieldName = [ALabel] { return ALabel->text(); };
     link.Active = [this] { return ActiveAnalysis() != nullptr && !FFilling; };
@@ -345,16 +347,25 @@ void TPageAnalysis::BuildUi() {
     link.Write = [this, ATyped](double v) { Guarded([ATyped, v] { ATyped(v); }); };
     link.Format = [this, AFormat](double v) { return AFormat(*ActiveAnalysis(), v); };
     link.EmptyAllowed = false;
+    link.Accepts = [](double v) { return v > 0 && std::isfinite(v); };
+    link.Refused = [this, ARefusalDe, ARefusalEn](double) {
+      FMain->StatusList()->Add(InterfaceText(ARefusalDe, ARefusalEn));
+      FMain->ShowStatusHints();
+    };
     return link;
   };
   ConnectNumberEdit(EditLambda, parameter(
                                     LblLambda, [](TAnalysis& a) { return a.Lambda; },
                                     [this](double v) { LambdaTyped(v); },
-                                    [](TAnalysis& a, double v) { return Fmt(PowerFormatFine(a.Test), v); }));
+                                    [](TAnalysis& a, double v) { return Fmt(PowerFormatFine(a.Test), v); },
+                                    "Die Wärmeleitfähigkeit muss größer als 0 sein.",
+                                    "The thermal conductivity must be greater than 0."));
   ConnectNumberEdit(EditRhoCP, parameter(
                                    LblRhoCP, [](TAnalysis& a) { return a.GetNormalRhoCP() / 1e6; },
                                    [this](double v) { RhoCPTyped(v); },
-                                   [](TAnalysis&, double v) { return FormatResultValue(v); }));
+                                   [](TAnalysis&, double v) { return FormatResultValue(v); },
+                                   "Die Wärmekapazität muss größer als 0 sein.",
+                                   "The heat capacity must be greater than 0."));
   connect(EditRBTime, &QLineEdit::textEdited, this, [this] { Guarded([this] { EditRBTimeChange(); }); });
   connect(TrackBarLambda, &QSlider::valueChanged, this,
           [this](int v) { Guarded([this, v] { TrackBarLambdaChange(v); }); });
@@ -448,6 +459,7 @@ void TPageAnalysis::Retranslate() {
     b->setText(InterfaceText("Sperren", "Lock"));
   }
   LblRhoCP->setText(InterfaceText("Vol. Wärmekapazität [MJ / m³ K]", "Vol. heat capacity [MJ / m³ K]"));
+  LblSourceType->setToolTip(InterfaceText("Quellentheorie", "Source theory"));
   AnalysisCreateDoc->setText(InterfaceText("Dokumentation erstellen", "Create documentation"));
   AnalysisCreateRB->setText(InterfaceText("Bestimmung von RB", "Determination of RB"));
   AnalysisCreateParam->setText(InterfaceText("Thermische Parameter bestimmen", "Determine thermal parameters"));
@@ -862,20 +874,9 @@ void TPageAnalysis::ParamsChanged() {
   FMain->SetChanged();
 }
 
-void TPageAnalysis::EditLambdaChange() {
-  double v = 0;
-  if (TryStrToFloat(EditLambda->text().trimmed(), v)) LambdaTyped(v);
-}
-
 void TPageAnalysis::LambdaTyped(double v) {
   TAnalysis* a = ActiveAnalysis();
   if (!a || FFilling) return;
-  if (!(v > 0) || !std::isfinite(v)) {
-    FMain->StatusList()->Add(InterfaceText("Die Wärmeleitfähigkeit muss größer als 0 sein.",
-                                           "The thermal conductivity must be greater than 0."));
-    FMain->ShowStatusHints();
-    return;
-  }
   a->Lambda = v;
   {
     const QSignalBlocker b(TrackBarLambda);
@@ -884,20 +885,9 @@ void TPageAnalysis::LambdaTyped(double v) {
   ParamsChanged();
 }
 
-void TPageAnalysis::EditRhoCPChange() {
-  double v = 0;
-  if (TryStrToFloat(EditRhoCP->text().trimmed(), v)) RhoCPTyped(v);
-}
-
 void TPageAnalysis::RhoCPTyped(double v) {
   TAnalysis* a = ActiveAnalysis();
   if (!a || FFilling) return;
-  if (!(v > 0) || !std::isfinite(v)) {
-    FMain->StatusList()->Add(InterfaceText("Die Wärmekapazität muss größer als 0 sein.",
-                                           "The heat capacity must be greater than 0."));
-    FMain->ShowStatusHints();
-    return;
-  }
   a->SetNormalRhoCP(v * 1e6);
   {
     const QSignalBlocker b(TrackBarRhoCP);
@@ -908,7 +898,13 @@ void TPageAnalysis::RhoCPTyped(double v) {
 
 void TPageAnalysis::TrackBarLambdaChange(int APosition) {
   TAnalysis* a = ActiveAnalysis();
-  if (!a || FFilling || APosition <= 0) return;
+  if (!a || FFilling) return;
+  if (APosition <= 0) {
+    // No conductivity: the slider shows the kept value again.
+    const QSignalBlocker b(TrackBarLambda);
+    TrackBarLambda->setValue(SliderPosition(10 * a->GetNormalLambda()));
+    return;
+  }
   a->SetNormalLambda(APosition / 10.0);
   {
     const QSignalBlocker b(EditLambda);
@@ -919,7 +915,12 @@ void TPageAnalysis::TrackBarLambdaChange(int APosition) {
 
 void TPageAnalysis::TrackBarRhoCPChange(int APosition) {
   TAnalysis* a = ActiveAnalysis();
-  if (!a || FFilling || APosition <= 0) return;
+  if (!a || FFilling) return;
+  if (APosition <= 0) {
+    const QSignalBlocker b(TrackBarRhoCP);
+    TrackBarRhoCP->setValue(SliderPosition(a->GetNormalRhoCP() / 1e5));
+    return;
+  }
   a->SetNormalRhoCP(APosition * 1e5);
   {
     const QSignalBlocker b(EditRhoCP);

@@ -124,10 +124,8 @@ public:
   TAnalysisPropertyBar* IBarAnalysis = nullptr;
   TAnalysisAppearanceBar* ToolbarAnalysis = nullptr;
 
-  // The λ and ρc edits as typed by the user.
-  void EditLambdaChange();
-  void EditRhoCPChange();
-  // A typed λ (test units) or ρc (MJ/(m³ K)); a value not above 0 is refused in the status list.
+  // A λ (test units) or ρc (MJ/(m³ K)) typed by the user, above 0 (the fields
+  // refuse other values).
   void LambdaTyped(double v);
   void RhoCPTyped(double v);
   void TrackBarLambdaChange(int APosition);

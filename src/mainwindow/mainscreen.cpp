@@ -577,6 +577,9 @@ void TFormMain::HandleShowMessage() {
   MainToolbar->hide();
   statusBar()->hide();
   menuBar()->hide();
+  // Files deleted or renamed while a project was open leave the lists.
+  FillRecentFilesList();
+  FillExamplesList();
   FWelcomePanel->show();
   FWelcome = true;
   UpdateExamplesToggle();
@@ -683,8 +686,8 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
     if (re->size().width() != re->oldSize().width()) {
-      if (watched == RecentList->viewport()) FillWelcomeList(RecentList, FFileInfolist, true, true);
-      if (watched == ExamplesList->viewport()) FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+      if (watched == RecentList->viewport()) FillRecentFilesList();
+      if (watched == ExamplesList->viewport()) FillExamplesList();
     }
   }
   if (watched == FPageControl && e->type() == QEvent::KeyPress) {
@@ -1097,11 +1100,9 @@ bool TFormMain::WriteProject(const QString& AFilename) {
     SaveProjectFile(*Project(), AFilename, CreateBackup);
     return true;
   } catch (const std::exception& e) {
-    // A write the system refused for this file needs only the system's reason.
+    // A write refused for this file needs only the reason.
     const auto* refused = dynamic_cast<const ESafeWriteError*>(&e);
-    const QString why = refused && refused->SystemError() != 0 && refused->FileName() == AFilename
-                            ? SystemErrorText(refused->SystemError())
-                            : QString::fromUtf8(e.what());
+    const QString why = refused && refused->FileName() == AFilename ? refused->Reason() : QString::fromUtf8(e.what());
     Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" wurde nicht gespeichert:\n%2",
                                        "The file \"%1\" was not saved:\n%2")
                              .arg(QDir::toNativeSeparators(AFilename), why),

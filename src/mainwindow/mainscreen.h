@@ -149,6 +149,9 @@ public:
   void ResetToNewProject();
   bool QuerySaveChanges();
   void AddToRecentFiles(const QString& AFilename);
+  // Fill the welcome panel's lists, each read afresh from the settings (files
+  // that no longer exist are left out): at start-up, after a file was added,
+  // whenever the welcome panel comes back and when a list changes its width.
   void FillRecentFilesList();
   void FillExamplesList();
   void UpdateExamplesToggle();

@@ -384,14 +384,7 @@ bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vecto
                               .arg(AFilename));
     return false;
   }
-  const TCellGrid grid = LoadCellGrid(AFilename);
-  const QLocale loc;
-  for (const TGridRow& r : grid) {
-    std::array<double, 3> v{};
-    bool ok = true;
-    for (int c = 0; c < columns && ok; ++c) ok = CellToFloat(r, static_cast<size_t>(c), v[c], loc);
-    if (ok) rows.push_back(v);
-  }
+  rows = ReadNumberRows(AFilename, columns);
   if (rows.empty()) {
     // Say what a readable file looks like: the usual miss is a file with
     // another separator or with a date and time of day per row.

@@ -3,6 +3,7 @@
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/UserFiles.h"
 
@@ -219,7 +220,7 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
 QImage DecodePictureFile(const QString& AFileName) {
   const QString FileName = UserFilePath(AFileName);
   QFile f(FileName);
-  if (!QFileInfo(FileName).isFile() || f.size() > MaxPictureBytes || !f.open(QIODevice::ReadOnly)) return {};
+  if (!TryOpenRegularFile(f) || f.size() > MaxPictureBytes) return {};
   const QByteArray bytes = f.readAll();
   if (f.error() != QFileDevice::NoError) return {};
   return DecodePicture(bytes, nullptr);
@@ -536,7 +537,7 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
                                           int& TypeCode, double& XMin, double& XMax, double& YMin, double& YMax,
                                           QImage* Bitmap) {
   const QString FileName = UserFilePath(AFileName);
-  if (FileName.isEmpty() || !QFileInfo(FileName).isFile()) {
+  if (FileName.isEmpty() || !QFileInfo::exists(FileName)) {
     Prompts().MessageDlg(Msg(402).replace(QLatin1String("%s"), FileName), mtError, mbOK);
     Picture.reset();
     return std::nullopt;
@@ -547,16 +548,22 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
     Prompts().MessageDlg(Msg(403), mtError, mbOK);
     return std::nullopt;
   }
+  // A picture that is refused does not cost the one held: neither a file
+  // that is no picture file at all (a folder, a device, a pipe) ...
   QFile f(FileName);
-  // A picture too large to hold does not cost the one held.
+  QString refused;
+  if (!TryOpenRegularFile(f, &refused)) {
+    Prompts().MessageDlg(refused, mtError, mbOK);
+    return std::nullopt;
+  }
+  // ... nor one too large to hold ...
   if (f.size() > MaxPictureBytes) {
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
-  // A picture that is refused does not cost the one held either.
-  QByteArray bytes;
-  if (f.open(QIODevice::ReadOnly)) bytes = f.readAll();
-  if (!f.isOpen() || f.error() != QFileDevice::NoError) {
+  // ... nor one that cannot be read.
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
     Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }

@@ -388,81 +388,96 @@ void SaveStep() {
   if (GSaveStepHook) GSaveStepHook();
 }
 
-// The error of a step of the backup that the system refused (errno says why).
-ESafeWriteError StepFailed(const QString& AName, int AErrno) {
-  return ESafeWriteError(AName, AErrno, WriteFailedText(AName, SystemErrorText(AErrno)));
+// A step of the backup that failed: the save of AFileName fails, and says
+// that the backup ABackup was the cause.
+ESafeWriteError BackupFailed(const QString& AFileName, const QString& ABackup, int AErrno, const QString& AWhy) {
+  return ESafeWriteError(AFileName, AErrno,
+                         InterfaceText("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2",
+                                       "The backup \"%1\" could not be made: %2")
+                             .arg(QDir::toNativeSeparators(ABackup), AWhy));
 }
 
-// Gives the file Existing the second name Target: a hard link where the file
-// system has them, else a complete copy, written safely; throws when neither
-// works.
-void LinkOrCopy(const QString& Existing, const QString& Target) {
-  if (::link(QFile::encodeName(Existing).constData(), QFile::encodeName(Target).constData()) == 0) return;
-  QFile old(Existing);
-  if (!old.open(QIODevice::ReadOnly)) throw StepFailed(Target, EIO);
+// Makes the file AFile the backup ABackup: a second name of the same file
+// where the file system has them, else a complete copy with the file's rights,
+// written safely. Throws ESafeWriteError naming ABackup.
+void MakeBackup(const QString& AFile, const QString& ABackup) {
+  TSideName second;
+  if (second.Make(AFile, ABackup, false)) {
+    if (second.MoveTo(ABackup)) return;
+    const int why = errno;
+    throw ESafeWriteError(ABackup, why, SystemErrorText(why));
+  }
+  QFile old(AFile);
+  if (!old.open(QIODevice::ReadOnly)) throw ESafeWriteError(ABackup, EIO, SystemErrorText(EIO));
   // A read that stops early (a share that drops out) would leave a cut
   // backup of a file that the save then replaces.
   const QByteArray bytes = old.readAll();
-  if (old.error() != QFileDevice::NoError || bytes.size() != old.size()) throw StepFailed(Target, EIO);
-  SafeWriteFile(Target, bytes);
+  if (old.error() != QFileDevice::NoError || bytes.size() != old.size())
+    throw ESafeWriteError(ABackup, EIO, SystemErrorText(EIO));
+  TSafeFile copy(ABackup);
+  copy.SetPermissions(old.permissions());
+  if (!copy.open(QIODevice::WriteOnly)) copy.ThrowError();
+  copy.write(bytes);
+  copy.Commit();
 }
 }  // namespace
 
 void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
 
 void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
-  if (!ACreateBackup || !QFile::exists(AFileName)) {
+  // A project opened through a symbolic link is saved into the file the link
+  // names, and the backup lies beside that file: the link stays a link, as in
+  // a save without backup.
+  TSafeFile fresh(AFileName);
+  const QString FileName = fresh.Target();
+  const QString backupName =
+      FileName.left(FileName.lastIndexOf(QLatin1Char('/')) + 1) + QFileInfo(FileName).completeBaseName() + ".BAK";
+  if (!ACreateBackup || !QFileInfo::exists(FileName) || backupName == FileName) {
     AProject.SaveToFile(AFileName);  // through a temporary file
     SaveStep();
     return;
   }
-  // A project opened through a symbolic link is saved into the file the link
-  // names, and the backup lies beside that file: the link stays a link, as in
-  // a save without backup.
-  const QString FileName = ResolvedTarget(AFileName);
-  // The new file is complete before anything is renamed. The previous file
-  // gets its backup name as a second name while it keeps its own, and the new
-  // file then replaces it in one rename: whenever the program stops, the
-  // project's name holds the old or the new file. Each step that fails undoes
-  // the ones before it, so a failed save leaves the old file and the old
-  // backup as they were.
-  const QFileInfo info(FileName);
-  const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".BAK"));
-  const QString fresh = FileName + QStringLiteral(".saving");
-  const QString oldBackup = backup + QStringLiteral(".previous");
-  QFile::remove(fresh);
+  // The new file is complete before anything is renamed. The older backup
+  // keeps a second name while the previous file becomes the backup, and the
+  // new file then replaces the previous one in one rename: whenever the
+  // program stops, the project's name holds the old or the new file. Each
+  // step that fails undoes the ones before it, so a failed save leaves the
+  // old file and the old backup as they were. Every side name is a temporary
+  // one of the file it stands beside, which the next save removes when the
+  // program stopped on the way.
+  if (!fresh.open(QIODevice::WriteOnly)) fresh.ThrowError();
+  QString backup;
   try {
-    AProject.SaveToFile(fresh);
+    backup = CheckedTarget(backupName);
   } catch (const ESafeWriteError& e) {
-    throw StepFailed(FileName, e.SystemError());  // the user knows the file by its own name
+    throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
   }
+  AProject.WriteTo(fresh);
+  fresh.Finish();
   SaveStep();
-  QFile::remove(oldBackup);
-  const bool hadBackup = QFile::exists(backup);
-  if (hadBackup && !RenameFile(backup, oldBackup)) {
+  TSideName older;
+  if (QFileInfo::exists(backup) && !older.Make(backup, backup, true)) {
     const int why = errno;
-    QFile::remove(fresh);
-    throw StepFailed(backup, why);
+    throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
   }
   SaveStep();
-  const auto undo = [&] {
-    QFile::remove(backup);
-    if (hadBackup) RenameFile(oldBackup, backup);
-    QFile::remove(fresh);
-  };
+  bool backupMade = false;
   try {
-    LinkOrCopy(FileName, backup);
+    try {
+      MakeBackup(FileName, backup);
+    } catch (const ESafeWriteError& e) {
+      throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
+    }
+    backupMade = true;
+    SaveStep();
+    fresh.Place();
   } catch (const EDwqError&) {
-    undo();
+    if (older.Held() && (older.Moved() || backupMade))
+      older.RestoreTo(backup);
+    else if (!older.Held() && backupMade)
+      QFile::remove(backup);
     throw;
   }
   SaveStep();
-  if (!RenameFile(fresh, FileName)) {
-    const int why = errno;
-    undo();
-    throw StepFailed(FileName, why);
-  }
-  SyncFolderOf(FileName);
-  SaveStep();
-  if (hadBackup) QFile::remove(oldBackup);
+  // The older backup's second name goes with `older`.
 }

@@ -2,6 +2,7 @@
 
 #include "model/VomkObjectList.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
 #include "platform/core/UserFiles.h"
 
@@ -43,13 +44,6 @@ TProcessLimits& XlsCellsLimits() {
   return limits;
 }
 
-// The spreadsheet libraries open the file by name and cannot say why they
-// failed: a missing or unreadable file is told apart from a damaged one here.
-qint64 CheckReadable(const QString& fileName) {
-  QFile f(fileName);
-  OpenFileForReading(f);
-  return f.size();
-}
 
 [[noreturn]] void RaiseDamaged(const QString& fileName) { throw EStreamError(Msg(MsgFileDamaged).arg(fileName)); }
 
@@ -146,9 +140,11 @@ private:
 
 class TZip {
 public:
-  TZip(const QString& fileName, qint64 fileSize)
-      : FFileName(fileName), FBudget(std::min(MaxUnpackedBytes, MaxUnpackRatio * std::max<qint64>(fileSize, 1))) {
-    FZip = unzOpen64(QFile::encodeName(fileName).constData());
+  // AFile is open (the library reads the very file through OpenedFilePath);
+  // fileName names it in messages.
+  TZip(const QString& fileName, const QFile& AFile)
+      : FFileName(fileName), FBudget(std::min(MaxUnpackedBytes, MaxUnpackRatio * std::max<qint64>(AFile.size(), 1))) {
+    FZip = unzOpen64(QFile::encodeName(OpenedFilePath(AFile, fileName)).constData());
     if (!FZip) RaiseDamaged(fileName);
   }
   ~TZip() {
@@ -360,6 +356,9 @@ void ReadSheetXml(const QByteArray& xml, std::vector<TSharedRef>& refs, TGridBui
 
 // ---- .xls (BIFF) in a child process ----
 
+// The exit code of the .xls reading program when what it opens is no regular file.
+constexpr int XlsCellsNotRegular = 3;
+
 // The program that reads .xls files: set by the tests, else beside this program.
 QString XlsCellsProgram() {
   if (!XlsCellsProgramPath().isEmpty()) return XlsCellsProgramPath();
@@ -426,7 +425,7 @@ void ReadXlsCells(const QByteArray& out, TGridBuilder& grid, const QString& file
 
 TSheetFormat SheetFormatOf(const QString& fileName) {
   const QString ext = QFileInfo(fileName).suffix().toUpper();
-  if (ext == u"TXT" || ext == u"CSV") return TSheetFormat::Text;
+  if (ext == u"TXT" || ext == u"ASC" || ext == u"CSV") return TSheetFormat::Text;
   if (ext == u"XLS") return TSheetFormat::Xls;
   if (ext == u"XLSX") return TSheetFormat::Xlsx;
   return TSheetFormat::Unsupported;
@@ -434,37 +433,75 @@ TSheetFormat SheetFormatOf(const QString& fileName) {
 
 TCellGrid LoadCellGrid(const QString& fileName) {
   switch (SheetFormatOf(fileName)) {
-    case TSheetFormat::Text: return ReadTextGrid(fileName);
     case TSheetFormat::Xls: return ReadXlsGrid(fileName);
     case TSheetFormat::Xlsx: return ReadXlsxGrid(fileName);
+    case TSheetFormat::Text:
     case TSheetFormat::Unsupported: break;
   }
   throw EInvalidArgument(QStringLiteral("Das Dateiformat von %1 wird nicht unterstützt.").arg(fileName));
 }
 
-TCellGrid ReadTextGrid(const QString& fileName) {
+namespace {
+
+// The rows of a TAB-delimited text file, each line taken apart as it is read.
+std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns, const QLocale& loc) {
   QFile f(fileName);
-  OpenFileForReading(f);
-  const QString text = DecodeTextFile(f.readAll());
-  TCellGrid grid;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  while (start < n) {
-    qsizetype end = start;
-    while (end < n && text[end] != u'\r' && text[end] != u'\n') ++end;
-    TGridRow row;
-    for (QStringView cell : QStringView(text).mid(start, end - start).split(u'\t'))
-      row.push_back(TGridCell{cell.toString(), NaN, false});
-    grid.push_back(std::move(row));
-    // CR LF, LF and CR each end a line.
-    if (end < n && text[end] == u'\r' && end + 1 < n && text[end + 1] == u'\n') ++end;
-    start = end + 1;
+  OpenRegularFile(f);
+  const QString name = QDir::toNativeSeparators(fileName);
+  if (f.size() > MaxImportTextBytes)
+    throw EStreamError(InterfaceText("Die Datei \"%1\" ist größer als %2 MB und wird nicht gelesen: So große "
+                                     "Textdateien liest der Import nicht.",
+                                     "The file \"%1\" is larger than %2 MB and is not read: the import does not "
+                                     "read text files that large.")
+                           .arg(name)
+                           .arg(MaxImportTextBytes >> 20));
+  const QString dp = loc.decimalPoint();
+  const QChar decimal = dp.isEmpty() ? QChar(u'.') : dp[0];
+  std::vector<TNumberRow> rows;
+  const TTextLinesRead read = ReadTextLines(f, MaxImportLineChars, [&](QStringView line) {
+    TNumberRow v{};
+    qsizetype start = 0;
+    for (int c = 0; c < columns; ++c) {
+      if (start > line.size()) return;  // the row has fewer cells
+      qsizetype end = line.indexOf(u'\t', start);
+      if (end < 0) end = line.size();
+      if (!TryStrToFloat(line.sliced(start, end - start), v[static_cast<size_t>(c)], decimal)) return;
+      start = end + 1;
+    }
+    rows.push_back(v);
+  });
+  if (read.ReadFailed) throw EStreamError(CannotReadFileText(fileName, f.errorString()));
+  if (read.TooLongLine > 0)
+    throw EStreamError(InterfaceText("Die Zeile %2 der Datei \"%1\" ist länger als %3 Zeichen; die Datei wird "
+                                     "nicht gelesen.",
+                                     "Line %2 of the file \"%1\" is longer than %3 characters; the file is not "
+                                     "read.")
+                           .arg(name, loc.toString(read.TooLongLine), loc.toString(qlonglong(MaxImportLineChars))));
+  return rows;
+}
+
+}  // namespace
+
+std::vector<TNumberRow> ReadNumberRows(const QString& fileName, int columns, const QLocale& loc) {
+  columns = std::clamp(columns, 1, 3);
+  if (SheetFormatOf(fileName) == TSheetFormat::Text) return ReadTextNumberRows(fileName, columns, loc);
+  const TCellGrid grid = LoadCellGrid(fileName);
+  std::vector<TNumberRow> rows;
+  for (const TGridRow& r : grid) {
+    TNumberRow v{};
+    bool ok = true;
+    for (int c = 0; c < columns && ok; ++c) ok = CellToFloat(r, static_cast<size_t>(c), v[static_cast<size_t>(c)], loc);
+    if (ok) rows.push_back(v);
   }
-  return grid;
+  return rows;
 }
 
 TCellGrid ReadXlsxGrid(const QString& fileName) {
-  TZip zip(fileName, CheckReadable(fileName));
+  // The library opens files by name and cannot say why it failed: a missing,
+  // unreadable or special file is told apart from a damaged one here.
+  QFile f(fileName);
+  OpenRegularFile(f);
+  TZip zip(fileName, f);
   const QString sheetPart = ActiveSheetPart(zip, fileName);
   TGridBuilder grid(fileName);
   std::vector<TSharedRef> refs;
@@ -478,13 +515,20 @@ TCellGrid ReadXlsxGrid(const QString& fileName) {
 }
 
 TCellGrid ReadXlsGrid(const QString& fileName) {
-  CheckReadable(fileName);
+  {
+    QFile f(fileName);
+    OpenRegularFile(f);
+  }
   // The .xls library may crash or run away on a damaged file: it reads the
   // file in a process of its own, and any failure there is a damaged file.
   const TProcessResult r =
       RunLimitedProcess(XlsCellsProgram(), {QFileInfo(UserFilePath(fileName)).absoluteFilePath()}, XlsCellsLimits());
   if (r.Outcome == TProcessOutcome::NotStarted)
     throw EStreamError(Msg(MsgXlsReaderMissing).arg(XlsCellsProgram()));
+  // The program opens the file again and finds something in its place that
+  // is no regular file.
+  if (r.Outcome == TProcessOutcome::Failed && r.ExitCode == XlsCellsNotRegular)
+    throw EStreamError(NotRegularFileText(fileName));
   if (r.Outcome != TProcessOutcome::Finished) RaiseDamaged(fileName);
   TGridBuilder grid(fileName);
   ReadXlsCells(r.Output, grid, fileName);

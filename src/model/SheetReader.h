@@ -8,6 +8,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <vector>
 
 struct TGridCell {
@@ -20,15 +21,30 @@ using TCellGrid = std::vector<TGridRow>;
 
 enum class TSheetFormat { Unsupported, Text, Xls, Xlsx };
 
-// The reader selected by the upper-cased extension: ".TXT" and ".CSV" are
-// TAB-delimited text, ".XLS" and ".XLSX" spreadsheets.
+// The reader selected by the upper-cased extension: ".TXT", ".ASC" and ".CSV"
+// are TAB-delimited text, ".XLS" and ".XLSX" spreadsheets.
 TSheetFormat SheetFormatOf(const QString& fileName);
 
-// The cells of the file (first worksheet of .xls, active worksheet of .xlsx).
-// Unreadable or damaged files raise EStreamError; an unsupported extension
-// raises EInvalidArgument.
+// A text file larger than this is refused before it is read, and so is one
+// with a line longer than the second cap: a series of numbers has short lines.
+inline constexpr qint64 MaxImportTextBytes = 256LL * 1024 * 1024;
+inline constexpr qsizetype MaxImportLineChars = 1'000'000;
+
+// The values of the rows whose first AColumns (1 to 3) cells all hold numbers,
+// in file order; the other rows (headers, blank lines) are left out. Text
+// cells are read with the locale's number format. A text file is read as it
+// streams: its rows go straight into numbers, and what is held besides them is
+// one piece of the file and one line. A file that is no regular file, cannot
+// be read, or is beyond one of the caps above raises EStreamError naming the
+// file (and the cap); a damaged spreadsheet raises EStreamError as well; an
+// unsupported extension raises EInvalidArgument.
+using TNumberRow = std::array<double, 3>;
+std::vector<TNumberRow> ReadNumberRows(const QString& fileName, int columns, const QLocale& loc = QLocale());
+
+// The cells of a spreadsheet (first worksheet of .xls, active worksheet of
+// .xlsx). Unreadable or damaged files raise EStreamError; any other extension
+// (text files too: ReadNumberRows reads them) raises EInvalidArgument.
 TCellGrid LoadCellGrid(const QString& fileName);
-TCellGrid ReadTextGrid(const QString& fileName);
 // .xls files are read by the program dwq-xlscells in a process of its own, so
 // that damage which crashes the .xls library only fails that process; a crash,
 // a time-out or a limit there is reported as a damaged file.

@@ -17,18 +17,18 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <shapefil.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -342,30 +342,11 @@ QByteArray Utf8Field(const QString& s, int MaxBytes) {
   return out;
 }
 
-struct TShapeFiles {
-  SHPHandle Shp = nullptr;
-  DBFHandle Dbf = nullptr;
-  ~TShapeFiles() { Close(); }
-  void Close() {
-    if (Shp) SHPClose(Shp);
-    if (Dbf) DBFClose(Dbf);
-    Shp = nullptr;
-    Dbf = nullptr;
-  }
-};
-
+// The members of a shapefile set as this program writes it.
 const std::array<const char*, 4> kShapeExtensions = {".shp", ".shx", ".dbf", ".cpg"};
-
-void RemoveShapeFiles(const QString& ABase) {
-  for (const char* ext : kShapeExtensions) QFile::remove(ABase + QLatin1String(ext));
-}
-
-bool SystemRename(const QString& AFrom, const QString& ATo, QString& AError) {
-  std::error_code ec;
-  std::filesystem::rename(QFile::encodeName(AFrom).toStdString(), QFile::encodeName(ATo).toStdString(), ec);
-  if (ec) AError = SystemErrorText(ec.value());
-  return !ec;
-}
+// Files a GIS derives from a set (spatial indexes); they describe the old
+// geometry and go with it.
+const std::array<const char*, 6> kShapeIndexExtensions = {".qix", ".sbn", ".sbx", ".QIX", ".SBN", ".SBX"};
 
 // The library's file access, with every write, seek, flush and close checked: it
 // does not tell why a write failed (and a failed close not at all), so the
@@ -414,6 +395,22 @@ int CheckedShapeClose(SAFile file) {
 // the error number kept; they are not printed.
 void QuietShapeError(const char*) {}
 
+// The library opens the files of a set by the names it derives from the set's
+// name. While a set is written, these names lead to the temporary files of its
+// members; no other file is opened or removed.
+thread_local std::map<std::string, std::string> gShapeNames;
+
+SAFile MappedShapeOpen(const char* AName, const char* AAccess) {
+  const auto it = gShapeNames.find(AName);
+  if (it == gShapeNames.end()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  return gSystemHooks.FOpen(it->second.c_str(), AAccess);
+}
+
+int MappedShapeRemove(const char*) { return 0; }
+
 SAHooks CheckedShapeHooks() {
   SASetupDefaultHooks(&gSystemHooks);
   SAHooks hooks = gSystemHooks;
@@ -421,78 +418,90 @@ SAHooks CheckedShapeHooks() {
   hooks.FSeek = CheckedShapeSeek;
   hooks.FFlush = CheckedShapeFlush;
   hooks.FClose = CheckedShapeClose;
+  hooks.FOpen = MappedShapeOpen;
+  hooks.Remove = MappedShapeRemove;
   hooks.Error = QuietShapeError;
   return hooks;
 }
 
-TShapeRename& ShapeRename() {
-  static TShapeRename rename = SystemRename;
-  return rename;
-}
-
-// Gives the complete set of files at ANew (one base name, the extensions of
-// a shapefile) the base name ABase as one step, as far as the file system
-// allows: the files of an earlier set at ABase are first renamed aside to
-// AAside, then the new ones take their place. When a rename fails, the new
-// files are taken away again and the earlier set is put back, so that ABase
-// names either the whole earlier set or the whole new one.
-bool ReplaceShapeSet(const QString& ANew, const QString& ABase, const QString& AAside, QString& AError) {
-  const TShapeRename& rename = ShapeRename();
-  std::vector<const char*> asideExts, placedExts;
-  const auto undo = [&] {
-    QString ignored;
-    for (const char* ext : placedExts) QFile::remove(ABase + QLatin1String(ext));
-    for (const char* ext : asideExts) rename(AAside + QLatin1String(ext), ABase + QLatin1String(ext), ignored);
-  };
-  for (const char* ext : kShapeExtensions) {
-    const QString old = ABase + QLatin1String(ext);
-    if (!QFileInfo::exists(old) && !QFileInfo(old).isSymLink()) continue;
-    if (!rename(old, AAside + QLatin1String(ext), AError)) {
-      undo();
-      return false;
+// Gives the finished members of a new set the names of the earlier set as
+// one step, as far as the file system allows: the earlier members keep second
+// names until every new member has its place, and when one cannot take it
+// the members placed so far are given back. A failure is told to the user.
+bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QString& ABase) {
+  std::vector<TSideName> earlier(AMembers.size());
+  size_t placed = 0;
+  try {
+    for (auto& m : AMembers) m->Finish();
+    for (size_t i = 0; i < AMembers.size(); ++i) {
+      const QString target = AMembers[i]->Target();
+      if (!QFileInfo::exists(target) || earlier[i].Make(target, target, true)) continue;
+      const int why = errno;
+      throw ESafeWriteError(AMembers[i]->FileName(), why, SystemErrorText(why));
     }
-    asideExts.push_back(ext);
-  }
-  for (const char* ext : kShapeExtensions) {
-    const QString from = ANew + QLatin1String(ext);
-    if (!QFileInfo::exists(from)) continue;
-    if (!rename(from, ABase + QLatin1String(ext), AError)) {
-      undo();
-      return false;
+    for (; placed < AMembers.size(); ++placed) AMembers[placed]->Place();
+  } catch (const ESafeWriteError& e) {
+    for (size_t i = 0; i < AMembers.size(); ++i) {
+      const QString target = AMembers[i]->Target();
+      if (earlier[i].Held() && (i < placed || earlier[i].Moved()))
+        earlier[i].RestoreTo(target);
+      else if (i < placed)
+        QFile::remove(target);
     }
-    placedExts.push_back(ext);
+    ReportWriteFailure(e.FileName(), e.Reason());
+    return false;
   }
-  RemoveShapeFiles(AAside);
+  // Indexes of the earlier geometry, beside the chosen name and beside the
+  // file a linked set leads to.
+  QStringList bases{ABase};
+  const QString shp = AMembers.front()->Target();
+  if (shp.endsWith(QLatin1String(".shp"))) bases << shp.chopped(4);
+  for (const QString& base : bases)
+    for (const char* ext : kShapeIndexExtensions) {
+      const QFileInfo index(base + QLatin1String(ext));
+      if (index.isSymLink() || index.isFile()) QFile::remove(index.filePath());
+    }
   return true;
 }
 
-// Writes a shapefile of the given type under a temporary name beside the
-// target: AFill adds fields and records and gives the number of records, or
-// −1 when it failed. The files are read back; only when they hold every
-// record do they take the target's name.
+// Writes a shapefile set of the given type safely: every member goes to a
+// temporary file beside it (with the rights of the file it replaces), AFill
+// adds fields and records and gives the number of records, or −1 when it
+// failed. The files are read back; only when they hold every record do they
+// take the set's names.
 bool WriteShapefile(const QString& AFilename, int AShapeType,
                     const std::function<int(SHPHandle, DBFHandle)>& AFill) {
   const QString base = ShapeBaseName(AFilename);
-  const QFileInfo info(base);
-  QTemporaryFile reserve(
-      QDir(info.absolutePath()).filePath(QStringLiteral(".") + info.fileName() + QStringLiteral("-XXXXXX")));
-  if (!reserve.open()) {
-    ReportWriteFailure(AFilename, reserve.errorString());
+  std::vector<std::unique_ptr<TSafeFile>> members;
+  try {
+    for (const char* ext : kShapeExtensions) {
+      members.push_back(std::make_unique<TSafeFile>(base + QLatin1String(ext)));
+      if (!members.back()->open(QIODevice::WriteOnly)) members.back()->ThrowError();
+    }
+  } catch (const ESafeWriteError& e) {
+    ReportWriteFailure(e.FileName(), e.Reason());
     return false;
   }
-  const QString tmp = reserve.fileName();
+  struct TNames {
+    ~TNames() { gShapeNames.clear(); }
+  } names;
+  gShapeNames.clear();
+  for (size_t i = 0; i < members.size(); ++i)
+    gShapeNames[QFile::encodeName(base + QLatin1String(kShapeExtensions[i])).toStdString()] =
+        QFile::encodeName(members[i]->TemporaryName()).toStdString();
   // The library cuts a name at its last dot; given with its extension, a
   // name with dots of its own stays whole.
-  const QByteArray tmpName = QFile::encodeName(tmp + QStringLiteral(".shp"));
-  const QByteArray tmpDbf = QFile::encodeName(tmp + QStringLiteral(".dbf"));
+  const QByteArray shpName = QFile::encodeName(base + QStringLiteral(".shp"));
+  const QByteArray dbfName = QFile::encodeName(base + QStringLiteral(".dbf"));
   int records = -1;
   gShapeErrno = 0;
+  SAHooks hooks = CheckedShapeHooks();
   {
-    SAHooks hooks = CheckedShapeHooks();
-    TShapeFiles files;
-    files.Shp = SHPCreateLL(tmpName.constData(), AShapeType, &hooks);
-    files.Dbf = DBFCreateLL(tmpDbf.constData(), "UTF-8", &hooks);
-    if (files.Shp && files.Dbf) records = AFill(files.Shp, files.Dbf);
+    SHPHandle shp = SHPCreateLL(shpName.constData(), AShapeType, &hooks);
+    DBFHandle dbf = DBFCreateLL(dbfName.constData(), "UTF-8", &hooks);
+    if (shp && dbf) records = AFill(shp, dbf);
+    if (shp) SHPClose(shp);
+    if (dbf) DBFClose(dbf);
   }
   QString reason;
   if (gShapeErrno != 0) reason = SystemErrorText(gShapeErrno);
@@ -500,24 +509,22 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
   if (ok) {
     // What the library could not write it does not always say; the files read
     // back tell.
-    SHPHandle shp = SHPOpen(tmpName.constData(), "rb");
-    DBFHandle dbf = DBFOpen(tmpDbf.constData(), "rb");
+    SHPHandle shp = SHPOpenLL(shpName.constData(), "rb", &hooks);
+    DBFHandle dbf = DBFOpenLL(dbfName.constData(), "rb", &hooks);
     int n = -1, type = -1;
     if (shp) SHPGetInfo(shp, &n, &type, nullptr, nullptr);
     ok = shp && dbf && n == records && type == AShapeType && DBFGetRecordCount(dbf) == records;
     if (shp) SHPClose(shp);
     if (dbf) DBFClose(dbf);
   }
-  if (ok) ok = ReplaceShapeSet(tmp, base, tmp + QStringLiteral("-old"), reason);
-  if (ok) SyncFolderOf(base);
-  RemoveShapeFiles(tmp);
-  if (!ok) ReportWriteFailure(AFilename, reason);
-  return ok;
+  if (!ok) {
+    ReportWriteFailure(AFilename, reason);
+    return false;  // the members' temporary files go with them
+  }
+  return ReplaceShapeSet(members, base);
 }
 
 }  // namespace
-
-void SetShapefileRename(const TShapeRename& ARename) { ShapeRename() = ARename ? ARename : SystemRename; }
 
 // ---------------------------------------------------------------- frame
 
@@ -667,7 +674,7 @@ bool SaveSitePlanPicture(TProject& P, const QString& AFilename, const char* AFor
     }
     file.Commit();  // also reports a write the encoder did not check
   } catch (const ESafeWriteError& e) {
-    ReportWriteFailure(AFilename, SystemErrorText(e.SystemError()));
+    ReportWriteFailure(AFilename, e.Reason());
     return false;
   }
   return true;

@@ -111,11 +111,6 @@ QImage RenderSitePlan(TProject& AProject);
 bool SaveSitePlanPNG(TProject& AProject, const QString& AFilename);
 bool SaveSitePlanBMP(TProject& AProject, const QString& AFilename);
 bool ExportWellsShapefile(TProject& AProject, const QString& AFilename);
-// The rename the shapefile exports give their files their names with (tests
-// put one in that fails); an empty function restores the system's. False
-// with the reason in AError when the file was not renamed.
-using TShapeRename = std::function<bool(const QString& AFrom, const QString& ATo, QString& AError)>;
-void SetShapefileRename(const TShapeRename& ARename);
 bool ExportContourShapefile(TProject& AProject, const QString& AFilename);
 
 // The factor of one metre in the active test's map-length unit and in its

@@ -1,6 +1,7 @@
 #include "model/VomkObjectList.h"
 
 #include "model/StreamUtils.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/UserFiles.h"
 
@@ -94,16 +95,20 @@ void TVomkObjectList::LoadFromFile(const QString& FileName) {
 void TVomkObjectList::SaveToFile(const QString& FileName) {
   TSafeFile f(FileName);
   if (!f.open(QIODevice::WriteOnly)) f.ThrowError();
-  BinWriter w(&f);
+  WriteTo(f);
+  f.Commit();
+}
+
+void TVomkObjectList::WriteTo(TSafeFile& AFile) {
+  BinWriter w(&AFile);
   try {
     WriteData(w);  // an exception discards the temporary file; the old file stays
   } catch (const EStreamError&) {
     // A write the system refused: its reason and the file's name say more
     // than the stream's own message.
-    if (f.SystemError() != 0) f.ThrowError();
+    if (AFile.SystemError() != 0) AFile.ThrowError();
     throw;
   }
-  f.Commit();
 }
 
 TVomkObjectList* TVomkObjectList::CreateFromFile(const QString& FileName) {

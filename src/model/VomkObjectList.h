@@ -6,6 +6,8 @@
 #include <QString>
 #include <vector>
 
+class TSafeFile;
+
 class TVomkObjectList : public TObject {
 public:
   explicit TVomkObjectList(bool AOwnsObjects = true) : OwnsObjects(AOwnsObjects) {}
@@ -42,6 +44,9 @@ public:
   virtual void LoadFromFile(const QString& FileName);
   // Written through a temporary file: a failed save leaves the old file untouched.
   virtual void SaveToFile(const QString& FileName);
+  // Writes the list's record into an open safe file, which the caller then
+  // commits; a write the system refused is raised with the file's name.
+  void WriteTo(TSafeFile& AFile);
   virtual void ReadData(BinReader& S);
   virtual void WriteData(BinWriter& S);
 

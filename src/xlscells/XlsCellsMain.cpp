@@ -9,11 +9,18 @@
 //   <row> TAB <column> TAB T TAB <text>       texts, dates and times as text;
 //                                             backslash, TAB, LF, CR escaped as \\ \t \n \r
 //   END
-// Exit code 0 when the whole sheet was written, 2 when the file cannot be read.
+// Exit code 0 when the whole sheet was written, 2 when the file cannot be read,
+// 3 when it is no regular file (a folder, a device or a named pipe, which the
+// library would read without end or wait on).
 #include <freexl.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,8 +43,17 @@ int main(int argc, char** argv) {
     std::fputs("usage: dwq-xlscells FILE\n", stderr);
     return 2;
   }
+  // Opened without waiting and looked at before the library opens it: the
+  // library reads the very file opened here where the system lets it.
+  const int fd = ::open(argv[1], O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 2;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 2;
+  if (!S_ISREG(st.st_mode)) return 3;
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  const char* path = ::access(opened.c_str(), R_OK) == 0 ? opened.c_str() : argv[1];
   const void* h = nullptr;
-  if (freexl_open(argv[1], &h) != FREEXL_OK) {
+  if (freexl_open(path, &h) != FREEXL_OK) {
     if (h) freexl_close(h);
     return 2;
   }

@@ -24,10 +24,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <set>
 
 namespace {
 
@@ -173,7 +176,6 @@ TEST_F(OptionsDialog, InspectorEditsACopyOfTheUserFields) {
   TestField->Caption = "Alt";
   AnalysisField->Visible = false;
   TDlgOptions d;
-  EXPECT_TRUE(d.PageControl->isTabVisible(TDlgOptions::tsFields));
   ASSERT_EQ(d.ListBoxPages->count(), 4);
   EXPECT_EQ(d.ListBoxPages->item(0)->text(), "Pumping/Slug Test ");
   TPropertyPanel* panel = d.IBProp->Panel(0);
@@ -194,6 +196,44 @@ TEST_F(OptionsDialog, InspectorEditsACopyOfTheUserFields) {
   d.ApplyUserFields();
   EXPECT_EQ(TestField->Caption, "Neu");
   EXPECT_TRUE(AnalysisField->Visible);
+}
+
+// The user-field page names pages of another program: the dialog keeps it
+// hidden, and neither its tab nor the keyboard leads there.
+TEST_F(OptionsDialog, TheFieldsPageIsHiddenAndOutOfReach) {
+  TDlgOptions d;
+  d.show();
+  d.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  EXPECT_FALSE(d.PageControl->isTabVisible(TDlgOptions::tsFields));
+  EXPECT_FALSE(d.PageControl->widget(TDlgOptions::tsFields)->isVisible());
+  EXPECT_FALSE(d.ListBoxPages->isVisible());
+  // Every other page stays in reach.
+  for (int i = 0; i < TDlgOptions::tsCount; ++i)
+    EXPECT_EQ(d.PageControl->isTabVisible(i), i != TDlgOptions::tsFields) << i;
+  // Ctrl+Tab on the pages and the arrow keys on the tabs run through the pages
+  // twice in both directions without landing on it.
+  const struct {
+    QWidget* Target;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } keys[] = {{d.PageControl, Qt::Key_Tab, Qt::ControlModifier},
+              {d.PageControl, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier},
+              {d.PageControl->tabBar(), Qt::Key_Right, Qt::NoModifier},
+              {d.PageControl->tabBar(), Qt::Key_Left, Qt::NoModifier}};
+  for (const auto& k : keys) {
+    SCOPED_TRACE(int(k.Key));
+    d.PageControl->setCurrentIndex(k.Key == Qt::Key_Left ? TDlgOptions::tsDevice : TDlgOptions::tsPrint);
+    std::set<int> reached{d.PageControl->currentIndex()};
+    k.Target->setFocus();
+    for (int i = 0; i < 2 * TDlgOptions::tsCount; ++i) {
+      QTest::keyClick(k.Target, k.Key, k.Modifiers);
+      reached.insert(d.PageControl->currentIndex());
+      EXPECT_NE(d.PageControl->currentIndex(), TDlgOptions::tsFields);
+    }
+    // The arrow keys stop at the last tab, Ctrl+Tab goes round.
+    EXPECT_EQ(reached.size(), size_t(TDlgOptions::tsCount - 1));
+  }
 }
 
 TEST_F(OptionsDialog, ResetTouchesOnlyTheParameterRanges) {

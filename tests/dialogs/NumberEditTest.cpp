@@ -107,6 +107,45 @@ TEST(NumberEdit, ANumberStoredOnTheWayIsTakenBackWhenTheTextIsRefused) {
   EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
 }
 
+// A field with a range check: a number outside it is not written but told to
+// the page while it is typed, and leaving the field shows the value it held
+// before the edit; a number passed on the way to an accepted one does no harm.
+TEST(NumberEdit, ANumberOutsideTheFieldsRangeIsNotKeptInTheField) {
+  TLocaleGuard loc(CLocale());
+  const struct {
+    const char* Typed;
+    double Stored;
+    const char* Shown;
+    bool Told;  // the page heard of a refused number
+  } cases[] = {
+      {"0", 63, "63", true},     {"-5", 63, "63", true},  {"0.5", 0.5, "0.5", true},  // "0" on the way
+      {"82", 82, "82", false},   {"820", 63, "63", true},  // "8", "82" taken on the way, "820" beyond the range
+      {"abc", 63, "63", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TPromptsGuard prompts;
+    QLineEdit edit;
+    double value = 63;
+    int refusals = 0;
+    edit.setText("63");
+    TNumberEditLink link;
+    link.Stored = [&] { return value; };
+    link.Write = [&](double v) { value = v; };
+    link.Accepts = [](double v) { return v > 0 && v < 100; };
+    link.Refused = [&](double) { ++refusals; };
+    ConnectNumberEdit(&edit, std::move(link));
+    edit.selectAll();
+    QTest::keyClicks(&edit, c.Typed);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    EXPECT_EQ(value, c.Stored);
+    EXPECT_EQ(edit.text(), c.Shown);
+    EXPECT_EQ(refusals > 0, c.Told);
+    // Only a text that is no number asks the user to read a message.
+    EXPECT_EQ(prompts.Rec.Entries.size(), std::string(c.Typed) == "abc" ? 1u : 0u);
+  }
+}
+
 TEST(NumberEdit, AFieldRefilledByTheProgramStartsANewEdit) {
   TLocaleGuard loc(CLocale());
   TPromptsGuard prompts;

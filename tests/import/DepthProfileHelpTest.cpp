@@ -1,44 +1,26 @@
 // The help's examples of depth-profile files read as the help says: the same
-// three locations and two points in time in either layout.
+// three locations and three points in time in either layout, as many of each
+// as the depth-profile page needs to draw a curve.
 #include "import/ZorvDataLoad.h"
 #include "platform/core/DateUtils.h"
+#include "support/DepthProfileHelp.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-// The <pre> blocks of the depth-profile section of a help page.
-QStringList DepthProfileExamples(const QString& ALanguage) {
-  QFile f(QStringLiteral(DWQ_TEST_DATA_DIR "/../../src/mainwindow/help/%1/loggerfile.html").arg(ALanguage));
-  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-  const QString page = QString::fromUtf8(f.readAll());
-  const qsizetype from = page.indexOf(QStringLiteral("<h2 id=\"zorv\">"));
-  const QString section = page.mid(from, page.indexOf(QStringLiteral("<h2"), from + 1) - from);
-  QStringList out;
-  static const QRegularExpression pre(QStringLiteral("<pre>\\n(.*?)</pre>"),
-                                      QRegularExpression::DotMatchesEverythingOption);
-  for (auto it = pre.globalMatch(section); it.hasNext();) out << it.next().captured(1);
-  return out;
-}
-
 TEST(DepthProfileHelp, BothExamplesOfEachLanguageReadAlike) {
-  const struct {
-    const char* Language;
-    QLocale Locale;
-  } cases[] = {{"de", QLocale(QLocale::German, QLocale::Germany)},
-               {"en", QLocale(QLocale::English, QLocale::UnitedStates)}};
-  for (const auto& c : cases) {
+  for (const THelpLanguage& c : HelpLanguages()) {
     SCOPED_TRACE(c.Language);
-    const QStringList examples = DepthProfileExamples(QString::fromLatin1(c.Language));
+    const QStringList examples = DepthProfileHelpExamples(QString::fromLatin1(c.Language));
     ASSERT_EQ(examples.size(), 2);
     const TZorvFileData rows = TZorvDataToMtx::Parse(examples[0].toUtf8(), true, c.Locale);
     const TZorvFileData columns = TZorvDataToMtx::Parse(examples[1].toUtf8(), false, c.Locale);
     EXPECT_EQ(rows.Location, (TVec{0.5, 10.5, 20.5}));
     EXPECT_EQ(columns.Location, rows.Location);
-    ASSERT_EQ(rows.TimePoint.size(), 2u);
+    ASSERT_EQ(rows.TimePoint.size(), 3u);
     EXPECT_EQ(OleToDateTime(rows.TimePoint[1]), QDateTime(QDate(2024, 10, 17), QTime(8, 10)));
+    EXPECT_EQ(OleToDateTime(rows.TimePoint[2]), QDateTime(QDate(2024, 10, 17), QTime(8, 20)));
     EXPECT_EQ(columns.TimePoint, rows.TimePoint);
     EXPECT_EQ(rows.Temperatures, columns.Temperatures);
     EXPECT_DOUBLE_EQ(rows.Temperatures(2, 1), 12.96);

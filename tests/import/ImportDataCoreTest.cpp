@@ -1,5 +1,7 @@
 #include "import/ImportDataCore.h"
+#include "import/BaseLoggerImport.h"
 #include "support/ImportTestUtil.h"
+#include "support/TestUtil.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/TextCodec.h"
@@ -107,6 +109,46 @@ TEST(ImportText, FilesAreUtf16OrUtf8WithOrWithoutBomElseCp1252) {
     EXPECT_EQ(LoadTextLines(path), (QStringList{deg, "x"})) << name;
   }
   EXPECT_THROW(LoadTextLines(dir.filePath(QStringLiteral("missing.txt"))), EDwqError);
+}
+
+// The wizard reads a logger file whole: one beyond the logger import's cap is
+// refused before a byte of it is read, with a message that names the cap, as
+// the import itself would refuse it.
+TEST(ImportText, LoggerFilesBeyondTheCapAreRefusedBeforeTheyAreRead) {
+  QTemporaryDir dir;
+  const QString large = dir.filePath(QStringLiteral("large.csv"));
+  {
+    QFile f(large);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("2024-10-17 20:31:36;1.5\n");
+  }
+  // The size alone counts: the file takes no room on the disk.
+  ASSERT_TRUE(QFile::resize(large, MaxLoggerFileBytes + 1));
+  const struct {
+    int Language;
+    QString Message;
+  } cases[] = {
+      {LanguageGerman, "Die Datei \"" + large + "\" ist größer als 256 MB und wird nicht gelesen: So große "
+                                               "Loggerdateien liest der Import nicht."},
+      {LanguageEnglish, "The file \"" + large + "\" is larger than 256 MB and is not read: the import does not "
+                                                "read logger files that large."},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    const auto message = [&](const auto& read) -> QString {
+      try {
+        read();
+      } catch (const EDwqError& e) {
+        return e.Message();
+      }
+      return QStringLiteral("read");
+    };
+    EXPECT_EQ(message([&] { LoadTextFile(large); }), c.Message);
+    EXPECT_EQ(message([&] { LoadTextLines(large); }), c.Message);
+    TMtx dest;
+    EXPECT_EQ(message([&] { TBaseLoggerImport::ImportFile(large, false, 0, -1, 0, 1, {1}, ";", &dest, nullptr); }),
+              c.Message);
+  }
 }
 
 TEST(ImportText, EmptyHeaderOnlyAndBinaryTextsAreRecognised) {

@@ -5,6 +5,7 @@
 #include "import/PreviewFile.h"
 #include "import/ZorvDataLoad.h"
 #include "platform/core/Errors.h"
+#include "support/SpecialFiles.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -117,24 +118,38 @@ std::vector<TChosenFileReader> ChosenFileReaders() {
 }
 
 // Every reader of a chosen file refuses what is no regular file before it
-// reads from it: /dev/zero never ends, and a named pipe waits for a writer.
+// reads from it: /dev/zero never ends, and a named pipe waits for a writer,
+// also one that takes a regular file's place after the reader looked at it.
 TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
-  QTemporaryDir dir;
-  const QString fifo = dir.filePath(QStringLiteral("pipe"));
-  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  const QString specials[] = {QStringLiteral("/dev/zero"), fifo, dir.path()};
-  const auto readers = ChosenFileReaders();
+  auto readers = ChosenFileReaders();
+  readers.push_back({"column mapping", [](const QString& f) {
+                       TColumnList l;
+                       LoadColumnMappingFile(f, l);
+                     }});
+  // The depth-profile reader leaves a file that is no regular file to the
+  // preview before it, and says so by its result.
+  readers.push_back({"depth profile", [](const QString& f) {
+                       TMtx t;
+                       TVec l, p;
+                       if (!TZorvDataToMtx::Import(f, false, &t, &l, &p, QLocale::c()))
+                         throw EDwqError(NotRegularFileText(f));
+                     }});
   TLanguageGuard g(LanguageEnglish);
   for (const auto& r : readers)
-    for (const QString& s : specials) {
-      SCOPED_TRACE(std::string(r.Name) + " " + s.toStdString());
+    for (TSpecialFile kind : SpecialFiles()) {
+      SCOPED_TRACE(std::string(r.Name) + ", " + SpecialFileName(kind));
+      QTemporaryDir dir;
+      TSpecialFileGuard special(dir, kind, QStringLiteral("x.txt"));
+      ASSERT_TRUE(special.Ok());
+      TPipeWatchdog watchdog(dir.path());
       try {
-        r.Read(s);
+        r.Read(special.Path());
         ADD_FAILURE() << "read";
       } catch (const EDwqError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("\"%1\" is no regular file and cannot be read.")
-                                   .arg(QDir::toNativeSeparators(s)));
+                                   .arg(QDir::toNativeSeparators(special.Path())));
       }
+      EXPECT_FALSE(watchdog.Fired()) << "the reader waited on the pipe";
     }
 }
 

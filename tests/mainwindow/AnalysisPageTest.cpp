@@ -414,6 +414,86 @@ TEST_F(AnalysisPage, LambdaAndRhoCTextsThatAreNoNumberAreRefusedAndTheValuesStay
   }
 }
 
+// A λ or ρc that reads as a number but is not above 0 is refused while it is
+// typed (status line); when the user leaves the field it shows again the value
+// the analysis keeps, so the field never shows what the chart does not use. A
+// value that passes through a refused one on its way ("0" of "0,5") is taken.
+TEST_F(AnalysisPage, LambdaAndRhoCNotAboveZeroShowTheKeptValueAgain) {
+  const struct {
+    bool Lambda;
+    const char* Typed;
+    double Stored;  // -1: the value before (refused)
+    const char* Line;
+  } cases[] = {
+      {true, "0", -1, "Die Wärmeleitfähigkeit muss größer als 0 sein."},
+      {true, "-1,5", -1, "Die Wärmeleitfähigkeit muss größer als 0 sein."},
+      {true, "0,5", 0.5, ""},
+      {false, "0", -1, "Die Wärmekapazität muss größer als 0 sein."},
+      {false, "-2", -1, "Die Wärmekapazität muss größer als 0 sein."},
+      {false, "0,8", 0.8, ""},
+  };
+  TAnalysis* a = NewParams();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Lambda ? "lambda '" : "rhoc '") + c.Typed + "'");
+    P->SetAnalysisControls(a);
+    W->StatusList()->Clear();
+    Prompt.Rec.Clear();
+    QLineEdit* e = c.Lambda ? P->EditLambda : P->EditRhoCP;
+    const auto stored = [&] { return c.Lambda ? a->Lambda : a->GetNormalRhoCP() / 1e6; };
+    const double before = stored();
+    const QString shown = e->text();
+    Type(e, QString::fromUtf8(c.Typed));
+    EXPECT_DOUBLE_EQ(stored(), c.Stored == -1 ? before : c.Stored);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_TRUE(Prompt.Rec.Entries.empty());  // the status line says why
+    if (c.Stored == -1) {
+      EXPECT_DOUBLE_EQ(stored(), before);
+      EXPECT_EQ(e->text(), shown);
+      EXPECT_EQ(W->StatusList()->Lines().filter(QString::fromUtf8(c.Line)).size(), 1);
+    } else {
+      EXPECT_DOUBLE_EQ(stored(), c.Stored);
+      EXPECT_EQ(e->text(), QString::fromUtf8(c.Typed));
+    }
+  }
+  // Values taken on the way ("2", "20") go back when the text ends refused ("-20").
+  P->SetAnalysisControls(a);
+  const double before = a->Lambda;
+  ASSERT_NE(before, 20);
+  const QString shown = P->EditLambda->text();
+  Type(P->EditLambda, "2");
+  P->EditLambda->end(false);
+  QTest::keyClicks(P->EditLambda, "0");
+  P->EditLambda->setCursorPosition(0);
+  QTest::keyClicks(P->EditLambda, "-");  // "-20"
+  QTest::keyClick(P->EditLambda, Qt::Key_Return);
+  EXPECT_DOUBLE_EQ(a->Lambda, before);
+  EXPECT_EQ(P->EditLambda->text(), shown);
+}
+
+// Small range minima let the sliders reach position 0, which is no value: a
+// slider pulled there shows the kept value again.
+TEST_F(AnalysisPage, SlidersPulledToZeroShowTheKeptValueAgain) {
+  TAnalysis* a = NewParams();
+  LambdaMin = 0.01;
+  RhoCPMin = 1e4;
+  P->SetSliderRanges();
+  ASSERT_EQ(P->TrackBarLambda->minimum(), 0);
+  ASSERT_EQ(P->TrackBarRhoCP->minimum(), 0);
+  P->SetAnalysisControls(a);
+  W->IsChanged = false;
+  const double lambda = a->Lambda, rhoc = a->GetNormalRhoCP();
+  const int lambdaAt = P->TrackBarLambda->value(), rhocAt = P->TrackBarRhoCP->value();
+  ASSERT_GT(lambdaAt, 0);
+  ASSERT_GT(rhocAt, 0);
+  P->TrackBarLambda->setValue(0);
+  P->TrackBarRhoCP->setValue(0);
+  EXPECT_DOUBLE_EQ(a->Lambda, lambda);
+  EXPECT_DOUBLE_EQ(a->GetNormalRhoCP(), rhoc);
+  EXPECT_EQ(P->TrackBarLambda->value(), lambdaAt);
+  EXPECT_EQ(P->TrackBarRhoCP->value(), rhocAt);
+  EXPECT_FALSE(W->IsChanged);
+}
+
 TEST_F(AnalysisPage, LambdaAndRhoCEditsRefuseValuesNotAboveZeroAndSliderRangesEditNothing) {
   TAnalysis* a = NewParams();
   Type(P->EditLambda, "2,5");
@@ -935,6 +1015,24 @@ TEST_F(AnalysisPage, FitWithoutRbTellsHowToGiveOne) {
 
 // Default captions written in German show in English in the English interface
 // and stay German in the analysis; a caption of the user's shows as typed.
+// The parameter pane's hints, in either interface language.
+TEST_F(AnalysisPage, ParameterPaneHintsFollowTheInterfaceLanguage) {
+  NewParams();
+  const struct {
+    QWidget* Widget;
+    const char *German, *English;
+  } cases[] = {{P->LblSourceType, "Quellentheorie", "Source theory"},
+               {P->BtnLockLambda, "Parameter sperren", "Lock parameter"},
+               {P->BtnLockRhoCP, "Parameter sperren", "Lock parameter"},
+               {P->BtnShowStatistics, "Statistik anzeigen", "Show statistics"}};
+  for (const int language : {LanguageGerman, LanguageEnglish, LanguageGerman}) {
+    W->SetInterfaceLanguage(language);
+    QCoreApplication::processEvents();  // the application posts the change to its windows
+    for (const auto& c : cases)
+      EXPECT_EQ(c.Widget->toolTip(), language == LanguageGerman ? c.German : c.English) << c.German;
+  }
+}
+
 TEST_F(AnalysisPage, DefaultAxisCaptionsFollowTheInterfaceLanguage) {
   TAnalysis* a = NewParams();
   ASSERT_EQ(a->TopAxisText, "Zeit seit 1. Wasserwechsel");

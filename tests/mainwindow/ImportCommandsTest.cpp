@@ -18,6 +18,7 @@
 #include "platform/core/StringTable.h"
 #include "support/PreviewAnswer.h"
 #include "support/SettingsGuard.h"
+#include "support/SpecialFiles.h"
 #include "support/TestUtil.h"
 #include "support/TestWindow.h"
 
@@ -266,6 +267,49 @@ TEST_F(ImportCommands, FilesThatDoNotReadChangeNothingAndSayWhy) {
     EXPECT_EQ(Test()->Temperature->Y(0), 2);
     EXPECT_FALSE(W->IsChanged);
   }
+}
+
+// A file that is no regular file (a pipe that would make the import wait for
+// ever, a link to /dev/zero that would grow until memory runs out, a folder,
+// a pipe put in a file's place after it was chosen) is refused at once by both
+// imports, with a message that names it; the test stays as it was.
+TEST_F(ImportCommands, BothImportsRefuseWhatIsNoRegularFileAtOnce) {
+  const struct {
+    const char* Command;
+    const char* File;
+  } cases[] = {{"data", "x.txt"}, {"data", "x.csv"}, {"data", "x.ASC"}, {"data", "x.xls"},
+               {"data", "x.xlsx"}, {"logger", "x.txt"}, {"logger", "x.xls"}};
+  for (const auto& c : cases)
+    for (TSpecialFile kind : SpecialFiles()) {
+      SCOPED_TRACE(std::string(c.Command) + " " + c.File + ", " + SpecialFileName(kind));
+      QTemporaryDir dir;
+      TSpecialFileGuard special(dir, kind, QString::fromLatin1(c.File));
+      ASSERT_TRUE(special.Ok());
+      Test()->Temperature->Clear();
+      OnePoint();
+      W->IsChanged = false;
+      Prompt.Rec.Clear();
+      ShowPage(pgTemperature);
+      NextFile = special.Path();
+      bool wizardShown = false;
+      Imp->Services.RunWizard = [&](TFormImportData& w) {
+        wizardShown = true;
+        return w.result();
+      };
+      {
+        TPipeWatchdog watchdog(dir.path());
+        (std::string(c.Command) == "data" ? Imp->FileDataImport : Imp->FileDataLoggerImport)->trigger();
+        EXPECT_FALSE(watchdog.Fired()) << "the import waited on the pipe";
+      }
+      EXPECT_FALSE(wizardShown);
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+      EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+      EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(special.Path())))
+          << Prompt.Rec.Entries[0].Text.toStdString();
+      ASSERT_EQ(Test()->Temperature->Count(), 1);
+      EXPECT_EQ(Test()->Temperature->Y(0), 2);
+      EXPECT_FALSE(W->IsChanged);
+    }
 }
 
 TEST_F(ImportCommands, TheFileImportSkipsBlankLinesAndACutLastLineAndReadsUtf16) {

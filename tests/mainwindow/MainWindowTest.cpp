@@ -20,10 +20,12 @@
 #include "platform/core/Launcher.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
+#include "support/SpecialFiles.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -320,6 +322,42 @@ TEST_F(MainWindow, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
   EXPECT_EQ(W->windowTitle(), ":copy - Quenlark DWQ");
 }
 
+// The welcome panel's recent list is read afresh whenever it is filled: a
+// project file deleted while the window runs is gone from the list when the
+// panel comes back after Close, and when the list is filled again for a new
+// width; the stored list still names it for a later start.
+TEST_F(MainWindow, ARecentFileDeletedMeanwhileLeavesTheWelcomeList) {
+  W->show();
+  const QString file = Dir.filePath("weg.DWQ");
+  const auto listed = [&] {
+    for (int i = 0; i < W->RecentList->count(); ++i)
+      if (W->RecentList->item(i)->toolTip() == QDir::toNativeSeparators(file)) return true;
+    return false;
+  };
+  for (const bool deleteBeforeClose : {true, false}) {
+    SCOPED_TRACE(deleteBeforeClose ? "deleted before Close" : "deleted after Close");
+    ASSERT_TRUE(QFile::copy(ExampleFile(), file));
+    ASSERT_TRUE(W->Open(file));
+    Settle();
+    ASSERT_TRUE(listed());
+    if (deleteBeforeClose) {
+      ASSERT_TRUE(QFile::remove(file));
+    }
+    W->FileCloseExecute();
+    Settle();
+    ASSERT_TRUE(W->WelcomeShown());
+    if (!deleteBeforeClose) {
+      EXPECT_TRUE(listed());
+      ASSERT_TRUE(QFile::remove(file));
+      W->resize(W->width() + 40, W->height());
+      Settle();
+    }
+    EXPECT_FALSE(listed());
+    for (int i = 0; i < W->FileInfolist().Count(); ++i) EXPECT_FALSE(W->FileInfolist().Items(i)->Filename() == file);
+    EXPECT_EQ(TSettingsIniFile(W->FileInfolist().RegPath()).ReadString("File00", "Filename", QString()), file);
+  }
+}
+
 // A file that ends inside its header is no project the window can show: the
 // user is told so instead of silently getting a new one.
 TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
@@ -350,6 +388,35 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("keine Projektdatei")) << Prompt.Rec.Entries[0].Text.toStdString();
     EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains("cut.DWQ"));
     EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+  }
+}
+
+// "dwq x.DWQ" with a project file that is no regular file (a pipe would keep
+// the window from ever showing, /dev/zero would grow until memory runs out):
+// the window shows a new project and says why, at once.
+TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
+  W->show();
+  for (TSpecialFile kind : SpecialFiles()) {
+    SCOPED_TRACE(SpecialFileName(kind));
+    QTemporaryDir dir;
+    TSpecialFileGuard special(dir, kind, QStringLiteral("x.DWQ"), FileBytes(ExampleFile()));
+    ASSERT_TRUE(special.Ok());
+    W->FileCloseExecute();
+    Settle();
+    Prompt.Rec.Clear();
+    {
+      TPipeWatchdog watchdog(dir.path());
+      W->RunStartArgs(ParseStartArgs({"dwq", special.Path()}));
+      Settle();
+      EXPECT_FALSE(watchdog.Fired()) << "the open waited on the pipe";
+    }
+    EXPECT_TRUE(W->isVisible());
+    ASSERT_NE(W->Project(), nullptr);
+    EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(special.Path())))
+        << Prompt.Rec.Entries[0].Text.toStdString();
   }
 }
 

@@ -5,6 +5,7 @@
 #include "graphics/VomkAxis.h"
 #include "graphics/VomkChart.h"
 #include "mainwindow/PageZorvTemperature.h"
+#include "mainwindow/ZorvLoggerImport.h"
 #include "mainwindow/mainscreen.h"
 #include "model/ProjectObj.h"
 #include "model/SeriesObj.h"
@@ -14,7 +15,9 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
+#include "support/DepthProfileHelp.h"
 #include "support/DepthProfileProject.h"
+#include "support/PreviewAnswer.h"
 #include "support/SettingsGuard.h"
 #include "support/TestWindow.h"
 
@@ -22,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +215,34 @@ TEST_F(ZorvPage, TwoMeasuringTimesShowTheGridButNeverACurve) {
     P->Select(r);
     const TDrawn d = Draw();
     EXPECT_EQ(d.Curves + d.Offsets + d.Points, 0);
+  }
+}
+
+// The help's example files, copied out of either language's page and imported
+// in their layout, give a chart: a location over time and a profile over depth.
+TEST_F(ZorvPage, TheHelpsExampleFilesImportAndChart) {
+  for (const THelpLanguage& l : HelpLanguages()) {
+    const QStringList examples = DepthProfileHelpExamples(QString::fromLatin1(l.Language));
+    ASSERT_EQ(examples.size(), 2) << l.Language;
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(std::string(l.Language) + (k == 0 ? " in rows" : " in columns"));
+      QLocale::setDefault(l.Locale);
+      const QString file = Dir.filePath(QStringLiteral("help-example-%1-%2.txt").arg(l.Language).arg(k));
+      {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(examples[k].toUtf8());
+      }
+      TPreviewAnswer answer(k == 0 ? &TFormDataPreview::BtnInRows : &TFormDataPreview::BtnInColumns, true);
+      ASSERT_TRUE(ImportZorvLoggerFile(W.get(), *Z, file));
+      W->PageRefreshExecute();
+      EXPECT_GE(Cols(), 3);
+      ASSERT_EQ(Rows(), 3);
+      P->Select({1, 2, Cols(), 2});  // the second location over time
+      EXPECT_EQ(Draw().Curves, 1);
+      P->Select({2, 1, 2, Rows()});  // the second point in time over depth
+      EXPECT_EQ(Draw().Curves, 1);
+    }
   }
 }
 

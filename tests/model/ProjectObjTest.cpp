@@ -606,9 +606,9 @@ TEST(ProjectObj, ASaveThroughALinkWritesTheFileTheLinkNames) {
 
 // Where the previous file cannot get the backup's name as a second name, the
 // backup is a copy; a copy whose reading fails fails the save, and the old
-// backup stays. Here a file in the backup's place makes the second name fail,
-// and the previous file is swapped for one whose reading fails, both while the
-// save is under way.
+// backup stays. Here the previous file is swapped, while the save is under
+// way, for a link to a file of another file system (no second name there)
+// whose reading fails.
 TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
   QTemporaryDir dir;
   const QString name = dir.filePath("site.DWQ");
@@ -623,7 +623,6 @@ TEST(ProjectObj, ABackupCopyThatCannotBeReadWholeFailsTheSave) {
   int steps = 0;
   SetProjectSaveStepHook([&] {
     if (++steps != 2) return;  // the older backup has been put aside
-    WriteFileBytes(bak, "in the way");
     QFile::remove(name);
     ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), name));
   });
@@ -694,7 +693,7 @@ TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
 
 // A name beginning with ":" is a file of the current folder like any other,
 // not one of the program's built-in resources.
-TEST(ProjectObj, ANameBeginningWithAColonOpensFromTheCurrentFolder) {
+TEST(ProjectObj, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
   QTemporaryDir dir;
   TCurrentFolderGuard folder(dir.path());
   auto p = SampleProject(5);
@@ -702,6 +701,14 @@ TEST(ProjectObj, ANameBeginningWithAColonOpensFromTheCurrentFolder) {
   // QDir::filePath would take the name for a resource as well.
   WriteFileBytes(dir.path() + "/:site.DWQ", ProjectBytes(*p));
   EXPECT_EQ(OpenProjectFile(":site.DWQ")->Name, "colon");
+  // Saved again, with and without a backup, under the name as it was given.
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup);
+    p->Name = backup ? "with backup" : "without backup";
+    SaveProjectFile(*p, ":site.DWQ", backup);
+    EXPECT_EQ(OpenProjectFile(":site.DWQ")->Name, p->Name);
+  }
+  EXPECT_TRUE(QFileInfo::exists(dir.path() + "/:site.BAK"));
 }
 
 // Writes the seed corpus of the project reader's fuzz target; run by hand

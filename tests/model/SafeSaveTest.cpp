@@ -8,6 +8,9 @@
 #include "model/ZorvObj.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/SafeWrite.h"
+#include "support/KillableChild.h"
+#include "support/PlainUser.h"
+#include "support/SitePlanProject.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestUtil.h"
 #include "support/WriteFaults.h"
@@ -20,16 +23,60 @@
 
 #include <cerrno>
 
+#include <shapefil.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+bool SetMode(const QString& AName, mode_t AMode) { return ::chmod(QFile::encodeName(AName).constData(), AMode) == 0; }
+
+// Gives the file to the plain user (as root), so that a write must give it back.
+bool GiveAway(const QString& AName) {
+  return ::geteuid() != 0 ||
+         ::chown(QFile::encodeName(AName).constData(), TPlainUser::Nobody, TPlainUser::Nobody) == 0;
+}
+
+// The message of a save that failed; empty when it succeeded.
+QString SaveFailure(TProject& AProject, const QString& AName, bool ABackup) {
+  return FailureOf([&] { SaveProjectFile(AProject, AName, ABackup); });
+}
+
+// A save that is refused: what takes a name (a file, a folder), whether with
+// backup, and the reason given ("%1" stands for the folder).
+struct TRefusedSave {
+  const char* Name;
+  const char* Other;
+  bool Backup;
+  const char* Reason;
+};
+
+QString RefusedSaveText(const QString& AName, const TRefusedSave& ACase, const QString& AFolder) {
+  return QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
+      .arg(AName, QString::fromUtf8(ACase.Reason).replace("%1", AFolder));
+}
+
+// Two boreholes of a shown test, exported as the set "wells" into AFolder;
+// the set's .shp file.
+QString ExportedSet(TProject& AProject, const QString& AFolder) {
+  PlaceWells(AProject, {{"B1", 10, 20}, {"B2", 30, 40}});
+  const QString name = QDir(AFolder).filePath("wells.shp");
+  EXPECT_TRUE(AProject.ExportSHP(name));
+  return name;
+}
+
+// Every entry of a folder (files, folders, links, hidden ones).
+QStringList EntriesIn(const QString& ADir) {
+  return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+const QStringList kShapeSet{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"};
 
 // Runs a writer and gives the message it failed with, by exception or by a
 // message to the user; empty when it succeeded.
 QString FailureOf(const std::function<void()>& AWrite, TPromptsGuard& APrompts) {
-  try {
-    AWrite();
-  } catch (const EDwqError& e) {
-    return e.Message();
-  }
+  const QString thrown = ::FailureOf(AWrite);
+  if (!thrown.isEmpty()) return thrown;
   return APrompts.Rec.Entries.empty() ? QString() : APrompts.Rec.Entries.back().Text;
 }
 
@@ -122,4 +169,338 @@ TEST(SafeSave, AProjectOnAFullFileSystemKeepsTheOldFileAndItsBackup) {
   SaveProjectFile(*p, name, true);
   EXPECT_EQ(OpenProjectFile(name)->Name, "third");
   EXPECT_EQ(BytesOfFile(bak), second);
+}
+
+// A save keeps the project's owner, group and mode, with and without backup;
+// the backup keeps those of the file it was. Root gives the files back to
+// their owner; a plain user's private project stays private.
+TEST(SafeSave, AProjectKeepsItsRightsWithAndWithoutBackup) {
+  const auto check = [](const QString& ADir, const std::vector<mode_t>& AModes) {
+    auto p = SampleProject(4);
+    for (const mode_t mode : AModes) {
+      for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with backup" : "without backup");
+        SCOPED_TRACE(mode);
+        const QString name = QDir(ADir).filePath("site.DWQ");
+        const QString bak = QDir(ADir).filePath("site.BAK");
+        QFile::remove(bak);
+        p->Name = "old";
+        SaveProjectFile(*p, name, false);
+        ASSERT_TRUE(GiveAway(name));
+        ASSERT_TRUE(SetMode(name, mode));
+        const struct stat old = StatOf(name);
+        p->Name = "new";
+        SaveProjectFile(*p, name, backup);
+        EXPECT_EQ(OpenProjectFile(name)->Name, "new");
+        const struct stat now = StatOf(name);
+        EXPECT_EQ(now.st_mode & 07777, mode);
+        EXPECT_EQ(now.st_uid, old.st_uid);
+        EXPECT_EQ(now.st_gid, old.st_gid);
+        if (backup) {
+          EXPECT_EQ(StatOf(bak).st_mode & 07777, mode);
+          EXPECT_EQ(StatOf(bak).st_uid, old.st_uid);
+        }
+        QFile::remove(name);
+      }
+    }
+  };
+  QTemporaryDir dir;
+  check(dir.path(), ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444} : std::vector<mode_t>{0600, 0640});
+  TPlainUser plain;
+  if (!plain.Run([&] { check(plain.Path(), {0600, 0640, 0664}); })) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// As a plain user: a project without write permission, one in a folder that
+// may not be written and a write-protected backup are refused with the reason;
+// the project and its backup stay as they were.
+TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
+  TPlainUser plain;
+  const bool ran = plain.Run([&] {
+    TLanguageGuard german(LanguageGerman);
+    auto p = SampleProject(4);
+    const TRefusedSave cases[] = {  // Other: what loses its write permission
+        {"project", "site.DWQ", false, "Keine Berechtigung"},
+        {"project with backup", "site.DWQ", true, "Keine Berechtigung"},
+        {"folder", ".", false, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
+        {"folder with backup", ".", true, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
+        {"backup", "site.BAK", true,
+         "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Keine Berechtigung"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const QString dir = plain.FilePath(c.Name);
+      ASSERT_TRUE(QDir().mkdir(dir));
+      const QString name = QDir(dir).filePath("site.DWQ");
+      const QString bak = QDir(dir).filePath("site.BAK");
+      p->Name = "old";
+      SaveProjectFile(*p, name, false);
+      const QByteArray before = BytesOfFile(name);
+      ASSERT_TRUE(PutFileBytes(bak, "old backup"));
+      ASSERT_TRUE(SetMode(QDir(dir).filePath(c.Other), QString(c.Other) == "." ? 0555 : 0444));
+      p->Name = "new";
+      EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir));
+      EXPECT_EQ(BytesOfFile(name), before);
+      EXPECT_EQ(BytesOfFile(bak), "old backup");
+      EXPECT_EQ(EntriesIn(dir), (QStringList{"site.BAK", "site.DWQ"}));
+      ASSERT_TRUE(SetMode(dir, 0755));
+    }
+  });
+  if (!ran) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// A project or backup name that is not a regular file is refused before
+// anything is written or moved, naming it and why.
+TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
+  TLanguageGuard german(LanguageGerman);
+  auto p = SampleProject(4);
+  const TRefusedSave cases[] = {  // Other: what takes the name
+      {"folder", "site.DWQ", false, "Ist ein Verzeichnis"},
+      {"folder with backup", "site.DWQ", true, "Ist ein Verzeichnis"},
+      {"FIFO with backup", "site.DWQ", true, "Ist keine reguläre Datei"},
+      {"folder as backup", "site.BAK", true,
+       "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist ein Verzeichnis"},
+      {"FIFO as backup", "site.BAK", true,
+       "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist keine reguläre Datei"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("site.DWQ");
+    const QString other = dir.filePath(c.Other);
+    if (QString(c.Other) == "site.BAK") SaveProjectFile(*p, name, false);
+    if (QString(c.Name).startsWith("FIFO")) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(other).constData(), 0644), 0);
+    } else {
+      ASSERT_TRUE(QDir().mkdir(other));
+      ASSERT_TRUE(PutFileBytes(QDir(other).filePath("inside.txt"), "kept"));
+    }
+    const QStringList before = EntriesIn(dir.path());
+    const struct stat old = StatOf(name);
+    EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir.path()));
+    EXPECT_EQ(EntriesIn(dir.path()), before);
+    EXPECT_EQ(StatOf(name).st_ino, old.st_ino);
+    EXPECT_EQ(StatOf(name).st_mtime, old.st_mtime);
+    if (QFileInfo(other).isDir()) {
+      EXPECT_EQ(EntriesIn(other), QStringList{"inside.txt"});
+    }
+  }
+}
+
+// Every name the file system takes saves, with and without backup: the
+// temporary and side names fit within the longest name.
+TEST(SafeSave, EveryNameTheFileSystemTakesSavesWithAndWithoutBackup) {
+  auto p = SampleProject(4);
+  QStringList names;
+  for (int length = 230; length <= 255; ++length) names << QString(length - 4, QLatin1Char('p')) + ".DWQ";
+  names << QString(125, QChar(0xE4)) + ".DWQ" << QString(83, QChar(0x20AC)) + "p.DWQ";
+  QTemporaryDir dir;
+  for (const QString& n : names) {
+    ASSERT_LE(QFile::encodeName(n).size(), 255);
+    const QString name = dir.filePath(n);
+    for (const bool backup : {false, true}) {
+      for (const char* title : {"first", "second"}) {
+        p->Name = QString::fromLatin1(title);
+        EXPECT_EQ(SaveFailure(*p, name, backup), QString()) << QFile::encodeName(n).size() << " bytes";
+        EXPECT_EQ(OpenProjectFile(name)->Name, title);
+      }
+    }
+    const QString bak = name.chopped(4) + ".BAK";
+    EXPECT_EQ(OpenProjectFile(bak)->Name, "first");
+    EXPECT_EQ(AllFilesIn(dir.path()).size(), 2);
+    QFile::remove(name);
+    QFile::remove(bak);
+  }
+}
+
+// The side files of a save with backup take no name a user may have, and two
+// saves of the same project at once (two windows) do not meet: here a second
+// save runs whole at every step of the first.
+TEST(SafeSave, TwoSavesAtOnceMeetNeitherEachOtherNorTheUsersFiles) {
+  for (int at = 1; at <= 4; ++at) {
+    SCOPED_TRACE(at);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("site.DWQ");
+    const QString bak = dir.filePath("site.BAK");
+    auto first = SampleProject(4);
+    auto second = SampleProject(4);
+    first->Name = "old";
+    SaveProjectFile(*first, name, true);
+    for (const char* own : {"site.DWQ.saving", "site.BAK.previous"})
+      ASSERT_TRUE(PutFileBytes(dir.filePath(own), "the user's own"));
+    first->Name = "first";
+    second->Name = "second";
+    int step = 0;
+    SetProjectSaveStepHook([&] {
+      if (++step != at) return;
+      EXPECT_EQ(SaveFailure(*second, name, true), QString());
+    });
+    const QString failure = SaveFailure(*first, name, true);
+    SetProjectSaveStepHook({});
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(OpenProjectFile(name)->Name, at == 4 ? "second" : "first");
+    EXPECT_NO_THROW(OpenProjectFile(bak));
+    for (const char* own : {"site.DWQ.saving", "site.BAK.previous"})
+      EXPECT_EQ(BytesOfFile(dir.filePath(own)), "the user's own");
+    EXPECT_EQ(AllFilesIn(dir.path()), (QStringList{"site.BAK", "site.BAK.previous", "site.DWQ", "site.DWQ.saving"}));
+  }
+}
+
+// A save with backup killed at any moment leaves a whole project under its
+// name; what it left beside is removed by the next save.
+TEST(SafeSave, WhatAKilledSaveLeftIsRemovedByTheNextSave) {
+  for (int at = 0; at <= 3; ++at) {  // 0: while writing, then after each step
+    SCOPED_TRACE(at);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("site.DWQ");
+    auto p = SampleProject(10);
+    p->Name = "old";
+    SaveProjectFile(*p, name, true);
+    SaveProjectFile(*p, name, true);
+    p->Name = "new";
+    TKillableChild save([&](const TKillableChild::TPause& APause) {
+      if (at == 0) {
+        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+          if (AStep == TWriteStep::Write) APause();
+          return 0;
+        });
+      }
+      int step = 0;
+      SetProjectSaveStepHook([&] {
+        if (++step == at) APause();
+      });
+      SaveProjectFile(*p, name, true);
+      return 0;
+    });
+    ASSERT_TRUE(save.Paused());
+    save.Kill();
+    EXPECT_GT(AllFilesIn(dir.path()).size(), 2);
+    EXPECT_NO_THROW(OpenProjectFile(name));
+    SaveProjectFile(*p, name, true);
+    EXPECT_EQ(OpenProjectFile(name)->Name, "new");
+    EXPECT_EQ(AllFilesIn(dir.path()), (QStringList{"site.BAK", "site.DWQ"}));
+  }
+}
+
+// The members of a shapefile set keep their owner, group and mode.
+TEST(SafeSave, AShapefileSetKeepsTheRightsOfItsMembers) {
+  QTemporaryDir dir;
+  TProject p;
+  const QString name = ExportedSet(p, dir.path());
+  const mode_t modes[] = {0600, 0640, 0604, 0660};
+  for (int i = 0; i < kShapeSet.size(); ++i) {
+    ASSERT_TRUE(GiveAway(dir.filePath(kShapeSet[i])));
+    ASSERT_TRUE(SetMode(dir.filePath(kShapeSet[i]), modes[i]));
+  }
+  const struct stat old = StatOf(name);
+  p.DeleteWell(p.Wells->Item(1));
+  ASSERT_TRUE(p.ExportSHP(name));
+  for (int i = 0; i < kShapeSet.size(); ++i) {
+    const struct stat now = StatOf(dir.filePath(kShapeSet[i]));
+    EXPECT_EQ(now.st_mode & 07777, modes[i]) << kShapeSet[i].toStdString();
+    EXPECT_EQ(now.st_uid, old.st_uid);
+    EXPECT_EQ(now.st_gid, old.st_gid);
+  }
+  EXPECT_EQ(AllFilesIn(dir.path()), kShapeSet);
+}
+
+// A member name that is not a file refuses the whole set before anything is
+// written or moved, naming the member.
+TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
+  TLanguageGuard german(LanguageGerman);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    QTemporaryDir dir;
+    TProject p;
+    const QString name = ExportedSet(p, dir.path());
+    const QString dbf = dir.filePath("wells.dbf");
+    ASSERT_TRUE(QFile::remove(dbf));
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(QFile::encodeName(dbf).constData(), 0644), 0);
+    } else {
+      ASSERT_TRUE(QDir().mkdir(dbf));
+      ASSERT_TRUE(PutFileBytes(QDir(dbf).filePath("inside.txt"), "kept"));
+    }
+    const QByteArray shp = BytesOfFile(name);
+    const QStringList before = EntriesIn(dir.path());
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportSHP(name));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.\n%2")
+                                               .arg(dbf, fifo ? QString::fromUtf8("Ist keine reguläre Datei")
+                                                              : QStringLiteral("Ist ein Verzeichnis")));
+    EXPECT_EQ(EntriesIn(dir.path()), before);
+    EXPECT_EQ(BytesOfFile(name), shp);
+    if (!fifo) {
+      EXPECT_EQ(EntriesIn(dbf), QStringList{"inside.txt"});
+    }
+  }
+}
+
+// Members that are links are written through like every file; the spatial
+// indexes of the earlier geometry go with it.
+TEST(SafeSave, AShapefileSetIsWrittenThroughItsLinksAndLosesItsOldIndexes) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir("store"));
+  TProject p;
+  ExportedSet(p, dir.filePath("store"));
+  for (const QString& member : kShapeSet)
+    ASSERT_TRUE(QFile::link(dir.filePath("store/" + member), dir.filePath(member)));
+  for (const char* index : {"wells.qix", "wells.sbn", "wells.sbx", "store/wells.qix"})
+    ASSERT_TRUE(PutFileBytes(dir.filePath(index), "old index"));
+  p.DeleteWell(p.Wells->Item(1));
+  ASSERT_TRUE(p.ExportSHP(dir.filePath("wells.shp")));
+  for (const QString& member : kShapeSet) EXPECT_TRUE(QFileInfo(dir.filePath(member)).isSymLink()) << member.toStdString();
+  EXPECT_EQ(EntriesIn(dir.path()), (QStringList{"store"} + kShapeSet));
+  EXPECT_EQ(EntriesIn(dir.filePath("store")), kShapeSet);
+  DBFHandle dbf = DBFOpen(QFile::encodeName(dir.filePath("store/wells.dbf")).constData(), "rb");
+  ASSERT_TRUE(dbf);
+  EXPECT_EQ(DBFGetRecordCount(dbf), 1);
+  DBFClose(dbf);
+}
+
+// A set of the longest names the file system takes is written.
+TEST(SafeSave, AShapefileSetOfTheLongestNamesIsWritten) {
+  for (const QString& base : {QString(251, QLatin1Char('w')), QString(125, QChar(0xE4)) + "w"}) {
+    QTemporaryDir dir;
+    TProject p;
+    PlaceWells(p, {{"B1", 10, 20}});
+    TPromptsGuard prompts;
+    ASSERT_EQ(QFile::encodeName(base + ".shp").size(), 255);
+    EXPECT_TRUE(p.ExportSHP(dir.filePath(base + ".shp")));
+    EXPECT_TRUE(prompts.Rec.Entries.empty());
+    EXPECT_EQ(AllFilesIn(dir.path()).size(), 4);
+  }
+}
+
+// As a plain user: a set in a folder that may not be written, and one with a
+// write-protected member, is refused with the reason in the interface
+// language and stays as it was.
+TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
+  TPlainUser plain;
+  const bool ran = plain.Run([&] {
+    TLanguageGuard german(LanguageGerman);
+    for (const bool folder : {true, false}) {
+      SCOPED_TRACE(folder ? "folder" : "member");
+      const QString dir = plain.FilePath(folder ? "folder" : "member");
+      ASSERT_TRUE(QDir().mkdir(dir));
+      TProject p;
+      const QString name = ExportedSet(p, dir);
+      const QString dbf = QDir(dir).filePath("wells.dbf");
+      const QByteArray before = BytesOfFile(dbf);
+      ASSERT_TRUE(SetMode(folder ? dir : dbf, folder ? 0555 : 0444));
+      p.DeleteWell(p.Wells->Item(1));
+      TPromptsGuard prompts;
+      EXPECT_FALSE(p.ExportSHP(name));
+      ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+      const QString why = folder ? QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nDer Ordner „%2“ darf "
+                                                  "nicht beschrieben werden (Keine Berechtigung)")
+                                       .arg(name, dir)
+                                 : QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nKeine Berechtigung").arg(dbf);
+      EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(why)) << prompts.Rec.Entries[0].Text.toStdString();
+      EXPECT_EQ(BytesOfFile(dbf), before);
+      EXPECT_EQ(AllFilesIn(dir), kShapeSet);
+      ASSERT_TRUE(SetMode(dir, 0755));
+    }
+  });
+  if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }

@@ -31,6 +31,8 @@ QStringList Dump(const TCellGrid& g) {
 TEST(SheetReader, FormatFollowsTheExtension) {
   EXPECT_EQ(SheetFormatOf("a.TXT"), TSheetFormat::Text);
   EXPECT_EQ(SheetFormatOf("/x/a.csv"), TSheetFormat::Text);
+  EXPECT_EQ(SheetFormatOf("a.ASC"), TSheetFormat::Text);
+  EXPECT_EQ(SheetFormatOf("a.asc"), TSheetFormat::Text);
   EXPECT_EQ(SheetFormatOf("a.Xls"), TSheetFormat::Xls);
   EXPECT_EQ(SheetFormatOf("a.xlsx"), TSheetFormat::Xlsx);
   EXPECT_EQ(SheetFormatOf("a.dat"), TSheetFormat::Unsupported);
@@ -39,8 +41,12 @@ TEST(SheetReader, FormatFollowsTheExtension) {
 }
 
 TEST(SheetReader, TextFileWithLegacyHeaderAndEmptyLines) {
-  const TCellGrid g = LoadCellGrid(TestDataPath("import_decimal_comma.txt"));
-  EXPECT_EQ(Dump(g), QStringList({"Zeit [h]|Temperatur [°C]", "", "0|10,5", "0,5|11,25", "", "1|12", "1,5|12,75"}));
+  const std::vector<TNumberRow> rows = ReadNumberRows(TestDataPath("import_decimal_comma.txt"), 2, GermanLocale());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], (TNumberRow{0.5, 11.25, 0}));
+  EXPECT_EQ(rows[3], (TNumberRow{1.5, 12.75, 0}));
+  // Text files are read row by row, never as a grid of cells.
+  EXPECT_THROW(LoadCellGrid(TestDataPath("import_decimal_comma.txt")), EInvalidArgument);
 }
 
 TEST(SheetReader, XlsTakesNumbersAsNumbersFromTheFirstSheet) {
@@ -87,7 +93,7 @@ TEST(SheetReader, DamagedAndMissingFilesAreReadErrors) {
   EXPECT_THROW(LoadCellGrid(junk + ".xlsx"), EStreamError);
   EXPECT_THROW(LoadCellGrid(junk + ".xls"), EStreamError);
   for (const char* missing : {"none.txt", "none.xls", "none.xlsx"})
-    EXPECT_THROW(LoadCellGrid(dir.filePath(missing)), EStreamError) << missing;
+    EXPECT_THROW(ReadNumberRows(dir.filePath(missing), 2), EStreamError) << missing;
 
   // A zip without a workbook.
   const QString zipName = dir.filePath("empty.xlsx");

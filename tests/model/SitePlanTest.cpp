@@ -930,8 +930,9 @@ TEST(SitePlanShapefile, AFullDiskIsToldWithItsReasonAndKeepsTheEarlierSet) {
 }
 
 TEST(SitePlanShapefile, AFailedRenameLeavesTheEarlierSetWhole) {
+  TLanguageGuard english(LanguageEnglish);
   const QStringList exts = {".shp", ".shx", ".dbf", ".cpg"};
-  for (int failing = 1; failing <= 8; ++failing) {
+  for (int failing = 1; failing <= exts.size(); ++failing) {
     SCOPED_TRACE(failing);
     QTemporaryDir dir;
     TProject p;
@@ -942,20 +943,18 @@ TEST(SitePlanShapefile, AFailedRenameLeavesTheEarlierSetWhole) {
     for (const QString& e : exts) before[e] = FileBytes(dir.filePath("wells" + e));
 
     int calls = 0;
-    SetShapefileRename([&](const QString& AFrom, const QString& ATo, QString& AError) {
-      if (++calls == failing) {
-        AError = QStringLiteral("no rename today");
-        return false;
-      }
-      return QFile::rename(AFrom, ATo);
+    SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+      return AStep == TWriteStep::Rename && ++calls == failing ? EXDEV : 0;
     });
     p.DeleteWell(p.Wells->Item(1));
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
-    SetShapefileRename({});
+    SetWriteFaultHook({});
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains("no rename today"));
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith("Invalid cross-device link"))
+        << prompts.Rec.Entries[0].Text.toStdString();
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"}));
+    EXPECT_EQ(AllFilesIn(dir.path()), FilesIn(dir.path()));  // nothing hidden left
     for (const QString& e : exts) EXPECT_EQ(FileBytes(dir.filePath("wells" + e)), before[e]) << e.toStdString();
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/core/SafeWrite.h"
 
+#include "support/KillableChild.h"
+#include "support/PlainUser.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestUtil.h"
 #include "support/WriteFaults.h"
@@ -14,6 +16,8 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,6 +27,28 @@ QByteArray NewContent() {
   for (int i = 0; i < 20000; ++i) b += QByteArray::number(i) + ' ';
   return b;
 }
+
+// The three ways to write a file safely, each writing ABytes to AName.
+const struct {
+  const char* Name;
+  std::function<void(const QString&, const QByteArray&)> Write;
+} kWriters[] = {
+    {"whole file", [](const QString& f, const QByteArray& b) { SafeWriteFile(f, b); }},
+    {"device",
+     [](const QString& f, const QByteArray& b) {
+       TSafeFile file(f);
+       if (!file.open(QIODevice::WriteOnly)) file.ThrowError();
+       file.write(b);
+       file.Commit();
+     }},
+    {"writer with a name of its own",
+     [](const QString& f, const QByteArray& b) {
+       SafeWriteThrough(f, [&](const QString& tmp) {
+         QFile out(tmp);
+         return out.open(QIODevice::WriteOnly) && out.write(b) == b.size() ? QString() : out.errorString();
+       });
+     }},
+};
 
 }  // namespace
 
@@ -64,7 +90,8 @@ TEST(SafeWrite, EveryFailingStepNamesTheFileAndTheReasonAndLeavesTheOldFile) {
     int Errno;
     const char* Reason;
   } cases[] = {
-      {TWriteStep::Create, EACCES, "Permission denied"},
+      // A file that cannot be made is the folder's refusal.
+      {TWriteStep::Create, EACCES, "The folder \"%1\" may not be written (Permission denied)"},
       {TWriteStep::Write, ENOSPC, "No space left on device"},
       {TWriteStep::Flush, ENOSPC, "No space left on device"},
       {TWriteStep::Flush, EDQUOT, "Disk quota exceeded"},
@@ -87,7 +114,8 @@ TEST(SafeWrite, EveryFailingStepNamesTheFileAndTheReasonAndLeavesTheOldFile) {
     } catch (const ESafeWriteError& e) {
       EXPECT_EQ(e.FileName(), name);
       EXPECT_EQ(e.SystemError(), c.Errno);
-      EXPECT_EQ(e.Message(), QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
+      EXPECT_EQ(e.Message(), QStringLiteral("The file \"%1\" could not be written: %2")
+                                 .arg(name, QString::fromUtf8(c.Reason).replace("%1", dir.path())));
     }
     EXPECT_EQ(BytesOfFile(name), "old file");
     EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
@@ -221,4 +249,265 @@ TEST(SafeWrite, ANewFileHasTheUsualRightsAndAPrivateOneOnlyTheUsers) {
   EXPECT_EQ(QFile::permissions(plain) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
   EXPECT_EQ(QFile::permissions(secret) & 0x0FFF, QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+// The new file has the owner, group and mode of the file it replaces, and so
+// has the temporary file from before its first byte. Root gives the file back
+// to its owner.
+TEST(SafeWrite, TheNewFileHasTheOwnerGroupAndModeOfTheOldOne) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t mode : {0600, 0640, 0604, 0660, 0444, 0755}) {
+    if (!root && !(mode & S_IWUSR)) continue;  // refused: a test of its own
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(mode);
+      QTemporaryDir dir;
+      const QString name = dir.filePath("data.txt");
+      ASSERT_TRUE(PutFileBytes(name, "old"));
+      const QByteArray native = QFile::encodeName(name);
+      if (root) {
+        ASSERT_EQ(::chown(native.constData(), TPlainUser::Nobody, TPlainUser::Nobody), 0);
+      }
+      ASSERT_EQ(::chmod(native.constData(), mode), 0);
+      const struct stat old = StatOf(name);
+      int seen = 0;
+      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+        if (AStep != TWriteStep::Write) return 0;
+        for (const QString& f : AllFilesIn(dir.path())) {
+          if (f == "data.txt") continue;
+          const struct stat tmp = StatOf(dir.filePath(f));
+          EXPECT_EQ(tmp.st_mode & 07777, mode) << f.toStdString();
+          EXPECT_EQ(tmp.st_uid, old.st_uid);
+          EXPECT_EQ(tmp.st_gid, old.st_gid);
+          ++seen;
+        }
+        return 0;
+      });
+      w.Write(name, "new");
+      SetWriteFaultHook({});
+      EXPECT_GT(seen, 0);
+      EXPECT_EQ(BytesOfFile(name), "new");
+      const struct stat now = StatOf(name);
+      EXPECT_EQ(now.st_mode & 07777, mode);
+      EXPECT_EQ(now.st_uid, old.st_uid);
+      EXPECT_EQ(now.st_gid, old.st_gid);
+      EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
+    }
+  }
+}
+
+// A file without write permission stays as it is, as a write in place would
+// be refused; root may write it, as the system lets him, and it stays
+// write-protected.
+TEST(SafeWrite, AWriteProtectedFileIsRefusedAndKeptAsItWas) {
+  TPlainUser plain;
+  const bool ran = plain.Run([&] {
+    TLanguageGuard english(LanguageEnglish);
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      const QString name = plain.FilePath("protected.txt");
+      ASSERT_TRUE(PutFileBytes(name, "old"));
+      ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+      EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
+                QStringLiteral("The file \"%1\" could not be written: Permission denied").arg(name));
+      EXPECT_EQ(BytesOfFile(name), "old");
+      EXPECT_EQ(StatOf(name).st_mode & 07777, 0444u);
+      EXPECT_EQ(AllFilesIn(plain.Path()), QStringList{"protected.txt"});
+      ASSERT_TRUE(QFile::remove(name));
+    }
+  });
+  if (plain.AsRoot()) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("protected.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    SafeWriteFile(name, "new");
+    EXPECT_EQ(BytesOfFile(name), "new");
+    EXPECT_EQ(StatOf(name).st_mode & 07777, 0444u);
+  }
+  if (!ran) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// A file in a folder that takes no new files: the folder is named as the
+// cause, in the interface language, and the file stays.
+TEST(SafeWrite, AFolderThatMayNotBeWrittenIsNamedAsTheCause) {
+  TPlainUser plain;
+  const bool ran = plain.Run([&] {
+    const QString folder = plain.FilePath("closed");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString name = QDir(folder).filePath("data.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    {
+      TLanguageGuard german(LanguageGerman);
+      EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
+                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf nicht "
+                               "beschrieben werden (Keine Berechtigung)")
+                    .arg(name, folder));
+    }
+    TLanguageGuard english(LanguageEnglish);
+    EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
+              QStringLiteral("The file \"%1\" could not be written: The folder \"%2\" may not be written "
+                             "(Permission denied)")
+                  .arg(name, folder));
+    EXPECT_EQ(BytesOfFile(name), "old");
+    EXPECT_EQ(AllFilesIn(folder), QStringList{"data.txt"});
+  });
+  if (!ran) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// A file of the system's own that exists but whose folder takes no files
+// (/proc) is not "not found".
+TEST(SafeWrite, AFileWhoseFolderTakesNoFilesIsNotCalledMissing) {
+  const QString name = QStringLiteral("/proc/self/comm");
+  if (!QFileInfo(name).isFile()) GTEST_SKIP() << "no /proc here";
+  TLanguageGuard german(LanguageGerman);
+  const QString failure = FailureOf([&] { SafeWriteFile(name, "x"); });
+  EXPECT_TRUE(failure.contains(QString::fromUtf8("nimmt keine neuen Dateien an"))) << failure.toStdString();
+  EXPECT_FALSE(failure.contains(QString::fromUtf8("nicht gefunden"))) << failure.toStdString();
+}
+
+// What is not a regular file is refused before anything is written, with its
+// name and why; it stays what it was. A link that leads nowhere is written
+// through: the file it names is made, and the link stays a link.
+TEST(SafeWrite, ATargetThatIsNotARegularFileIsRefused) {
+  TLanguageGuard english(LanguageEnglish);
+  const bool root = ::geteuid() == 0;
+  const struct {
+    const char* Name;
+    std::function<bool(const QString& AName, const QString& ADir)> Make;
+    const char* Reason;
+  } cases[] = {
+      {"folder", [](const QString& n, const QString&) { return QDir().mkdir(n); }, "Is a directory"},
+      {"FIFO", [](const QString& n, const QString&) { return ::mkfifo(QFile::encodeName(n).constData(), 0644) == 0; },
+       "Not a regular file"},
+      {"device",
+       [root](const QString& n, const QString&) {
+         return root && ::mknod(QFile::encodeName(n).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+       },
+       "Not a regular file"},
+      // Never a link to a device of the system: a write that followed it
+      // would replace the system's file.
+      {"link to a FIFO",
+       [](const QString& n, const QString& d) {
+         const QString fifo = QDir(d).filePath("fifo");
+         return ::mkfifo(QFile::encodeName(fifo).constData(), 0644) == 0 && QFile::link(fifo, n);
+       },
+       "Not a regular file"},
+      {"link to a folder", [](const QString& n, const QString& d) { return QFile::link(d, n); }, "Is a directory"},
+      {"link to itself",
+       [](const QString& n, const QString&) { return ::symlink("target", QFile::encodeName(n).constData()) == 0; },
+       "Too many levels of symbolic links"},
+      {"loop of two links",
+       [](const QString& n, const QString& d) {
+         return QFile::link(n, QDir(d).filePath("other")) && QFile::link(QDir(d).filePath("other"), n);
+       },
+       "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(c.Name);
+      QTemporaryDir dir;
+      const QString name = dir.filePath("target");
+      if (!c.Make(name, dir.path())) continue;  // a device only where root may make one
+      const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                            QDir::NoDotAndDotDot);
+      const struct stat old = StatOf(name);
+      EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                before);
+      EXPECT_EQ(StatOf(name).st_mode, old.st_mode);
+      EXPECT_EQ(StatOf(name).st_ino, old.st_ino);
+    }
+  }
+  QTemporaryDir dir;
+  const QString link = dir.filePath("link.txt");
+  ASSERT_TRUE(QFile::link(dir.filePath("named.txt"), link));
+  SafeWriteFile(link, "new");
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(BytesOfFile(dir.filePath("named.txt")), "new");
+}
+
+// Every name the file system takes is written, with the temporary file's name
+// kept within the longest name: plain letters and names of two- and three-byte
+// characters up to 255 bytes. A longer name is refused with the system's
+// reason.
+TEST(SafeWrite, EveryNameTheFileSystemTakesIsWritten) {
+  TLanguageGuard english(LanguageEnglish);
+  QTemporaryDir dir;
+  QStringList names;
+  for (int length = 5; length <= 255; length += length < 200 ? 39 : 1)
+    names << QString(length - 4, QLatin1Char('a')) + ".txt";
+  names << QString(127, QChar(0xE4)) + "x" << QString(85, QChar(0x20AC)) << QString(84, QChar(0x20AC)) + "ab";
+  for (const QString& n : names) {
+    const QString name = dir.filePath(n);
+    ASSERT_LE(QFile::encodeName(n).size(), 255);
+    for (const auto& w : kWriters) {
+      EXPECT_EQ(FailureOf([&] { w.Write(name, "new " + QByteArray(w.Name)); }), QString())
+          << QFile::encodeName(n).size() << " bytes";
+      EXPECT_EQ(BytesOfFile(name), "new " + QByteArray(w.Name));
+    }
+    EXPECT_TRUE(QFile::remove(name));
+  }
+  const QString tooLong = dir.filePath(QString(256, QLatin1Char('b')));
+  EXPECT_EQ(FailureOf([&] { SafeWriteFile(tooLong, "x"); }),
+            QStringLiteral("The file \"%1\" could not be written: File name too long").arg(tooLong));
+  EXPECT_TRUE(AllFilesIn(dir.path()).isEmpty());
+}
+
+// A writer killed on the way leaves its temporary file; the next write of the
+// same target removes it, and leaves those of other targets.
+TEST(SafeWrite, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("data.txt");
+    const QString other = dir.filePath("other.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    for (const QString& target : {name, other}) {
+      TKillableChild writer([&](const TKillableChild::TPause& APause) {
+        // Stopped in its first write: the temporary file exists.
+        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+          if (AStep == TWriteStep::Write) APause();
+          return 0;
+        });
+        w.Write(target, NewContent());
+        return 0;
+      });
+      ASSERT_TRUE(writer.Paused());
+      writer.Kill();
+    }
+    ASSERT_EQ(AllFilesIn(dir.path()).size(), 3);  // data.txt and two temporary files
+    w.Write(name, "new");
+    EXPECT_EQ(BytesOfFile(name), "new");
+    const QStringList left = AllFilesIn(dir.path());
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left.at(1), "data.txt");
+    EXPECT_TRUE(left.at(0).startsWith(".other.txt.")) << left.at(0).toStdString();
+  }
+}
+
+// The temporary file of a writer that still runs is its own: another write of
+// the same target leaves it, and the writer then finishes its file.
+TEST(SafeWrite, ARunningWritersTemporaryFileIsLeftToIt) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("data.txt");
+  const QByteArray content = NewContent();
+  TKillableChild writer([&](const TKillableChild::TPause& APause) {
+    TSafeFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 1;
+    APause();
+    f.Commit();
+    return 0;
+  });
+  ASSERT_TRUE(writer.Paused());
+  ASSERT_EQ(AllFilesIn(dir.path()).size(), 1);
+  const QString temporary = AllFilesIn(dir.path()).at(0);
+  SafeWriteFile(name, "another window");
+  EXPECT_EQ(AllFilesIn(dir.path()), (QStringList{temporary, "data.txt"}));
+  EXPECT_EQ(writer.GoOn(), 0);
+  EXPECT_EQ(BytesOfFile(name), content);
+  EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
 }

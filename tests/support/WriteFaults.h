@@ -10,6 +10,9 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
 
 // Makes one step of every safe write fail with AErrno while it lives.
 class TWriteFaultGuard {
@@ -41,4 +44,21 @@ inline bool PutFileBytes(const QString& AName, const QByteArray& ABytes) {
 // Every file of the folder, hidden ones too, by name.
 inline QStringList AllFilesIn(const QString& ADir) {
   return QDir(ADir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+// The file's own status (a link's, not its file's).
+inline struct stat StatOf(const QString& AName) {
+  struct stat st {};
+  ::lstat(QFile::encodeName(AName).constData(), &st);
+  return st;
+}
+
+// The message a writer failed with; empty when it succeeded.
+inline QString FailureOf(const std::function<void()>& AWrite) {
+  try {
+    AWrite();
+  } catch (const EDwqError& e) {
+    return e.Message();
+  }
+  return {};
 }

@@ -1,17 +1,22 @@
 #include "platform/core/SafeWrite.h"
 
 #include "platform/core/StringTable.h"
+#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,17 +42,183 @@ int InjectedFault(TWriteStep AStep, const QString& ATarget) {
 constexpr qint64 BufferSize = 64 * 1024;
 
 QByteArray Native(const QString& AName) { return QFile::encodeName(AName); }
+QString FromNative(const QByteArray& AName) { return QFile::decodeName(AName); }
 
-// Makes a new, empty file beside ATarget under a name no other file has;
-// returns its descriptor (or -1 with errno set).
-int CreateTemporary(const QString& ATarget, QString& AName) {
-  const QFileInfo info(ATarget);
-  const QString stem = info.absoluteDir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral("."));
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    AName = stem + QString::number(QRandomGenerator::global()->generate() & 0xFFFFFF, 36) + QStringLiteral("~");
-    const int fd = ::open(Native(AName).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+// The folder and the name of a path, as the system reads them: nothing is
+// cleaned, since ".." after a link leads where the link's folder's parent is.
+void SplitPath(const QByteArray& APath, QByteArray& AFolder, QByteArray& AName) {
+  const qsizetype slash = APath.lastIndexOf('/');
+  AFolder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : APath.left(slash);
+  AName = slash < 0 ? APath : APath.mid(slash + 1);
+}
+
+QByteArray JoinPath(const QByteArray& AFolder, const QByteArray& AName) {
+  return AFolder.endsWith('/') ? AFolder + AName : AFolder + '/' + AName;
+}
+
+// Follows a chain of symbolic links to the name at its end (which need not
+// exist: a dangling link is written through); ELOOP when the chain is longer
+// than the system would follow, as a loop is.
+int FollowLinks(const QByteArray& AName, QByteArray& AEnd) {
+  constexpr int MaxLinks = 40;
+  AEnd = AName;
+  for (int i = 0; i <= MaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(AEnd.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (i == MaxLinks) break;
+    QByteArray to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(AEnd.constData(), to.data(), size_t(to.size()));
+    if (n <= 0) return 0;  // the check below refuses what is still a link
+    to.truncate(n);
+    if (!to.startsWith('/')) {
+      QByteArray folder, name;
+      SplitPath(AEnd, folder, name);
+      to = JoinPath(folder, to);
+    }
+    AEnd = to;
   }
+  return ELOOP;
+}
+
+// Why a write may not replace ATarget (a name at the end of its links), or
+// nothing: a refusal is an error number, our own reason, or both.
+struct TRefusal {
+  int Errno = 0;
+  QString Reason;
+  explicit operator bool() const { return Errno != 0 || !Reason.isEmpty(); }
+};
+
+TRefusal CheckTarget(const QByteArray& ATarget, int AFollowError) {
+  if (AFollowError != 0) return {AFollowError, {}};
+  struct stat st {};
+  if (::lstat(ATarget.constData(), &st) != 0) return errno == ENOENT ? TRefusal{} : TRefusal{errno, {}};
+  if (S_ISDIR(st.st_mode)) return {EISDIR, {}};
+  if (!S_ISREG(st.st_mode)) return {0, Text("Ist keine reguläre Datei", "Not a regular file")};
+  // A file the user may not write stays as it is, as a write in place would
+  // be refused; root may write it, as the system lets him.
+  if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
+  return {};
+}
+
+// Why the temporary file could not be made in AFolder: refusals of making a
+// new file are the folder's, which the user should be told.
+TRefusal CreateRefusal(int AErrno, const QByteArray& AFolder) {
+  const QString folder = QDir::toNativeSeparators(QFileInfo(FromNative(AFolder)).absoluteFilePath());
+  struct stat st {};
+  switch (AErrno) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return {AErrno, Text("Der Ordner „%1“ darf nicht beschrieben werden (%2)",
+                           "The folder \"%1\" may not be written (%2)")
+                          .arg(folder, SystemErrorText(AErrno))};
+    case ENOENT:
+      // A folder that exists but takes no new names (such as /proc).
+      if (::stat(AFolder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return {AErrno, Text("Der Ordner „%1“ nimmt keine neuen Dateien an", "The folder \"%1\" does not accept new files")
+                            .arg(folder)};
+      break;
+    default:
+      break;
+  }
+  return {AErrno, {}};
+}
+
+// Temporary names: "." + the target's name (cut to leave room) + "." + a hash
+// of the whole name + "-" + a random part + "~". The prefix up to the random
+// part belongs to the target, so that its next write finds what a stopped
+// writer left; the whole name fits the longest name the folder takes.
+constexpr int RandomLength = 8;
+
+quint32 NameHash(const QByteArray& AName) {
+  quint32 h = 2166136261u;  // FNV-1a
+  for (const char c : AName) {
+    h ^= quint8(c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+QByteArray TemporaryPrefix(const QByteArray& AFolder, const QByteArray& AName) {
+  constexpr long Longest = 255;
+  long nameMax = ::pathconf(AFolder.constData(), _PC_NAME_MAX);
+  if (nameMax <= 0 || nameMax > Longest) nameMax = Longest;
+  const QByteArray hash = QByteArray::number(NameHash(AName), 16).rightJustified(8, '0');
+  const qsizetype fixed = 3 + hash.size() + RandomLength + 1;
+  qsizetype cut = std::clamp<qsizetype>(nameMax - fixed, 0, AName.size());
+  // Never half a character of UTF-8.
+  while (cut > 0 && cut < AName.size() && (quint8(AName.at(cut)) & 0xC0) == 0x80) --cut;
+  return '.' + AName.left(cut) + '.' + hash + '-';
+}
+
+QByteArray RandomPart() {
+  static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  quint64 r = QRandomGenerator::global()->generate64();
+  QByteArray s;
+  for (int i = 0; i < RandomLength; ++i, r /= 36) s += Digits[r % 36];
+  return s + '~';
+}
+
+bool IsTemporaryOf(const QByteArray& AEntry, const QByteArray& APrefix) {
+  if (AEntry.size() != APrefix.size() + RandomLength + 1 || !AEntry.startsWith(APrefix) || !AEntry.endsWith('~'))
+    return false;
+  return std::all_of(AEntry.begin() + APrefix.size(), AEntry.end() - 1,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+// A living writer holds a shared lock on its temporary file; it waits while a
+// cleaner looks at the file (only for a moment).
+void HoldWriterLock(int AFd) {
+  while (::flock(AFd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+}
+
+// Removes the temporary files of the target with this prefix whose writers
+// are gone: only then is the exclusive lock free. A file system without locks
+// keeps them.
+void RemoveLeftovers(const QByteArray& AFolder, const QByteArray& APrefix) {
+  DIR* dir = ::opendir(AFolder.constData());
+  if (!dir) return;
+  const int dfd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (!IsTemporaryOf(name, APrefix)) continue;
+    constexpr int How = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(dfd, name.constData(), O_RDWR | How);
+    if (fd < 0) fd = ::openat(dfd, name.constData(), O_RDONLY | How);
+    if (fd < 0) continue;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dfd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      ::unlinkat(dfd, name.constData(), 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// Makes a new, empty file under a temporary name (AFolder, APrefix) with the
+// mode AMode (less the umask) and takes the writer's lock on it; returns its
+// descriptor (or -1 with errno set).
+int CreateTemporary(const QByteArray& AFolder, const QByteArray& APrefix, mode_t AMode, QByteArray& AName) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    AName = JoinPath(AFolder, APrefix + RandomPart());
+    const int fd = ::open(AName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, AMode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    HoldWriterLock(fd);
+    // A cleaner that took the lock before this writer did has removed the
+    // name: another one.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      ::close(fd);
+      continue;
+    }
+    return fd;
+  }
+  errno = EEXIST;
   return -1;
 }
 
@@ -65,21 +236,38 @@ mode_t ModeOf(QFileDevice::Permissions P) {
   return m;
 }
 
+// Gives the new file AFd the owner and group of the file it replaces (AOld,
+// none for a new file), as far as the user may give them, and the mode AMode
+// (none: the mode it was made with). 0, or the error number.
+int GiveRights(int AFd, const struct stat* AOld, const mode_t* AMode) {
+  // Only root may give a file away; a group of his own the user may give.
+  if (AOld && ::fchown(AFd, AOld->st_uid, AOld->st_gid) != 0) ::fchown(AFd, uid_t(-1), AOld->st_gid);
+  if (!AMode || ::fchmod(AFd, *AMode) == 0) return 0;
+  const int why = errno;
+  // A file system without modes of its own (FAT) may refuse them: what it
+  // gives is fine as long as nobody may do more than the mode allows.
+  struct stat now {};
+  if (::fstat(AFd, &now) == 0 && (now.st_mode & 0777 & ~*AMode) == 0) return 0;
+  return why;
+}
+
 }  // namespace
 
+ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
+    : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
+
 QString ResolvedTarget(const QString& ATarget) {
-  // A link may name another link: each is followed in turn, as far as the
-  // system itself would follow them.
-  constexpr int MaxLinks = 40;
-  QString name = ATarget;
-  for (int i = 0; i < MaxLinks; ++i) {
-    const QFileInfo info(name);
-    if (!info.isSymLink()) return name;
-    const QString to = info.symLinkTarget();
-    if (to.isEmpty()) return name;
-    name = to;
-  }
-  return name;
+  QByteArray end;
+  FollowLinks(Native(ATarget), end);
+  return FromNative(end);
+}
+
+QString CheckedTarget(const QString& AFileName) {
+  QByteArray end;
+  const int followed = FollowLinks(Native(AFileName), end);
+  if (const TRefusal r = CheckTarget(end, followed))
+    throw ESafeWriteError(AFileName, r.Errno, r.Reason.isEmpty() ? SystemErrorText(r.Errno) : r.Reason);
+  return FromNative(end);
 }
 
 QString SystemErrorText(int AErrno) {
@@ -122,7 +310,9 @@ void SetWriteFaultHook(TWriteFaultHook AHook) {
 // ---------------------------------------------------------------------------
 // TSafeFile
 
-TSafeFile::TSafeFile(const QString& ATarget) : FTarget(ResolvedTarget(ATarget)) {}
+// A name beginning with ":" is a file of the current folder here, never one of
+// the program's resources.
+TSafeFile::TSafeFile(const QString& AFileName) : FName(UserFilePath(AFileName)), FTarget(ResolvedTarget(FName)) {}
 
 TSafeFile::~TSafeFile() { RemoveTemporary(); }
 
@@ -133,36 +323,58 @@ void TSafeFile::SetPermissions(QFileDevice::Permissions APermissions) {
 
 bool TSafeFile::open(OpenMode AMode) {
   if (isOpen() || (AMode & ReadOnly) || !(AMode & WriteOnly)) return false;
+  FFailed = false;
   FErrno = 0;
+  FReason.clear();
   FSize = 0;
   FBufferPos = 0;
   FBuffer.clear();
-  if (const int fault = InjectedFault(TWriteStep::Create, FTarget)) return Fail(fault);
-  FFd = CreateTemporary(FTarget, FTemp);
-  if (FFd < 0) {
-    FTemp.clear();
-    return Fail(errno);
-  }
-  // A replaced file keeps who may read it; a new one has the usual rights
-  // (0666 less the umask) from its creation.
+  QByteArray target;
+  const int followed = FollowLinks(Native(FName), target);
+  FTarget = FromNative(target);
+  if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
+  QByteArray folder, name;
+  SplitPath(target, folder, name);
+  const QByteArray prefix = TemporaryPrefix(folder, name);
+  RemoveLeftovers(folder, prefix);
+  // The temporary file is never open to more than the new file will be: it
+  // is made with the owner's part of the final mode and gets the rest once
+  // it has the final owner and group.
   struct stat old {};
+  const bool replaces = ::stat(target.constData(), &old) == 0;
+  mode_t mode = 0666;  // less the umask: the usual rights of a new file
+  const bool setMode = FOwnPermissions || replaces;
   if (FOwnPermissions)
-    ::fchmod(FFd, ModeOf(FPermissions));
-  else if (::stat(Native(FTarget).constData(), &old) == 0)
-    ::fchmod(FFd, old.st_mode & 07777);
+    mode = ModeOf(FPermissions);
+  else if (replaces)
+    mode = old.st_mode & 07777;
+  QByteArray temp;
+  const int fault = InjectedFault(TWriteStep::Create, FTarget);
+  FFd = fault != 0 ? -1 : CreateTemporary(folder, prefix, setMode ? mode & S_IRWXU : mode, temp);
+  if (FFd < 0) {
+    const TRefusal r = CreateRefusal(fault != 0 ? fault : errno, folder);
+    return Fail(r.Errno, r.Reason);
+  }
+  FTemp = FromNative(temp);
+  if (const int why = GiveRights(FFd, replaces ? &old : nullptr, setMode ? &mode : nullptr)) {
+    RemoveTemporary();
+    return Fail(why);
+  }
   return QIODevice::open(WriteOnly | Unbuffered);
 }
 
-bool TSafeFile::Fail(int AErrno) {
-  if (FErrno == 0) {
-    FErrno = AErrno != 0 ? AErrno : EIO;
-    setErrorString(SystemErrorText(FErrno));
+bool TSafeFile::Fail(int AErrno, const QString& AReason) {
+  if (!FFailed) {
+    FFailed = true;
+    FErrno = AErrno != 0 || !AReason.isEmpty() ? AErrno : EIO;
+    FReason = AReason;
+    setErrorString(Reason());
   }
   return false;
 }
 
 bool TSafeFile::FlushBuffer() {
-  if (FErrno) return false;
+  if (FFailed) return false;
   if (FBuffer.isEmpty()) return true;
   const char* p = FBuffer.constData();
   qint64 left = FBuffer.size();
@@ -184,7 +396,7 @@ bool TSafeFile::FlushBuffer() {
 qint64 TSafeFile::readData(char*, qint64) { return -1; }
 
 qint64 TSafeFile::writeData(const char* AData, qint64 ASize) {
-  if (FErrno || FFd < 0) return -1;
+  if (FFailed || FFd < 0) return -1;
   if (const int fault = InjectedFault(TWriteStep::Write, FTarget)) {
     Fail(fault);
     return -1;
@@ -204,15 +416,27 @@ bool TSafeFile::seek(qint64 APos) {
 
 qint64 TSafeFile::size() const { return FSize; }
 
-QString TSafeFile::ErrorText() const { return WriteFailedText(FTarget, SystemErrorText(FErrno ? FErrno : EIO)); }
+QString TSafeFile::Reason() const {
+  if (!FReason.isEmpty()) return FReason;
+  return SystemErrorText(FFailed ? FErrno : EIO);
+}
 
-void TSafeFile::ThrowError() const { throw ESafeWriteError(FTarget, FErrno ? FErrno : EIO, ErrorText()); }
+QString TSafeFile::ErrorText() const { return WriteFailedText(FName, Reason()); }
+
+void TSafeFile::ThrowError() const { throw ESafeWriteError(FName, FFailed ? FErrno : EIO, Reason()); }
+
+void TSafeFile::ReleaseLock() {
+  if (FLockFd >= 0) ::close(FLockFd);
+  FLockFd = -1;
+}
 
 void TSafeFile::RemoveTemporary() {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
+  // The name goes before the lock: no cleaner takes a living writer's file.
   if (!FTemp.isEmpty()) ::unlink(Native(FTemp).constData());
   FTemp.clear();
+  ReleaseLock();
   FBuffer.clear();
 }
 
@@ -221,22 +445,27 @@ void TSafeFile::Cancel() {
   if (isOpen()) QIODevice::close();
 }
 
-void TSafeFile::Commit() {
+void TSafeFile::Finish() {
   const auto failed = [this] {
     Cancel();
     ThrowError();
   };
   if (FFd < 0) {
-    if (!FErrno) Fail(EBADF);
+    if (FLockFd >= 0 && !FTemp.isEmpty()) return;  // finished before
+    Fail(EBADF);
     failed();
   }
   if (const int fault = InjectedFault(TWriteStep::Flush, FTarget)) Fail(fault);
   if (!FlushBuffer()) failed();
   // The data on the device before the name: a crash after the rename must
   // not find a file whose blocks never arrived.
-  if (const int fault = InjectedFault(TWriteStep::Sync, FTarget)) Fail(fault);
-  else if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP) Fail(errno);
-  if (FErrno) failed();
+  if (const int fault = InjectedFault(TWriteStep::Sync, FTarget))
+    Fail(fault);
+  else if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP)
+    Fail(errno);
+  if (FFailed) failed();
+  // A second descriptor keeps the lock until the file has its name.
+  FLockFd = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
   const int fd = FFd;
   FFd = -1;
   // A network file system may report a failed write only here.
@@ -244,13 +473,93 @@ void TSafeFile::Commit() {
     Fail(errno);
     failed();
   }
-  if (!RenameFile(FTemp, FTarget)) {
+}
+
+void TSafeFile::Place() {
+  if (FTemp.isEmpty() || FFd >= 0) Fail(EBADF);
+  if (FFailed || !RenameFile(FTemp, FTarget)) {
     Fail(errno);
-    failed();
+    Cancel();
+    ThrowError();
   }
   FTemp.clear();
+  ReleaseLock();
   SyncFolderOf(FTarget);
   QIODevice::close();
+}
+
+void TSafeFile::Commit() {
+  Finish();
+  Place();
+}
+
+// ---------------------------------------------------------------------------
+// TSideName
+
+bool TSideName::Make(const QString& AFile, const QString& ABeside, bool AMoveIfNeeded) {
+  Remove();
+  const QByteArray file = Native(AFile);
+  QByteArray folder, name;
+  SplitPath(Native(ABeside), folder, name);
+  const QByteArray prefix = TemporaryPrefix(folder, name);
+  RemoveLeftovers(folder, prefix);
+  // The lock is held before the second name exists, so that no cleaner
+  // takes it for a stopped writer's.
+  int lockFd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (lockFd < 0) lockFd = ::open(file.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (lockFd >= 0) HoldWriterLock(lockFd);
+  int why = EEXIST;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QByteArray side = JoinPath(folder, prefix + RandomPart());
+    bool made = ::linkat(AT_FDCWD, file.constData(), AT_FDCWD, side.constData(), AT_SYMLINK_FOLLOW) == 0;
+    why = errno;
+    if (!made && why == EEXIST) continue;
+    // Without second names (FAT, some network shares) the file itself moves.
+    if (!made && AMoveIfNeeded) {
+      struct stat st {};
+      if (::lstat(side.constData(), &st) == 0) continue;
+      made = ::rename(file.constData(), side.constData()) == 0;
+      why = errno;
+      FMoved = made;
+    }
+    if (!made) break;
+    FName = FromNative(side);
+    FLockFd = lockFd;
+    return true;
+  }
+  if (lockFd >= 0) ::close(lockFd);
+  errno = why;
+  return false;
+}
+
+bool TSideName::MoveTo(const QString& ATo) { return Rename(ATo, RenameFile); }
+
+bool TSideName::RestoreTo(const QString& ATo) {
+  return Rename(ATo, [](const QString& AFrom, const QString& ATo) {
+    return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
+  });
+}
+
+bool TSideName::Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename) {
+  // A rename between two names of the same file leaves both; the file has
+  // the new name already, and the side name goes.
+  struct stat from {}, to {};
+  const bool same = ::stat(Native(FName).constData(), &from) == 0 && ::stat(Native(ATo).constData(), &to) == 0 &&
+                    from.st_dev == to.st_dev && from.st_ino == to.st_ino;
+  if (!same) {
+    if (!ARename(FName, ATo)) return false;
+    FName.clear();
+  }
+  Remove();
+  return true;
+}
+
+void TSideName::Remove() {
+  if (!FName.isEmpty()) ::unlink(Native(FName).constData());
+  FName.clear();
+  FMoved = false;
+  if (FLockFd >= 0) ::close(FLockFd);
+  FLockFd = -1;
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +573,9 @@ bool RenameFile(const QString& AFrom, const QString& ATo) {
 }
 
 void SyncFolderOf(const QString& AFileName) {
-  const int fd = ::open(Native(QFileInfo(AFileName).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  QByteArray folder, name;
+  SplitPath(Native(AFileName), folder, name);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);  // a folder that cannot be synced still holds the new name
   ::close(fd);
@@ -284,12 +595,12 @@ void SafeWriteThrough(const QString& AFileName, const std::function<QString(cons
   // keeps its own descriptor of the same file to bring it to the device.
   if (const int fault = InjectedFault(TWriteStep::Write, f.Target())) {
     f.Cancel();
-    throw ESafeWriteError(f.Target(), fault, WriteFailedText(f.Target(), SystemErrorText(fault)));
+    throw ESafeWriteError(f.FileName(), fault, SystemErrorText(fault));
   }
   const QString why = AWrite(f.TemporaryName());
   if (!why.isEmpty()) {
     f.Cancel();
-    throw ESafeWriteError(f.Target(), 0, WriteFailedText(f.Target(), why));
+    throw ESafeWriteError(f.FileName(), 0, why);
   }
   f.Commit();
 }

@@ -6,6 +6,18 @@
 // in one rename. Any failure leaves the old file byte for byte, removes the
 // temporary file and raises an error that names the file and the system's
 // reason in the interface language ("Kein Platz auf dem Gerät").
+//
+// The new file keeps what the old one was: its owner, group and mode (as far
+// as the user may set them) from the moment the temporary file exists, and a
+// symbolic link stays a link to the file it names. A target the user may not
+// write, or one that is not a regular file (a folder, FIFO, device or a link
+// that ends nowhere but in a loop), is refused before anything is written.
+//
+// Temporary names are hidden, fit every name the file system accepts and begin
+// with a prefix that belongs to the target; a writer holds a lock on its
+// temporary file while it lives. The next write of a target removes the
+// temporary files that a writer stopped on the way (killed, crashed) left,
+// and never one whose writer still runs.
 #include "platform/core/Errors.h"
 
 #include <QByteArray>
@@ -15,22 +27,25 @@
 
 #include <functional>
 
-// A write that failed: the target's name, the system's error number (0 when
-// the reason is not one of the system's) and the whole message for the user.
+// A write that failed: the name of the file the user chose, the system's error
+// number (0 when the reason is not one of the system's), the reason in the
+// interface language and the whole message for the user.
 class ESafeWriteError : public EStreamError {
 public:
-  ESafeWriteError(const QString& AFileName, int AErrno, const QString& AMessage)
-      : EStreamError(AMessage), FFileName(AFileName), FErrno(AErrno) {}
+  ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason);
   const QString& FileName() const noexcept { return FFileName; }
   int SystemError() const noexcept { return FErrno; }
+  const QString& Reason() const noexcept { return FReason; }
 
 private:
   QString FFileName;
   int FErrno;
+  QString FReason;
 };
 
-// The file a safe write of ATarget replaces: the file a symbolic link names,
-// so that the link stays a link; any other name as it is.
+// The file a safe write of ATarget replaces: the file a symbolic link names
+// (through every link of a chain, as the system follows them), so that the
+// link stays a link; any other name as it is.
 QString ResolvedTarget(const QString& ATarget);
 
 // The system's reason for the error number in the interface language.
@@ -54,6 +69,12 @@ enum class TWriteStep {
 using TWriteFaultHook = std::function<int(TWriteStep AStep, const QString& ATarget)>;
 void SetWriteFaultHook(TWriteFaultHook AHook);
 
+// The file a safe write of AFileName would replace, checked: the name a link
+// chain ends at, when that is a regular file the user may write or nothing
+// yet. Throws ESafeWriteError naming AFileName for a folder, FIFO, device,
+// socket, a link loop or a file the user may not write ("Keine Berechtigung").
+QString CheckedTarget(const QString& AFileName);
+
 // A file written safely. Open it, write through it as through any device, then
 // Commit; a file that is destroyed without a commit leaves the target as it was.
 // The first failing write is remembered: later writes fail as well, and Commit
@@ -61,11 +82,15 @@ void SetWriteFaultHook(TWriteFaultHook AHook);
 class TSafeFile : public QIODevice {
 public:
   // A symbolic link as target is followed: the file it names is replaced.
-  explicit TSafeFile(const QString& ATarget);
+  explicit TSafeFile(const QString& AFileName);
   ~TSafeFile() override;
+  TSafeFile(const TSafeFile&) = delete;
+  TSafeFile& operator=(const TSafeFile&) = delete;
 
-  // Only write modes; makes the temporary file. A new file gets the usual
-  // permissions, a replaced one keeps its own unless APermissions is given.
+  // Only write modes. Checks the target (CheckedTarget), removes what stopped
+  // writers of it left and makes the temporary file, with the replaced file's
+  // owner, group and mode, or APermissions when they are given; a new file gets
+  // the usual rights (0666 less the umask).
   bool open(OpenMode AMode) override;
   void SetPermissions(QFileDevice::Permissions APermissions);
   bool isSequential() const override { return false; }
@@ -74,13 +99,23 @@ public:
 
   // Finishes the file and gives it the target's name; throws ESafeWriteError.
   void Commit();
+  // The two halves of Commit, for a writer that replaces more than one file:
+  // Finish brings the complete file to the device under its temporary name,
+  // Place then gives it the target's name. Both throw ESafeWriteError and
+  // remove the temporary file when they fail.
+  void Finish();
+  void Place();
   // Removes the temporary file; the target stays as it was.
   void Cancel();
 
+  // The name the user chose, and the file that is replaced (where a link leads).
+  const QString& FileName() const { return FName; }
   const QString& Target() const { return FTarget; }
   QString TemporaryName() const { return FTemp; }
-  // The first failure's error number (0: none yet) and its message.
+  // The first failure's error number (0: none yet or a reason of our own) and
+  // its message.
   int SystemError() const { return FErrno; }
+  QString Reason() const;
   QString ErrorText() const;
   [[noreturn]] void ThrowError() const;
 
@@ -89,19 +124,58 @@ protected:
   qint64 writeData(const char* AData, qint64 ASize) override;
 
 private:
-  bool Fail(int AErrno);
+  bool Fail(int AErrno, const QString& AReason = QString());
   bool FlushBuffer();
   void RemoveTemporary();
+  void ReleaseLock();
 
+  QString FName;
   QString FTarget;
   QString FTemp;
   int FFd = -1;
+  int FLockFd = -1;  // holds the temporary file's lock from Finish to Place
   int FErrno = 0;
+  QString FReason;  // set when ours says more than the system's reason
+  bool FFailed = false;
   qint64 FSize = 0;
   bool FOwnPermissions = false;
   QFileDevice::Permissions FPermissions;
   QByteArray FBuffer;
   qint64 FBufferPos = 0;  // file position of the buffer's first byte
+};
+
+// A second name of a file that a write replaces, kept while the write may
+// still have to give the file back its place: a hidden temporary name beside a
+// target, locked as a writer's temporary file is, so that it is removed by the
+// next write of that target when the program stops on the way. Removed when
+// the object goes, unless it was moved to a name of its own.
+class TSideName {
+public:
+  TSideName() = default;
+  ~TSideName() { Remove(); }
+  TSideName(const TSideName&) = delete;
+  TSideName& operator=(const TSideName&) = delete;
+
+  // Gives the file AFile a second name among the temporary names of ABeside (a
+  // hard link). Where the file system has no second names and AMoveIfNeeded is
+  // set, AFile is moved to that name instead (Moved()). False with errno set.
+  bool Make(const QString& AFile, const QString& ABeside, bool AMoveIfNeeded);
+  bool Held() const { return !FName.isEmpty(); }
+  bool Moved() const { return FMoved; }
+  const QString& Name() const { return FName; }
+  // Gives the file the name ATo, in one rename (a step of the write: the fault
+  // seam sees it); afterwards the object holds no name. False with errno set.
+  bool MoveTo(const QString& ATo);
+  // The same without the seam, to undo a step of a write that failed.
+  bool RestoreTo(const QString& ATo);
+  void Remove();
+
+private:
+  bool Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename);
+
+  QString FName;
+  int FLockFd = -1;
+  bool FMoved = false;
 };
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
@@ -114,8 +188,8 @@ void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
 // ESafeWriteError.
 void SafeWriteThrough(const QString& AFileName, const std::function<QString(const QString& ATempName)>& AWrite);
 
-// Gives the file AFrom the name ATo in one step, for writers that replace
-// several files or keep a backup; false with errno set on failure.
+// Gives the file AFrom the name ATo in one step (a step of a write: the fault
+// seam sees it); false with errno set on failure.
 bool RenameFile(const QString& AFrom, const QString& ATo);
 // Brings the folder's entries (new names) to the device, as far as the file
 // system allows.

@@ -3,11 +3,13 @@
 #include "platform/core/BulkMemory.h"
 #include "platform/core/Parallel.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Code points of 0x80..0x9F in Windows-1252 (0 = undefined, kept as the C1 control).
@@ -180,4 +182,248 @@ QString DecodeTextFile(const QByteArray& bytes) {
     return out;
   }
   return Cp1252ToString(bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Reading a text file line by line
+
+namespace {
+
+constexpr qint64 ReadPiece = qint64(1) << 20;
+
+// Cuts decoded text into lines and hands on each whole one; keeps the start of
+// a line that the end of a piece cut.
+class TLineSplitter {
+public:
+  TLineSplitter(qsizetype AMaxChars, const std::function<void(QStringView)>& ALine)
+      : FMax(AMaxChars), FLine(ALine) {}
+
+  // False when a line is too long (TooLongLine then tells which).
+  bool Feed(QStringView AText) {
+    const char16_t* d = AText.utf16();
+    const qsizetype n = AText.size();
+    qsizetype i = 0;
+    // The LF of a CR LF whose CR ended the piece before.
+    if (FSkipLf && n > 0) {
+      FSkipLf = false;
+      if (d[0] == u'\n') i = 1;
+    }
+    qsizetype start = i;
+    for (; i < n; ++i) {
+      const char16_t c = d[i];
+      if (c != u'\r' && c != u'\n') continue;
+      if (!Emit(AText.sliced(start, i - start))) return false;
+      if (c == u'\r') {
+        if (i + 1 == n)
+          FSkipLf = true;
+        else if (d[i + 1] == u'\n')
+          ++i;
+      }
+      start = i + 1;
+    }
+    if (start < n) {
+      if (FCarry.size() + (n - start) > FMax) {
+        FTooLong = FLines + 1;
+        return false;
+      }
+      FCarry += AText.sliced(start);
+    }
+    return true;
+  }
+  // The last line, when the text does not end with a line end.
+  bool Finish() { return FCarry.isEmpty() || Emit(QStringView()); }
+  qint64 TooLongLine() const { return FTooLong; }
+  // The line being read is too long, before it is decoded.
+  void SetTooLong() { FTooLong = FLines + 1; }
+
+private:
+  bool Emit(QStringView APart) {
+    ++FLines;
+    if (FCarry.size() + APart.size() > FMax) {
+      FTooLong = FLines;
+      return false;
+    }
+    if (FCarry.isEmpty()) {
+      FLine(APart);
+    } else {
+      FCarry += APart;
+      FLine(FCarry);
+      FCarry.resize(0);  // keeps its room for the next cut line
+    }
+    return true;
+  }
+
+  qsizetype FMax;
+  const std::function<void(QStringView)>& FLine;
+  QString FCarry;
+  qint64 FLines = 0;
+  qint64 FTooLong = 0;
+  bool FSkipLf = false;
+};
+
+// Where a piece of UTF-8 ends before a sequence that the piece cut short (the
+// sequence then waits for the next piece): all of it when none is cut.
+qsizetype Utf8Cut(const char* AData, qsizetype ASize) {
+  for (qsizetype k = 1; k <= 3 && k <= ASize; ++k) {
+    const auto c = static_cast<unsigned char>(AData[ASize - k]);
+    if (c < 0x80) break;
+    if (c >= 0xC0) {
+      const qsizetype need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      return need > k ? ASize - k : ASize;
+    }
+  }
+  return ASize;
+}
+
+// What the bytes after the start say about an 8-bit or UTF-8 text: valid
+// UTF-8 or not. Besides, a line of more than AMaxLineBytes bytes ends the look
+// at once (it is too long however the text is decoded), with its number.
+struct TUtf8Look {
+  bool ReadFailed = false;
+  bool Valid = true;
+  qint64 TooLongLine = 0;
+};
+
+TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineBytes) {
+  TUtf8Look r;
+  QByteArray buf(APiece + 4, Qt::Uninitialized);
+  char* b = buf.data();
+  qsizetype carry = 0;  // the start of a sequence that the piece cut
+  qint64 lineBytes = 0, lines = 1;
+  bool afterCr = false;
+  for (;;) {
+    const qint64 n = ADevice.read(b + carry, APiece);
+    if (n < 0) {
+      r.ReadFailed = true;
+      return r;
+    }
+    for (qint64 i = 0; i < n; ++i) {
+      const char c = b[carry + i];
+      if (c == '\n' || c == '\r') {
+        if (!(c == '\n' && afterCr)) ++lines;
+        afterCr = c == '\r';
+        lineBytes = 0;
+      } else {
+        afterCr = false;
+        if (++lineBytes > AMaxLineBytes) {
+          r.TooLongLine = lines;
+          return r;
+        }
+      }
+    }
+    if (n == 0) {
+      r.Valid = carry == 0;
+      return r;
+    }
+    const qsizetype total = carry + qsizetype(n);
+    const qsizetype cut = Utf8Cut(b, total);
+    // An 8-bit text: the reading of the lines looks at their lengths.
+    if (!IsValidUtf8(QByteArray::fromRawData(b, cut))) {
+      r.Valid = false;
+      return r;
+    }
+    carry = total - cut;
+    std::memmove(b, b + cut, size_t(carry));
+  }
+}
+
+}  // namespace
+
+TTextLinesRead ReadTextLines(QIODevice& ADevice, qsizetype AMaxLineChars,
+                             const std::function<void(QStringView ALine)>& ALine) {
+  TTextLinesRead result;
+  if (!ADevice.seek(0)) {
+    result.ReadFailed = true;
+    return result;
+  }
+  // A small file is read in one piece of its own size.
+  const qint64 piece = ADevice.isSequential() ? ReadPiece : std::clamp<qint64>(ADevice.size() + 1, 64, ReadPiece);
+  const QByteArray head = ADevice.peek(3);
+  enum { Utf8, Utf16Le, Utf16Be, Cp1252 } encoding = Utf8;
+  qint64 skip = 0;
+  if (head.startsWith("\xEF\xBB\xBF")) {
+    skip = 3;
+  } else if (head.startsWith("\xFF\xFE")) {
+    encoding = Utf16Le;
+    skip = 2;
+  } else if (head.startsWith("\xFE\xFF")) {
+    encoding = Utf16Be;
+    skip = 2;
+  } else {
+    // Whether the whole file is valid UTF-8 decides how each line reads. A
+    // character takes at most four bytes, so a line of more bytes than four
+    // times the limit is too long in any case.
+    const TUtf8Look look = LookAtUtf8(ADevice, piece, qint64(AMaxLineChars) * 4);
+    if (look.ReadFailed || look.TooLongLine > 0) {
+      result.ReadFailed = look.ReadFailed;
+      result.TooLongLine = look.TooLongLine;
+      return result;
+    }
+    if (!look.Valid) encoding = Cp1252;
+  }
+  if (!ADevice.seek(skip)) {
+    result.ReadFailed = true;
+    return result;
+  }
+  TLineSplitter lines(AMaxLineChars, ALine);
+  // UTF-8 is decoded up to the last line end of what has been read: a line
+  // end is a byte of its own that ends any sequence before it, so each part
+  // decodes as it would within the whole text. A byte-order mark right at the
+  // start of the text is dropped, one further on is a character.
+  bool first = true;
+  auto decodeUtf8 = [&first](QByteArrayView AUtf8) {
+    if (std::exchange(first, false)) return QString::fromUtf8(AUtf8);
+    QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return QString(d.decode(AUtf8));
+  };
+  // A character takes at most four bytes of UTF-8 (an undecodable byte one).
+  const qint64 maxLineBytes = qint64(AMaxLineChars) * 4;
+  QByteArray buf;
+  qsizetype carry = 0;  // bytes read but not yet decoded
+  for (;;) {
+    buf.resize(carry + piece);
+    char* b = buf.data();
+    const qint64 n = ADevice.read(b + carry, piece);
+    if (n < 0) {
+      result.ReadFailed = true;
+      return result;
+    }
+    const qsizetype total = carry + qsizetype(n);
+    if (n == 0) {
+      const bool fine = carry == 0 || encoding != Utf8 || lines.Feed(decodeUtf8(QByteArrayView(b, carry)));
+      if (!fine || !lines.Finish()) result.TooLongLine = lines.TooLongLine();
+      return result;
+    }
+    qsizetype used = total;
+    bool fine = true;
+    switch (encoding) {
+      case Utf8: {
+        used = 0;
+        for (qsizetype i = total; i > 0; --i)
+          if (b[i - 1] == '\n' || b[i - 1] == '\r') {
+            used = i;
+            break;
+          }
+        if (used > 0) fine = lines.Feed(decodeUtf8(QByteArrayView(b, used)));
+        if (fine && total - used > maxLineBytes) {
+          fine = false;
+          lines.SetTooLong();
+        }
+        break;
+      }
+      case Cp1252: fine = lines.Feed(WidenBytes(QByteArrayView(b, total), Cp1252Table())); break;
+      case Utf16Le:
+      case Utf16Be:
+        // An odd last byte of the file is dropped.
+        used = total & ~qsizetype(1);
+        fine = lines.Feed(Utf16ToString(QByteArrayView(b, used), encoding == Utf16Be));
+        break;
+    }
+    if (!fine) {
+      result.TooLongLine = lines.TooLongLine();
+      return result;
+    }
+    carry = total - used;
+    std::memmove(b, b + used, size_t(carry));
+  }
 }

@@ -27,12 +27,8 @@ private:
 
 // "Die Datei „name“ kann nicht geöffnet werden: why" in the interface language.
 QString OpenFailedText(const QString& AFileName, const QString& AWhy);
-// "„name“ ist keine gewöhnliche Datei und kann nicht gelesen werden." in the
-// interface language.
-QString NotRegularFileText(const QString& AFileName);
-
 // Opens AFile (its name taken through UserFilePath) for reading when it names a
-// regular file or a link to one. A folder, FIFO or device is refused at once,
-// without waiting for a writer; any failure raises EFileOpenError with the
-// system's reason in the interface language.
+// regular file or a link to one, as OpenRegularFile does. A folder, FIFO or
+// device is refused at once, without waiting for a writer; any failure raises
+// EFileOpenError with the system's reason in the interface language.
 void OpenUserFileForReading(QFile& AFile);

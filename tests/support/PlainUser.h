@@ -1,0 +1,150 @@
+#pragma once
+// Runs a part of a test as a plain user: what root may do and a user may not
+// (write a write-protected file, make a file in a folder without write
+// permission) can only be seen so. Run as a plain user, the part runs at once;
+// run as root (as CI runs), it runs in a child process that drops to the
+// unprivileged user "nobody" (65534), in a folder of its own and with settings
+// of its own, and its failures become failures of the test in the parent. Where neither works, Run says why
+// and the test skips.
+#include "platform/core/SettingsStore.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <functional>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class TPlainUser {
+public:
+  static constexpr uid_t Nobody = 65534;
+
+  // A folder the plain user owns (a child of a temporary folder).
+  TPlainUser() {
+    if (!FDir.isValid()) {
+      FWhy = QStringLiteral("no temporary folder");
+      return;
+    }
+    FPath = QDir(FDir.path()).filePath(QStringLiteral("plain"));
+    if (!QDir().mkdir(FPath)) FWhy = QStringLiteral("the folder cannot be made");
+    if (::geteuid() != 0 || !FWhy.isEmpty()) return;
+    // The plain user passes through the temporary folder into his own.
+    FSettings = QDir(FDir.path()).filePath(QStringLiteral("settings"));
+    const QByteArray outer = QFile::encodeName(FDir.path()), inner = QFile::encodeName(FPath),
+                     settings = QFile::encodeName(FSettings);
+    if (!QDir().mkdir(FSettings) || ::chmod(outer.constData(), 0711) != 0 ||
+        ::chown(inner.constData(), Nobody, Nobody) != 0 || ::chown(settings.constData(), Nobody, Nobody) != 0)
+      FWhy = QStringLiteral("the folder cannot be given to the plain user (%1)")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+
+  // The plain user's folder, and a name in it.
+  const QString& Path() const { return FPath; }
+  QString FilePath(const QString& AName) const { return QDir(FPath).filePath(AName); }
+  bool AsRoot() const { return ::geteuid() == 0; }
+
+  // Runs APart as the plain user. False when it could not run there; Why()
+  // then says why (for GTEST_SKIP).
+  bool Run(const std::function<void()>& APart) {
+    if (!FWhy.isEmpty()) return false;
+    if (!AsRoot()) {
+      APart();
+      return true;
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return Fail("no pipe");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      return Fail("no child process");
+    }
+    if (pid == 0) {
+      ::close(pipeFds[0]);
+      SetSettingsRoot(FSettings);
+      RunInChild(APart, pipeFds[1]);
+    }
+    ::close(pipeFds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      report.append(buffer, n);
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (report.startsWith("refused\n")) return Fail(report.mid(8).constData());
+    for (const QByteArray& line : report.split('\n')) {
+      const QList<QByteArray> f = line.split('\t');
+      if (f.size() == 3)
+        ADD_FAILURE_AT(QByteArray::fromBase64(f[0]).constData(), f[1].toInt())
+            << QByteArray::fromBase64(f[2]).toStdString() << "\n(as the plain user)";
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      ADD_FAILURE() << "the plain user's part ended abnormally (status " << status << ")";
+    return true;
+  }
+  const QString& Why() const { return FWhy; }
+
+private:
+  bool Fail(const char* AWhy) {
+    FWhy = QString::fromLocal8Bit(AWhy);
+    return false;
+  }
+
+  [[noreturn]] static void RunInChild(const std::function<void()>& APart, int AOut) {
+    const auto put = [AOut](const QByteArray& AText) {
+      for (qsizetype at = 0; at < AText.size();) {
+        const ssize_t n = ::write(AOut, AText.constData() + at, size_t(AText.size() - at));
+        if (n <= 0) break;
+        at += n;
+      }
+    };
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0 || ::geteuid() != Nobody) {
+      put("refused\nthe test cannot drop to a plain user: " + QByteArray(std::strerror(errno)));
+      ::_exit(0);
+    }
+    testing::TestPartResultArray results;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+      try {
+        APart();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "exception: " << e.what();
+      } catch (...) {
+        ADD_FAILURE() << "an unknown exception";
+      }
+    }
+    for (int i = 0; i < results.size(); ++i) {
+      const testing::TestPartResult& r = results.GetTestPartResult(i);
+      if (!r.failed()) continue;
+      put(QByteArray(r.file_name() ? r.file_name() : "?").toBase64() + '\t' + QByteArray::number(r.line_number()) +
+          '\t' + QByteArray(r.message()).toBase64() + '\n');
+    }
+    ::close(AOut);
+    ::_exit(0);
+  }
+
+  QTemporaryDir FDir;
+  QString FPath;
+  QString FSettings;
+  QString FWhy;
+};
