@@ -1,10 +1,11 @@
 # Precompiled headers (-DDWQ_PCH=ON, as CI builds): the standard library and the Qt headers that most sources
 # include are parsed once per target instead of once per source. Off by default: ccache does not cache
-# compiles that use them, and a source that forgets an include still fails to build without them.
+# compiles that use them, and a source that forgets an include still fails to build without them. Not
+# <QApplication>: it brings X11's names (Display, Window) into every source.
 set(DWQ_PCH_CORE <algorithm> <array> <cmath> <cstdint> <functional> <limits> <map> <memory> <optional> <set>
     <string> <utility> <vector> <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QList> <QLocale>
     <QObject> <QString> <QStringList> <QVariant> <QColor> <QFont> <QImage> <QPainter>)
-set(DWQ_PCH_WIDGETS <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
+set(DWQ_PCH_WIDGETS <QAction> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
     <QHBoxLayout> <QHeaderView> <QLabel> <QLineEdit> <QMenu> <QPushButton> <QRadioButton> <QTableView>
     <QToolButton> <QVBoxLayout> <QWidget>)
 set(DWQ_PCH_TEST <gtest/gtest.h> <QTemporaryDir>)
@@ -61,7 +62,9 @@ function(dwq_test name)
   add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  # The code under test is compiled as configured; the tests' own sources need no more than -O1, which takes
+  # far less compile time than -O3 in a Release build.
+  target_compile_options(${name} PRIVATE -Wall -Wextra $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   target_compile_definitions(${name} PRIVATE DWQ_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
                                             DWQ_XLSCELLS_PROGRAM="$<TARGET_FILE:dwq-xlscells>")
   add_dependencies(${name} dwq-xlscells)
