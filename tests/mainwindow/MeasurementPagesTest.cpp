@@ -114,12 +114,14 @@ TEST_F(MeasurementPages, TemperatureChartKeepsItsRoomAndTheGridItsColumns) {
   TDataGrid* grid = temp->GridTemperatures;
   auto* split = temp->findChild<QSplitter*>();
   ASSERT_NE(split, nullptr);
+  int fitted = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Window.width() << "x" << c.Window.height());
     W->resize(c.Window);
     QCoreApplication::processEvents();
     const int room = split->width() - split->handleWidth();
     EXPECT_GE(temp->Chart->width() * 100, room * 55) << "chart " << temp->Chart->width() << " of " << room;
+    if (c.Window == QSize(1400, 900)) fitted = split->sizes().constFirst();
     const std::vector<int> texts = ColumnTextWidths(*grid, SizingRows(grid->model()->rowCount(), 20), 0);
     for (int col = 0; col < int(texts.size()); ++col) EXPECT_GE(grid->columnWidth(col), texts[size_t(col)]) << col;
     if (c.AllColumnsShown) {
@@ -128,10 +130,13 @@ TEST_F(MeasurementPages, TemperatureChartKeepsItsRoomAndTheGridItsColumns) {
       EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
     }
   }
-  // The user moves the divider; a change of the window's size keeps it.
-  split->setSizes({300, split->width() - 300});
-  emit split->splitterMoved(300, 1);
+  // The user moves the divider close to the narrowest the grid's side may be (which depends on the font), away
+  // from where the page itself would place it; a change of the window's size keeps it.
+  const int placed = split->widget(0)->minimumSizeHint().width() + 10;
+  ASSERT_LT(placed, fitted) << "the page itself places the divider at " << fitted;
+  split->setSizes({placed, split->width() - placed});
+  emit split->splitterMoved(placed, 1);
   W->resize(1400, 900);
   QCoreApplication::processEvents();
-  EXPECT_EQ(split->sizes().constFirst(), 300);
+  EXPECT_EQ(split->sizes().constFirst(), placed);
 }
