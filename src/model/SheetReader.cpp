@@ -498,7 +498,7 @@ std::vector<TNumberRow> ReadNumberRows(const QString& fileName, int columns, con
 
 TCellGrid ReadXlsxGrid(const QString& fileName) {
   // The library opens files by name and cannot say why it failed: a missing,
-  // unreadable or special file is told apart from a damaged one here.
+  // unreadable file or one that is no regular file is told apart from a damaged one here.
   QFile f(fileName);
   OpenRegularFile(f);
   TZip zip(fileName, f);

@@ -5,7 +5,7 @@
 #include "import/PreviewFile.h"
 #include "import/ZorvDataLoad.h"
 #include "platform/core/Errors.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -136,18 +136,18 @@ TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
                      }});
   TLanguageGuard g(LanguageEnglish);
   for (const auto& r : readers)
-    for (TSpecialFile kind : SpecialFiles()) {
-      SCOPED_TRACE(std::string(r.Name) + ", " + SpecialFileName(kind));
+    for (TNonRegularFile kind : NonRegularFiles()) {
+      SCOPED_TRACE(std::string(r.Name) + ", " + NonRegularFileName(kind));
       QTemporaryDir dir;
-      TSpecialFileGuard special(dir, kind, QStringLiteral("x.txt"));
-      ASSERT_TRUE(special.Ok());
+      TNonRegularFileGuard odd(dir, kind, QStringLiteral("x.txt"));
+      ASSERT_TRUE(odd.Ok());
       TPipeWatchdog watchdog(dir.path());
       try {
-        r.Read(special.Path());
+        r.Read(odd.Path());
         ADD_FAILURE() << "read";
       } catch (const EDwqError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("\"%1\" is no regular file and cannot be read.")
-                                   .arg(QDir::toNativeSeparators(special.Path())));
+                                   .arg(QDir::toNativeSeparators(odd.Path())));
       }
       EXPECT_FALSE(watchdog.Fired()) << "the reader waited on the pipe";
     }

@@ -18,7 +18,7 @@
 #include "platform/core/StringTable.h"
 #include "support/PreviewAnswer.h"
 #include "support/SettingsGuard.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
 #include "support/TestWindow.h"
 
@@ -280,17 +280,17 @@ TEST_F(ImportCommands, BothImportsRefuseWhatIsNoRegularFileAtOnce) {
   } cases[] = {{"data", "x.txt"}, {"data", "x.csv"}, {"data", "x.ASC"}, {"data", "x.xls"},
                {"data", "x.xlsx"}, {"logger", "x.txt"}, {"logger", "x.xls"}};
   for (const auto& c : cases)
-    for (TSpecialFile kind : SpecialFiles()) {
-      SCOPED_TRACE(std::string(c.Command) + " " + c.File + ", " + SpecialFileName(kind));
+    for (TNonRegularFile kind : NonRegularFiles()) {
+      SCOPED_TRACE(std::string(c.Command) + " " + c.File + ", " + NonRegularFileName(kind));
       QTemporaryDir dir;
-      TSpecialFileGuard special(dir, kind, QString::fromLatin1(c.File));
-      ASSERT_TRUE(special.Ok());
+      TNonRegularFileGuard odd(dir, kind, QString::fromLatin1(c.File));
+      ASSERT_TRUE(odd.Ok());
       Test()->Temperature->Clear();
       OnePoint();
       W->IsChanged = false;
       Prompt.Rec.Clear();
       ShowPage(pgTemperature);
-      NextFile = special.Path();
+      NextFile = odd.Path();
       bool wizardShown = false;
       Imp->Services.RunWizard = [&](TFormImportData& w) {
         wizardShown = true;
@@ -304,7 +304,7 @@ TEST_F(ImportCommands, BothImportsRefuseWhatIsNoRegularFileAtOnce) {
       EXPECT_FALSE(wizardShown);
       ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
       EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
-      EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(special.Path())))
+      EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(odd.Path())))
           << Prompt.Rec.Entries[0].Text.toStdString();
       ASSERT_EQ(Test()->Temperature->Count(), 1);
       EXPECT_EQ(Test()->Temperature->Y(0), 2);

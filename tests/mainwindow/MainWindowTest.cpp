@@ -25,7 +25,7 @@
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
 
 #include <gtest/gtest.h>
@@ -396,17 +396,17 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
 // the window shows a new project and says why, at once.
 TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
   W->show();
-  for (TSpecialFile kind : SpecialFiles()) {
-    SCOPED_TRACE(SpecialFileName(kind));
+  for (TNonRegularFile kind : NonRegularFiles()) {
+    SCOPED_TRACE(NonRegularFileName(kind));
     QTemporaryDir dir;
-    TSpecialFileGuard special(dir, kind, QStringLiteral("x.DWQ"), FileBytes(ExampleFile()));
-    ASSERT_TRUE(special.Ok());
+    TNonRegularFileGuard odd(dir, kind, QStringLiteral("x.DWQ"), FileBytes(ExampleFile()));
+    ASSERT_TRUE(odd.Ok());
     W->FileCloseExecute();
     Settle();
     Prompt.Rec.Clear();
     {
       TPipeWatchdog watchdog(dir.path());
-      W->RunStartArgs(ParseStartArgs({"dwq", special.Path()}));
+      W->RunStartArgs(ParseStartArgs({"dwq", odd.Path()}));
       Settle();
       EXPECT_FALSE(watchdog.Fired()) << "the open waited on the pipe";
     }
@@ -415,7 +415,7 @@ TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
     EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
-    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(special.Path())))
+    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(odd.Path())))
         << Prompt.Rec.Entries[0].Text.toStdString();
   }
 }

@@ -10,7 +10,7 @@
 #include "platform/core/LimitedProcess.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/ReadFile.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
 
 #include <QFile>
@@ -84,13 +84,13 @@ std::vector<TChosenReader> ChosenReaders() {
 TEST(ChosenFileReaders, RefuseWhatIsNoRegularFileAtOnce) {
   TLanguageGuard lg(LanguageEnglish);
   for (const TChosenReader& r : ChosenReaders())
-    for (TSpecialFile kind : SpecialFiles()) {
-      SCOPED_TRACE(std::string(r.Name) + ", " + SpecialFileName(kind));
+    for (TNonRegularFile kind : NonRegularFiles()) {
+      SCOPED_TRACE(std::string(r.Name) + ", " + NonRegularFileName(kind));
       QTemporaryDir dir;
-      TSpecialFileGuard special(dir, kind, QString::fromLatin1(r.FileName));
-      ASSERT_TRUE(special.Ok());
+      TNonRegularFileGuard odd(dir, kind, QString::fromLatin1(r.FileName));
+      ASSERT_TRUE(odd.Ok());
       TPipeWatchdog watchdog(dir.path());
-      EXPECT_EQ(r.Refusal(special.Path()), NotRegularFileText(special.Path()));
+      EXPECT_EQ(r.Refusal(odd.Path()), NotRegularFileText(odd.Path()));
       EXPECT_FALSE(watchdog.Fired()) << "the reader waited on the pipe";
     }
 }
@@ -99,13 +99,13 @@ TEST(ChosenFileReaders, RefuseWhatIsNoRegularFileAtOnce) {
 // again: what it finds there must be a regular file too, or it ends at once
 // with its own exit code.
 TEST(ChosenFileReaders, TheXlsProgramRefusesWhatIsNoRegularFile) {
-  for (TSpecialFile kind : {TSpecialFile::Pipe, TSpecialFile::ZeroDevice, TSpecialFile::Folder}) {
-    SCOPED_TRACE(SpecialFileName(kind));
+  for (TNonRegularFile kind : {TNonRegularFile::Pipe, TNonRegularFile::ZeroDevice, TNonRegularFile::Folder}) {
+    SCOPED_TRACE(NonRegularFileName(kind));
     QTemporaryDir dir;
-    TSpecialFileGuard special(dir, kind, QStringLiteral("x.xls"));
-    ASSERT_TRUE(special.Ok());
+    TNonRegularFileGuard odd(dir, kind, QStringLiteral("x.xls"));
+    ASSERT_TRUE(odd.Ok());
     TPipeWatchdog watchdog(dir.path(), 5);
-    const TProcessResult r = RunLimitedProcess(QStringLiteral(DWQ_XLSCELLS_PROGRAM), {special.Path()});
+    const TProcessResult r = RunLimitedProcess(QStringLiteral(DWQ_XLSCELLS_PROGRAM), {odd.Path()});
     EXPECT_EQ(r.Outcome, TProcessOutcome::Failed);
     EXPECT_EQ(r.ExitCode, 3);
     EXPECT_FALSE(watchdog.Fired()) << "the program waited on the pipe";

@@ -2,7 +2,7 @@
 // otherwise; and reading a text file line by line as it streams.
 #include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
@@ -20,17 +20,17 @@ TEST(ReadFile, OnlyRegularFilesOpen) {
                                                                  "gelesen werden."},
                                        std::pair{LanguageEnglish, "\"%1\" is no regular file and cannot be read."}}) {
     TLanguageGuard lg(language);
-    for (TSpecialFile kind : SpecialFiles()) {
-      SCOPED_TRACE(SpecialFileName(kind));
+    for (TNonRegularFile kind : NonRegularFiles()) {
+      SCOPED_TRACE(NonRegularFileName(kind));
       QTemporaryDir dir;
-      TSpecialFileGuard special(dir, kind, QStringLiteral("x.txt"));
-      ASSERT_TRUE(special.Ok());
+      TNonRegularFileGuard odd(dir, kind, QStringLiteral("x.txt"));
+      ASSERT_TRUE(odd.Ok());
       TPipeWatchdog watchdog(dir.path());
-      QFile f(special.Path());
+      QFile f(odd.Path());
       QString error;
       EXPECT_FALSE(TryOpenRegularFile(f, &error));
       EXPECT_FALSE(f.isOpen());
-      EXPECT_EQ(error, QString::fromUtf8(text).arg(special.Path()));
+      EXPECT_EQ(error, QString::fromUtf8(text).arg(odd.Path()));
       EXPECT_THROW(OpenRegularFile(f), EStreamError);
       EXPECT_FALSE(watchdog.Fired()) << "the open waited on the pipe";
     }

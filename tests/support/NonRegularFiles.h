@@ -73,39 +73,39 @@ private:
 };
 
 // The kinds of file that are no regular file.
-enum class TSpecialFile { Pipe, ZeroDevice, Folder, PipeSwappedIn };
+enum class TNonRegularFile { Pipe, ZeroDevice, Folder, PipeSwappedIn };
 
-inline const char* SpecialFileName(TSpecialFile AKind) {
+inline const char* NonRegularFileName(TNonRegularFile AKind) {
   switch (AKind) {
-    case TSpecialFile::Pipe: return "named pipe";
-    case TSpecialFile::ZeroDevice: return "link to /dev/zero";
-    case TSpecialFile::Folder: return "folder";
-    case TSpecialFile::PipeSwappedIn: return "named pipe put in the file's place";
+    case TNonRegularFile::Pipe: return "named pipe";
+    case TNonRegularFile::ZeroDevice: return "link to /dev/zero";
+    case TNonRegularFile::Folder: return "folder";
+    case TNonRegularFile::PipeSwappedIn: return "named pipe put in the file's place";
   }
   return "";
 }
 
-inline const std::vector<TSpecialFile>& SpecialFiles() {
-  static const std::vector<TSpecialFile> all = {TSpecialFile::Pipe, TSpecialFile::ZeroDevice, TSpecialFile::Folder,
-                                                TSpecialFile::PipeSwappedIn};
+inline const std::vector<TNonRegularFile>& NonRegularFiles() {
+  static const std::vector<TNonRegularFile> all = {TNonRegularFile::Pipe, TNonRegularFile::ZeroDevice, TNonRegularFile::Folder,
+                                                TNonRegularFile::PipeSwappedIn};
   return all;
 }
 
-// Makes a special file of the kind under AName (with the extension that the
+// Makes a non-regular file of the kind under AName (with the extension that the
 // reader expects) in ADir. The swapped-in pipe starts as a regular file with
 // AContent, which the returned guard's hook turns into a pipe when a reader
 // has looked at it and is about to open it.
-class TSpecialFileGuard {
+class TNonRegularFileGuard {
 public:
-  TSpecialFileGuard(const QTemporaryDir& ADir, TSpecialFile AKind, const QString& AName,
+  TNonRegularFileGuard(const QTemporaryDir& ADir, TNonRegularFile AKind, const QString& AName,
                     const QByteArray& AContent = QByteArrayLiteral("1\t2\n"))
       : FPath(ADir.filePath(AName)) {
     const QByteArray native = QFile::encodeName(FPath);
     switch (AKind) {
-      case TSpecialFile::Pipe: FOk = ::mkfifo(native.constData(), 0600) == 0; break;
-      case TSpecialFile::ZeroDevice: FOk = ::symlink("/dev/zero", native.constData()) == 0; break;
-      case TSpecialFile::Folder: FOk = QDir().mkdir(FPath); break;
-      case TSpecialFile::PipeSwappedIn: {
+      case TNonRegularFile::Pipe: FOk = ::mkfifo(native.constData(), 0600) == 0; break;
+      case TNonRegularFile::ZeroDevice: FOk = ::symlink("/dev/zero", native.constData()) == 0; break;
+      case TNonRegularFile::Folder: FOk = QDir().mkdir(FPath); break;
+      case TNonRegularFile::PipeSwappedIn: {
         QFile f(FPath);
         FOk = f.open(QIODevice::WriteOnly) && f.write(AContent) == AContent.size();
         const QString path = FPath;
@@ -120,11 +120,11 @@ public:
       }
     }
   }
-  ~TSpecialFileGuard() {
+  ~TNonRegularFileGuard() {
     if (FHook) SetOpenRegularFileHook({});
   }
-  TSpecialFileGuard(const TSpecialFileGuard&) = delete;
-  TSpecialFileGuard& operator=(const TSpecialFileGuard&) = delete;
+  TNonRegularFileGuard(const TNonRegularFileGuard&) = delete;
+  TNonRegularFileGuard& operator=(const TNonRegularFileGuard&) = delete;
   bool Ok() const { return FOk; }
   const QString& Path() const { return FPath; }
 
