@@ -19,8 +19,7 @@ bool IsEntryKey(const QString& Name) { return Name.startsWith(QStringLiteral("Fi
 }  // namespace
 
 QString NoProjectNameText() {
-  return Language() == LanguageGerman ? QStringLiteral("Kein Projektname angegeben")
-                                      : QStringLiteral("No project name given");
+  return InterfaceText("Kein Projektname angegeben", "No project name given");
 }
 
 TFileInfolist::TFileInfolist() : FRegPath(QStringLiteral("Software\\Quenlark")), FMaxFilesInList(20) {}

@@ -53,7 +53,3 @@ const TStringEntry kModelStrings[] = {
 }  // namespace
 
 void RegisterModelStrings() { RegisterStringTable(kModelStrings, std::size(kModelStrings)); }
-
-QString InterfaceText(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageEnglish ? English : German);
-}

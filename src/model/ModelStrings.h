@@ -9,9 +9,5 @@ inline constexpr int MsgXlsReaderMissing = 1102;  // %1: the reading program
 // First of the texts that say how a fit ended, one per TFitStatus in its order.
 inline constexpr int FitStatusTextId = 1201;
 
-#include <QString>
-
-// A text the program keeps in German and translates at run time (captions,
-// default names): the German text, or its English twin when the interface
-// language is English. Both are UTF-8.
-QString InterfaceText(const char* German, const char* English);
+// InterfaceText, which the model's texts use throughout.
+#include "platform/core/StringTable.h"

@@ -28,7 +28,7 @@ QByteArray NewContent() {
   return b;
 }
 
-// The three ways to write a file safely, each writing ABytes to AName.
+// The two ways to write a file safely, each writing ABytes to AName.
 const struct {
   const char* Name;
   std::function<void(const QString&, const QByteArray&)> Write;
@@ -40,13 +40,6 @@ const struct {
        if (!file.open(QIODevice::WriteOnly)) file.ThrowError();
        file.write(b);
        file.Commit();
-     }},
-    {"writer with a name of its own",
-     [](const QString& f, const QByteArray& b) {
-       SafeWriteThrough(f, [&](const QString& tmp) {
-         QFile out(tmp);
-         return out.open(QIODevice::WriteOnly) && out.write(b) == b.size() ? QString() : out.errorString();
-       });
      }},
 };
 
@@ -120,45 +113,6 @@ TEST(SafeWrite, EveryFailingStepNamesTheFileAndTheReasonAndLeavesTheOldFile) {
     EXPECT_EQ(BytesOfFile(name), "old file");
     EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
   }
-}
-
-TEST(SafeWrite, TheWholeFileAndTheWriterThatNeedsANameFailAlike) {
-  for (const TWriteStep step : {TWriteStep::Write, TWriteStep::Sync, TWriteStep::Rename}) {
-    SCOPED_TRACE(int(step));
-    QTemporaryDir dir;
-    const QString name = dir.filePath("data.bin");
-    ASSERT_TRUE(PutFileBytes(name, "old file"));
-    TWriteFaultGuard fault(step, ENOSPC);
-    EXPECT_THROW(SafeWriteFile(name, "new"), ESafeWriteError);
-    EXPECT_THROW(SafeWriteThrough(name,
-                                  [](const QString& tmp) {
-                                    QFile f(tmp);
-                                    return f.open(QIODevice::WriteOnly) && f.write("new") == 3 ? QString()
-                                                                                               : f.errorString();
-                                  }),
-                 ESafeWriteError);
-    EXPECT_EQ(BytesOfFile(name), "old file");
-    EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.bin"});
-  }
-}
-
-TEST(SafeWrite, AWriterThatNeedsANameWritesItsFileOrSaysWhy) {
-  QTemporaryDir dir;
-  const QString name = dir.filePath("book.xlsx");
-  SafeWriteThrough(name, [](const QString& tmp) {
-    QFile f(tmp);
-    return f.open(QIODevice::WriteOnly) && f.write("sheet") == 5 ? QString() : f.errorString();
-  });
-  EXPECT_EQ(BytesOfFile(name), "sheet");
-  try {
-    SafeWriteThrough(name, [](const QString&) { return QStringLiteral("the workbook is damaged"); });
-    ADD_FAILURE() << "the write succeeded";
-  } catch (const ESafeWriteError& e) {
-    EXPECT_TRUE(e.Message().contains("the workbook is damaged")) << e.Message().toStdString();
-    EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
-  }
-  EXPECT_EQ(BytesOfFile(name), "sheet");
-  EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"book.xlsx"});
 }
 
 TEST(SafeWrite, ALinkedTargetStaysALinkAndItsFileIsReplaced) {

@@ -45,9 +45,6 @@ int ReportProgress(void* user, curl_off_t total, curl_off_t done, curl_off_t, cu
   return 0;
 }
 
-QString Text(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageGerman ? German : English);
-}
 
 // libcurl's own words for a failure, to follow ours: they name what the
 // server or the system said (a status code, a reply line) for whoever has to
@@ -66,38 +63,38 @@ QString DownloadErrorText(int ACurlCode, long AHttpStatus, const QUrl& AUrl, con
   const bool http = ACurlCode == CURLE_HTTP_RETURNED_ERROR;
   QString ours;
   if (ACurlCode == CURLE_COULDNT_RESOLVE_HOST)
-    ours = Text("Der Server %1 ist nicht bekannt.", "The server %1 is not known.").arg(host);
+    ours = InterfaceText("Der Server %1 ist nicht bekannt.", "The server %1 is not known.").arg(host);
   else if (ACurlCode == CURLE_COULDNT_CONNECT)
-    ours = Text("Keine Verbindung zum Server %1.", "No connection to the server %1.").arg(host);
+    ours = InterfaceText("Keine Verbindung zum Server %1.", "No connection to the server %1.").arg(host);
   else if (ACurlCode == CURLE_OPERATION_TIMEDOUT)
-    ours = Text("Der Server %1 antwortet nicht.", "The server %1 does not answer.").arg(host);
+    ours = InterfaceText("Der Server %1 antwortet nicht.", "The server %1 does not answer.").arg(host);
   else if (ACurlCode == CURLE_LOGIN_DENIED || (http && (AHttpStatus == 401 || AHttpStatus == 407)))
-    ours = Text("Der Server %1 hat die Anmeldung abgelehnt. Prüfen Sie Benutzername und Passwort.",
+    ours = InterfaceText("Der Server %1 hat die Anmeldung abgelehnt. Prüfen Sie Benutzername und Passwort.",
                 "The server %1 refused the login. Check the user name and password.")
                .arg(host);
   else if (ACurlCode == CURLE_REMOTE_ACCESS_DENIED || (http && AHttpStatus == 403))
-    ours = Text("Der Server %1 verweigert den Zugriff auf die Datei %2.",
+    ours = InterfaceText("Der Server %1 verweigert den Zugriff auf die Datei %2.",
                 "The server %1 refuses access to the file %2.")
                .arg(host, file);
   else if (ACurlCode == CURLE_REMOTE_FILE_NOT_FOUND || (http && (AHttpStatus == 404 || AHttpStatus == 410)))
-    ours = Text("Die Datei %2 gibt es auf dem Server %1 nicht.", "The file %2 does not exist on the server %1.")
+    ours = InterfaceText("Die Datei %2 gibt es auf dem Server %1 nicht.", "The file %2 does not exist on the server %1.")
                .arg(host, file);
   else if (http)
-    ours = Text("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(AHttpStatus);
+    ours = InterfaceText("Der Server meldet den Fehler %1.", "The server reports error %1.").arg(AHttpStatus);
   else if (ACurlCode == CURLE_FILESIZE_EXCEEDED)
-    ours = Text("Die Datei ist größer als erlaubt.", "The file is larger than allowed.");
+    ours = InterfaceText("Die Datei ist größer als erlaubt.", "The file is larger than allowed.");
   else if (ACurlCode == CURLE_ABORTED_BY_CALLBACK)
-    ours = Text("Der Download wurde abgebrochen.", "The download was cancelled.");
+    ours = InterfaceText("Der Download wurde abgebrochen.", "The download was cancelled.");
   else if (ACurlCode == CURLE_PARTIAL_FILE || ACurlCode == CURLE_RECV_ERROR || ACurlCode == CURLE_GOT_NOTHING)
     // Says all there is: libcurl would only add the count of missing bytes.
-    return Text("Die Verbindung wurde vor dem Ende der Datei getrennt.",
+    return InterfaceText("Die Verbindung wurde vor dem Ende der Datei getrennt.",
                 "The connection was closed before the end of the file.");
   else if (ACurlCode == CURLE_PEER_FAILED_VERIFICATION || ACurlCode == CURLE_SSL_CONNECT_ERROR)
-    ours = Text("Die sichere Verbindung zum Server %1 kam nicht zustande.",
+    ours = InterfaceText("Die sichere Verbindung zum Server %1 kam nicht zustande.",
                 "The secure connection to the server %1 failed.")
                .arg(host);
   else
-    ours = Text("Die Übertragung von %1 ist fehlgeschlagen.", "The transfer from %1 failed.").arg(host);
+    ours = InterfaceText("Die Übertragung von %1 ist fehlgeschlagen.", "The transfer from %1 failed.").arg(host);
   return ours + CurlDetails(ACurlCode, ADetails);
 }
 
@@ -114,7 +111,7 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   TDownloadResult r;
   const QString scheme = Url.scheme().toLower();
   if (!Url.isValid() || Url.host().isEmpty() || (scheme != "http" && scheme != "https" && scheme != "ftp")) {
-    r.Error = Text("Ungültige Adresse: %1", "Invalid address: %1").arg(Url.toDisplayString());
+    r.Error = InterfaceText("Ungültige Adresse: %1", "Invalid address: %1").arg(Url.toDisplayString());
     return r;
   }
   GlobalInit();
@@ -125,7 +122,7 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   }
   CURL* curl = curl_easy_init();
   if (!curl) {
-    r.Error = Text("Der Download konnte nicht gestartet werden.", "The download could not be started.");
+    r.Error = InterfaceText("Der Download konnte nicht gestartet werden.", "The download could not be started.");
     return r;
   }
   TTransfer t{&file, &Options};
@@ -174,14 +171,14 @@ TDownloadResult DownloadFile(const QUrl& Url, const QString& TargetFile, const T
   if (t.Cancelled)
     r.Error = DownloadErrorText(CURLE_ABORTED_BY_CALLBACK, 0, Url, QString::fromUtf8(errbuf));
   else if (t.TooLarge || code == CURLE_FILESIZE_EXCEEDED)
-    r.Error = Text("Die Datei ist größer als die erlaubten %1 Bytes.", "The file is larger than the %1 bytes allowed.")
+    r.Error = InterfaceText("Die Datei ist größer als die erlaubten %1 Bytes.", "The file is larger than the %1 bytes allowed.")
                   .arg(Options.MaxBytes) +
               (t.TooLarge ? QString() : CurlDetails(code, QString::fromUtf8(errbuf)));
   // libcurl's own clock may end the transfer a little before ours reads the
   // limit, so a time-out close to it counts as the limit.
   else if (code == CURLE_OPERATION_TIMEDOUT && Options.TotalTimeoutMs > 0 &&
            elapsed.elapsed() >= Options.TotalTimeoutMs * 19 / 20)
-    r.Error = Text("Der Download dauerte länger als die erlaubten %1 Sekunden.",
+    r.Error = InterfaceText("Der Download dauerte länger als die erlaubten %1 Sekunden.",
                    "The download took longer than the %1 seconds allowed.")
                   .arg(QLocale().toString(Options.TotalTimeoutMs / 1000.0, 'g', 3)) +
               CurlDetails(code, QString::fromUtf8(errbuf));

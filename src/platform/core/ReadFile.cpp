@@ -1,6 +1,6 @@
 #include "platform/core/ReadFile.h"
 
-#include "platform/core/SafeWrite.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/UserFiles.h"
 
@@ -14,10 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString Text(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageGerman ? German : English);
-}
 
 std::mutex gHookLock;
 std::function<void(const QString&)> gHook;
@@ -40,13 +36,13 @@ bool Fail(QString* AError, const QString& AMessage, int* AErrno = nullptr, int A
 }  // namespace
 
 QString NotRegularFileText(const QString& AFileName) {
-  return Text("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
+  return InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
               "\"%1\" is no regular file and cannot be read.")
       .arg(QDir::toNativeSeparators(AFileName));
 }
 
 QString CannotReadFileText(const QString& AFileName, const QString& AWhy) {
-  return Text("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
       .arg(QDir::toNativeSeparators(AFileName), AWhy);
 }
 

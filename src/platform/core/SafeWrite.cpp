@@ -1,6 +1,7 @@
 #include "platform/core/SafeWrite.h"
 
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/core/UserFiles.h"
 
 #include <QDir>
@@ -21,10 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString Text(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageGerman ? German : English);
-}
 
 std::mutex gHookLock;
 TWriteFaultHook gHook;
@@ -93,7 +90,7 @@ TRefusal CheckTarget(const QByteArray& ATarget, int AFollowError) {
   struct stat st {};
   if (::lstat(ATarget.constData(), &st) != 0) return errno == ENOENT ? TRefusal{} : TRefusal{errno, {}};
   if (S_ISDIR(st.st_mode)) return {EISDIR, {}};
-  if (!S_ISREG(st.st_mode)) return {0, Text("Ist keine reguläre Datei", "Not a regular file")};
+  if (!S_ISREG(st.st_mode)) return {0, InterfaceText("Ist keine reguläre Datei", "Not a regular file")};
   // A file the user may not write stays as it is, as a write in place would
   // be refused; root may write it, as the system lets him.
   if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
@@ -109,13 +106,13 @@ TRefusal CreateRefusal(int AErrno, const QByteArray& AFolder) {
     case EACCES:
     case EPERM:
     case EROFS:
-      return {AErrno, Text("Der Ordner „%1“ darf nicht beschrieben werden (%2)",
+      return {AErrno, InterfaceText("Der Ordner „%1“ darf nicht beschrieben werden (%2)",
                            "The folder \"%1\" may not be written (%2)")
                           .arg(folder, SystemErrorText(AErrno))};
     case ENOENT:
       // A folder that exists but takes no new names (such as /proc).
       if (::stat(AFolder.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-        return {AErrno, Text("Der Ordner „%1“ nimmt keine neuen Dateien an", "The folder \"%1\" does not accept new files")
+        return {AErrno, InterfaceText("Der Ordner „%1“ nimmt keine neuen Dateien an", "The folder \"%1\" does not accept new files")
                             .arg(folder)};
       break;
     default:
@@ -270,35 +267,8 @@ QString CheckedTarget(const QString& AFileName) {
   return FromNative(end);
 }
 
-QString SystemErrorText(int AErrno) {
-  switch (AErrno) {
-    case ENOSPC: return Text("Kein Platz auf dem Gerät", "No space left on device");
-    case EDQUOT: return Text("Der zugeteilte Plattenplatz ist erschöpft", "Disk quota exceeded");
-    case EFBIG: return Text("Die Datei ist zu groß", "File too large");
-    case EACCES: return Text("Keine Berechtigung", "Permission denied");
-    case EPERM: return Text("Die Operation ist nicht erlaubt", "Operation not permitted");
-    case EROFS: return Text("Das Dateisystem ist nur lesbar", "Read-only file system");
-    case EIO: return Text("Ein-/Ausgabefehler", "Input/output error");
-    case ENOENT: return Text("Datei oder Verzeichnis nicht gefunden", "No such file or directory");
-    case ENOTDIR: return Text("Ist kein Verzeichnis", "Not a directory");
-    case EISDIR: return Text("Ist ein Verzeichnis", "Is a directory");
-    case ENAMETOOLONG: return Text("Der Dateiname ist zu lang", "File name too long");
-    case ELOOP: return Text("Zu viele Ebenen aus symbolischen Links", "Too many levels of symbolic links");
-    case EXDEV: return Text("Ungültige Verknüpfung über Gerätegrenzen hinweg", "Invalid cross-device link");
-    case EBUSY: return Text("Das Gerät oder die Ressource ist belegt", "Device or resource busy");
-    case EMFILE: return Text("Zu viele offene Dateien", "Too many open files");
-    case ENFILE: return Text("Zu viele offene Dateien im System", "Too many open files in system");
-    case ENOMEM: return Text("Nicht genügend Hauptspeicher verfügbar", "Cannot allocate memory");
-    case EINVAL: return Text("Ungültiges Argument", "Invalid argument");
-    default: break;
-  }
-  // Rarer reasons in the system's own words.
-  char buffer[256] = {};
-  return QString::fromLocal8Bit(strerror_r(AErrno, buffer, sizeof buffer));
-}
-
 QString WriteFailedText(const QString& AFileName, const QString& AWhy) {
-  return Text("Die Datei „%1“ konnte nicht geschrieben werden: %2", "The file \"%1\" could not be written: %2")
+  return InterfaceText("Die Datei „%1“ konnte nicht geschrieben werden: %2", "The file \"%1\" could not be written: %2")
       .arg(QDir::toNativeSeparators(AFileName), AWhy);
 }
 
@@ -585,22 +555,5 @@ void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes) {
   TSafeFile f(AFileName);
   if (!f.open(QIODevice::WriteOnly)) f.ThrowError();
   f.write(ABytes);
-  f.Commit();
-}
-
-void SafeWriteThrough(const QString& AFileName, const std::function<QString(const QString&)>& AWrite) {
-  TSafeFile f(AFileName);
-  if (!f.open(QIODevice::WriteOnly)) f.ThrowError();
-  // The writer opens the temporary file by name and truncates it; the device
-  // keeps its own descriptor of the same file to bring it to the device.
-  if (const int fault = InjectedFault(TWriteStep::Write, f.Target())) {
-    f.Cancel();
-    throw ESafeWriteError(f.FileName(), fault, SystemErrorText(fault));
-  }
-  const QString why = AWrite(f.TemporaryName());
-  if (!why.isEmpty()) {
-    f.Cancel();
-    throw ESafeWriteError(f.FileName(), 0, why);
-  }
   f.Commit();
 }

@@ -19,6 +19,7 @@
 // temporary files that a writer stopped on the way (killed, crashed) left,
 // and never one whose writer still runs.
 #include "platform/core/Errors.h"
+#include "platform/core/SystemErrors.h"
 
 #include <QByteArray>
 #include <QFileDevice>
@@ -48,8 +49,6 @@ private:
 // link stays a link; any other name as it is.
 QString ResolvedTarget(const QString& ATarget);
 
-// The system's reason for the error number in the interface language.
-QString SystemErrorText(int AErrno);
 
 // "Die Datei „name“ konnte nicht geschrieben werden: why" in the interface language.
 QString WriteFailedText(const QString& AFileName, const QString& AWhy);
@@ -180,13 +179,6 @@ private:
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
-
-// For a writer that needs a file name of its own (a library that opens the
-// file itself): AWrite writes the complete file under the temporary name it is
-// given and returns an empty text, or the reason why it failed. The file is
-// then checked, brought to the device and renamed like any other; throws
-// ESafeWriteError.
-void SafeWriteThrough(const QString& AFileName, const std::function<QString(const QString& ATempName)>& AWrite);
 
 // Gives the file AFrom the name ATo in one step (a step of a write: the fault
 // seam sees it); false with errno set on failure.

@@ -48,3 +48,7 @@ bool HasMsg(int id) {
   QReadLocker l(&gLock);
   return Table().count(id) != 0;
 }
+
+QString InterfaceText(const char* German, const char* English) {
+  return QString::fromUtf8(Language() == LanguageEnglish ? English : German);
+}

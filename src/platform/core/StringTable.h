@@ -29,3 +29,8 @@ void SwitchLanguage(int offset);
 QString Msg(int id);
 QString Msg(int id, int languageOffset);
 bool HasMsg(int id);
+
+// A text the program keeps in German and translates at run time (captions,
+// default names, messages of its own): the German text, or its English twin
+// when the interface language is English. Both are UTF-8.
+QString InterfaceText(const char* German, const char* English);

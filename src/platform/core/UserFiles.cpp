@@ -1,17 +1,11 @@
 #include "platform/core/UserFiles.h"
 
 #include "platform/core/ReadFile.h"
-#include "platform/core/SafeWrite.h"
+#include "platform/core/SystemErrors.h"
 #include "platform/core/StringTable.h"
 
 #include <QDir>
 #include <QFile>
-
-namespace {
-QString Text(const char* German, const char* English) {
-  return QString::fromUtf8(Language() == LanguageGerman ? German : English);
-}
-}  // namespace
 
 QString UserFilePath(const QString& AName) {
   // On this system a name beginning with ":" is always relative.
@@ -19,7 +13,7 @@ QString UserFilePath(const QString& AName) {
 }
 
 QString OpenFailedText(const QString& AFileName, const QString& AWhy) {
-  return Text("Die Datei „%1“ kann nicht geöffnet werden: %2", "The file \"%1\" cannot be opened: %2")
+  return InterfaceText("Die Datei „%1“ kann nicht geöffnet werden: %2", "The file \"%1\" cannot be opened: %2")
       .arg(QDir::toNativeSeparators(AFileName), AWhy);
 }
 
