@@ -66,6 +66,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 const TStringEntry kMainStrings[] = {
     {457, "It is time to save your work to a file. Do you want to do this now?",
@@ -305,8 +307,9 @@ void TFormMain::SaveToolbarLayout() {
                     QString::fromLatin1(saveState().toBase64()));
     ini.UpdateFile();
   } catch (const std::exception& e) {
-    // A settings file that cannot be written must not keep the window open.
-    qWarning("%s", e.what());
+    // A settings file that cannot be written must not keep the window open;
+    // the user learns that the layout was not kept.
+    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
   }
 }
 
@@ -800,8 +803,16 @@ bool TFormMain::EditOptions() {
   if (dlg.exec() != QDialog::Accepted) return false;
   StoreOptionsDialog(dlg);
   dlg.ReadPointerStyles();
-  WritePreferences();
+  // Settings that could not be saved still hold for this window; the caller
+  // reports the failure.
+  std::exception_ptr notSaved;
+  try {
+    WritePreferences();
+  } catch (const EDwqError&) {
+    notSaved = std::current_exception();
+  }
   ApplySettings();
+  if (notSaved) std::rethrow_exception(notSaved);
   FBus->Broadcast(TInstanceBus::SettingsChanged);
   return true;
 }

@@ -22,11 +22,13 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
 #include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -356,6 +358,42 @@ TEST_F(MainWindow, ARecentFileDeletedMeanwhileLeavesTheWelcomeList) {
     for (int i = 0; i < W->FileInfolist().Count(); ++i) EXPECT_FALSE(W->FileInfolist().Items(i)->Filename() == file);
     EXPECT_EQ(TSettingsIniFile(W->FileInfolist().RegPath()).ReadString("File00", "Filename", QString()), file);
   }
+}
+
+// The settings that a language switch and the closing window write meet a
+// full disk: the file stays as it was and the user learns the file's name and
+// the system's reason, in the interface language; the window still closes.
+TEST_F(MainWindow, SettingsThatCannotBeSavedAreReported) {
+  W->show();
+  Settle();
+  W->SetInterfaceLanguage(LanguageGerman);
+  const QByteArray before = FileBytes(UserSettingsFile());
+  ASSERT_FALSE(before.isEmpty());
+  const auto notSaved = [] {
+    return InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+                         "The settings could not be saved in \"%1\": %2")
+        .arg(UserSettingsFile(), SystemErrorText(ENOSPC));
+  };
+  Prompt.Rec.Clear();
+  {
+    TWriteFaultGuard fault(TWriteStep::Write, ENOSPC);
+    W->LangEnglish->trigger();
+    Settle();
+  }
+  EXPECT_EQ(Language(), LanguageEnglish);
+  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{notSaved()});
+  EXPECT_TRUE(Prompt.Rec.Texts().value(0).endsWith(": No space left on device"));
+  EXPECT_EQ(FileBytes(UserSettingsFile()), before);
+
+  Prompt.Rec.Clear();
+  {
+    TWriteFaultGuard fault(TWriteStep::Sync, ENOSPC);
+    EXPECT_TRUE(W->close());
+    Settle();
+  }
+  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{notSaved()});
+  EXPECT_EQ(FileBytes(UserSettingsFile()), before);
+  SetLanguage(LanguageGerman);
 }
 
 // A file that ends inside its header is no project the window can show: the
