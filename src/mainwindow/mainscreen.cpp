@@ -688,10 +688,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
-    if (re->size().width() != re->oldSize().width()) {
-      if (watched == RecentList->viewport()) FillRecentFilesList();
-      if (watched == ExamplesList->viewport()) FillExamplesList();
-    }
+    if (re->size().width() != re->oldSize().width() &&
+        (watched == RecentList->viewport() || watched == ExamplesList->viewport()))
+      LayOutWelcomeLists();
   }
   if (watched == FPageControl && e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);
@@ -1245,6 +1244,11 @@ void TFormMain::FillExamplesList() {
   } catch (const std::exception&) {
     FExampleFileList.Clear();
   }
+  FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+}
+
+void TFormMain::LayOutWelcomeLists() {
+  FillWelcomeList(RecentList, FFileInfolist, true, true);
   FillWelcomeList(ExamplesList, FExampleFileList, false, false);
 }
 
