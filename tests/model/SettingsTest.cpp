@@ -124,11 +124,6 @@ void WriteRawSettings(const QByteArray& text) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
   ASSERT_TRUE(f.flush());
-  // The settings layer keeps a parsed file while its size and time stamp stay the same; two texts of one length
-  // written within a millisecond would read as the first. Every text gets a time stamp of its own.
-  static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
-  stamp = stamp.addSecs(1);
-  ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 
 void WriteAll() {

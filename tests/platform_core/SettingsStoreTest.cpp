@@ -32,10 +32,6 @@ void WriteRawFile(const QString& file, const QByteArray& text) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
   ASSERT_TRUE(f.flush());
-  // A parsed file is kept while its size and time stamp stay the same: every text gets a time stamp of its own.
-  static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
-  stamp = stamp.addSecs(1);
-  ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 }  // namespace
 
@@ -103,6 +99,21 @@ TEST_F(SettingsIni, MissingOrUnreadableValuesGiveTheDefault) {
   EXPECT_EQ(ini.ReadFloat("Report", "Nan", 1.5), 1.5);
   EXPECT_EQ(ini.ReadString("Report", "List", ""), QStringLiteral("a, b"));
   EXPECT_EQ(ini.ReadString("Report", "Missing", "x"), QStringLiteral("x"));
+}
+
+// Every object reads the file as it is now: a file replaced by one of the
+// same size and time stamp (two writes within one tick of the clock) is not
+// taken for the one read before, so that a write never builds on old values.
+TEST_F(SettingsIni, AFileOfTheSameSizeAndTimeIsReadAnew) {
+  const QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
+  for (const char* text : {"[Report]\nDrawFrame=0\n", "[Report]\nDrawFrame=1\n"}) {
+    WriteRawFile(UserSettingsFile(), text);
+    QFile f(UserSettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(TSettingsIniFile().ReadString("Report", "DrawFrame", ""), QString::fromLatin1(text).mid(19, 1));
+  }
 }
 
 TEST_F(SettingsIni, KeysBelowTheSettingsKeyAreGroups) {
