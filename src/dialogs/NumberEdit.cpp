@@ -102,7 +102,7 @@ private:
 
 void ConnectNumberEdit(QLineEdit* AEdit, TNumberEditLink ALink) { new TNumberEditWatch(AEdit, std::move(ALink)); }
 
-QString NotANumberMessage(const QString& AFieldName, const QString& AText) {
+QString NotANumberMessage(const QString& AFieldName, const QString& AText, bool AValueRestored) {
   const QLocale loc;
   const QString sepText = loc.decimalPoint();
   const QChar sep = sepText.isEmpty() ? QLatin1Char('.') : sepText[0];
@@ -117,8 +117,9 @@ QString NotANumberMessage(const QString& AFieldName, const QString& AText) {
                          : InterfaceText("Erwartet wird eine Zahl mit „%1“ als Dezimaltrennzeichen, z. B. %2.",
                                          "A number with \"%1\" as the decimal separator is expected, e.g. %2."))
               .arg(QString(sep), FloatToStrG(meant, loc));
-  text += QLatin1Char(' ');
-  text += InterfaceText("Das Feld zeigt wieder seinen bisherigen Wert.", "The field shows its previous value again.");
+  if (AValueRestored)
+    text += QLatin1Char(' ') +
+            InterfaceText("Das Feld zeigt wieder seinen bisherigen Wert.", "The field shows its previous value again.");
   return text;
 }
 
@@ -126,5 +127,6 @@ bool AcceptTypedNumber(QLineEdit* AEdit, const QString& AFieldName, bool AEmptyA
   double v;
   const TTypedNumber r = ReadTypedNumber(AEdit->text(), v);
   if (r == TTypedNumber::Number || (r == TTypedNumber::Empty && AEmptyAllowed)) return true;
-  return RefuseIn(AEdit, NotANumberMessage(AFieldName, AEdit->text()));
+  // The text stays in the field for the user to mend.
+  return RefuseIn(AEdit, NotANumberMessage(AFieldName, AEdit->text(), false));
 }

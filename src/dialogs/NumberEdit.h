@@ -42,8 +42,9 @@ void ConnectNumberEdit(QLineEdit* AEdit, TNumberEditLink ALink);
 // The message for a text that does not read as a number, in the interface
 // language: names the field and the text, and shows the expected form with the
 // user's decimal separator (the typed number itself when only its separator
-// was wrong).
-QString NotANumberMessage(const QString& AFieldName, const QString& AText);
+// was wrong), and, when AValueRestored, that the field shows its previous value
+// again.
+QString NotANumberMessage(const QString& AFieldName, const QString& AText, bool AValueRestored = true);
 
 // For a dialog's OK: true when the field's text reads as a number (or is empty
 // and AEmptyAllowed); otherwise refuses the field with NotANumberMessage, puts

@@ -1,6 +1,7 @@
 #include "dialogs/TimeRangeDlg.h"
 
 #include "model/AnalysisObj.h"
+#include "dialogs/NumberEdit.h"
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
 
@@ -78,9 +79,13 @@ void TDlgAnalysisTimeRange::Fill(const TTimeRangeDialogData& Data) {
 bool TDlgAnalysisTimeRange::Validate() {
   const bool ownStart = RBStartcustom->isChecked();
   const bool ownEnd = RBEndcustom->isChecked();
-  double start, end;
-  if (ownStart && !RequireNumber(EditStart, start)) return false;
-  if (ownEnd && !RequireNumber(EditEnd, end)) return false;
+  // A refusal names the field: its group, the choice and the unit.
+  const auto fieldName = [](const QGroupBox* group, const QRadioButton* choice, const QLabel* unit) {
+    return QStringLiteral("%1 – %2 %3").arg(group->title(), choice->text(), unit->text());
+  };
+  if (ownStart && !AcceptTypedNumber(EditStart, fieldName(GroupStart, RBStartcustom, LblStartUnit), false)) return false;
+  if (ownEnd && !AcceptTypedNumber(EditEnd, fieldName(GroupEnd, RBEndcustom, LblEndUnit), false)) return false;
+  const double start = EditNumberOrNaN(EditStart), end = EditNumberOrNaN(EditEnd);
   if (ownStart && ownEnd && !(end > start))
     return RefuseIn(EditEnd, InterfaceText("Das Ende muss nach dem Anfang liegen!", "The end must be after the start!"));
   return true;

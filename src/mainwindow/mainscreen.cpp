@@ -66,6 +66,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 const TStringEntry kMainStrings[] = {
     {457, "It is time to save your work to a file. Do you want to do this now?",
@@ -305,8 +307,9 @@ void TFormMain::SaveToolbarLayout() {
                     QString::fromLatin1(saveState().toBase64()));
     ini.UpdateFile();
   } catch (const std::exception& e) {
-    // A settings file that cannot be written must not keep the window open.
-    qWarning("%s", e.what());
+    // A settings file that cannot be written must not keep the window open;
+    // the user learns that the layout was not kept.
+    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
   }
 }
 
@@ -685,10 +688,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* e) {
   }
   if (e->type() == QEvent::Resize && RecentList && ExamplesList) {
     auto* re = static_cast<QResizeEvent*>(e);
-    if (re->size().width() != re->oldSize().width()) {
-      if (watched == RecentList->viewport()) FillRecentFilesList();
-      if (watched == ExamplesList->viewport()) FillExamplesList();
-    }
+    if (re->size().width() != re->oldSize().width() &&
+        (watched == RecentList->viewport() || watched == ExamplesList->viewport()))
+      LayOutWelcomeLists();
   }
   if (watched == FPageControl && e->type() == QEvent::KeyPress) {
     auto* ke = static_cast<QKeyEvent*>(e);
@@ -800,8 +802,16 @@ bool TFormMain::EditOptions() {
   if (dlg.exec() != QDialog::Accepted) return false;
   StoreOptionsDialog(dlg);
   dlg.ReadPointerStyles();
-  WritePreferences();
+  // Settings that could not be saved still hold for this window; the caller
+  // reports the failure.
+  std::exception_ptr notSaved;
+  try {
+    WritePreferences();
+  } catch (const EDwqError&) {
+    notSaved = std::current_exception();
+  }
   ApplySettings();
+  if (notSaved) std::rethrow_exception(notSaved);
   FBus->Broadcast(TInstanceBus::SettingsChanged);
   return true;
 }
@@ -1234,6 +1244,11 @@ void TFormMain::FillExamplesList() {
   } catch (const std::exception&) {
     FExampleFileList.Clear();
   }
+  FillWelcomeList(ExamplesList, FExampleFileList, false, false);
+}
+
+void TFormMain::LayOutWelcomeLists() {
+  FillWelcomeList(RecentList, FFileInfolist, true, true);
   FillWelcomeList(ExamplesList, FExampleFileList, false, false);
 }
 

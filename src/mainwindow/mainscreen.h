@@ -151,9 +151,13 @@ public:
   void AddToRecentFiles(const QString& AFilename);
   // Fill the welcome panel's lists, each read afresh from the settings (files
   // that no longer exist are left out): at start-up, after a file was added,
-  // whenever the welcome panel comes back and when a list changes its width.
+  // on a language switch and whenever the welcome panel comes back.
   void FillRecentFilesList();
   void FillExamplesList();
+  // Lay the lists out again for their width from the entries already read: a
+  // resize looks neither at the settings nor at the files (a file on a share
+  // that does not answer would hold the window at every step).
+  void LayOutWelcomeLists();
   void UpdateExamplesToggle();
   void LblExampleslistClick();
   void AutoSaveTimerTimer();

@@ -129,7 +129,9 @@ TEST_F(AnalysisDialogs, TimeRangeRefusesAnOwnBoundThatIsNoNumber) {
   EXPECT_FALSE(A->DlgTimeRangeExecute(QStringLiteral("h")));
   EXPECT_EQ(A->TimeRange, trAll);
   EXPECT_EQ(A->TimeStart, 1);
-  EXPECT_EQ(Messages.Rec.Texts(), QStringList{QStringLiteral("'x1' ist kein gültiger Gleitkommawert")});
+  ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(Messages.Rec.Entries[0].Text.startsWith(QStringLiteral("Anfang – Eigene Eingabe [h]: „x1“ ist keine Zahl.")))
+      << Messages.Rec.Entries[0].Text.toStdString();
 
   Ui.User = [](QDialog& d) {
     auto& dlg = As<TDlgAnalysisTimeRange>(d);
@@ -140,6 +142,50 @@ TEST_F(AnalysisDialogs, TimeRangeRefusesAnOwnBoundThatIsNoNumber) {
   EXPECT_TRUE(A->DlgTimeRangeExecute(QStringLiteral("h")));
   EXPECT_EQ(A->TimeRange, trBefore);
   EXPECT_EQ(A->TimeEnd, 10.5);
+}
+
+// An emptied own bound is refused like any text that is no number: the
+// message names the field (its group, the choice and the unit), in the
+// interface language, and the field keeps the text for the user to mend.
+TEST_F(AnalysisDialogs, TimeRangeRefusalOfAnEmptyBoundNamesTheField) {
+  TLocaleGuard german(GermanLocale());
+  struct TCase {
+    int Language;
+    bool Start;  // the start's own entry, else the end's
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {LanguageGerman, true,
+       "Anfang – Eigene Eingabe [h]: „“ ist keine Zahl. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
+       "z. B. 12,5."},
+      {LanguageGerman, false,
+       "Ende – Eigene Eingabe [h]: „“ ist keine Zahl. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
+       "z. B. 12,5."},
+      {LanguageEnglish, true,
+       "Start – Own entry [h]: \"\" is not a number. A number with \",\" as the decimal separator is expected, "
+       "e.g. 12,5."},
+      {LanguageEnglish, false,
+       "End – Own entry [h]: \"\" is not a number. A number with \",\" as the decimal separator is expected, "
+       "e.g. 12,5."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    SetLanguage(c.Language);
+    A->TimeRange = trAll;
+    Messages.Rec.Clear();
+    QString left;
+    Ui.User = [&](QDialog& d) {
+      auto& dlg = As<TDlgAnalysisTimeRange>(d);
+      (c.Start ? dlg.RBStartcustom : dlg.RBEndcustom)->setChecked(true);
+      (c.Start ? dlg.EditStart : dlg.EditEnd)->setText(QStringLiteral("  "));
+      dlg.accept();
+      left = (c.Start ? dlg.EditStart : dlg.EditEnd)->text();
+    };
+    EXPECT_FALSE(A->DlgTimeRangeExecute(QStringLiteral("h")));
+    EXPECT_EQ(A->TimeRange, trAll);
+    EXPECT_EQ(Messages.Rec.Texts(), QStringList{QString::fromUtf8(c.Message)});
+    EXPECT_EQ(left, QStringLiteral("  "));
+  }
 }
 
 // With both bounds own, the end must come after the start; the analysis keeps

@@ -176,13 +176,17 @@ TEST_P(OkCancelDialogs, ExclusionListTakesTheFocusWithoutChoosingARule) {
 }
 
 // A number that does not read is refused in the interface language, the
-// dialog stays open and the focus goes to the edit.
+// dialog stays open and the focus goes to the edit. The time limits name the
+// field the refusal is about.
 TEST_P(OkCancelDialogs, NumberThatDoesNotReadIsRefusedInTheInterfaceLanguage) {
   struct TCase {
     const char* Name;
     std::function<std::unique_ptr<TOkCancelDialog>()> Make;
     // Puts the text into the edit under test and returns it.
     std::function<QLineEdit*(TOkCancelDialog&, const QString&)> Type;
+    // How the message begins, German and English; none: the platform's text.
+    const char* German = nullptr;
+    const char* English = nullptr;
   };
   const TCase cases[] = {
       {"time range start",
@@ -192,7 +196,8 @@ TEST_P(OkCancelDialogs, NumberThatDoesNotReadIsRefusedInTheInterfaceLanguage) {
          dlg.RBStartcustom->setChecked(true);
          dlg.EditStart->setText(text);
          return dlg.EditStart;
-       }},
+       },
+       "Anfang – Eigene Eingabe: „1x“ ist keine Zahl.", "Start – Own entry: \"1x\" is not a number."},
       {"time range end",
        [] { return std::unique_ptr<TOkCancelDialog>(new TDlgAnalysisTimeRange()); },
        [](TOkCancelDialog& d, const QString& text) {
@@ -200,7 +205,8 @@ TEST_P(OkCancelDialogs, NumberThatDoesNotReadIsRefusedInTheInterfaceLanguage) {
          dlg.RBEndcustom->setChecked(true);
          dlg.EditEnd->setText(text);
          return dlg.EditEnd;
-       }},
+       },
+       "Ende – Eigene Eingabe: „1x“ ist keine Zahl.", "End – Own entry: \"1x\" is not a number."},
       {"own radius",
        [] { return std::unique_ptr<TOkCancelDialog>(new TDlgCalcMeth()); },
        [](TOkCancelDialog& d, const QString& text) {
@@ -240,7 +246,14 @@ TEST_P(OkCancelDialogs, NumberThatDoesNotReadIsRefusedInTheInterfaceLanguage) {
     QLineEdit* edit = c.Type(*dlg, QStringLiteral("1x"));
     dlg->BtnOK->click();
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_EQ(Messages.Rec.Texts(), QStringList{expected});
+    const char* start = GetParam() == LanguageGerman ? c.German : c.English;
+    if (start) {
+      ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
+      EXPECT_TRUE(Messages.Rec.Entries[0].Text.startsWith(QString::fromUtf8(start)))
+          << Messages.Rec.Entries[0].Text.toStdString();
+    } else {
+      EXPECT_EQ(Messages.Rec.Texts(), QStringList{expected});
+    }
     EXPECT_EQ(QApplication::focusWidget(), edit);
   }
 }

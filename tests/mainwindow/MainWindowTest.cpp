@@ -22,11 +22,13 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 #include "support/RecordingLauncher.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
 #include "support/NonRegularFiles.h"
 #include "support/TestUtil.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -322,10 +324,10 @@ TEST_F(MainWindow, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
   EXPECT_EQ(W->windowTitle(), ":copy - Quenlark DWQ");
 }
 
-// The welcome panel's recent list is read afresh whenever it is filled: a
-// project file deleted while the window runs is gone from the list when the
-// panel comes back after Close, and when the list is filled again for a new
-// width; the stored list still names it for a later start.
+// The welcome panel's recent list is read afresh whenever the panel is shown:
+// a project file deleted while the window runs is gone from the list when the
+// panel comes back after Close, or is shown again; a resize alone keeps the
+// entries it has. The stored list still names the file for a later start.
 TEST_F(MainWindow, ARecentFileDeletedMeanwhileLeavesTheWelcomeList) {
   W->show();
   const QString file = Dir.filePath("weg.DWQ");
@@ -351,11 +353,95 @@ TEST_F(MainWindow, ARecentFileDeletedMeanwhileLeavesTheWelcomeList) {
       ASSERT_TRUE(QFile::remove(file));
       W->resize(W->width() + 40, W->height());
       Settle();
+      EXPECT_TRUE(listed());
+      W->FileCloseExecute();  // shows the welcome panel anew
+      Settle();
     }
     EXPECT_FALSE(listed());
     for (int i = 0; i < W->FileInfolist().Count(); ++i) EXPECT_FALSE(W->FileInfolist().Items(i)->Filename() == file);
     EXPECT_EQ(TSettingsIniFile(W->FileInfolist().RegPath()).ReadString("File00", "Filename", QString()), file);
   }
+}
+
+// A resize lays the welcome lists out for the new width from the entries
+// already read: neither the stored list nor the listed files are looked at
+// again (one on a share that does not answer would hold the window at every
+// step) until the panel is shown anew.
+TEST_F(MainWindow, AResizeLeavesTheRecentListAsItWasRead) {
+  W->show();
+  Settle();
+  const QString first = Dir.filePath("first.DWQ"), second = Dir.filePath("second.DWQ");
+  ASSERT_TRUE(QFile::copy(ExampleFile(), first));
+  ASSERT_TRUE(QFile::copy(ExampleFile(), second));
+  const auto store = [&](const QString& file) {
+    TFileInfolist stored;
+    stored.SetRegPath(W->FileInfolist().RegPath());
+    stored.AddFile(file, QStringLiteral("p"));
+    stored.WriteToRegistry();
+  };
+  const auto shown = [&] {
+    QStringList r;
+    for (int i = 0; i < W->RecentList->count(); ++i) r << QDir::fromNativeSeparators(W->RecentList->item(i)->toolTip());
+    return r;
+  };
+  store(first);
+  W->FileCloseExecute();  // shows the welcome panel anew
+  Settle();
+  ASSERT_TRUE(W->WelcomeShown());
+  ASSERT_EQ(shown(), QStringList{first});
+  // Another window stores a list of its own, and the listed file goes.
+  store(second);
+  ASSERT_TRUE(QFile::remove(first));
+  for (const int grow : {40, 80, -60, 120}) {
+    SCOPED_TRACE(grow);
+    const int before = W->RecentList->viewport()->width();
+    W->resize(W->width() + grow, W->height());
+    Settle();
+    ASSERT_NE(W->RecentList->viewport()->width(), before);
+    EXPECT_EQ(shown(), QStringList{first});
+    // Laid out for the new width all the same.
+    ASSERT_EQ(W->RecentList->count(), 1);
+    EXPECT_EQ(W->RecentList->item(0)->sizeHint().width(), std::max(100, W->RecentList->viewport()->width() - 30));
+  }
+  W->FileCloseExecute();  // shows the welcome panel anew
+  Settle();
+  EXPECT_EQ(shown(), QStringList{second});
+}
+
+// The settings that a language switch and the closing window write meet a
+// full disk: the file stays as it was and the user learns the file's name and
+// the system's reason, in the interface language; the window still closes.
+TEST_F(MainWindow, SettingsThatCannotBeSavedAreReported) {
+  W->show();
+  Settle();
+  W->SetInterfaceLanguage(LanguageGerman);
+  const QByteArray before = FileBytes(UserSettingsFile());
+  ASSERT_FALSE(before.isEmpty());
+  const auto notSaved = [] {
+    return InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+                         "The settings could not be saved in \"%1\": %2")
+        .arg(UserSettingsFile(), SystemErrorText(ENOSPC));
+  };
+  Prompt.Rec.Clear();
+  {
+    TWriteFaultGuard fault(TWriteStep::Write, ENOSPC);
+    W->LangEnglish->trigger();
+    Settle();
+  }
+  EXPECT_EQ(Language(), LanguageEnglish);
+  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{notSaved()});
+  EXPECT_TRUE(Prompt.Rec.Texts().value(0).endsWith(": No space left on device"));
+  EXPECT_EQ(FileBytes(UserSettingsFile()), before);
+
+  Prompt.Rec.Clear();
+  {
+    TWriteFaultGuard fault(TWriteStep::Sync, ENOSPC);
+    EXPECT_TRUE(W->close());
+    Settle();
+  }
+  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{notSaved()});
+  EXPECT_EQ(FileBytes(UserSettingsFile()), before);
+  SetLanguage(LanguageGerman);
 }
 
 // A file that ends inside its header is no project the window can show: the

@@ -4,7 +4,9 @@
 #include "platform/core/SecretStore.h"
 #include "platform/core/StringTable.h"
 #include "support/SettingsGuard.h"
+#include "platform/core/SystemErrors.h"
 #include "support/TestUtil.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -122,11 +124,6 @@ void WriteRawSettings(const QByteArray& text) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
   ASSERT_TRUE(f.flush());
-  // The settings layer keeps a parsed file while its size and time stamp stay the same; two texts of one length
-  // written within a millisecond would read as the first. Every text gets a time stamp of its own.
-  static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
-  stamp = stamp.addSecs(1);
-  ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 
 void WriteAll() {
@@ -437,6 +434,41 @@ TEST_F(SettingsTest, RemoteSettingsWithoutAKeyringAreStoredAndFailuresSpeakTheIn
     }
   }
   SetSecretStore(nullptr);
+}
+
+// Every writer of the settings on a full disk (OK in the options, the remote
+// set-up, the tool bars, the example list): the file stays byte for byte as
+// it was, and the caller gets the file's name and the system's reason in the
+// interface language.
+TEST_F(SettingsTest, AFullDiskLeavesTheSettingsAsTheyWereAndSaysWhy) {
+  WriteAll();
+  const QByteArray before = FileText();
+  ASSERT_FALSE(before.isEmpty());
+  CompanyLines = QStringList{QString(30000, QLatin1Char('c'))};
+  RTDDomain = QStringLiteral("other.example");
+  MainToolbarTitles = !MainToolbarTitles;
+  ShowExamples = !ShowExamples;
+  const std::pair<const char*, void (*)()> writers[] = {{"WritePreferences", WritePreferences},
+                                                        {"WriteRemoteSettings", WriteRemoteSettings},
+                                                        {"WriteToolbarSettings", WriteToolbarSettings},
+                                                        {"WriteShowExamples", WriteShowExamples}};
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    TLanguageGuard guard(language);
+    for (const auto& [name, write] : writers) {
+      for (const TWriteStep step : {TWriteStep::Write, TWriteStep::Sync}) {
+        SCOPED_TRACE(std::string(name) + " " + std::to_string(int(step)));
+        QString message;
+        {
+          TWriteFaultGuard fault(step, ENOSPC);
+          message = FailureOf(write);
+        }
+        EXPECT_EQ(message, InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+                                         "The settings could not be saved in \"%1\": %2")
+                               .arg(UserSettingsFile(), SystemErrorText(ENOSPC)));
+        EXPECT_EQ(FileText(), before);
+      }
+    }
+  }
 }
 
 TEST_F(SettingsTest, WriteErrorsReachTheCaller) {

@@ -1,7 +1,11 @@
 #include "platform/core/Errors.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 #include "support/SettingsGuard.h"
+#include "support/SmallFileSystem.h"
 #include "support/TestUtil.h"
+#include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +13,12 @@
 #include <QFile>
 #include <QSettings>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QByteArray FileText() {
@@ -24,10 +32,6 @@ void WriteRawFile(const QString& file, const QByteArray& text) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(text);
   ASSERT_TRUE(f.flush());
-  // A parsed file is kept while its size and time stamp stay the same: every text gets a time stamp of its own.
-  static QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
-  stamp = stamp.addSecs(1);
-  ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
 }
 }  // namespace
 
@@ -95,6 +99,21 @@ TEST_F(SettingsIni, MissingOrUnreadableValuesGiveTheDefault) {
   EXPECT_EQ(ini.ReadFloat("Report", "Nan", 1.5), 1.5);
   EXPECT_EQ(ini.ReadString("Report", "List", ""), QStringLiteral("a, b"));
   EXPECT_EQ(ini.ReadString("Report", "Missing", "x"), QStringLiteral("x"));
+}
+
+// Every object reads the file as it is now: a file replaced by one of the
+// same size and time stamp (two writes within one tick of the clock) is not
+// taken for the one read before, so that a write never builds on old values.
+TEST_F(SettingsIni, AFileOfTheSameSizeAndTimeIsReadAnew) {
+  const QDateTime stamp = QDateTime::currentDateTimeUtc().addDays(-1);
+  for (const char* text : {"[Report]\nDrawFrame=0\n", "[Report]\nDrawFrame=1\n"}) {
+    WriteRawFile(UserSettingsFile(), text);
+    QFile f(UserSettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(TSettingsIniFile().ReadString("Report", "DrawFrame", ""), QString::fromLatin1(text).mid(19, 1));
+  }
 }
 
 TEST_F(SettingsIni, KeysBelowTheSettingsKeyAreGroups) {
@@ -165,4 +184,234 @@ TEST_F(SettingsIni, FailedWriteIsReportedInTheInterfaceLanguage) {
       EXPECT_TRUE(e.Message().contains(UserSettingsFile())) << e.Message().toStdString();
     }
   }
+}
+
+// ---- the file's text ----
+
+namespace {
+// Values that the INI layout must escape, quote or encode, under keys and
+// sections that it must escape: each reads back as it was written.
+const TSettingsValues& AwkwardValues() {
+  static const TSettingsValues values = {
+      {"Company/Company0", "Quenlark GmbH, Werk Süd"},
+      {"Company/Company1", "\"quoted\" and \\back\\slashes\\"},
+      {"Company/Company2", "  leading and trailing spaces  "},
+      {"Company/Company3", ""},
+      {"Company/Company4", "semi;colon = equals, comma"},
+      {"Company/Company5", "@home"},
+      {"Company/Company6", "@@twice"},
+      {"Company/Company7", "€ 😀 漢字 ÄÖÜß"},
+      {"Company/Company8", "tab\there\nnew line\r\x01" "a\x1f" "F end"},
+      {"Company/Company9", "# not a comment ; nor this"},
+      {"Company/Company10", "[Section]"},
+      {"Company/Company11", "trailing backslash \\"},
+      {"Company/Company12", "\t"},
+      {"Company/Company13", "a, b"},
+      {"Company/Company14", "@Invalid()"},
+      {"Environment/WorkDir", "/home/user/Projekte mit Leerzeichen/2026"},
+      {"User/Fonts/TestFieldName", "Arial"},
+      {"User/Fonts/Sub Group/Ä-Key.x_y", "deep"},
+      {"User/TestFieldCaption", "Bohrung:"},
+      {"General/Value", "a section named General"},
+      {"%General/x", "percent"},
+      {"Root", "a value without a section"},
+      {"Key with spaces/and=equals;semi", "v"},
+      {"Ünïcödé 😀/ключ", "значение"},
+      {"AnalysisAppearance/Preset A/LegendFontName", "Times New Roman"},
+  };
+  return values;
+}
+
+// A file of its own for every QSettings in a test: QSettings keeps what it has
+// parsed by file name.
+QString FreshFileName(const QString& ADir) {
+  static int n = 0;
+  return QDir(ADir).filePath(QStringLiteral("qsettings-%1.ini").arg(++n));
+}
+
+// The values one a line, "path=value", for messages that show the difference.
+QString Listed(const TSettingsValues& AValues) {
+  QStringList lines;
+  for (const auto& [path, value] : AValues) lines << path + QLatin1Char('=') + value;
+  return lines.join(QLatin1Char('\n'));
+}
+
+TSettingsValues ReadByQSettings(const QString& AFileName) {
+  QSettings s(AFileName, QSettings::IniFormat);
+  TSettingsValues r;
+  for (const QString& k : s.allKeys()) {
+    const QVariant v = s.value(k);
+    if (!v.isValid()) continue;  // "@Invalid()": no value
+    r[k] = v.typeId() == QMetaType::QStringList ? v.toStringList().join(", ") : v.toString();
+  }
+  return r;
+}
+}  // namespace
+
+TEST(SettingsText, AwkwardValuesReadBackAsWritten) {
+  const QByteArray text = SettingsText(AwkwardValues());
+  EXPECT_EQ(Listed(ParseSettingsText(text)), Listed(AwkwardValues())) << text.constData();
+  // Nothing but sections and "key=value" lines: no value runs into the next line.
+  for (const QByteArray& line : text.split('\n'))
+    EXPECT_TRUE(line.isEmpty() || line.startsWith('[') || line.contains('=')) << line.constData();
+}
+
+// The program's files stay readable by the versions before (which read them
+// with QSettings), and files those versions wrote load with the same values.
+TEST(SettingsText, TheLayoutIsTheOneOfQSettings) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString ours = FreshFileName(dir.path());
+  ASSERT_TRUE(PutFileBytes(ours, SettingsText(AwkwardValues())));
+  EXPECT_EQ(Listed(ReadByQSettings(ours)), Listed(AwkwardValues()));
+
+  const QString theirs = FreshFileName(dir.path());
+  {
+    QSettings s(theirs, QSettings::IniFormat);
+    for (const auto& [path, value] : AwkwardValues()) s.setValue(path, value);
+    s.sync();
+    ASSERT_EQ(s.status(), QSettings::NoError);
+  }
+  EXPECT_EQ(Listed(ParseSettingsText(BytesOfFile(theirs))), Listed(AwkwardValues())) << BytesOfFile(theirs).constData();
+}
+
+// Hand-edited files: comments, continued lines, lists, line ends of other
+// systems, a byte order mark, sections met twice.
+TEST(SettingsText, HandEditedFilesReadAsQSettingsReadsThem) {
+  const QByteArray texts[] = {
+      "; a comment\n[Report]\nDrawFrame = 1 ; trailing comment\nLogoFile=\"C:\\\\Logo;1.png\"\n",
+      "\xef\xbb\xbf[General]\r\nRoot=r\r\n\r\n[User\\Fonts]\r\nTestFieldName=Arial\r\n",
+      "[Company]\nCompany0=unquoted, list ,  of three\nCompany1=con\\\ntinued\nCompany2=\"multi\nline\"\n",
+      "[Report]\nMarginLeft=1\n[Environment]\nWorkDir=/x\n[Report]\nMarginLeft=2\nno equals sign\n",
+      "[%General]\nx=1\n[general]\ny=2\n[a%2Fb]\nc%20d=%41\n[Odd]\nEmpty=\nGone=@Invalid()\nAt=@@at\n",
+      "[Escapes]\nOctal=\\101\\x42\\x43z\\q\nHex=\\x263a\nQuote=\"a\" \"b\"\n",
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const QByteArray& text : texts) {
+    SCOPED_TRACE(text.constData());
+    const QString file = FreshFileName(dir.path());
+    ASSERT_TRUE(PutFileBytes(file, text));
+    EXPECT_EQ(Listed(ParseSettingsText(text)), Listed(ReadByQSettings(file)));
+  }
+}
+
+// ---- writing the file ----
+
+namespace {
+QString SettingsFolder() { return QFileInfo(UserSettingsFile()).absolutePath(); }
+
+void WriteCompany(const QString& AValue) {
+  TSettingsIniFile ini;
+  ini.WriteString("Company", "Company0", AValue);
+  ini.UpdateFile();
+}
+
+QString NotSaved(const QString& AReason) {
+  return InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+                       "The settings could not be saved in \"%1\": %2")
+      .arg(UserSettingsFile(), AReason);
+}
+}  // namespace
+
+// A disk that fills up while the settings are written: the file stays byte for
+// byte as it was, the message names the file and the system's reason in the
+// interface language, and the changes can be written once there is room.
+TEST_F(SettingsIni, AFullDiskLeavesTheFileAsItWasAndSaysWhy) {
+  WriteCompany("old");
+  const QByteArray before = FileText();
+  ASSERT_TRUE(before.contains("Company0=old"));
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    TLanguageGuard guard(language);
+    for (const TWriteStep step : kWriteStepsAfterCreate) {
+      SCOPED_TRACE(int(step));
+      TSettingsIniFile ini;
+      ini.WriteString("Company", "Company0", QString(20000, QLatin1Char('x')));
+      ini.EraseSection("Report");
+      QString message;
+      {
+        TWriteFaultGuard fault(step, ENOSPC);
+        message = FailureOf([&] { ini.UpdateFile(); });
+      }
+      EXPECT_EQ(message, NotSaved(SystemErrorText(ENOSPC)));
+      if (language == LanguageGerman) {
+        EXPECT_TRUE(message.endsWith(QString::fromUtf8(": Kein Platz auf dem Gerät")));
+      }
+      EXPECT_EQ(FileText(), before);
+      EXPECT_EQ(AllFilesIn(SettingsFolder()), QStringList{"2.0.ini"});
+      // What the object holds is what it was told.
+      EXPECT_EQ(ini.ReadString("Company", "Company0", "").size(), 20000);
+    }
+  }
+  TSettingsIniFile ini;
+  ini.WriteString("Company", "Company0", "new");
+  ini.UpdateFile();
+  EXPECT_EQ(TSettingsIniFile().ReadString("Company", "Company0", ""), QStringLiteral("new"));
+}
+
+// The same on a real file system of 2 MB with 4 KB free (only where a test
+// may mount one: as root, outside a sandbox that forbids it).
+TEST_F(SettingsIni, ANearlyFullFileSystemLeavesTheFileAsItWas) {
+  TSmallFileSystem fs(2048);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
+  struct TRootBack {
+    QString Root;
+    ~TRootBack() { SetSettingsRoot(Root); }
+  } back{SettingsRoot()};
+  SetSettingsRoot(QFileInfo(fs.FilePath("x")).absolutePath());
+  WriteCompany("old");
+  const QByteArray before = FileText();
+  ASSERT_TRUE(fs.LeaveFree(4096));
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    TLanguageGuard guard(language);
+    TSettingsIniFile ini;
+    ini.WriteString("Company", "Company0", QString(8192, QLatin1Char('y')));
+    EXPECT_EQ(FailureOf([&] { ini.UpdateFile(); }), NotSaved(SystemErrorText(ENOSPC)));
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(AllFilesIn(SettingsFolder()), QStringList{"2.0.ini"});
+  }
+}
+
+// The settings file keeps its owner, group and mode like every file the
+// program writes: a write by root does not make another user's file root's.
+TEST_F(SettingsIni, TheFileKeepsItsOwnerAndMode) {
+  WriteCompany("old");
+  const QByteArray name = QFile::encodeName(UserSettingsFile());
+  ASSERT_EQ(::chmod(name.constData(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(name.constData(), 65534, 65534), 0);
+  }
+  const struct stat before = StatOf(UserSettingsFile());
+  WriteCompany("new");
+  const struct stat after = StatOf(UserSettingsFile());
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written over
+  EXPECT_EQ(TSettingsIniFile().ReadString("Company", "Company0", ""), QStringLiteral("new"));
+}
+
+// A write applies its own changes to the file as it is then: what another
+// object (another window) wrote meanwhile stays. Nothing reaches the file but
+// through UpdateFile.
+TEST_F(SettingsIni, AWriteKeepsWhatOthersWroteMeanwhile) {
+  TSettingsIniFile first, second;
+  first.WriteString("Report", "A", "1");
+  first.EraseSection("MRU");
+  second.WriteString("MRU\\File00", "Filename", "/x.DWQ");
+  second.WriteString("Report", "B", "2");
+  second.UpdateFile();
+  first.UpdateFile();
+  const TSettingsIniFile read;
+  EXPECT_EQ(read.ReadString("Report", "A", ""), QStringLiteral("1"));
+  EXPECT_EQ(read.ReadString("Report", "B", ""), QStringLiteral("2"));
+  // An erase, too, applies to the file as it is at the update.
+  EXPECT_FALSE(read.SectionExists("MRU"));
+
+  {
+    TSettingsIniFile unsaved;
+    unsaved.WriteString("Report", "C", "3");
+  }
+  EXPECT_FALSE(TSettingsIniFile().ValueExists("Report", "C"));
 }

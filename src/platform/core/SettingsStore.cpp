@@ -2,17 +2,23 @@
 
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/ReadFile.h"
+#include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <unistd.h>
 
 namespace {
 QMutex gRootLock;
@@ -50,38 +56,63 @@ QString MachineSettingsFile() {
   return QStringLiteral("/etc/xdg/Quenlark/DWQ/2.0.ini");
 }
 
-std::unique_ptr<QSettings> OpenUserSettings() {
-  QDir().mkpath(QFileInfo(UserSettingsFile()).absolutePath());
-  return std::make_unique<QSettings>(UserSettingsFile(), QSettings::IniFormat);
-}
-
-std::unique_ptr<QSettings> OpenMachineSettings() {
-  return std::make_unique<QSettings>(MachineSettingsFile(), QSettings::IniFormat);
-}
-
 // ---- TSettingsIniFile ----
 
 namespace {
-QString ToGroupPath(QString path) {
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  return parts.join(QLatin1Char('/'));
+// "Die Einstellungen konnten nicht in „file“ gespeichert werden: why".
+QString NotSavedText(const QString& AFileName, const QString& AWhy) {
+  return InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+                       "The settings could not be saved in \"%1\": %2")
+      .arg(AFileName, AWhy);
+}
+
+// The values of a settings file; a file that does not exist has none. False
+// with the system's error number when the file exists but cannot be read; a
+// name that is no regular file reads as empty (the write refuses it).
+bool LoadValues(const QString& AFileName, TSettingsValues& AValues, int& AErrno) {
+  AValues.clear();
+  AErrno = 0;
+  QFile f(AFileName);
+  int err = 0;
+  if (!TryOpenRegularFile(f, nullptr, &err)) {
+    AErrno = err == ENOENT ? 0 : err;
+    return AErrno == 0;
+  }
+  QByteArray text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(f.handle(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      AErrno = errno;
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, n);
+  }
+  AValues = ParseSettingsText(text);
+  return true;
 }
 }  // namespace
 
-TSettingsIniFile::TSettingsIniFile(const QString& AKey, TScope AScope) : FReadOnly(AScope == LocalMachine) {
+TSettingsIniFile::TSettingsIniFile(const QString& AKey, TScope AScope)
+    : FFileName(AScope == LocalMachine ? MachineSettingsFile() : UserSettingsFile()),
+      FReadOnly(AScope == LocalMachine) {
   SetKey(AKey);
-  FSettings = FReadOnly ? OpenMachineSettings() : OpenUserSettings();
+  int err = 0;
+  LoadValues(FFileName, FValues, err);  // an unreadable file reads as empty
 }
 
-TSettingsIniFile::TSettingsIniFile(const QString& AKey, const QString& AFileName) : FReadOnly(true) {
+TSettingsIniFile::TSettingsIniFile(const QString& AKey, const QString& AFileName)
+    : FFileName(AFileName), FReadOnly(true) {
   SetKey(AKey);
-  FSettings = std::make_unique<QSettings>(AFileName, QSettings::IniFormat);
+  int err = 0;
+  LoadValues(FFileName, FValues, err);
 }
 
 void TSettingsIniFile::SetKey(const QString& AKey) {
-  const QString key = ToGroupPath(AKey);
-  const QString root = ToGroupPath(SettingsKey);
+  const QString key = SettingsPath(AKey);
+  const QString root = SettingsPath(SettingsKey);
   if (key.compare(root, Qt::CaseInsensitive) == 0)
     FGroup.clear();
   else if (key.startsWith(root + QLatin1Char('/'), Qt::CaseInsensitive))
@@ -93,26 +124,45 @@ void TSettingsIniFile::SetKey(const QString& AKey) {
 TSettingsIniFile::~TSettingsIniFile() = default;
 
 QString TSettingsIniFile::Path(const QString& Section, const QString& Ident) const {
-  QStringList parts;
-  if (!FGroup.isEmpty()) parts << FGroup;
-  const QString s = ToGroupPath(Section);
-  if (!s.isEmpty()) parts << s;
-  if (!Ident.isEmpty()) parts << Ident;
-  return parts.join(QLatin1Char('/'));
+  // A value's name is taken as it is; only the key and section name a place.
+  const QString place = SettingsPath(FGroup + QLatin1Char('/') + Section);
+  if (Ident.isEmpty()) return place;
+  return place.isEmpty() ? Ident : place + QLatin1Char('/') + Ident;
 }
 
 void TSettingsIniFile::CheckWritable() const {
   if (FReadOnly) throw EInvalidOp(QStringLiteral("Die Einstellungen in %1 sind schreibgeschützt").arg(FileName()));
 }
 
-QString TSettingsIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
-  const QVariant v = FSettings->value(Path(Section, Ident));
-  if (!v.isValid()) return Default;
-  // An unquoted text with commas in a hand-edited file reads as a list.
-  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
-  return v.toString();
+void TSettingsIniFile::Apply(TSettingsValues& AValues, const TChange& AChange) {
+  if (AChange.Value) {
+    AValues[AChange.Path] = *AChange.Value;
+    return;
+  }
+  // The value of that name and every value below it.
+  const QString below = AChange.Path.isEmpty() ? QString() : AChange.Path + QLatin1Char('/');
+  AValues.erase(AChange.Path);
+  for (auto i = AValues.lower_bound(below); i != AValues.end() && i->first.startsWith(below);) i = AValues.erase(i);
 }
 
+void TSettingsIniFile::Change(const QString& APath, const std::optional<QString>& AValue) {
+  CheckWritable();
+  FChanges.push_back({APath, AValue});
+  Apply(FValues, FChanges.back());
+}
+
+std::vector<QString> TSettingsIniFile::PathsBelow(const QString& APath) const {
+  const QString below = APath.isEmpty() ? QString() : APath + QLatin1Char('/');
+  std::vector<QString> r;
+  for (auto i = FValues.lower_bound(below); i != FValues.end() && i->first.startsWith(below); ++i)
+    r.push_back(i->first.mid(below.size()));
+  return r;
+}
+
+QString TSettingsIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
+  const auto i = FValues.find(Path(Section, Ident));
+  return i == FValues.end() ? Default : i->second;
+}
 int TSettingsIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
   int r = Default;
   return ValueExists(Section, Ident) && TryStrToInt(ReadString(Section, Ident, QString()), r) ? r : Default;
@@ -128,8 +178,7 @@ double TSettingsIniFile::ReadFloat(const QString& Section, const QString& Ident,
 }
 
 void TSettingsIniFile::WriteString(const QString& Section, const QString& Ident, const QString& Value) {
-  CheckWritable();
-  FSettings->setValue(Path(Section, Ident), Value);
+  Change(Path(Section, Ident), Value);
 }
 
 void TSettingsIniFile::WriteInteger(const QString& Section, const QString& Ident, int Value) {
@@ -151,47 +200,51 @@ void TSettingsIniFile::WriteFloat(const QString& Section, const QString& Ident, 
 }
 
 bool TSettingsIniFile::ValueExists(const QString& Section, const QString& Ident) const {
-  return FSettings->contains(Path(Section, Ident));
+  return FValues.count(Path(Section, Ident)) != 0;
 }
 
-bool TSettingsIniFile::SectionExists(const QString& Section) const {
-  FSettings->beginGroup(Path(Section));
-  const bool r = !FSettings->allKeys().isEmpty();
-  FSettings->endGroup();
-  return r;
-}
+bool TSettingsIniFile::SectionExists(const QString& Section) const { return !PathsBelow(Path(Section)).empty(); }
 
 QStringList TSettingsIniFile::ReadSection(const QString& Section) const {
-  FSettings->beginGroup(Path(Section));
-  QStringList r = FSettings->childKeys();
-  FSettings->endGroup();
+  QStringList r;
+  for (const QString& p : PathsBelow(Path(Section)))
+    if (!p.contains(QLatin1Char('/'))) r.append(p);
   return r;
 }
 
 QStringList TSettingsIniFile::ReadSections(const QString& Section) const {
-  FSettings->beginGroup(Path(Section));
-  QStringList r = FSettings->childGroups();
-  FSettings->endGroup();
+  QStringList r;
+  for (const QString& p : PathsBelow(Path(Section))) {
+    const qsizetype slash = p.indexOf(QLatin1Char('/'));
+    if (slash > 0) r.append(p.left(slash));
+  }
+  r.sort();
+  r.removeDuplicates();
   return r;
 }
 
-void TSettingsIniFile::EraseSection(const QString& Section) {
-  CheckWritable();
-  FSettings->remove(Path(Section));
-}
+void TSettingsIniFile::EraseSection(const QString& Section) { Change(Path(Section), std::nullopt); }
 
 void TSettingsIniFile::DeleteKey(const QString& Section, const QString& Ident) {
-  CheckWritable();
-  FSettings->remove(Path(Section, Ident));
+  Change(Path(Section, Ident), std::nullopt);
 }
 
 void TSettingsIniFile::UpdateFile() {
-  if (FReadOnly) return;
-  FSettings->sync();
-  if (FSettings->status() != QSettings::NoError)
-    throw EDwqError((Language() == LanguageEnglish ? QStringLiteral("The settings could not be saved in %1")
-                                                   : QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden"))
-                        .arg(FileName()));
+  if (FReadOnly || FChanges.empty()) return;
+  QDir().mkpath(QFileInfo(FFileName).absolutePath());
+  // Instances that write at the same moment take turns, so that neither loses
+  // the other's changes; a lock that cannot be had does not stop the write.
+  QLockFile lock(FFileName + QStringLiteral(".lock"));
+  lock.tryLock(5000);
+  TSettingsValues values;
+  int err = 0;
+  if (!LoadValues(FFileName, values, err)) throw EStreamError(NotSavedText(FFileName, SystemErrorText(err)));
+  for (const TChange& c : FChanges) Apply(values, c);
+  try {
+    SafeWriteFile(FFileName, SettingsText(values));
+  } catch (const ESafeWriteError& e) {
+    throw EStreamError(NotSavedText(FFileName, e.Reason()));
+  }
+  FValues = std::move(values);
+  FChanges.clear();
 }
-
-QString TSettingsIniFile::FileName() const { return FSettings->fileName(); }

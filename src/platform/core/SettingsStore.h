@@ -4,11 +4,13 @@
 // and a read-only file of the local machine's keys. Tests point the root at a
 // temporary folder with SetSettingsRoot or the environment variable
 // DWQ_SETTINGS_ROOT.
+#include "platform/core/SettingsText.h"
+
 #include <QString>
 #include <QStringList>
-#include <memory>
 
-class QSettings;
+#include <optional>
+#include <vector>
 
 // Folder under which "Quenlark/DWQ/2.0.ini" lies; empty = the platform's config folder.
 void SetSettingsRoot(const QString& folder);
@@ -16,10 +18,6 @@ QString SettingsRoot();
 // Full path of the user settings file and of the read-only local-machine file.
 QString UserSettingsFile();
 QString MachineSettingsFile();
-// A QSettings on the user file (INI format, UTF-8), or on the machine file.
-std::unique_ptr<QSettings> OpenUserSettings();
-std::unique_ptr<QSettings> OpenMachineSettings();
-
 // The program's registry key; keys below it are INI groups of the settings file.
 inline const QString SettingsKey = QStringLiteral("Software\\Quenlark\\DWQ\\2.0");
 
@@ -28,6 +26,11 @@ inline const QString SettingsKey = QStringLiteral("Software\\Quenlark\\DWQ\\2.0"
 // Booleans are stored as "0"/"1", Integers as decimal text, Floats as the
 // shortest text that reads back to the same double. A value that is missing or
 // does not read as its type gives the caller's default.
+//
+// The file is read when the object is made. Changes are kept in memory and
+// reach the file only through UpdateFile, which applies them to the file as it
+// is then (what another instance wrote meanwhile stays) and writes it with the
+// safe write: a failed write leaves the file byte for byte as it was.
 class TSettingsIniFile {
 public:
   enum TScope { CurrentUser, LocalMachine };
@@ -58,18 +61,32 @@ public:
   // Removes a section with its values and subsections.
   void EraseSection(const QString& Section);
   void DeleteKey(const QString& Section, const QString& Ident);
-  // Writes pending changes; raises EDwqError when the file cannot be written.
+  // Writes the changes made since the last update (none: nothing is written);
+  // raises EDwqError naming the file and the system's reason when it cannot be
+  // read or written. The changes stay pending after a failure.
   void UpdateFile();
 
-  QString FileName() const;
+  QString FileName() const { return FFileName; }
   bool ReadOnly() const { return FReadOnly; }
 
 private:
+  // A value set, or (no value) a path removed with everything below it.
+  struct TChange {
+    QString Path;
+    std::optional<QString> Value;
+  };
+
   QString Path(const QString& Section, const QString& Ident = QString()) const;
   void CheckWritable() const;
   void SetKey(const QString& AKey);
+  void Change(const QString& APath, const std::optional<QString>& AValue);
+  static void Apply(TSettingsValues& AValues, const TChange& AChange);
+  // The paths of the values below APath ("" for all of them).
+  std::vector<QString> PathsBelow(const QString& APath) const;
 
-  std::unique_ptr<QSettings> FSettings;
-  QString FGroup;  // the key's place below SettingsKey, "/"-separated
+  QString FFileName;
+  TSettingsValues FValues;
+  std::vector<TChange> FChanges;  // not yet in the file
+  QString FGroup;                 // the key's place below SettingsKey, "/"-separated
   bool FReadOnly;
 };
