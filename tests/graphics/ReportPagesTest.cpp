@@ -327,7 +327,7 @@ TEST(ReportPages, DatesArePrintedInTheInterfaceLanguage) {
   }
 }
 
-// A reading too long for its header cell keeps its value and cuts its label.
+// A reading too long for its header cell is drawn whole, its value included.
 TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   TReportFixture f;
   f.Trt.FillConstant(1, 10, 1);
@@ -342,8 +342,9 @@ TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
 }
 
-// A header text is cut only where its own cell is too narrow: the cells of
-// the second and third rows span two of the three columns.
+// A header text is cut only where its own cell cannot take it even in the
+// smallest type: the cells of the second and third rows span two of the three
+// columns.
 TEST(ReportPages, HeaderTextsAreCutToTheirOwnCells) {
   const QString longName = QStringLiteral("Ingenieurbüro für Geothermie und Grundwasser Nord-Ost");
   const struct {
