@@ -143,6 +143,26 @@ QStringList BrokenInside(TCanvas* Canvas, const QStringList& ALines, int AWidth)
   return out;
 }
 
+// The lines of AText broken at blanks as evenly as the same number of lines
+// allows: the narrowest width that still takes the text on ALines' count,
+// so that no last word stands alone on its line.
+QStringList Balanced(TCanvas* Canvas, const QString& AText, const QStringList& ALines, int AWidth) {
+  if (ALines.size() < 2) return ALines;
+  QStringList best = ALines;
+  int lo = 1, hi = AWidth;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const QStringList l = WrapText(Canvas, AText, mid, true);
+    if (l.size() == ALines.size() && AllWithin(Canvas, l, mid)) {
+      best = l;
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return best;
+}
+
 // AText cut with "..." to AWidth.
 QString CutToWidth(TCanvas* Canvas, const QString& AText, int AWidth) {
   const QString dots = QStringLiteral("...");
@@ -172,6 +192,7 @@ TCellText FitCellText(TCanvas* Canvas, const QString& AText, int AWidth, int AHe
     r.LineHeight = Canvas->TextHeight(QStringLiteral("Xy"));
     r.Lines = WrapText(Canvas, AText, width, true);
     if (AllWithin(Canvas, r.Lines, width) && fits(r.Lines, r.LineHeight)) {
+      r.Lines = Balanced(Canvas, AText, r.Lines, width);
       Canvas->SetFont(given);
       return r;
     }

@@ -194,9 +194,9 @@ TEST(ReportCellText, LongTextsStayWholeInsideTheirCells) {
 
 // How a text is fitted into a cell, on the recording canvas's metrics (a
 // character is half its height wide, a line 5/4 of it high): the given font
-// while it fits, then smaller type on one line, more lines where the cell is
-// high enough, a word broken only at the smallest type, and a cut only where
-// nothing else is left.
+// while it fits, then smaller type on one line, more lines (broken evenly)
+// where the cell is high enough, a word broken only at the smallest type, and
+// a cut only where nothing else is left.
 TEST(ReportCellText, FitsByTheLargestTypeThatHoldsTheWholeText) {
   const struct {
     const char* Name;
@@ -210,6 +210,8 @@ TEST(ReportCellText, FitsByTheLargestTypeThatHoldsTheWholeText) {
       {"smaller on one line", QStringLiteral("228600 s - 1314000 s"), 180, 40, 18,
        {QStringLiteral("228600 s - 1314000 s")}, true},
       {"two lines in a high cell", QStringLiteral("228600 s - 1314000 s"), 100, 60, 20,
+       {QStringLiteral("228600 s -"), QStringLiteral("1314000 s")}, true},
+      {"two even lines, no word alone on the last", QStringLiteral("228600 s - 1314000 s"), 190, 60, 20,
        {QStringLiteral("228600 s -"), QStringLiteral("1314000 s")}, true},
       {"own line ends kept", QStringLiteral("Zeit\r\n[s]"), 100, 50, 20, {QStringLiteral("Zeit"), QStringLiteral("[s]")},
        true},
