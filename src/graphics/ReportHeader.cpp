@@ -1,6 +1,7 @@
 #include "graphics/ReportHeader.h"
 
 #include "graphics/GraphicsStrings.h"
+#include "model/CanvasText.h"
 #include "model/GraphicUtils.h"
 #include "model/ModelStrings.h"
 #include "model/Settings.h"
@@ -28,34 +29,6 @@ QString FormatS(QString pattern, const QStringList& args) {
 }
 }  // namespace
 
-// ---------------------------------------------------------------- cutting texts
-
-QString ElidedText(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const QString dots = QStringLiteral("...");
-  int lo = 0, hi = static_cast<int>(AText.size());
-  while (lo < hi) {
-    const int mid = (lo + hi + 1) / 2;
-    if (ACanvas->TextWidth(AText.left(mid) + dots) <= AWidth)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return AText.left(lo) + dots;
-}
-
-QString ElidedReading(TCanvas* ACanvas, const QString& AText, int AWidth) {
-  if (AWidth <= 0 || ACanvas->TextWidth(AText) <= AWidth) return AText;
-  const qsizetype colon = AText.lastIndexOf(QStringLiteral(": "));
-  if (colon > 0) {
-    const QString value = AText.mid(colon);
-    const QString label = ElidedText(ACanvas, AText.left(colon), AWidth - ACanvas->TextWidth(value));
-    constexpr int MinLabelLetters = 6;
-    if (label.size() >= MinLabelLetters + 3 && ACanvas->TextWidth(label + value) <= AWidth) return label + value;
-  }
-  return ElidedText(ACanvas, AText, AWidth);
-}
-
 // ---------------------------------------------------------------- TAbstractHeader
 
 TAbstractHeader::TAbstractHeader() { RegisterGraphicsStrings(); }
@@ -67,15 +40,12 @@ void TAbstractHeader::SelectFontForRows(TCanvas* ACanvas, int n) {
   ty = ((Height / n) - ACanvas->TextHeight(kXy)) / 2;
 }
 
-void TAbstractHeader::CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText,
-                              TCellCut ACut) {
+void TAbstractHeader::CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText) {
   const int x[3] = {ColX0(), ColX1(), ColX2()};
   col = std::clamp(col, 0, 2);
   // A cell ends where the next one's text column begins, less the insets.
   const int right = col + span >= 3 ? Left + Width : x[col + span] - tx;
-  const int w = right - x[col] - tx;
-  ACanvas->TextOut(x[col], RowY(row, n) + ty,
-                   ACut == ccLabel ? ElidedReading(ACanvas, AText, w) : ElidedText(ACanvas, AText, w));
+  DrawCellText(ACanvas, AText, {x[col], RowY(row, n), right - tx, RowY(row + 1, n)}, RowY(row, n) + ty, dtVCenter);
 }
 
 void TAbstractHeader::SetLinePen(TCanvas* ACanvas) {
@@ -188,23 +158,29 @@ void TPageHeader::DrawTitleBlock(TCanvas* ACanvas) {
   HLine(ACanvas, mid, right, Top + Height / 2);
   HLine(ACanvas, mid, right, bottom - r);
 
-  TitleFont.SetCanvasFont(ACanvas);
-  int s = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
-  ACanvas->TextOut(mid + tx, Top + s, Title);
-
+  // The enclosure and page number end the title row at the right; the title
+  // keeps the rest of the row, and each gets at least half of it.
   DefaultFont.SetCanvasFont(ACanvas);
-  s = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
-  const int w = std::max({ACanvas->TextWidth(LblProject), ACanvas->TextWidth(LblProjectNo),
-                          ACanvas->TextWidth(LblClient)});
+  int s = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
   QString e = Enclosure;
   if (!PageText.isEmpty()) e += QLatin1Char(' ') + PageText;
-  if (!e.isEmpty()) ACanvas->TextOut(right - tx - ACanvas->TextWidth(e), Top + s, e);
+  const int row = right - mid - 2 * tx;
+  const int ew = e.isEmpty() ? 0 : std::min(ACanvas->TextWidth(e), row / 2);
+  if (!e.isEmpty()) DrawCellText(ACanvas, e, {right - tx - ew, Top, right - tx, Top + r}, Top + s, dtRight | dtVCenter);
 
+  TitleFont.SetCanvasFont(ACanvas);
+  const int ts = RoundCoord((Height / 4.0 - ACanvas->TextHeight(kXy)) / 2);
+  DrawCellText(ACanvas, Title, {mid + tx, Top, right - tx - (ew > 0 ? ew + tx : 0), Top + r}, Top + ts, dtVCenter);
+
+  DefaultFont.SetCanvasFont(ACanvas);
+  const int w = std::max({ACanvas->TextWidth(LblProject), ACanvas->TextWidth(LblProjectNo),
+                          ACanvas->TextWidth(LblClient)});
   const QString* labels[3] = {&LblProject, &LblProjectNo, &LblClient};
   const QString* values[3] = {&Project, &ProjectNo, &Client};
   for (int k = 1; k <= 3; ++k) {
-    ACanvas->TextOut(mid + tx, Top + k * r + s, *labels[k - 1]);
-    ACanvas->TextOut(mid + tx + w + 10, Top + k * r + s, *values[k - 1]);
+    const int rowTop = Top + k * r, rowBottom = k == 3 ? bottom : Top + (k + 1) * r;
+    ACanvas->TextOut(mid + tx, rowTop + s, *labels[k - 1]);
+    DrawCellText(ACanvas, *values[k - 1], {mid + tx + w + 10, rowTop, right - tx, rowBottom}, rowTop + s, dtVCenter);
   }
 
   int p = 0;
@@ -218,8 +194,10 @@ void TPageHeader::DrawTitleBlock(TCanvas* ACanvas) {
   if (!UseLogo || SmallLogo) {
     for (const QString& line : CompanyName) {
       CompanyFont.SetCanvasFont(ACanvas);
-      ACanvas->TextOut(Left + tx + p, Top + ty + s, line);
-      s += ACanvas->TextHeight(line);
+      // Each line keeps its own line; one too long for the left half is set smaller.
+      const int h = ACanvas->TextHeight(line);
+      DrawCellText(ACanvas, line, {Left + tx + p, Top + ty + s, mid - tx, Top + ty + s + h}, Top + ty + s, dtVCenter);
+      s += h;
     }
   }
 }
@@ -246,12 +224,12 @@ int TDataHeader::Draw(TCanvas* ACanvas) {
   CellOut(ACanvas, 0, n, 2, 1, Joined(InterfaceText("Durchgeführt an", "Performed at"), PumpwellName));
   CellOut(ACanvas, 1, n, 0, 2, Joined(InterfaceText("Durchgeführt von", "Performed by"), PerformedBy));
   CellOut(ACanvas, 1, n, 2, 1, Joined(InterfaceText("Zeitraum", "Period"), TimeFrame));
-  CellOut(ACanvas, 2, n, 0, 2, StaticWaterlevel, ccLabel);
+  CellOut(ACanvas, 2, n, 0, 2, StaticWaterlevel);
   CellOut(ACanvas, 2, n, 2, 1, Joined(InterfaceText("Versuchsbeginn", "Test start"), Date));
   if (v > 0) DrawUserFieldRow(ACanvas, fields, 3, RowY(3, n), RowY(4, n));
-  CellOut(ACanvas, last, n, 0, 1, HeatPeriod, ccLabel);
-  CellOut(ACanvas, last, n, 1, 1, HearPower, ccLabel);
-  CellOut(ACanvas, last, n, 2, 1, Discharge, ccLabel);
+  CellOut(ACanvas, last, n, 0, 1, HeatPeriod);
+  CellOut(ACanvas, last, n, 1, 1, HearPower);
+  CellOut(ACanvas, last, n, 2, 1, Discharge);
 
   for (int k = 1; k < n; ++k) HLine(ACanvas, Left, Left + Width, RowY(k, n));
   HLine(ACanvas, Left, Left + Width, Top + Height);
@@ -308,15 +286,16 @@ int TAnalysisSumHeader::Draw(TCanvas* ACanvas) {
   SelectFontForRows(ACanvas, n);
   SetLinePen(ACanvas);
 
-  auto text = [&](int row, int x, const QString& t) { ACanvas->TextOut(x, RowY(row, n) + ty, t); };
-  text(0, ColX0(), Msg(221) + QLatin1Char(' ') + Location);
-  text(0, ColX1(), Testname);
-  text(0, ColX2(), PumpwellName);
-  text(1, ColX0(), Msg(224) + QLatin1Char(' ') + PerformedBy);
-  text(1, ColX2(), Msg(225) + QLatin1Char(' ') + Date);
-  text(2, ColX0(), Thickness.isEmpty() ? Msg(241) + QLatin1Char(':')
-                                       : Msg(241) + QStringLiteral(": ") + Thickness + QLatin1Char(' ') + LengthStr);
-  if (!Discharge.isEmpty()) text(2, ColX1(), Discharge);
+  // The cells end at the separators drawn below.
+  CellOut(ACanvas, 0, n, 0, 1, Msg(221) + QLatin1Char(' ') + Location);
+  CellOut(ACanvas, 0, n, 1, 1, Testname);
+  CellOut(ACanvas, 0, n, 2, 1, PumpwellName);
+  CellOut(ACanvas, 1, n, 0, 2, Msg(224) + QLatin1Char(' ') + PerformedBy);
+  CellOut(ACanvas, 1, n, 2, 1, Msg(225) + QLatin1Char(' ') + Date);
+  CellOut(ACanvas, 2, n, 0, Discharge.isEmpty() ? 3 : 1,
+          Thickness.isEmpty() ? Msg(241) + QLatin1Char(':')
+                              : Msg(241) + QStringLiteral(": ") + Thickness + QLatin1Char(' ') + LengthStr);
+  if (!Discharge.isEmpty()) CellOut(ACanvas, 2, n, 1, 2, Discharge);
   if (n == 4) {
     const int y = RowY(3, n) + ty;
     if (testVisible) TestField->Draw(ACanvas, TestField->Caption + QStringLiteral(": ") + UserStrTest, DefaultFont,
@@ -342,10 +321,18 @@ int TMapHeader::Draw(TCanvas* ACanvas) {
   DefaultFont.SetCanvasFont(ACanvas);
   ty = (50 - ACanvas->TextHeight(kXy)) / 2;
   SetLinePen(ACanvas);
-  ACanvas->TextOut(ColX0(), Top + ty, InterfaceText("Ort", "Location") + QStringLiteral(" :") + Location);
-  if (!DrawLocationOnly) {
-    ACanvas->TextOut(ColX1(), Top + ty, Msg(408) + Scale);
-    ACanvas->TextOut(ColX2(), Top + ty, FormatS(Msg(466), {LengthMapStr, X1, Y1}));
+  // One row of Height; its cells end at the separators.
+  const TRect row{Left, Top, Left + Width, Top + Height};
+  auto cell = [&](int x, int right, const QString& t) {
+    DrawCellText(ACanvas, t, {x, row.Top, right - tx, row.Bottom}, Top + ty, dtVCenter);
+  };
+  const QString location = InterfaceText("Ort", "Location") + QStringLiteral(" :") + Location;
+  if (DrawLocationOnly) {
+    cell(ColX0(), row.Right, location);
+  } else {
+    cell(ColX0(), ColX1() - tx, location);
+    cell(ColX1(), ColX2() - tx, Msg(408) + Scale);
+    cell(ColX2(), row.Right, FormatS(Msg(466), {LengthMapStr, X1, Y1}));
     VLine(ACanvas, ColX1() - tx, Top, Top + Height);
     VLine(ACanvas, ColX2() - tx, Top, Top + Height);
   }

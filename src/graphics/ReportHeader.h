@@ -2,7 +2,8 @@
 // Report page objects: blocks of a printed page laid out in 0.1 mm on any canvas
 // (printer, preview, recording canvas). The caller sets the texts and the
 // rectangle before each Draw; the blocks never look at the project. Every text
-// is drawn as plain text.
+// is drawn as plain text, whole and inside its cell: one too wide for it is set
+// smaller or on a second line.
 #include "model/Streamft.h"
 #include "platform/core/Canvas.h"
 
@@ -41,11 +42,9 @@ protected:
   // Selects DefaultFont and centres the text vertically in rows of Height div n.
   void SelectFontForRows(TCanvas* ACanvas, int n);
   // Writes AText into the cell of row `row` (of n) that begins at text column
-  // `col` (0 to 2) and spans `span` columns, cut to that cell only when the
-  // cell is too narrow for it: a reading ("label: value") keeps its value and
-  // cuts its label, any other text is cut at its end.
-  enum TCellCut { ccEnd, ccLabel };
-  void CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText, TCellCut ACut = ccEnd);
+  // `col` (0 to 2) and spans `span` columns; a text too wide for that cell
+  // is set smaller, or on two lines where the row is high enough for them.
+  void CellOut(TCanvas* ACanvas, int row, int n, int col, int span, const QString& AText);
   static void SetLinePen(TCanvas* ACanvas);
   static void HLine(TCanvas* ACanvas, int x1, int x2, int y);
   static void VLine(TCanvas* ACanvas, int x, int y1, int y2);
@@ -59,14 +58,6 @@ protected:
   int DrawUserFieldRow(TCanvas* ACanvas, const TUserFieldText* fields, int count, int y1, int y2);
   static int VisibleCount(const TUserFieldText* fields, int count);
 };
-
-// AText cut with an ellipsis to AWidth in the canvas's font, so that a long
-// name stays inside its cell; a text that fits (or no width) stays whole.
-QString ElidedText(TCanvas* ACanvas, const QString& AText, int AWidth);
-// A "label: value" text too wide for AWidth keeps its value and cuts its
-// label, unless that leaves less than a few letters of the label; then the
-// whole text is cut at its end.
-QString ElidedReading(TCanvas* ACanvas, const QString& AText, int AWidth);
 
 // A picture rectangle of Source's aspect ratio, as large as fits into Target,
 // centred in it; the empty rectangle when either has no width or height.

@@ -2,6 +2,7 @@
 
 #include "graphics/GraphicsStrings.h"
 #include "model/AnalysisObj.h"
+#include "model/CanvasText.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"
@@ -39,13 +40,6 @@ QString LengthText(double AMetres, TConvType AUnit, const QString& AUnitText) {
 }
 
 QString FluidName(int AFluid) { return AFluid >= 0 && AFluid <= 4 ? Msg(996 + AFluid) : QString(); }
-
-// The location follows its label in the headers' first cell.
-QString ElidedLocation(TCanvas* ACanvas, TAbstractHeader& AHeader, const QString& ALocation) {
-  AHeader.DefaultFont.SetCanvasFont(ACanvas);
-  const int label = ACanvas->TextWidth(InterfaceText("Ort", "Location") + QStringLiteral(": "));
-  return ElidedText(ACanvas, ALocation, AHeader.Width / 3 - 2 * AHeader.tx - label);
-}
 
 // Where a test keeps no borehole or no fluid the page still prints: the texts
 // stay empty.
@@ -117,17 +111,6 @@ void TReportPages::SetTitleBlock(const TProject* AProject, const QString& ATitle
   PageHeader.Width = Layout.PrintWidth();
 }
 
-void TReportPages::FitTitleBlock(TCanvas* ACanvas) {
-  TPageHeader& t = PageHeader;
-  t.TitleFont.SetCanvasFont(ACanvas);
-  t.Title = ElidedText(ACanvas, t.Title, t.Width / 2 - 2 * t.tx);
-  t.DefaultFont.SetCanvasFont(ACanvas);
-  const int label = std::max({ACanvas->TextWidth(t.LblProject), ACanvas->TextWidth(t.LblProjectNo),
-                              ACanvas->TextWidth(t.LblClient)});
-  const int w = t.Width / 2 - 2 * t.tx - label - 10;
-  for (QString* v : {&t.Project, &t.ProjectNo, &t.Client}) *v = ElidedText(ACanvas, *v, w);
-}
-
 int TReportPages::BelowTitle() const {
   return Layout.DrawTitleblock ? Layout.Margin.Top + PageHeader.Height : Layout.Margin.Top;
 }
@@ -163,7 +146,6 @@ void TReportPages::DrawAnalysisPage(const TProject* AProject, TAnalysis* A, TCan
   const bool profileTest = dynamic_cast<IDepthProfileTest*>(test) != nullptr;
   SetTitleBlock(AProject, AnalysisTitle(A), A->Enclosure);
   const int th = PageHeader.Height;
-  FitTitleBlock(ACanvas);
   if (Layout.DrawTitleblock) PageHeader.Draw(ACanvas);
 
   TAnalysisHeader& h = AnalysisHeader;
@@ -286,8 +268,15 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
   auto len = [&](double v) { return LengthText(v, test->Unit_L, lUnit); };
   // An entry whose value is missing is left out, as the coordinates' parts
   // are, rather than printed as a bare label.
+  // Every entry stays in its column (the last line spans all three); one too
+  // long for it is set smaller.
+  const int right = x0 + 3 * c;
+  auto text = [&](int AX, int AY, const QString& AText) {
+    const int end = AX == x0 ? x1 : AX == x1 ? x2 : right;
+    DrawCellText(ACanvas, AText, {AX, AY, end - ACanvas->TextWidth(QStringLiteral("  ")), AY + lh}, AY, dtVCenter);
+  };
   auto entry = [&](int AX, int AY, const QString& ALabel, const QString& AValue) {
-    if (!AValue.isEmpty()) ACanvas->TextOut(AX, AY, ALabel + AValue);
+    if (!AValue.isEmpty()) text(AX, AY, ALabel + AValue);
   };
   auto bold = [&](bool on) {
     TCanvasFont f = ACanvas->Font();
@@ -303,7 +292,7 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
       case ttCoax: tube = InterfaceText("Koaxialsonde, Fluid ", "Coaxial tube, fluid "); break;
     }
     bold(true);
-    if (!tube.isEmpty()) ACanvas->TextOut(x0, y, tube + (dwq ? FluidName(static_cast<int>(dwq->Fluid)) : QString()));
+    if (!tube.isEmpty()) text(x0, y, tube + (dwq ? FluidName(static_cast<int>(dwq->Fluid)) : QString()));
     bold(false);
     y += lh;
     entry(x0, y, InterfaceText("Länge: ", "Length: "), mapLen(B->CasingLength));
@@ -329,7 +318,7 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
   if (!ADepthProfile)
     entry(x1, y2, InterfaceText("Durchmesser: ", "Diameter: "), len(2 * B->BoringRadius));
   if (!B->FillMaterial.isEmpty())
-    ACanvas->TextOut(x2, y2, InterfaceText("Verpressmaterial: ", "Grouting material: ") + B->FillMaterial);
+    text(x2, y2, InterfaceText("Verpressmaterial: ", "Grouting material: ") + B->FillMaterial);
 
   QString last;
   auto part = [&](const QString& ALabel, double AMetres, bool AMore) {
@@ -341,7 +330,7 @@ void TReportPages::DrawBoreholeBlock(TAnalysis* A, TCanvas* ACanvas, bool ADepth
   part(QStringLiteral("Y: "), B->Y, true);
   part(InterfaceText("Höhe NN: ", "Elevation: "), B->Altitude, true);
   part(InterfaceText("Höhe FP: ", "Elevation ref. point: "), B->BenchmarkAlt, false);
-  ACanvas->TextOut(x0, y2 + lh, last.trimmed());
+  DrawCellText(ACanvas, last.trimmed(), {x0, y2 + lh, right, y2 + 2 * lh}, y2 + lh, dtVCenter);
 }
 
 // ---------------------------------------------------------------- data pages
@@ -429,7 +418,6 @@ int TReportPages::DrawDataPage(const TProject* AProject, TDWQ* ATest, TCanvas* A
   const TRowPaging paging = DataPaging(AProject, ATest, ACanvas);
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
-  FitTitleBlock(ACanvas);
   const int th = PageHeader.Height;
   DataTable.Top = Layout.Margin.Top + th + (APage == 1 ? DataHeader.Height : 0);
   DataTable.Height = Layout.PaperHeight - Layout.Margin.Bottom - DataTable.Top;
@@ -495,7 +483,6 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
   const TRowPaging paging = WellsPaging(AProject, ACanvas);
   const int pages = paging.Pages();
   APage = std::clamp(APage, 1, pages);
-  FitTitleBlock(ACanvas);
   DrawListingTitle(ACanvas, APage, pages);
   DrawPageFrame(ACanvas);
   const int first = paging.FirstRow(APage), last = paging.LastRow(APage);
@@ -522,7 +509,6 @@ int TReportPages::DrawWellsPage(const TProject* AProject, TCanvas* ACanvas, int 
 void TReportPages::DrawMapPage(TProject* AProject, TCanvas* ACanvas) {
   if (!AProject || !ACanvas) return;
   SetTitleBlock(AProject, Msg(322), QString());
-  FitTitleBlock(ACanvas);
   const int th = PageHeader.Height;
   if (Layout.DrawTitleblock) PageHeader.Draw(ACanvas);
   const TTest* test = AProject->ActiveTest;
@@ -533,7 +519,7 @@ void TReportPages::DrawMapPage(TProject* AProject, TCanvas* ACanvas) {
   m.Left = Layout.Margin.Left;
   m.Width = Layout.PrintWidth();
   m.LengthMapStr = ConvTypeToDescription(unit);
-  m.Location = ElidedLocation(ACanvas, m, AProject->Location);
+  m.Location = AProject->Location;
   m.X1 = Fmt("0.##", Convert(AProject->MapXOrigin, ctMeter, unit));
   m.Y1 = Fmt("0.##", Convert(AProject->MapYOrigin, ctMeter, unit));
   m.Scale = QString::number(AProject->MapScale);

@@ -112,8 +112,6 @@ private:
   int FPagings = 0;
 
   void SetTitleBlock(const TProject* AProject, const QString& ATitle, const QString& AEnclosure);
-  // Cuts the title block's texts to their cells.
-  void FitTitleBlock(TCanvas* ACanvas);
   // Top of the first block below the title block (or the top margin without it).
   int BelowTitle() const;
   // Draws the title block of page APage of a listing of APages pages, with

@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -23,6 +24,10 @@ TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, i
 }
 
 namespace {
+// Thrown out of a report's drawing when the job is stopped; no failure of
+// the report.
+struct TPrintCancelled {};
+
 EDwqError NoNewPage() { return EDwqError(InterfaceText("Keine neue Seite möglich.", "No new page possible.")); }
 
 // The pages one report will print on this canvas; prepares what its paging
@@ -89,7 +94,7 @@ bool Attempt(const TReportItem& AItem, std::vector<TReportFailure>& AFailures, T
 
 TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, TProject* AProject,
                               const std::vector<TReportItem>& AItems, const TReportChartSource& AChart,
-                              const std::function<void(int, int)>& AProgress) {
+                              const TPrintProgress& AProgress) {
   TReportJobResult result;
   const QSizeF paper = ADevice.pageLayout().fullRect(QPageLayout::Millimeter).size();
   APages.Layout.PaperWidth = static_cast<int>(std::lround(paper.width() * 10));
@@ -118,9 +123,17 @@ TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, 
     const TDeviceMetrics metrics = TDeviceMetrics::FromDpi(ADevice.logicalDpiX(), ADevice.logicalDpiY());
     auto canvas = std::make_unique<TQPainterCanvas>(&painter, metrics);
     canvas->SetMapping(mapping);
+    // Tells how far the job is; false when it is to stop.
+    auto goOn = [&]() {
+      if (!result.Cancelled && AProgress && !AProgress(result.Pages, APages.Document.DocumentPages))
+        result.Cancelled = true;
+      return !result.Cancelled;
+    };
     auto newPage = [&]() -> bool {
       // The device's first page is there from the start.
       if (result.Pages > 0) {
+        // The page before is done.
+        if (!goOn()) throw TPrintCancelled();
         if (!ADevice.newPage()) return false;
         // A new page starts with the painter's state as it was.
         canvas->SetMapping(mapping);
@@ -143,21 +156,28 @@ TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, 
       ~TNumberingRestore() { Pages.Document = {}; }
     } restoreNumbering{APages};
     APages.Document.DocumentPages = std::accumulate(planned.begin(), planned.end(), 0);
-    int done = 0;
-    for (size_t i = 0; i < AItems.size(); ++i) {
-      const TReportItem& item = AItems[i];
-      const int before = result.Pages;
-      APages.Document.PagesBefore = before;
-      if (refused[i])
-        result.Failures.push_back(*refused[i]);
-      else if (!Attempt(item, result.Failures,
-                        [&] { DrawReport(item, planned[i], APages, AProject, canvas.get(), AChart, newPage); }))
-        // The later pages count without what this report did not print.
-        APages.Document.DocumentPages -= planned[i] - (result.Pages - before);
-      canvas->SetMapping(mapping);
-      if (AProgress) AProgress(++done, static_cast<int>(AItems.size()));
+    try {
+      if (!goOn()) throw TPrintCancelled();
+      for (size_t i = 0; i < AItems.size(); ++i) {
+        const TReportItem& item = AItems[i];
+        const int before = result.Pages;
+        APages.Document.PagesBefore = before;
+        if (refused[i])
+          result.Failures.push_back(*refused[i]);
+        else if (!Attempt(item, result.Failures,
+                          [&] { DrawReport(item, planned[i], APages, AProject, canvas.get(), AChart, newPage); }))
+          // The later pages count without what this report did not print.
+          APages.Document.DocumentPages -= planned[i] - (result.Pages - before);
+        canvas->SetMapping(mapping);
+      }
+      // The last page is done.
+      if (result.Pages > 0) goOn();
+    } catch (const TPrintCancelled&) {
     }
   }
+  // A stopped job puts no part of its document onto paper.
+  if (result.Cancelled)
+    if (auto* printer = dynamic_cast<QPrinter*>(&ADevice)) printer->abort();
   painter.end();
   return result;
 }

@@ -31,8 +31,15 @@ struct TReportFailure {
 struct TReportJobResult {
   bool Started = false;  // false: the device could not be opened (no printer)
   int Pages = 0;
+  // The job was stopped through its progress before its end; what it drew is
+  // no document (a printer's job is aborted).
+  bool Cancelled = false;
   std::vector<TReportFailure> Failures;
 };
+
+// Told how many pages of a document are done and how many it will have; false
+// stops the job.
+using TPrintProgress = std::function<bool(int APagesDone, int APagesTotal)>;
 
 // Makes the analysis chart ready for A (outside any painting) and says how the
 // page places and draws it.
@@ -47,11 +54,13 @@ TMapping PagedDeviceMapping(const QPagedPaintDevice& ADevice, int APaperWidth, i
 // size is set from the device). The device paints its full page while the
 // reports are drawn, whatever margins it keeps; its page layout is as it was
 // afterwards. The listings number their pages among all pages of the
-// document ("S. 4 v. 6"). AProgress (may be empty) hears after every report
-// how many of them are done.
+// document ("S. 4 v. 6"). AProgress (may be empty) hears once the pages are
+// planned (0 done) and after every page; the total shrinks by the pages of a
+// report that fails. When it answers false no further page is drawn, a
+// printer's job is aborted and the result is Cancelled.
 TReportJobResult PrintReports(QPagedPaintDevice& ADevice, TReportPages& APages, TProject* AProject,
                               const std::vector<TReportItem>& AItems, const TReportChartSource& AChart,
-                              const std::function<void(int ADone, int ATotal)>& AProgress = {});
+                              const TPrintProgress& AProgress = {});
 
 // "Bericht: Grund" lines of the failures, one a line.
 QString ReportFailureText(const std::vector<TReportFailure>& AFailures);

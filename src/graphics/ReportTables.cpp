@@ -27,6 +27,9 @@ void Line(TCanvas* c, int x1, int y1, int x2, int y2) {
   c->LineTo(x2, y2);
 }
 
+// Room left between a cell's text and the rules beside it.
+constexpr int CellGap = 5;
+
 // Divisors of the column layouts: never zero or negative.
 int AtLeastOne(int v) { return v < 1 ? 1 : v; }
 }  // namespace
@@ -76,8 +79,9 @@ int TDataTable::Draw(TCanvas* ACanvas) {
     const int x = Left + k * f;
     Line(ACanvas, x + nw, Top, x + nw, Top + hh);
     for (int i = 0; i < c; ++i) {
-      TRect r{x + nw + i * b, Top + ty, x + nw + (i + 1) * b, Top + hh - ty};
-      DrawTextBox(ACanvas, Header[i], r, dtCenter | dtWordBreak);
+      // A caption keeps to its cell: a long name is set smaller.
+      const TRect r{x + nw + i * b + CellGap, Top, x + nw + (i + 1) * b - CellGap, Top + hh};
+      DrawCellText(ACanvas, Header[i], r, Top + ty, dtCenter | dtVCenter);
       Line(ACanvas, x + nw + (i + 1) * b, Top, x + nw + (i + 1) * b, Top + hh);
     }
     Line(ACanvas, x, Top, x + f, Top);
@@ -89,7 +93,11 @@ int TDataTable::Draw(TCanvas* ACanvas) {
       const int u = RangeStart + row;
       if (u > RangeEnd) break;
       const int y = Top + hh + t * rh;
-      TextOutAligned(ACanvas, QString::number(u + 1), x + nw - tx, y + ty, taRightJustify);
+      const QString number = QString::number(u + 1);
+      if (ACanvas->TextWidth(number) <= nw - 2 * tx)
+        TextOutAligned(ACanvas, number, x + nw - tx, y + ty, taRightJustify);
+      else
+        DrawCellText(ACanvas, number, {x + CellGap, y, x + nw - tx, y + rh}, y + ty, dtRight | dtVCenter);
       for (int i = 0; i < c; ++i) {
         if (u < 0 || u >= mtxRows || i >= mtxCols) continue;
         const double v = (*DataMtx)(u, i);
@@ -98,12 +106,22 @@ int TDataTable::Draw(TCanvas* ACanvas) {
         // A small reading (a flow in m³/s) keeps three significant digits.
         const QString text = FormatFloatDigits(i == 0 ? mask0 : mask, v, 3, locale);
         const qsizetype p = text.indexOf(point);
-        if (p < 0) {
-          TextOutAligned(ACanvas, text, cx, y + ty, taRightJustify);
-        } else {
-          TextOutAligned(ACanvas, text.left(p), cx, y + ty, taRightJustify);
-          ACanvas->TextOut(cx, y + ty, text.mid(p));
+        const QString whole = p < 0 ? text : text.left(p);
+        const QString fraction = p < 0 ? QString() : text.mid(p);
+        // Both halves stay within the column: a number too long for it is
+        // set smaller, its decimal separator still on the centre.
+        const int half = b / 2 - CellGap;
+        const int wide = std::max(ACanvas->TextWidth(whole), fraction.isEmpty() ? 0 : ACanvas->TextWidth(fraction));
+        const TCanvasFont font = ACanvas->Font();
+        int ny = y + ty;
+        if (wide > half && half > 0) {
+          const int ch = CharHeightOf(font);
+          ACanvas->SetFont(WithCharHeight(font, std::max(std::min(MinCellCharHeight, ch), ch * half / wide)));
+          ny = y + (rh - ACanvas->TextHeight(QStringLiteral("X"))) / 2;
         }
+        TextOutAligned(ACanvas, whole, cx, ny, taRightJustify);
+        if (!fraction.isEmpty()) ACanvas->TextOut(cx, ny, fraction);
+        if (wide > half) ACanvas->SetFont(font);
       }
       Line(ACanvas, x, y + rh, x + f, y + rh);
       ++drawn;
@@ -143,11 +161,13 @@ int TResultsTable::Draw(TCanvas* ACanvas) {
   auto colWidth = [&](int j) { return j == 0 ? 400 : a; };
   auto colLeft = [&](int j) { return Left + tx + (j >= 1 ? 400 : 0) + a * (j >= 2 ? j - 1 : 0); };
 
+  // Caption rows grow to their tallest caption; a word too long for its
+  // column is set smaller rather than run into the next one.
   std::vector<int> rowH(hr > 0 && C > 0 ? hr : 0, rh);
   for (int j = 0; j < C; ++j)
     for (int k = 0; k < int(rowH.size()); ++k) {
-      TRect r{0, 0, colWidth(j) - 2 * tx, 10 * rh};
-      const int h = DrawTextBox(ACanvas, Header[j * hr + k], r, dtWordBreak | dtCalcRect);
+      const TCellText t = FitCellText(ACanvas, Header[j * hr + k], colWidth(j) - 2 * tx, 10 * rh);
+      const int h = static_cast<int>(t.Lines.size()) * t.LineHeight;
       if (h > rowH[k]) rowH[k] = h + 2 * ty;
     }
   int H = 0;
@@ -156,15 +176,17 @@ int TResultsTable::Draw(TCanvas* ACanvas) {
   for (int j = 0; j < C; ++j) {
     int top = Top + ty + rh;
     for (int k = 0; k < int(rowH.size()); ++k) {
-      TRect r{colLeft(j), top, colLeft(j) + colWidth(j) - 2 * tx, top + 3 * rh};
-      DrawTextBox(ACanvas, Header[j * hr + k], r, dtWordBreak);
+      const TRect r{colLeft(j), top, colLeft(j) + colWidth(j) - 2 * tx, top + 10 * rh};
+      DrawCellText(ACanvas, Header[j * hr + k], r, top);
       top += rowH[k];
     }
   }
 
   const int s = ty + rh + H;
   const int labels = static_cast<int>(Data.size());
-  for (int i = 0; i < labels; ++i) ACanvas->TextOut(Left + tx, Top + s + i * rh + ty, Data[i]);
+  for (int i = 0; i < labels; ++i)
+    DrawCellText(ACanvas, Data[i], {Left + tx, Top + s + i * rh, Left + 400 - tx, Top + s + (i + 1) * rh},
+                 Top + s + i * rh + ty, dtVCenter);
 
   const int mrows = DataMtx ? DataMtx->Rows() : 0;
   const int mcols = DataMtx ? DataMtx->Cols() : 0;
@@ -217,19 +239,26 @@ int TWellsTable::Draw(TCanvas* ACanvas) {
   const int entries0 = static_cast<int>(ColStrings[0].size());
   Height = rh * (std::min(entries0 - 1, RangeEnd + 1) - RangeStart);
 
-  auto drawColumn = [&](const QStringList& col, int x) {
+  // Each entry stays in its column, up to the next column's rule.
+  auto drawColumn = [&](const QStringList& col, int x, int right) {
     const int last = std::min(static_cast<int>(col.size()) - 2, RangeEnd);
-    for (int r = std::max(RangeStart, 0); r <= last; ++r)
-      ACanvas->TextOut(x, Top + ty + (r - RangeStart) * rh, col[r]);
+    for (int r = std::max(RangeStart, 0); r <= last; ++r) {
+      const int top = Top + (r - RangeStart) * rh;
+      DrawCellText(ACanvas, col[r], {x, top, right - tx, top + rh}, top + ty, dtVCenter);
+    }
   };
-  drawColumn(ColStrings[0], Left + tx);
+  auto columnEnd = [&](int m, int x) {
+    if (m >= n) return Left + Width;
+    return x + ((FirstColNumbers && m == 1) ? 350 : a) - tx;
+  };
+  drawColumn(ColStrings[0], Left + tx, Left + tx + (FirstColNumbers ? 70 : 350) - tx);
   for (int r = std::max(RangeStart, 0) + 1; r <= std::min(entries0 - 2, RangeEnd); ++r)
     Line(ACanvas, Left, Top + (r - RangeStart) * rh, Left + Width, Top + (r - RangeStart) * rh);
 
   int x = Left + tx + (FirstColNumbers ? 70 : 350);
   for (int m = 1; m <= n; ++m) {
     Line(ACanvas, x - tx, Top, x - tx, Top + Height);
-    drawColumn(ColStrings[m], x);
+    drawColumn(ColStrings[m], x, columnEnd(m, x));
     x += (FirstColNumbers && m == 1) ? 350 : a;
   }
   ACanvas->SetBrushStyle(TBrushStyle::bsClear);
@@ -293,25 +322,30 @@ int TAnalysisSumTable::Draw(TCanvas* ACanvas) {
   Height = rh * (std::min(entries0, rangeEnd + 1) - rangeStart);
   SolidPen(ACanvas);
 
-  auto drawColumn = [&](const QStringList& col, int x) {
+  // Each entry stays in its column, up to the next column's rule.
+  auto drawColumn = [&](const QStringList& col, int x, int width) {
     const int last = std::min(static_cast<int>(col.size()) - 1, rangeEnd);
-    for (int r = std::max(rangeStart, 0); r <= last; ++r)
-      ACanvas->TextOut(x, Top + ty + (r - rangeStart) * rh, col[r]);
+    const int right = std::min(x + width - 2 * tx, Left + Width - tx);
+    for (int r = std::max(rangeStart, 0); r <= last; ++r) {
+      const int top = Top + (r - rangeStart) * rh;
+      DrawCellText(ACanvas, col[r], {x, top, right, top + rh}, top + ty, dtVCenter);
+    }
   };
   int x = Left + tx;
-  drawColumn(ColStrings[0], x);
+  const int first = FirstColNumbers ? tx + 70 : (DateCol != 0 ? tx + g : tx + e);
+  drawColumn(ColStrings[0], x, first);
   for (int r = std::max(rangeStart, 0) + 1; r <= std::min(entries0 - 1, rangeEnd); ++r)
     Line(ACanvas, Left, Top + (r - rangeStart) * rh, Left + Width, Top + (r - rangeStart) * rh);
-  x += FirstColNumbers ? tx + 70 : (DateCol != 0 ? tx + g : tx + e);
+  x += first;
   for (int i = 1; i < tc; ++i) {
     Line(ACanvas, x - tx, Top, x - tx, Top + Height);
-    drawColumn(ColStrings[i], x);
+    drawColumn(ColStrings[i], x, i == DateCol ? e : g);
     x += i == DateCol ? e : g;
   }
   const int x0 = x;
   for (int i = tc; i < cols; ++i) {
     Line(ACanvas, x - tx, Top, x - tx, Top + Height);
-    drawColumn(ColStrings[i], x);
+    drawColumn(ColStrings[i], x, a);
     x += a;
   }
 

@@ -21,7 +21,9 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -31,10 +33,12 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 TMainPrint::TMainPrint(TFormMain* AMain)
     : QObject(AMain), FMain(AMain), FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -236,13 +240,40 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
   if (std::any_of(AItems.begin(), AItems.end(), [](const TReportItem& i) { return i.Kind == rkMap; }))
     PrepareMapReport();
   FPages.Layout = Layout();
+  // What the closed file or print dialog covered is drawn again before the
+  // pages take the window's thread.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // A job that takes a while shows its pages in a dialog that keeps the
+  // window drawn and can stop the job; the window takes no input meanwhile.
+  std::unique_ptr<QProgressDialog> dialog;
+  QElapsedTimer clock;
+  clock.start();
+  const auto pageDone = [&](int done, int total) {
+    progress->setValue(total > 0 ? 100 * done / total : 100);
+    if (!dialog && clock.elapsed() >= ProgressDelay) {
+      dialog = std::make_unique<QProgressDialog>(FMain);
+      dialog->setObjectName(QStringLiteral("PrintProgress"));
+      dialog->setWindowTitle(InterfaceText("Drucken", "Print"));
+      dialog->setCancelButtonText(InterfaceText("Abbrechen", "Cancel"));
+      dialog->setWindowModality(Qt::ApplicationModal);
+      dialog->setAutoReset(false);
+      dialog->setAutoClose(false);
+      dialog->setMinimumDuration(0);
+      dialog->show();
+    }
+    if (!dialog) return true;
+    dialog->setMaximum(std::max(total, 1));
+    dialog->setLabelText(InterfaceText("%1 von %2 Seiten gedruckt", "%1 of %2 pages printed").arg(done).arg(total));
+    dialog->setValue(std::min(done, std::max(total, 1)));
+    QCoreApplication::processEvents();
+    return !dialog->wasCanceled();
+  };
   // A document counts as drawn when it holds a page: one whose every report
-  // failed is no printout to replace an earlier file with.
+  // failed, or that was stopped, is no printout to replace an earlier file with.
   const auto print = [&](QPagedPaintDevice& ADevice) {
     LastResult = PrintReports(ADevice, FPages, FMain->Project(), AItems,
-                              [this](TAnalysis* A) { return ChartFor(A); },
-                              [progress](int done, int total) { progress->setValue(total > 0 ? 100 * done / total : 100); });
-    return LastResult.Started && LastResult.Pages > 0;
+                              [this](TAnalysis* A) { return ChartFor(A); }, pageDone);
+    return LastResult.Started && LastResult.Pages > 0 && !LastResult.Cancelled;
   };
   // A PDF file is written beside the chosen one and takes its name only when
   // the document is complete.
@@ -261,9 +292,12 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
       writeError = e.Message();
     }
   }
+  dialog.reset();
   // The analysis page shows its own analysis again when it is shown next; the
   // preview shows the report it showed.
   emit PrinterChanged();
+  // The user stopped the job: nothing more to say.
+  if (LastResult.Cancelled && writeError.isEmpty()) return false;
   if (!writeError.isEmpty()) {
     Prompts().MessageDlg(writeError, mtError, mbOK);
     return false;

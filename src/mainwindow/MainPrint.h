@@ -3,7 +3,8 @@
 // page holds (the checked reports on the report page), "Druckereinstellungen"
 // chooses printer and paper through Qt's dialogs. All reports of one command go
 // into one document; without an installed printer that document is a PDF file.
-// Reports that fail are named with their reason when the job has ended.
+// Reports that fail are named with their reason when the job has ended; a long
+// job shows its pages' progress and can be stopped.
 #include "graphics/ReportPages.h"
 #include "graphics/ReportPrint.h"
 
@@ -65,8 +66,12 @@ public:
   // One job of the given reports; false when nothing was printed (no printer
   // and no file, cancelled, or the device did not open). Failures of single
   // reports are shown at the end and kept in LastResult.
+  // A job that runs longer than ProgressDelay milliseconds shows its pages'
+  // progress in a dialog that can stop it; a stopped job prints nothing and
+  // leaves an earlier PDF file as it was.
   bool PrintReportItems(const std::vector<TReportItem>& AItems);
   TReportJobResult LastResult;
+  int ProgressDelay = 400;
 
 signals:
   // The printer or its paper changed (the preview follows).

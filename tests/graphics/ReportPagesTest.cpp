@@ -17,6 +17,7 @@
 #include "support/SitePlanProject.h"
 #include "support/TestUtil.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -327,7 +328,7 @@ TEST(ReportPages, DatesArePrintedInTheInterfaceLanguage) {
   }
 }
 
-// A reading too long for its header cell keeps its value and cuts its label.
+// A reading too long for its header cell is drawn whole, its value included.
 TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   TReportFixture f;
   f.Trt.FillConstant(1, 10, 1);
@@ -342,8 +343,9 @@ TEST(ReportPages, HeaderCellsKeepTheirReadings) {
   EXPECT_TRUE(reading) << c.Texts().join(QLatin1Char('|')).toStdString();
 }
 
-// A header text is cut only where its own cell is too narrow: the cells of
-// the second and third rows span two of the three columns.
+// A header text is cut only where its own cell cannot take it even in the
+// smallest type: the cells of the second and third rows span two of the three
+// columns.
 TEST(ReportPages, HeaderTextsAreCutToTheirOwnCells) {
   const QString longName = QStringLiteral("Ingenieurbüro für Geothermie und Grundwasser Nord-Ost");
   const struct {
@@ -491,6 +493,42 @@ TEST(ReportPrint, DataReportPageCountFollowsThePagingRule) {
   }
 }
 
+// The progress of a job counts its pages in order, from 0 once they are
+// planned to the last, against the document's page count; an answer of false
+// stops the job after the page it was told of, and no further page is drawn.
+TEST(ReportPrint, ProgressCountsEveryPageAndCanStopTheJob) {
+  TReportFixture f;
+  f.Trt.FillConstant(0, 999, 1);
+  f.Trt.Test->BuildAllDataMtx();
+  const std::vector<TReportItem> items{{rkAnalysis, f.Trt.Test->Analysis(0), nullptr, QStringLiteral("Auswertung")},
+                                       {rkData, nullptr, f.Trt.Test.get(), QStringLiteral("Messungen")}};
+  for (const int stopAfter : {-1, 0, 3}) {
+    SCOPED_TRACE(stopAfter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(300);
+    TReportPages pages;
+    std::vector<std::pair<int, int>> heard;
+    const TReportJobResult r = PrintReports(pdf, pages, &f.Project, items, {}, [&](int done, int total) {
+      heard.emplace_back(done, total);
+      return done != stopAfter;
+    });
+    ASSERT_TRUE(r.Started);
+    EXPECT_TRUE(r.Failures.empty());
+    ASSERT_FALSE(heard.empty());
+    const int total = heard.front().second;
+    EXPECT_GT(total, 10);
+    const int last = stopAfter < 0 ? total : stopAfter;
+    std::vector<std::pair<int, int>> expected;
+    for (int p = 0; p <= last; ++p) expected.emplace_back(p, total);
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(r.Pages, stopAfter < 0 ? total : stopAfter);
+    EXPECT_EQ(r.Cancelled, stopAfter >= 0);
+  }
+}
+
 // A printer keeps the margins of its paper (a PDF printer 3.53 mm on every
 // side); the pages still map from the paper's corner, so a word lands where it
 // lands on a printer without margins.
@@ -545,14 +583,17 @@ TEST(ReportPrint, OneDocumentAndFailuresNamed) {
                                  {rkAnalysis, good, nullptr, good->Name},
                                  {rkAnalysis, bad, nullptr, bad->Name},
                                  {rkMap, nullptr, nullptr, QStringLiteral("Lageplan")}};
-  std::vector<int> progress;
+  std::vector<std::pair<int, int>> progress;
   const TReportJobResult r = PrintReports(
       pdf, pages, &f.Project, items,
       [&](TAnalysis* A) -> TReportChart {
         if (A == bad) throw EDwqError(QStringLiteral("Diagramm nicht lesbar"));
         return {};
       },
-      [&](int done, int) { progress.push_back(done); });
+      [&](int done, int total) {
+        progress.emplace_back(done, total);
+        return true;
+      });
   ASSERT_TRUE(r.Started);
   ASSERT_EQ(r.Failures.size(), 1u);
   EXPECT_EQ(r.Failures[0].Report, QStringLiteral("Parameter"));
@@ -560,7 +601,8 @@ TEST(ReportPrint, OneDocumentAndFailuresNamed) {
   EXPECT_TRUE(ReportFailureText(r.Failures).contains(QStringLiteral("Parameter: Diagramm nicht lesbar")));
   EXPECT_EQ(r.Pages, 3);
   EXPECT_EQ(PdfPageCount(file), 3);
-  EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
+  // Pages done of the document's pages; the failed report's page drops out.
+  EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 3}, {3, 3}}));
 }
 
 namespace {

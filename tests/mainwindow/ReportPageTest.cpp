@@ -37,8 +37,11 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
@@ -494,6 +497,63 @@ TEST_F(ReportPage, APdfOnAFullDiskKeepsTheEarlierFileAndSaysWhy) {
       << Prompt.Rec.Entries[0].Text.toStdString();
   EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
   EXPECT_EQ(fs.Entries(), QStringList{"out.pdf"});
+}
+
+// A long print shows its pages' progress in a dialog, in the interface's
+// language; stopping it there leaves the earlier PDF byte for byte, with no
+// temporary file beside it, and says nothing more.
+TEST_F(ReportPage, ALongPrintShowsItsPagesAndCanBeStopped) {
+  const std::vector<TReportItem> data{{rkData, nullptr, dynamic_cast<TDWQ*>(W->Project()->ActiveTest),
+                                       QStringLiteral("Messungen")}};
+  ASSERT_NE(data[0].Test, nullptr);
+  Print->ProgressDelay = 0;
+  const struct {
+    int Language;
+    const char* Label;  // after three pages
+    const char* Cancel;
+  } cases[] = {{LanguageGerman, "3 von %1 Seiten gedruckt", "Abbrechen"},
+               {LanguageEnglish, "3 of %1 pages printed", "Cancel"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Cancel);
+    SwitchLanguage(c.Language);
+    ASSERT_TRUE(PutFileBytes(Pdf, "%PDF earlier print"));
+    Prompt.Rec.Clear();
+    // The dialog is looked at while the pages are drawn: the job lets the
+    // window's events through between its pages.
+    QString label, cancel;
+    int total = 0;
+    bool shown = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* dlg = W->findChild<QProgressDialog*>(QStringLiteral("PrintProgress"));
+      if (!dlg || dlg->value() < 3 || dlg->wasCanceled()) return;
+      shown = dlg->isVisible();
+      label = dlg->labelText();
+      total = dlg->maximum();
+      if (auto* button = dlg->findChild<QPushButton*>()) cancel = button->text();
+      dlg->cancel();
+    });
+    watch.start();
+    EXPECT_FALSE(Print->PrintReportItems(data));
+    watch.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_GT(total, 10);
+    EXPECT_EQ(label, QString::fromUtf8(c.Label).arg(total));
+    EXPECT_EQ(cancel, QString::fromUtf8(c.Cancel));
+    EXPECT_TRUE(Print->LastResult.Cancelled);
+    EXPECT_EQ(Print->LastResult.Pages, 3);
+    EXPECT_TRUE(Prompt.Rec.Entries.empty());
+    EXPECT_EQ(BytesOfFile(Pdf), "%PDF earlier print");
+    EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
+    EXPECT_EQ(W->findChild<QProgressDialog*>(QStringLiteral("PrintProgress")), nullptr);
+  }
+  SwitchLanguage(LanguageGerman);
+  // Unstopped, the same job replaces the file.
+  EXPECT_TRUE(Print->PrintReportItems(data));
+  EXPECT_FALSE(Print->LastResult.Cancelled);
+  EXPECT_TRUE(BytesOfFile(Pdf).startsWith("%PDF-"));
+  EXPECT_EQ(PdfFilesIn(Dir.path()), QStringList{"out.pdf"});
 }
 
 // A print whose every report fails draws no page: the earlier PDF stays byte
