@@ -654,3 +654,32 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
   EXPECT_EQ(BytesOfFile(shx), shxBefore);
   EXPECT_EQ(BytesOfFile(dbf), "dbf");
 }
+
+// A co-worker may write a project but not read it: the system gives him no
+// second name of it (fs.protected_hardlinks), and the backup must be a copy,
+// which cannot be read. The save fails with that reason, not another one,
+// and the project stays as it was.
+TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
+  QFile rule(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+  if (!rule.open(QIODevice::ReadOnly) || rule.readAll().trimmed() != "1")
+    GTEST_SKIP() << "the system gives second names of every file here";
+  TPlainUser users;
+  const QString shared = users.Folder("team", 0, 0777);
+  if (shared.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  auto p = SampleProject(4);
+  const QString name = QDir(shared).filePath("site.DWQ");
+  p->Name = "old";
+  SaveProjectFile(*p, name, false);
+  ASSERT_TRUE(OwnedBy(name, TPlainUser::Nobody, 0602));
+  const QByteArray before = BytesOfFile(name);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    p->Name = "new";
+    EXPECT_EQ(SaveFailure(*p, name, true),
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Sicherungskopie „%2“ konnte nicht "
+                             "angelegt werden: Keine Berechtigung")
+                  .arg(name, QDir(shared).filePath("site.BAK")));
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(name), before);
+  EXPECT_EQ(EntriesIn(shared), QStringList{"site.DWQ"});
+}
