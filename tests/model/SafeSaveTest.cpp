@@ -65,11 +65,6 @@ QString ExportedSet(TProject& AProject, const QString& AFolder) {
   return name;
 }
 
-// Every entry of a folder (files, folders, links, hidden ones).
-QStringList EntriesIn(const QString& ADir) {
-  return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 const QStringList kShapeSet{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"};
 
 // Runs a writer and gives the message it failed with, by exception or by a
@@ -425,7 +420,7 @@ TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.\n%2")
+    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
                                                .arg(dbf, fifo ? QString::fromUtf8("Ist keine reguläre Datei")
                                                               : QStringLiteral("Ist ein Verzeichnis")));
     EXPECT_EQ(EntriesIn(dir.path()), before);
@@ -492,10 +487,10 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
       TPromptsGuard prompts;
       EXPECT_FALSE(p.ExportSHP(name));
       ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-      const QString why = folder ? QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nDer Ordner „%2“ darf "
+      const QString why = folder ? QStringLiteral("„%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf "
                                                   "nicht beschrieben werden (Keine Berechtigung)")
                                        .arg(name, dir)
-                                 : QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nKeine Berechtigung").arg(dbf);
+                                 : QStringLiteral("„%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(dbf);
       EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(why)) << prompts.Rec.Entries[0].Text.toStdString();
       EXPECT_EQ(BytesOfFile(dbf), before);
       EXPECT_EQ(AllFilesIn(dir), kShapeSet);
@@ -505,18 +500,6 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
-namespace {
-
-// Gives the file or link to AUser (as root).
-bool OwnedBy(const QString& AName, uid_t AUser, mode_t AMode) {
-  const QByteArray native = QFile::encodeName(AName);
-  struct stat st {};
-  return ::lchown(native.constData(), AUser, AUser) == 0 && ::lstat(native.constData(), &st) == 0 &&
-         (S_ISLNK(st.st_mode) || ::chmod(native.constData(), AMode) == 0);
-}
-
-}  // namespace
-
 // Two users share a sticky folder that everybody may write (as /tmp). The
 // other user's link under the project's or the backup's name sends no save to
 // a file of the user's, and a project or backup of the other user that the
@@ -525,9 +508,8 @@ bool OwnedBy(const QString& AName, uid_t AUser, mode_t AMode) {
 // of the other user's files, which nobody but him could remove).
 TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNobodyCanRemove) {
   TPlainUser users;
-  const QString shared = users.Folder("shared", 0, 01777);
-  const QString own = users.Folder("own", TPlainUser::Other, 0700);
-  if (shared.isEmpty() || own.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   auto p = SampleProject(4);
   const QString precious = QDir(own).filePath("precious.txt");
   const QString name = QDir(shared).filePath("site.DWQ");
@@ -559,7 +541,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     SCOPED_TRACE(c.Name);
     p->Name = "precious";
     SaveProjectFile(*p, precious, false);
-    ASSERT_TRUE(OwnedBy(precious, TPlainUser::Other, 0600));
+    ASSERT_TRUE(TPlainUser::GiveTo(precious, TPlainUser::Other, 0600));
     const QByteArray kept = BytesOfFile(precious);
     p->Name = "old";
     if (c.ProjectIsLink) {
@@ -567,10 +549,10 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     } else {
       SaveProjectFile(*p, name, false);
     }
-    ASSERT_TRUE(OwnedBy(name, c.Project, 0666));
+    ASSERT_TRUE(TPlainUser::GiveTo(name, c.Project, 0666));
     if (c.Backup >= 0) {
       ASSERT_TRUE(c.BackupIsLink ? QFile::link(precious, bak) : PutFileBytes(bak, "old backup"));
-      ASSERT_TRUE(OwnedBy(bak, uid_t(c.Backup), 0666));
+      ASSERT_TRUE(TPlainUser::GiveTo(bak, uid_t(c.Backup), 0666));
     }
     const QStringList before = EntriesIn(shared);
     const QByteArray project = BytesOfFile(name);
@@ -603,19 +585,18 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
 // set before anything is made; so does the other user's link there.
 TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
   TPlainUser users;
-  const QString shared = users.Folder("shared", 0, 01777);
-  const QString own = users.Folder("own", TPlainUser::Other, 0700);
-  if (shared.isEmpty() || own.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   TProject p;
   const QString name = ExportedSet(p, own);
-  for (const QString& member : kShapeSet) ASSERT_TRUE(OwnedBy(QDir(own).filePath(member), TPlainUser::Other, 0644));
+  for (const QString& member : kShapeSet) ASSERT_TRUE(TPlainUser::GiveTo(QDir(own).filePath(member), TPlainUser::Other, 0644));
   const QString dbf = QDir(own).filePath("wells.dbf");
   const QString theirs = QDir(shared).filePath("wells.dbf");
   const QString shx = QDir(shared).filePath("wells.shx");
   ASSERT_TRUE(QFile::rename(dbf, theirs));
-  ASSERT_TRUE(OwnedBy(theirs, TPlainUser::Nobody, 0666));
+  ASSERT_TRUE(TPlainUser::GiveTo(theirs, TPlainUser::Nobody, 0666));
   ASSERT_TRUE(QFile::link(theirs, dbf));
-  ASSERT_TRUE(OwnedBy(dbf, TPlainUser::Other, 0));
+  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0));
   const QByteArray before = BytesOfFile(theirs);
   const QStringList sharedBefore = EntriesIn(shared);
   const QStringList ownBefore = EntriesIn(own);
@@ -634,15 +615,15 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
   EXPECT_EQ(EntriesIn(own), ownBefore);
   // The other user's link in the shared folder, under the name of a member.
   ASSERT_TRUE(QFile::rename(QDir(own).filePath("wells.shx"), shx));
-  ASSERT_TRUE(OwnedBy(shx, TPlainUser::Other, 0644));
+  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Other, 0644));
   const QString shxLink = QDir(own).filePath("wells.shx");
   ASSERT_TRUE(QFile::link(QDir(shared).filePath("wells-link.shx"), shxLink));
-  ASSERT_TRUE(OwnedBy(shxLink, TPlainUser::Other, 0));
+  ASSERT_TRUE(TPlainUser::GiveTo(shxLink, TPlainUser::Other, 0));
   ASSERT_TRUE(QFile::link(shx, QDir(shared).filePath("wells-link.shx")));
-  ASSERT_TRUE(OwnedBy(QDir(shared).filePath("wells-link.shx"), TPlainUser::Nobody, 0));
+  ASSERT_TRUE(TPlainUser::GiveTo(QDir(shared).filePath("wells-link.shx"), TPlainUser::Nobody, 0));
   ASSERT_TRUE(QFile::remove(dbf));
   ASSERT_TRUE(PutFileBytes(dbf, "dbf"));
-  ASSERT_TRUE(OwnedBy(dbf, TPlainUser::Other, 0644));
+  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0644));
   const QByteArray shxBefore = BytesOfFile(shx);
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
     TLanguageGuard german(LanguageGerman);
@@ -670,7 +651,7 @@ TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
   const QString name = QDir(shared).filePath("site.DWQ");
   p->Name = "old";
   SaveProjectFile(*p, name, false);
-  ASSERT_TRUE(OwnedBy(name, TPlainUser::Nobody, 0602));
+  ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Nobody, 0602));
   const QByteArray before = BytesOfFile(name);
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
     TLanguageGuard german(LanguageGerman);

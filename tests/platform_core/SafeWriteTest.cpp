@@ -45,6 +45,28 @@ const struct {
      }},
 };
 
+// Writes AContent to AName with AWrite and looks at every temporary file
+// beside it (ALook) at each write, while the temporary file is being written;
+// how many it saw.
+int WriteSeeingTheTemporaryFile(const std::function<void(const QString&, const QByteArray&)>& AWrite,
+                                const QString& AName, const QByteArray& AContent,
+                                const std::function<void(const QString&)>& ALook) {
+  const QFileInfo target(AName);
+  int seen = 0;
+  SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+    if (AStep != TWriteStep::Write) return 0;
+    for (const QString& f : AllFilesIn(target.path()))
+      if (f != target.fileName()) {
+        ALook(target.dir().filePath(f));
+        ++seen;
+      }
+    return 0;
+  });
+  AWrite(AName, AContent);
+  SetWriteFaultHook({});
+  return seen;
+}
+
 }  // namespace
 
 TEST(SafeWrite, WritesTheWholeFileAndKeepsTheReplacedFilesRights) {
@@ -226,22 +248,14 @@ TEST(SafeWrite, TheNewFileHasTheOwnerGroupAndModeOfTheOldOne) {
       }
       ASSERT_EQ(::chmod(native.constData(), mode), 0);
       const struct stat old = StatOf(name);
-      int seen = 0;
-      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-        if (AStep != TWriteStep::Write) return 0;
-        for (const QString& f : AllFilesIn(dir.path())) {
-          if (f == "data.txt") continue;
-          const struct stat tmp = StatOf(dir.filePath(f));
-          EXPECT_EQ(tmp.st_mode & 07777, mode) << f.toStdString();
-          EXPECT_EQ(tmp.st_uid, old.st_uid);
-          EXPECT_EQ(tmp.st_gid, old.st_gid);
-          ++seen;
-        }
-        return 0;
-      });
-      w.Write(name, "new");
-      SetWriteFaultHook({});
-      EXPECT_GT(seen, 0);
+      EXPECT_GT(WriteSeeingTheTemporaryFile(w.Write, name, "new",
+                                            [&](const QString& ATemp) {
+                                              const struct stat tmp = StatOf(ATemp);
+                                              EXPECT_EQ(tmp.st_mode & 07777, mode);
+                                              EXPECT_EQ(tmp.st_uid, old.st_uid);
+                                              EXPECT_EQ(tmp.st_gid, old.st_gid);
+                                            }),
+                0);
       EXPECT_EQ(BytesOfFile(name), "new");
       const struct stat now = StatOf(name);
       EXPECT_EQ(now.st_mode & 07777, mode);
@@ -556,19 +570,9 @@ TEST(SafeWrite, TheNewFileKeepsTheAccessControlListAndUserAttributes) {
     if (!SetAttribute(name, kAcl, SampleAcl()) || !SetAttribute(name, "user.origin", "logger 7"))
       GTEST_SKIP() << "the file system takes no access control lists or attributes here";
     ASSERT_EQ(StatOf(name).st_mode & 07777, 0660u);
-    int seen = 0;
-    SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-      if (AStep != TWriteStep::Write) return 0;
-      for (const QString& f : AllFilesIn(dir.path()))
-        if (f != "data.txt") {
-          EXPECT_EQ(AttributeOf(dir.filePath(f), kAcl), SampleAcl());
-          ++seen;
-        }
-      return 0;
-    });
-    w.Write(name, "new");
-    SetWriteFaultHook({});
-    EXPECT_GT(seen, 0);
+    EXPECT_GT(WriteSeeingTheTemporaryFile(w.Write, name, "new",
+                                          [](const QString& ATemp) { EXPECT_EQ(AttributeOf(ATemp, kAcl), SampleAcl()); }),
+              0);
     EXPECT_EQ(BytesOfFile(name), "new");
     EXPECT_EQ(AttributeOf(name, kAcl), SampleAcl());
     EXPECT_EQ(AttributeOf(name, "user.origin"), "logger 7");
@@ -680,20 +684,12 @@ namespace {
 
 // A file of AUser with AContent and AMode (made by root).
 bool PutFileOf(const QString& AName, uid_t AUser, const QByteArray& AContent, mode_t AMode = 0644) {
-  const QByteArray native = QFile::encodeName(AName);
-  return PutFileBytes(AName, AContent) && ::chown(native.constData(), AUser, AUser) == 0 &&
-         ::chmod(native.constData(), AMode) == 0;
+  return PutFileBytes(AName, AContent) && TPlainUser::GiveTo(AName, AUser, AMode);
 }
 
 // A symbolic link ALink to ATo that belongs to AUser (made by root).
 bool LinkOf(const QString& ATo, const QString& ALink, uid_t AUser) {
-  const QByteArray link = QFile::encodeName(ALink);
-  return ::symlink(QFile::encodeName(ATo).constData(), link.constData()) == 0 &&
-         ::lchown(link.constData(), AUser, AUser) == 0;
-}
-
-QStringList EntriesOf(const QString& ADir) {
-  return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  return QFile::link(ATo, ALink) && TPlainUser::GiveTo(ALink, AUser, 0);
 }
 
 }  // namespace
@@ -705,9 +701,8 @@ QStringList EntriesOf(const QString& ADir) {
 // of a chain is looked at; a refusal names the link, and nothing is written.
 TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
   TPlainUser users;
-  const QString shared = users.Folder("shared", 0, 01777);
-  const QString own = users.Folder("own", TPlainUser::Other, 0700);
-  if (shared.isEmpty() || own.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   const QString precious = QDir(own).filePath("precious.txt");
   const QString fresh = QDir(own).filePath("fresh.txt");
   ASSERT_TRUE(PutFileOf(precious, TPlainUser::Other, "precious"));
@@ -735,7 +730,7 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
     } else {
       ASSERT_TRUE(LinkOf(to, foreignLink, c.Owner));
     }
-    const QStringList before = EntriesOf(shared);
+    const QStringList before = EntriesIn(shared);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
       TLanguageGuard english(LanguageEnglish);
       for (const auto& w : kWriters) {
@@ -753,8 +748,8 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
     })) << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), c.Refused ? "precious" : "project");
     EXPECT_EQ(QFileInfo::exists(fresh), false);
-    EXPECT_EQ(EntriesOf(shared), before);
-    EXPECT_EQ(EntriesOf(own), QStringList{"precious.txt"});
+    EXPECT_EQ(EntriesIn(shared), before);
+    EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
     ASSERT_TRUE(PutFileOf(precious, TPlainUser::Other, "precious"));
     QFile::remove(foreignLink);
     QFile::remove(innerLink);
@@ -767,16 +762,15 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
 // user could not remove. A link elsewhere that leads there is refused alike.
 TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRefusedBeforeAnythingIsMade) {
   TPlainUser users;
-  const QString shared = users.Folder("shared", 0, 01777);
-  const QString own = users.Folder("own", TPlainUser::Other, 0700);
-  if (shared.isEmpty() || own.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   const QString theirs = QDir(shared).filePath("theirs.txt");
   const QString mine = QDir(shared).filePath("mine.txt");
   const QString link = QDir(own).filePath("link.txt");
   ASSERT_TRUE(PutFileOf(theirs, TPlainUser::Nobody, "theirs", 0666));
   ASSERT_TRUE(PutFileOf(mine, TPlainUser::Other, "mine", 0644));
   ASSERT_TRUE(LinkOf(theirs, link, TPlainUser::Other));
-  const QStringList before = EntriesOf(shared);
+  const QStringList before = EntriesIn(shared);
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
     TLanguageGuard german(LanguageGerman);
     for (const auto& w : kWriters) {
@@ -791,8 +785,8 @@ TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRefusedBeforeAnythingIsMade) {
   })) << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(theirs), "theirs");
   EXPECT_EQ(BytesOfFile(mine), "new");
-  EXPECT_EQ(EntriesOf(shared), before);
-  EXPECT_EQ(EntriesOf(own), QStringList{"link.txt"});
+  EXPECT_EQ(EntriesIn(shared), before);
+  EXPECT_EQ(EntriesIn(own), QStringList{"link.txt"});
   // Root may, as the system lets him; the file stays the other user's.
   SafeWriteFile(theirs, "root's");
   EXPECT_EQ(BytesOfFile(theirs), "root's");

@@ -61,14 +61,27 @@ public:
   QString FilePath(const QString& AName) const { return QDir(FPath).filePath(AName); }
   bool AsRoot() const { return ::geteuid() == 0; }
   // A new folder AName in the plain user's folder that belongs to AUser and
-  // has the mode AMode (01777: a folder every user shares, as /tmp); empty
-  // when it cannot be made.
+  // has the mode AMode; empty when it cannot be made (only root can).
   QString Folder(const QString& AName, uid_t AUser, mode_t AMode) const {
     const QString path = FilePath(AName);
-    const QByteArray native = QFile::encodeName(path);
-    if (!QDir().mkdir(path) || ::chown(native.constData(), AUser, AUser) != 0 || ::chmod(native.constData(), AMode) != 0)
-      return {};
+    if (!QDir().mkdir(path) || !GiveTo(path, AUser, AMode)) return {};
     return path;
+  }
+  // For a test of two users: a folder every user shares (root's, sticky and
+  // open to all, as /tmp) and the second user's own folder. False where only
+  // one user can be.
+  bool SharedFolders(QString& AShared, QString& AOwn) const {
+    AShared = Folder(QStringLiteral("shared"), 0, 01777);
+    AOwn = Folder(QStringLiteral("own"), Other, 0700);
+    return !AShared.isEmpty() && !AOwn.isEmpty();
+  }
+  // Gives the file, folder or link AName to AUser with the mode AMode (a link
+  // keeps its own); only root can.
+  static bool GiveTo(const QString& AName, uid_t AUser, mode_t AMode) {
+    const QByteArray native = QFile::encodeName(AName);
+    struct stat st {};
+    return ::lchown(native.constData(), AUser, AUser) == 0 && ::lstat(native.constData(), &st) == 0 &&
+           (S_ISLNK(st.st_mode) || ::chmod(native.constData(), AMode) == 0);
   }
 
   // Runs APart as the plain user. False when it could not run there; Why()

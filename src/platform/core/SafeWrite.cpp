@@ -69,8 +69,9 @@ QString NativeName(const QByteArray& AName) {
   return QDir::toNativeSeparators(QFileInfo(FromNative(AName)).absoluteFilePath());
 }
 
-// Whether the folder of AName is one that everybody may write and only the
-// owner of a name may remove it from (sticky, as /tmp); its status in AFolder.
+// Whether the folder of AName has all the mode bits AKind: S_ISVTX for a
+// folder whose names only their owners may remove (sticky), with S_IWOTH one
+// that everybody may write besides (as /tmp). The folder's status in AFolder.
 bool InSharedFolder(const QByteArray& AName, struct stat& AFolder, mode_t AKind) {
   QByteArray folder, name;
   SplitPath(AName, folder, name);
@@ -133,15 +134,12 @@ TRefusal CheckTarget(const QByteArray& ATarget, const TRefusal& AFollowed) {
   // of the file had been made that nobody but its owner could remove.
   struct stat folder {};
   const uid_t user = ::geteuid();
-  if (user != 0 && st.st_uid != user && InSharedFolder(ATarget, folder, S_ISVTX) && folder.st_uid != user)
-  {
-    QByteArray folderName, name;
-    SplitPath(ATarget, folderName, name);
-    return {EPERM, InterfaceText("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen",
-                                 "In the folder \"%1\" only the file's owner may replace it")
-                       .arg(NativeName(folderName))};
-  }
-  return {};
+  if (user == 0 || st.st_uid == user || !InSharedFolder(ATarget, folder, S_ISVTX) || folder.st_uid == user) return {};
+  QByteArray folderName, name;
+  SplitPath(ATarget, folderName, name);
+  return {EPERM, InterfaceText("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen",
+                               "In the folder \"%1\" only the file's owner may replace it")
+                     .arg(NativeName(folderName))};
 }
 
 // Why the temporary file could not be made in AFolder: refusals of making a

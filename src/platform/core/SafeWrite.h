@@ -123,8 +123,9 @@ public:
   const QString& FileName() const { return FName; }
   const QString& Target() const { return FTarget; }
   QString TemporaryName() const { return FTemp; }
-  // The first failure's error number (0: none yet or a reason of our own) and
-  // its message.
+  // Whether a step failed; the first failure's error number (0: none yet or
+  // a reason of our own) and its message.
+  bool Failed() const { return FFailed; }
   int SystemError() const { return FErrno; }
   QString Reason() const;
   QString ErrorText() const;
