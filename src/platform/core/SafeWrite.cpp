@@ -387,16 +387,41 @@ int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode)
   return why;
 }
 
-}  // namespace
+// Gives the file AFrom the name ATo in one step (a step of a write: the fault
+// seam sees it); false with errno set on failure.
+bool RenameFile(const QString& AFrom, const QString& ATo) {
+  if (const int fault = InjectedFault(TWriteStep::Rename, ATo)) {
+    errno = fault;
+    return false;
+  }
+  return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
+}
 
-ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
-    : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
+// Brings the folder's entries (new names) to the device, as far as the file
+// system allows.
+void SyncFolderOf(const QString& AFileName) {
+  QByteArray folder, name;
+  SplitPath(Native(AFileName), folder, name);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // a folder that cannot be synced still holds the new name
+  ::close(fd);
+}
 
+// The file a safe write of ATarget replaces: the file a symbolic link names
+// (through every link of a chain, as the system follows them), so that the
+// link stays a link; any other name as it is. A link that may not be
+// followed ends the chain (the write then refuses it).
 QString ResolvedTarget(const QString& ATarget) {
   QByteArray end;
   FollowLinks(Native(ATarget), end);
   return FromNative(end);
 }
+
+}  // namespace
+
+ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
+    : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
 
 QString CheckedTarget(const QString& AFileName) {
   QByteArray end;
@@ -696,23 +721,6 @@ void TSideName::Remove() {
 }
 
 // ---------------------------------------------------------------------------
-
-bool RenameFile(const QString& AFrom, const QString& ATo) {
-  if (const int fault = InjectedFault(TWriteStep::Rename, ATo)) {
-    errno = fault;
-    return false;
-  }
-  return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
-}
-
-void SyncFolderOf(const QString& AFileName) {
-  QByteArray folder, name;
-  SplitPath(Native(AFileName), folder, name);
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // a folder that cannot be synced still holds the new name
-  ::close(fd);
-}
 
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes) {
   TSafeFile f(AFileName);

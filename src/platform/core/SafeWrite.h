@@ -52,11 +52,6 @@ private:
   QString FReason;
 };
 
-// The file a safe write of ATarget replaces: the file a symbolic link names
-// (through every link of a chain, as the system follows them), so that the
-// link stays a link; any other name as it is.
-QString ResolvedTarget(const QString& ATarget);
-
 
 // "Die Datei „name“ konnte nicht geschrieben werden: why" in the interface language.
 QString WriteFailedText(const QString& AFileName, const QString& AWhy);
@@ -193,10 +188,3 @@ private:
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
-
-// Gives the file AFrom the name ATo in one step (a step of a write: the fault
-// seam sees it); false with errno set on failure.
-bool RenameFile(const QString& AFrom, const QString& ATo);
-// Brings the folder's entries (new names) to the device, as far as the file
-// system allows.
-void SyncFolderOf(const QString& AFileName);
