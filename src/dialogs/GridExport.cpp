@@ -111,15 +111,16 @@ public:
   bool InMemory() const { return !FOnDisk; }
   const QString& Path() const { return FPath; }
 
-  // Writes the whole image to ADevice; false when reading or writing failed.
-  bool CopyTo(QIODevice& ADevice) const {
+  // Writes the whole image to ADevice; 0, the error number of a read that
+  // failed, or -1 when a write failed (the device tells why).
+  int CopyTo(QIODevice& ADevice) const {
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (off_t at = 0;;) {
       const ssize_t n = ::pread(FFd, buffer.data(), size_t(buffer.size()), at);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (ADevice.write(buffer.constData(), n) != n) return false;
+      if (n < 0) return errno;
+      if (n == 0) return 0;
+      if (ADevice.write(buffer.constData(), n) != n) return -1;
       at += n;
     }
   }
@@ -305,7 +306,9 @@ void ExportGridToXlsx(const QAbstractItemModel& Grid, const QString& FileName, c
   if (err != LXW_NO_ERROR) failed(WorkbookErrno(err, why), WorkbookErrorText(err, why));
   // The finished workbook goes to the target through the checked writes of
   // every other file.
-  if (!image.CopyTo(target)) target.ThrowError();
+  const int unread = image.CopyTo(target);
+  if (unread > 0) failed(unread, SystemErrorText(unread));
+  if (unread < 0) target.ThrowError();
   target.Commit();
 }
 

@@ -1110,12 +1110,10 @@ bool TFormMain::WriteProject(const QString& AFilename) {
     SaveProjectFile(*Project(), AFilename, CreateBackup);
     return true;
   } catch (const std::exception& e) {
-    // A write refused for this file needs only the reason.
+    // Every failure of a save is the project's (its backup's is said in the
+    // reason): the project is named once.
     const auto* refused = dynamic_cast<const ESafeWriteError*>(&e);
-    const QString why = refused && refused->FileName() == AFilename ? refused->Reason() : QString::fromUtf8(e.what());
-    Prompts().MessageDlg(InterfaceText("Die Datei \"%1\" wurde nicht gespeichert:\n%2",
-                                       "The file \"%1\" was not saved:\n%2")
-                             .arg(QDir::toNativeSeparators(AFilename), why),
+    Prompts().MessageDlg(WriteFailedText(AFilename, refused ? refused->Reason() : QString::fromUtf8(e.what())),
                          mtError, mbOK);
     return false;
   }

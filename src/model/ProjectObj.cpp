@@ -21,6 +21,7 @@
 #include <cmath>
 #include <new>
 #include <stdio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -407,15 +408,27 @@ void MakeBackup(const QString& AFile, const QString& ABackup) {
     const int why = errno;
     throw ESafeWriteError(ABackup, why, SystemErrorText(why));
   }
-  QFile old(AFile);
-  if (!old.open(QIODevice::ReadOnly)) throw ESafeWriteError(ABackup, EIO, SystemErrorText(EIO));
-  // A read that stops early (a share that drops out) would leave a cut
-  // backup of a file that the save then replaces.
-  const QByteArray bytes = old.readAll();
-  if (old.error() != QFileDevice::NoError || bytes.size() != old.size())
-    throw ESafeWriteError(ABackup, EIO, SystemErrorText(EIO));
+  // A read that fails (a share that drops out) would leave a cut backup of
+  // a file that the save then replaces: it fails the save with its reason.
+  const auto failed = [&ABackup] {
+    const int why = errno;
+    throw ESafeWriteError(ABackup, why, SystemErrorText(why));
+  };
+  const int fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) failed();
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closing{fd};
+  QByteArray bytes;
+  char buffer[64 * 1024];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed();
+    bytes.append(buffer, n);
+  }
   TSafeFile copy(ABackup);
-  copy.SetPermissions(old.permissions());
+  copy.SetPermissions(QFile::permissions(AFile));
   if (!copy.open(QIODevice::WriteOnly)) copy.ThrowError();
   copy.write(bytes);
   copy.Commit();

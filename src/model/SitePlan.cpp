@@ -72,11 +72,7 @@ double UnitFactor(const TProject& AProject, TConvType TTest::*AUnit) {
 }
 
 void ReportWriteFailure(const QString& AFilename, const QString& AReason) {
-  QString text = InterfaceText("Die Datei \"%1\" konnte nicht geschrieben werden.",
-                               "The file \"%1\" could not be written.")
-                     .arg(QDir::toNativeSeparators(AFilename));
-  if (!AReason.isEmpty()) text += QStringLiteral("\n") + AReason;
-  Prompts().MessageDlg(text, mtError, mbOK);
+  Prompts().MessageDlg(WriteFailedText(AFilename, AReason), mtError, mbOK);
 }
 
 // ---------------------------------------------------------------- contour values
@@ -518,6 +514,9 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
     if (dbf) DBFClose(dbf);
   }
   if (!ok) {
+    if (reason.isEmpty())
+      reason = InterfaceText("Die Shapefile-Bibliothek hat nicht alle Datensätze geschrieben",
+                             "The shapefile library did not write every record");
     ReportWriteFailure(AFilename, reason);
     return false;  // the members' temporary files go with them
   }
@@ -666,7 +665,7 @@ bool SaveSitePlanPicture(TProject& P, const QString& AFilename, const char* AFor
   TSafeFile file(AFilename);
   try {
     if (!file.open(QIODevice::WriteOnly)) file.ThrowError();
-    if (!img.save(&file, AFormat, AQuality) && file.SystemError() == 0) {
+    if (!img.save(&file, AFormat, AQuality) && !file.Failed()) {
       file.Cancel();
       ReportWriteFailure(AFilename, InterfaceText("Das Bild konnte nicht kodiert werden.",
                                                   "The picture could not be encoded."));

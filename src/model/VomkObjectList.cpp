@@ -106,7 +106,7 @@ void TVomkObjectList::WriteTo(TSafeFile& AFile) {
   } catch (const EStreamError&) {
     // A write the system refused: its reason and the file's name say more
     // than the stream's own message.
-    if (AFile.SystemError() != 0) AFile.ThrowError();
+    if (AFile.Failed()) AFile.ThrowError();
     throw;
   }
 }

@@ -59,6 +59,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace {
 
 class TUnregisteredWell : public TWell {
@@ -744,9 +746,40 @@ TEST_F(MainWindow, SaveOnAFullDiskSaysSoAndKeepsTheFile) {
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
   EXPECT_EQ(Prompt.Rec.Entries[0].Text,
-            QStringLiteral("Die Datei \"%1\" wurde nicht gespeichert:\nKein Platz auf dem Gerät").arg(f));
+            QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(f));
   EXPECT_EQ(FileBytes(f), file);
   EXPECT_EQ(FileBytes(bak), backup);
+}
+
+// Speichern unter a name that is no regular file, with and without backup:
+// the message names the file once, in the one wording of a write that
+// failed, and says why.
+TEST_F(MainWindow, SavingUnderANameThatIsNoRegularFileNamesItOnce) {
+  OpenExample();
+  const struct {
+    const char* Name;
+    std::function<bool(const QString&)> Make;
+    const char* Reason;
+  } cases[] = {
+      {"pipe", [](const QString& f) { return ::mkfifo(QFile::encodeName(f).constData(), 0644) == 0; },
+       "Ist keine reguläre Datei"},
+      {"folder", [](const QString& f) { return QDir().mkdir(f); }, "Ist ein Verzeichnis"},
+  };
+  for (const auto& c : cases) {
+    for (const bool backup : {false, true}) {
+      SCOPED_TRACE(backup ? "with backup" : "without backup");
+      SCOPED_TRACE(c.Name);
+      QTemporaryDir dir;
+      const QString f = dir.filePath("x.DWQ");
+      ASSERT_TRUE(c.Make(f));
+      CreateBackup = backup;
+      Prompt.Rec.Clear();
+      EXPECT_FALSE(W->FileSaveAsAccept(f));
+      ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
+      EXPECT_EQ(Prompt.Rec.Entries[0].Text,
+                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(f, QString::fromUtf8(c.Reason)));
+    }
+  }
 }
 
 TEST_F(MainWindow, SaveAsSuggestsTheUntitledNameInTheWorkingFolderOrBare) {

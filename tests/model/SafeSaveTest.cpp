@@ -65,11 +65,6 @@ QString ExportedSet(TProject& AProject, const QString& AFolder) {
   return name;
 }
 
-// Every entry of a folder (files, folders, links, hidden ones).
-QStringList EntriesIn(const QString& ADir) {
-  return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 const QStringList kShapeSet{"wells.cpg", "wells.dbf", "wells.shp", "wells.shx"};
 
 // Runs a writer and gives the message it failed with, by exception or by a
@@ -425,7 +420,7 @@ TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei \"%1\" konnte nicht geschrieben werden.\n%2")
+    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
                                                .arg(dbf, fifo ? QString::fromUtf8("Ist keine reguläre Datei")
                                                               : QStringLiteral("Ist ein Verzeichnis")));
     EXPECT_EQ(EntriesIn(dir.path()), before);
@@ -492,10 +487,10 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
       TPromptsGuard prompts;
       EXPECT_FALSE(p.ExportSHP(name));
       ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-      const QString why = folder ? QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nDer Ordner „%2“ darf "
+      const QString why = folder ? QStringLiteral("„%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf "
                                                   "nicht beschrieben werden (Keine Berechtigung)")
                                        .arg(name, dir)
-                                 : QStringLiteral("\"%1\" konnte nicht geschrieben werden.\nKeine Berechtigung").arg(dbf);
+                                 : QStringLiteral("„%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(dbf);
       EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(why)) << prompts.Rec.Entries[0].Text.toStdString();
       EXPECT_EQ(BytesOfFile(dbf), before);
       EXPECT_EQ(AllFilesIn(dir), kShapeSet);
@@ -503,4 +498,169 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
     }
   });
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// Two users share a sticky folder that everybody may write (as /tmp). The
+// other user's link under the project's or the backup's name sends no save to
+// a file of the user's, and a project or backup of the other user that the
+// final rename could not replace is refused before anything is made: the
+// folder holds nothing afterwards that was not there before (no second names
+// of the other user's files, which nobody but him could remove).
+TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNobodyCanRemove) {
+  TPlainUser users;
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
+  auto p = SampleProject(4);
+  const QString precious = QDir(own).filePath("precious.txt");
+  const QString name = QDir(shared).filePath("site.DWQ");
+  const QString bak = QDir(shared).filePath("site.BAK");
+  const QString link = QStringLiteral("Die Verknüpfung „%1“ gehört einem anderen Benutzer des gemeinsamen Ordners "
+                                      "und wird nicht verfolgt");
+  const QString sticky = QStringLiteral("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen").arg(shared);
+  const QString backupFailed = QStringLiteral("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2");
+  const struct {
+    const char* Name;
+    uid_t Project;  // the owner of the project, or of the link under its name
+    bool ProjectIsLink;
+    int Backup;  // -1: none, else its owner (a link when BackupIsLink)
+    bool BackupIsLink;
+    bool WithBackup;
+    QString Reason;
+  } cases[] = {
+      {"the other's link as project", TPlainUser::Nobody, true, -1, false, false, link.arg(name)},
+      {"the other's link as project, with backup", TPlainUser::Nobody, true, -1, false, true, link.arg(name)},
+      {"the other's link as backup", TPlainUser::Other, false, int(TPlainUser::Nobody), true, true,
+       backupFailed.arg(bak, link.arg(bak))},
+      {"the other's project", TPlainUser::Nobody, false, -1, false, false, sticky},
+      {"the other's project and backup", TPlainUser::Nobody, false, int(TPlainUser::Nobody), false, true, sticky},
+      {"the other's backup", TPlainUser::Other, false, int(TPlainUser::Nobody), false, true,
+       backupFailed.arg(bak, sticky)},
+      {"the user's project and backup", TPlainUser::Other, false, int(TPlainUser::Other), false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    p->Name = "precious";
+    SaveProjectFile(*p, precious, false);
+    ASSERT_TRUE(TPlainUser::GiveTo(precious, TPlainUser::Other, 0600));
+    const QByteArray kept = BytesOfFile(precious);
+    p->Name = "old";
+    if (c.ProjectIsLink) {
+      ASSERT_TRUE(QFile::link(precious, name));
+    } else {
+      SaveProjectFile(*p, name, false);
+    }
+    ASSERT_TRUE(TPlainUser::GiveTo(name, c.Project, 0666));
+    if (c.Backup >= 0) {
+      ASSERT_TRUE(c.BackupIsLink ? QFile::link(precious, bak) : PutFileBytes(bak, "old backup"));
+      ASSERT_TRUE(TPlainUser::GiveTo(bak, uid_t(c.Backup), 0666));
+    }
+    const QStringList before = EntriesIn(shared);
+    const QByteArray project = BytesOfFile(name);
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+      TLanguageGuard german(LanguageGerman);
+      p->Name = "new";
+      const QString failure = SaveFailure(*p, name, c.WithBackup);
+      if (c.Reason.isEmpty()) {
+        EXPECT_EQ(failure, QString());
+      } else {
+        EXPECT_EQ(failure, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(name, c.Reason));
+      }
+    })) << users.Why().toStdString();
+    EXPECT_EQ(BytesOfFile(precious), kept);
+    EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
+    if (c.Reason.isEmpty()) {
+      EXPECT_EQ(OpenProjectFile(name)->Name, "new");
+      EXPECT_EQ(BytesOfFile(bak), project);
+    } else {
+      EXPECT_EQ(EntriesIn(shared), before);
+      EXPECT_EQ(BytesOfFile(name), project);
+    }
+    QFile::remove(name);
+    QFile::remove(bak);
+  }
+}
+
+// A member of a shapefile set that is a link of the user's into a shared
+// sticky folder, where the other user's file would be replaced, refuses the
+// set before anything is made; so does the other user's link there.
+TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
+  TPlainUser users;
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
+  TProject p;
+  const QString name = ExportedSet(p, own);
+  for (const QString& member : kShapeSet) ASSERT_TRUE(TPlainUser::GiveTo(QDir(own).filePath(member), TPlainUser::Other, 0644));
+  const QString dbf = QDir(own).filePath("wells.dbf");
+  const QString theirs = QDir(shared).filePath("wells.dbf");
+  const QString shx = QDir(shared).filePath("wells.shx");
+  ASSERT_TRUE(QFile::rename(dbf, theirs));
+  ASSERT_TRUE(TPlainUser::GiveTo(theirs, TPlainUser::Nobody, 0666));
+  ASSERT_TRUE(QFile::link(theirs, dbf));
+  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0));
+  const QByteArray before = BytesOfFile(theirs);
+  const QStringList sharedBefore = EntriesIn(shared);
+  const QStringList ownBefore = EntriesIn(own);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    p.DeleteWell(p.Wells->Item(1));
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportSHP(name));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+        QStringLiteral("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen").arg(shared)))
+        << prompts.Rec.Entries[0].Text.toStdString();
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(theirs), before);
+  EXPECT_EQ(EntriesIn(shared), sharedBefore);
+  EXPECT_EQ(EntriesIn(own), ownBefore);
+  // The other user's link in the shared folder, under the name of a member.
+  ASSERT_TRUE(QFile::rename(QDir(own).filePath("wells.shx"), shx));
+  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Other, 0644));
+  const QString shxLink = QDir(own).filePath("wells.shx");
+  ASSERT_TRUE(QFile::link(QDir(shared).filePath("wells-link.shx"), shxLink));
+  ASSERT_TRUE(TPlainUser::GiveTo(shxLink, TPlainUser::Other, 0));
+  ASSERT_TRUE(QFile::link(shx, QDir(shared).filePath("wells-link.shx")));
+  ASSERT_TRUE(TPlainUser::GiveTo(QDir(shared).filePath("wells-link.shx"), TPlainUser::Nobody, 0));
+  ASSERT_TRUE(QFile::remove(dbf));
+  ASSERT_TRUE(PutFileBytes(dbf, "dbf"));
+  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0644));
+  const QByteArray shxBefore = BytesOfFile(shx);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportSHP(name));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx"))) << prompts.Rec.Entries[0].Text.toStdString();
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(shx), shxBefore);
+  EXPECT_EQ(BytesOfFile(dbf), "dbf");
+}
+
+// A co-worker may write a project but not read it: the system gives him no
+// second name of it (fs.protected_hardlinks), and the backup must be a copy,
+// which cannot be read. The save fails with that reason, not another one,
+// and the project stays as it was.
+TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
+  QFile rule(QStringLiteral("/proc/sys/fs/protected_hardlinks"));
+  if (!rule.open(QIODevice::ReadOnly) || rule.readAll().trimmed() != "1")
+    GTEST_SKIP() << "the system gives second names of every file here";
+  TPlainUser users;
+  const QString shared = users.Folder("team", 0, 0777);
+  if (shared.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  auto p = SampleProject(4);
+  const QString name = QDir(shared).filePath("site.DWQ");
+  p->Name = "old";
+  SaveProjectFile(*p, name, false);
+  ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Nobody, 0602));
+  const QByteArray before = BytesOfFile(name);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    p->Name = "new";
+    EXPECT_EQ(SaveFailure(*p, name, true),
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Sicherungskopie „%2“ konnte nicht "
+                             "angelegt werden: Keine Berechtigung")
+                  .arg(name, QDir(shared).filePath("site.BAK")));
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(name), before);
+  EXPECT_EQ(EntriesIn(shared), QStringList{"site.DWQ"});
 }

@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,28 @@ const struct {
        file.Commit();
      }},
 };
+
+// Writes AContent to AName with AWrite and looks at every temporary file
+// beside it (ALook) at each write, while the temporary file is being written;
+// how many it saw.
+int WriteSeeingTheTemporaryFile(const std::function<void(const QString&, const QByteArray&)>& AWrite,
+                                const QString& AName, const QByteArray& AContent,
+                                const std::function<void(const QString&)>& ALook) {
+  const QFileInfo target(AName);
+  int seen = 0;
+  SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+    if (AStep != TWriteStep::Write) return 0;
+    for (const QString& f : AllFilesIn(target.path()))
+      if (f != target.fileName()) {
+        ALook(target.dir().filePath(f));
+        ++seen;
+      }
+    return 0;
+  });
+  AWrite(AName, AContent);
+  SetWriteFaultHook({});
+  return seen;
+}
 
 }  // namespace
 
@@ -224,22 +248,14 @@ TEST(SafeWrite, TheNewFileHasTheOwnerGroupAndModeOfTheOldOne) {
       }
       ASSERT_EQ(::chmod(native.constData(), mode), 0);
       const struct stat old = StatOf(name);
-      int seen = 0;
-      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-        if (AStep != TWriteStep::Write) return 0;
-        for (const QString& f : AllFilesIn(dir.path())) {
-          if (f == "data.txt") continue;
-          const struct stat tmp = StatOf(dir.filePath(f));
-          EXPECT_EQ(tmp.st_mode & 07777, mode) << f.toStdString();
-          EXPECT_EQ(tmp.st_uid, old.st_uid);
-          EXPECT_EQ(tmp.st_gid, old.st_gid);
-          ++seen;
-        }
-        return 0;
-      });
-      w.Write(name, "new");
-      SetWriteFaultHook({});
-      EXPECT_GT(seen, 0);
+      EXPECT_GT(WriteSeeingTheTemporaryFile(w.Write, name, "new",
+                                            [&](const QString& ATemp) {
+                                              const struct stat tmp = StatOf(ATemp);
+                                              EXPECT_EQ(tmp.st_mode & 07777, mode);
+                                              EXPECT_EQ(tmp.st_uid, old.st_uid);
+                                              EXPECT_EQ(tmp.st_gid, old.st_gid);
+                                            }),
+                0);
       EXPECT_EQ(BytesOfFile(name), "new");
       const struct stat now = StatOf(name);
       EXPECT_EQ(now.st_mode & 07777, mode);
@@ -464,4 +480,315 @@ TEST(SafeWrite, ARunningWritersTemporaryFileIsLeftToIt) {
   EXPECT_EQ(writer.GoOn(), 0);
   EXPECT_EQ(BytesOfFile(name), content);
   EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
+}
+
+// A safe write makes the file whole and new: a mode that would read it, add
+// to it or depend on whether it exists is refused with a reason, and the file
+// stays as it was.
+TEST(SafeWrite, OpenModesThatASafeWriteCannotHonourAreRefused) {
+  TLanguageGuard english(LanguageEnglish);
+  const struct {
+    const char* Name;
+    QIODevice::OpenMode Mode;
+    bool Opens;
+  } cases[] = {
+      {"append", QIODevice::WriteOnly | QIODevice::Append, false},
+      {"read", QIODevice::ReadOnly, false},
+      {"read and write", QIODevice::ReadWrite, false},
+      {"new only", QIODevice::WriteOnly | QIODevice::NewOnly, false},
+      {"existing only", QIODevice::WriteOnly | QIODevice::ExistingOnly, false},
+      {"write", QIODevice::WriteOnly, true},
+      {"write and truncate", QIODevice::WriteOnly | QIODevice::Truncate, true},
+      {"write as text", QIODevice::WriteOnly | QIODevice::Text, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("data.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old "));
+    TSafeFile f(name);
+    ASSERT_EQ(f.open(c.Mode), c.Opens);
+    if (c.Opens) {
+      f.write("new");
+      f.Commit();
+      EXPECT_EQ(BytesOfFile(name), "new");
+      continue;
+    }
+    EXPECT_EQ(f.errorString(), "A file that is replaced whole can only be opened for writing");
+    EXPECT_EQ(FailureOf([&] { f.ThrowError(); }),
+              QStringLiteral("The file \"%1\" could not be written: %2").arg(name, f.errorString()));
+    EXPECT_EQ(BytesOfFile(name), "old ");
+    EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
+  }
+}
+
+namespace {
+
+// An access control list in the system's form (version 2, then entries of
+// tag, permissions and id): user::rw- user:1234:rw- group::--- mask::rw-
+// other::---.
+QByteArray SampleAcl() {
+  const auto entry = [](quint16 ATag, quint16 APerm, quint32 AId) {
+    QByteArray e(8, '\0');
+    qToLittleEndian(ATag, e.data());
+    qToLittleEndian(APerm, e.data() + 2);
+    qToLittleEndian(AId, e.data() + 4);
+    return e;
+  };
+  constexpr quint32 None = 0xffffffff;
+  QByteArray acl(4, '\0');
+  qToLittleEndian(quint32(2), acl.data());
+  return acl + entry(0x01, 6, None) + entry(0x02, 6, 1234) + entry(0x04, 0, None) + entry(0x10, 6, None) +
+         entry(0x20, 0, None);
+}
+
+// The attribute AName of the file, or "<none>".
+QByteArray AttributeOf(const QString& AFile, const char* AName) {
+  QByteArray value(4096, '\0');
+  const ssize_t n = ::lgetxattr(QFile::encodeName(AFile).constData(), AName, value.data(), size_t(value.size()));
+  return n < 0 ? QByteArray("<none>") : value.left(n);
+}
+
+bool SetAttribute(const QString& AFile, const char* AName, const QByteArray& AValue) {
+  return ::lsetxattr(QFile::encodeName(AFile).constData(), AName, AValue.constData(), size_t(AValue.size()), 0) == 0;
+}
+
+constexpr char kAcl[] = "system.posix_acl_access";
+
+}  // namespace
+
+// The new file has the old one's access control list and the attributes its
+// users gave it, and so has the temporary file while it is written: a list
+// that denies the owning group what the mode's group bits (the list's mask)
+// seem to allow is not widened to the mode.
+TEST(SafeWrite, TheNewFileKeepsTheAccessControlListAndUserAttributes) {
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("data.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    if (!SetAttribute(name, kAcl, SampleAcl()) || !SetAttribute(name, "user.origin", "logger 7"))
+      GTEST_SKIP() << "the file system takes no access control lists or attributes here";
+    ASSERT_EQ(StatOf(name).st_mode & 07777, 0660u);
+    EXPECT_GT(WriteSeeingTheTemporaryFile(w.Write, name, "new",
+                                          [](const QString& ATemp) { EXPECT_EQ(AttributeOf(ATemp, kAcl), SampleAcl()); }),
+              0);
+    EXPECT_EQ(BytesOfFile(name), "new");
+    EXPECT_EQ(AttributeOf(name, kAcl), SampleAcl());
+    EXPECT_EQ(AttributeOf(name, "user.origin"), "logger 7");
+    EXPECT_EQ(StatOf(name).st_mode & 07777, 0660u);
+    // A file without a list gets none, and loses what it no longer has.
+    ASSERT_EQ(::removexattr(QFile::encodeName(name).constData(), kAcl), 0);
+    ASSERT_EQ(::removexattr(QFile::encodeName(name).constData(), "user.origin"), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0640), 0);
+    w.Write(name, "newer");
+    EXPECT_EQ(AttributeOf(name, kAcl), "<none>");
+    EXPECT_EQ(AttributeOf(name, "user.origin"), "<none>");
+    EXPECT_EQ(StatOf(name).st_mode & 07777, 0640u);
+  }
+}
+
+// The rights are those the target has when the new file takes its name:
+// another program may change them while the file is written. What may no
+// longer be replaced then (write-protected, no regular file any more) is
+// refused, and what took the name stays.
+TEST(SafeWrite, TheNewFileTakesTheRightsTheTargetHasWhenItIsReplaced) {
+  const bool root = ::geteuid() == 0;
+  const auto run = [&](const QString& ADir, bool APlain) {
+    TLanguageGuard english(LanguageEnglish);
+    const struct {
+      const char* Name;
+      std::function<bool(const QString&)> Change;
+      mode_t Mode;         // afterwards, when the write succeeds
+      const char* Reason;  // the write's refusal, or nullptr
+    } cases[] = {
+        {"made private", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0600) == 0; }, 0600,
+         nullptr},
+        {"opened to the group",
+         [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0660) == 0; }, 0660, nullptr},
+        {"given a list", [](const QString& n) { return SetAttribute(n, kAcl, SampleAcl()); }, 0660, nullptr},
+        {"given an attribute", [](const QString& n) { return SetAttribute(n, "user.origin", "x"); }, 0644, nullptr},
+        {"write-protected", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0444) == 0; },
+         0444, APlain ? "Permission denied" : nullptr},
+        {"replaced by a FIFO",
+         [](const QString& n) {
+           return QFile::remove(n) && ::mkfifo(QFile::encodeName(n).constData(), 0644) == 0;
+         },
+         0, "Not a regular file"},
+        {"replaced by a folder", [](const QString& n) { return QFile::remove(n) && QDir().mkdir(n); }, 0,
+         "Is a directory"},
+    };
+    for (const auto& c : cases) {
+      for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        SCOPED_TRACE(c.Name);
+        const QString name = QDir(ADir).filePath("data.txt");
+        ASSERT_TRUE(PutFileBytes(name, "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+        bool changed = false;
+        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+          if (AStep == TWriteStep::Sync) changed = c.Change(name);
+          return 0;
+        });
+        const QString failure = FailureOf([&] { w.Write(name, "new"); });
+        SetWriteFaultHook({});
+        if (!changed) continue;  // a list where the file system takes none
+        const QStringList left = QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                      QDir::NoDotAndDotDot);
+        EXPECT_EQ(left, QStringList{"data.txt"});
+        if (c.Reason) {
+          EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
+          if (QFileInfo(name).isFile()) {
+            EXPECT_EQ(BytesOfFile(name), "old");
+          }
+        } else {
+          EXPECT_EQ(failure, QString());
+          EXPECT_EQ(BytesOfFile(name), "new");
+          EXPECT_EQ(StatOf(name).st_mode & 07777, c.Mode);
+          if (QByteArray(c.Name) == "given a list") {
+            EXPECT_EQ(AttributeOf(name, kAcl), SampleAcl());
+          }
+          if (QByteArray(c.Name) == "given an attribute") {
+            EXPECT_EQ(AttributeOf(name, "user.origin"), "x");
+          }
+        }
+        if (QFileInfo(name).isDir())
+          QDir(name).removeRecursively();
+        else
+          QFile::remove(name);
+      }
+    }
+  };
+  QTemporaryDir dir;
+  run(dir.path(), !root);
+  TPlainUser plain;
+  if (root) {
+    // Given to another user meanwhile: root gives the new file to him.
+    const QString name = dir.filePath("given.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+      if (AStep == TWriteStep::Sync) {
+        EXPECT_EQ(::chown(QFile::encodeName(name).constData(), TPlainUser::Nobody, TPlainUser::Nobody), 0);
+      }
+      return 0;
+    });
+    SafeWriteFile(name, "new");
+    SetWriteFaultHook({});
+    EXPECT_EQ(StatOf(name).st_uid, TPlainUser::Nobody);
+    EXPECT_EQ(StatOf(name).st_gid, TPlainUser::Nobody);
+    if (!plain.Run([&] { run(plain.Path(), true); })) GTEST_SKIP() << plain.Why().toStdString();
+  }
+}
+
+namespace {
+
+// A file of AUser with AContent and AMode (made by root).
+bool PutFileOf(const QString& AName, uid_t AUser, const QByteArray& AContent, mode_t AMode = 0644) {
+  return PutFileBytes(AName, AContent) && TPlainUser::GiveTo(AName, AUser, AMode);
+}
+
+// A symbolic link ALink to ATo that belongs to AUser (made by root).
+bool LinkOf(const QString& ATo, const QString& ALink, uid_t AUser) {
+  return QFile::link(ATo, ALink) && TPlainUser::GiveTo(ALink, AUser, 0);
+}
+
+}  // namespace
+
+// In a folder that every user may write and only the owner of a name may
+// clean (sticky, as /tmp), a link is followed only when it is the writing
+// user's or the folder owner's, as the system follows links there: another
+// user of the folder cannot send a write to a file of the user's. Each link
+// of a chain is looked at; a refusal names the link, and nothing is written.
+TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
+  TPlainUser users;
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
+  const QString precious = QDir(own).filePath("precious.txt");
+  const QString fresh = QDir(own).filePath("fresh.txt");
+  ASSERT_TRUE(PutFileOf(precious, TPlainUser::Other, "precious"));
+  const QString foreignLink = QDir(shared).filePath("report.txt");
+  const QString innerLink = QDir(shared).filePath("inner.txt");
+  const struct {
+    const char* Name;
+    uid_t Owner;  // of the link in the shared folder
+    bool Chain;   // the link leads through the other user's link
+    const char* To;
+    const char* Refused;  // the link named in the refusal
+  } cases[] = {
+      {"the other user's link", TPlainUser::Nobody, false, "precious.txt", "report.txt"},
+      {"the other user's link to a new file", TPlainUser::Nobody, false, "fresh.txt", "report.txt"},
+      {"the user's link through the other's", TPlainUser::Other, true, "precious.txt", "inner.txt"},
+      {"the user's own link", TPlainUser::Other, false, "precious.txt", nullptr},
+      {"the folder owner's link", 0, false, "precious.txt", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString to = QDir(own).filePath(c.To);
+    if (c.Chain) {
+      ASSERT_TRUE(LinkOf(to, innerLink, TPlainUser::Nobody));
+      ASSERT_TRUE(LinkOf(innerLink, foreignLink, c.Owner));
+    } else {
+      ASSERT_TRUE(LinkOf(to, foreignLink, c.Owner));
+    }
+    const QStringList before = EntriesIn(shared);
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+      TLanguageGuard english(LanguageEnglish);
+      for (const auto& w : kWriters) {
+        SCOPED_TRACE(w.Name);
+        const QString failure = FailureOf([&] { w.Write(foreignLink, "project"); });
+        if (!c.Refused) {
+          EXPECT_EQ(failure, QString());
+          continue;
+        }
+        EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: The link \"%2\" belongs to another "
+                                          "user of the shared folder and is not followed")
+                               .arg(foreignLink, QDir(shared).filePath(c.Refused)));
+        EXPECT_THROW(CheckedTarget(foreignLink), ESafeWriteError);
+      }
+    })) << users.Why().toStdString();
+    EXPECT_EQ(BytesOfFile(precious), c.Refused ? "precious" : "project");
+    EXPECT_EQ(QFileInfo::exists(fresh), false);
+    EXPECT_EQ(EntriesIn(shared), before);
+    EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
+    ASSERT_TRUE(PutFileOf(precious, TPlainUser::Other, "precious"));
+    QFile::remove(foreignLink);
+    QFile::remove(innerLink);
+  }
+}
+
+// In a sticky folder the system lets only the file's owner, the folder's
+// owner and root replace a name. A write the final rename would refuse is
+// refused before anything is made; nothing is left in the folder that the
+// user could not remove. A link elsewhere that leads there is refused alike.
+TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRefusedBeforeAnythingIsMade) {
+  TPlainUser users;
+  QString shared, own;
+  if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
+  const QString theirs = QDir(shared).filePath("theirs.txt");
+  const QString mine = QDir(shared).filePath("mine.txt");
+  const QString link = QDir(own).filePath("link.txt");
+  ASSERT_TRUE(PutFileOf(theirs, TPlainUser::Nobody, "theirs", 0666));
+  ASSERT_TRUE(PutFileOf(mine, TPlainUser::Other, "mine", 0644));
+  ASSERT_TRUE(LinkOf(theirs, link, TPlainUser::Other));
+  const QStringList before = EntriesIn(shared);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      for (const QString& name : {theirs, link})
+        EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
+                  QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Im Ordner „%2“ darf nur der "
+                                 "Eigentümer der Datei sie ersetzen")
+                      .arg(name, shared));
+      EXPECT_EQ(FailureOf([&] { w.Write(mine, "new"); }), QString());
+    }
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(theirs), "theirs");
+  EXPECT_EQ(BytesOfFile(mine), "new");
+  EXPECT_EQ(EntriesIn(shared), before);
+  EXPECT_EQ(EntriesIn(own), QStringList{"link.txt"});
+  // Root may, as the system lets him; the file stays the other user's.
+  SafeWriteFile(theirs, "root's");
+  EXPECT_EQ(BytesOfFile(theirs), "root's");
+  EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
 }

@@ -5,7 +5,9 @@
 // run as root (as CI runs), it runs in a child process that drops to the
 // unprivileged user "nobody" (65534), in a folder of its own and with settings
 // of its own, and its failures become failures of the test in the parent. Where neither works, Run says why
-// and the test skips.
+// and the test skips. A test of two users (one sharing a folder with the
+// other) runs a part as a second plain user (Other) with RunAs; only root can
+// be two users, so elsewhere RunAs says why and the test skips.
 #include "platform/core/SettingsStore.h"
 
 #include <gtest/gtest-spi.h>
@@ -31,6 +33,8 @@
 class TPlainUser {
 public:
   static constexpr uid_t Nobody = 65534;
+  // A second plain user: an id that needs no entry in the user database.
+  static constexpr uid_t Other = 65533;
 
   // A folder the plain user owns (a child of a temporary folder).
   TPlainUser() {
@@ -46,6 +50,7 @@ public:
     const QByteArray outer = QFile::encodeName(FDir.path()), inner = QFile::encodeName(FPath),
                      settings = QFile::encodeName(FSettings);
     if (!QDir().mkdir(FSettings) || ::chmod(outer.constData(), 0711) != 0 ||
+        ::chmod(settings.constData(), 01777) != 0 ||
         ::chown(inner.constData(), Nobody, Nobody) != 0 || ::chown(settings.constData(), Nobody, Nobody) != 0)
       FWhy = QStringLiteral("the folder cannot be given to the plain user (%1)")
                  .arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -55,6 +60,29 @@ public:
   const QString& Path() const { return FPath; }
   QString FilePath(const QString& AName) const { return QDir(FPath).filePath(AName); }
   bool AsRoot() const { return ::geteuid() == 0; }
+  // A new folder AName in the plain user's folder that belongs to AUser and
+  // has the mode AMode; empty when it cannot be made (only root can).
+  QString Folder(const QString& AName, uid_t AUser, mode_t AMode) const {
+    const QString path = FilePath(AName);
+    if (!QDir().mkdir(path) || !GiveTo(path, AUser, AMode)) return {};
+    return path;
+  }
+  // For a test of two users: a folder every user shares (root's, sticky and
+  // open to all, as /tmp) and the second user's own folder. False where only
+  // one user can be.
+  bool SharedFolders(QString& AShared, QString& AOwn) const {
+    AShared = Folder(QStringLiteral("shared"), 0, 01777);
+    AOwn = Folder(QStringLiteral("own"), Other, 0700);
+    return !AShared.isEmpty() && !AOwn.isEmpty();
+  }
+  // Gives the file, folder or link AName to AUser with the mode AMode (a link
+  // keeps its own); only root can.
+  static bool GiveTo(const QString& AName, uid_t AUser, mode_t AMode) {
+    const QByteArray native = QFile::encodeName(AName);
+    struct stat st {};
+    return ::lchown(native.constData(), AUser, AUser) == 0 && ::lstat(native.constData(), &st) == 0 &&
+           (S_ISLNK(st.st_mode) || ::chmod(native.constData(), AMode) == 0);
+  }
 
   // Runs APart as the plain user. False when it could not run there; Why()
   // then says why (for GTEST_SKIP).
@@ -64,6 +92,19 @@ public:
       APart();
       return true;
     }
+    return RunAsUser(Nobody, APart);
+  }
+  // Runs APart as the plain user AUser (Nobody or Other) in a child process;
+  // only root can. False when it could not run; Why() then says why.
+  bool RunAs(uid_t AUser, const std::function<void()>& APart) {
+    if (!FWhy.isEmpty()) return false;
+    if (!AsRoot()) return Fail("only root can act as two users");
+    return RunAsUser(AUser, APart);
+  }
+  const QString& Why() const { return FWhy; }
+
+private:
+  bool RunAsUser(uid_t AUser, const std::function<void()>& APart) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return Fail("no pipe");
     std::fflush(nullptr);
@@ -76,7 +117,7 @@ public:
     if (pid == 0) {
       ::close(pipeFds[0]);
       SetSettingsRoot(FSettings);
-      RunInChild(APart, pipeFds[1]);
+      RunInChild(AUser, APart, pipeFds[1]);
     }
     ::close(pipeFds[1]);
     QByteArray report;
@@ -101,15 +142,13 @@ public:
       ADD_FAILURE() << "the plain user's part ended abnormally (status " << status << ")";
     return true;
   }
-  const QString& Why() const { return FWhy; }
 
-private:
   bool Fail(const char* AWhy) {
     FWhy = QString::fromLocal8Bit(AWhy);
     return false;
   }
 
-  [[noreturn]] static void RunInChild(const std::function<void()>& APart, int AOut) {
+  [[noreturn]] static void RunInChild(uid_t AUser, const std::function<void()>& APart, int AOut) {
     const auto put = [AOut](const QByteArray& AText) {
       for (qsizetype at = 0; at < AText.size();) {
         const ssize_t n = ::write(AOut, AText.constData() + at, size_t(AText.size() - at));
@@ -117,7 +156,7 @@ private:
         at += n;
       }
     };
-    if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0 || ::geteuid() != Nobody) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(AUser) != 0 || ::setuid(AUser) != 0 || ::geteuid() != AUser) {
       put("refused\nthe test cannot drop to a plain user: " + QByteArray(std::strerror(errno)));
       ::_exit(0);
     }

@@ -46,6 +46,11 @@ inline QStringList AllFilesIn(const QString& ADir) {
   return QDir(ADir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// Every entry of a folder (files, folders, links, hidden ones), by name.
+inline QStringList EntriesIn(const QString& ADir) {
+  return QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 // The file's own status (a link's, not its file's).
 inline struct stat StatOf(const QString& AName) {
   struct stat st {};

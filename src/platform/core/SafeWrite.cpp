@@ -14,11 +14,14 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -53,19 +56,59 @@ QByteArray JoinPath(const QByteArray& AFolder, const QByteArray& AName) {
   return AFolder.endsWith('/') ? AFolder + AName : AFolder + '/' + AName;
 }
 
+// Why a write may not replace ATarget (a name at the end of its links), or
+// nothing: a refusal is an error number, our own reason, or both.
+struct TRefusal {
+  int Errno = 0;
+  QString Reason;
+  explicit operator bool() const { return Errno != 0 || !Reason.isEmpty(); }
+  QString Text() const { return Reason.isEmpty() ? SystemErrorText(Errno) : Reason; }
+};
+
+QString NativeName(const QByteArray& AName) {
+  return QDir::toNativeSeparators(QFileInfo(FromNative(AName)).absoluteFilePath());
+}
+
+// Whether the folder of AName has all the mode bits AKind: S_ISVTX for a
+// folder whose names only their owners may remove (sticky), with S_IWOTH one
+// that everybody may write besides (as /tmp). The folder's status in AFolder.
+bool InSharedFolder(const QByteArray& AName, struct stat& AFolder, mode_t AKind) {
+  QByteArray folder, name;
+  SplitPath(AName, folder, name);
+  return ::stat(folder.constData(), &AFolder) == 0 && (AFolder.st_mode & AKind) == AKind;
+}
+
+// The system's rule for links in a sticky folder that everybody may write
+// (fs.protected_symlinks): only a link of the user's own or of the folder's
+// owner is followed, so that no other user of the folder can send a write to
+// a file of the user's. The rule is applied here, since the links are read,
+// not followed by the system.
+TRefusal ForeignLinkRefusal(const QByteArray& ALink, const struct stat& ALinkStatus) {
+  struct stat folder {};
+  if (ALinkStatus.st_uid == ::geteuid() || !InSharedFolder(ALink, folder, S_ISVTX | S_IWOTH) ||
+      ALinkStatus.st_uid == folder.st_uid)
+    return {};
+  return {EACCES, InterfaceText("Die Verknüpfung „%1“ gehört einem anderen Benutzer des gemeinsamen Ordners und "
+                                "wird nicht verfolgt",
+                                "The link \"%1\" belongs to another user of the shared folder and is not followed")
+                      .arg(NativeName(ALink))};
+}
+
 // Follows a chain of symbolic links to the name at its end (which need not
-// exist: a dangling link is written through); ELOOP when the chain is longer
-// than the system would follow, as a loop is.
-int FollowLinks(const QByteArray& AName, QByteArray& AEnd) {
+// exist: a dangling link is written through). Refuses with ELOOP a chain
+// longer than the system would follow, as a loop is, and a link of another
+// user in a shared folder (ending the chain at that link).
+TRefusal FollowLinks(const QByteArray& AName, QByteArray& AEnd) {
   constexpr int MaxLinks = 40;
   AEnd = AName;
   for (int i = 0; i <= MaxLinks; ++i) {
     struct stat st {};
-    if (::lstat(AEnd.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    if (::lstat(AEnd.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
     if (i == MaxLinks) break;
+    if (TRefusal r = ForeignLinkRefusal(AEnd, st)) return r;
     QByteArray to(PATH_MAX, '\0');
     const ssize_t n = ::readlink(AEnd.constData(), to.data(), size_t(to.size()));
-    if (n <= 0) return 0;  // the check below refuses what is still a link
+    if (n <= 0) return {};  // the check below refuses what is still a link
     to.truncate(n);
     if (!to.startsWith('/')) {
       QByteArray folder, name;
@@ -74,19 +117,11 @@ int FollowLinks(const QByteArray& AName, QByteArray& AEnd) {
     }
     AEnd = to;
   }
-  return ELOOP;
+  return {ELOOP, {}};
 }
 
-// Why a write may not replace ATarget (a name at the end of its links), or
-// nothing: a refusal is an error number, our own reason, or both.
-struct TRefusal {
-  int Errno = 0;
-  QString Reason;
-  explicit operator bool() const { return Errno != 0 || !Reason.isEmpty(); }
-};
-
-TRefusal CheckTarget(const QByteArray& ATarget, int AFollowError) {
-  if (AFollowError != 0) return {AFollowError, {}};
+TRefusal CheckTarget(const QByteArray& ATarget, const TRefusal& AFollowed) {
+  if (AFollowed) return AFollowed;
   struct stat st {};
   if (::lstat(ATarget.constData(), &st) != 0) return errno == ENOENT ? TRefusal{} : TRefusal{errno, {}};
   if (S_ISDIR(st.st_mode)) return {EISDIR, {}};
@@ -94,7 +129,17 @@ TRefusal CheckTarget(const QByteArray& ATarget, int AFollowError) {
   // A file the user may not write stays as it is, as a write in place would
   // be refused; root may write it, as the system lets him.
   if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
-  return {};
+  // In a sticky folder only the file's owner, the folder's owner and root
+  // may replace a name: the final rename would be refused, after second names
+  // of the file had been made that nobody but its owner could remove.
+  struct stat folder {};
+  const uid_t user = ::geteuid();
+  if (user == 0 || st.st_uid == user || !InSharedFolder(ATarget, folder, S_ISVTX) || folder.st_uid == user) return {};
+  QByteArray folderName, name;
+  SplitPath(ATarget, folderName, name);
+  return {EPERM, InterfaceText("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen",
+                               "In the folder \"%1\" only the file's owner may replace it")
+                     .arg(NativeName(folderName))};
 }
 
 // Why the temporary file could not be made in AFolder: refusals of making a
@@ -233,12 +278,106 @@ mode_t ModeOf(QFileDevice::Permissions P) {
   return m;
 }
 
+// What a file is besides its bytes: owner, group and mode, its access
+// control list and the attributes its users gave it (user.*).
+struct TRights {
+  struct stat Status {};
+  bool HasAcl = false;
+  QByteArray Acl;  // the system's own form, as it is kept in the attribute
+  std::vector<std::pair<QByteArray, QByteArray>> UserAttributes;
+};
+
+constexpr char AclAttribute[] = "system.posix_acl_access";
+
+bool IsUserAttribute(const char* AName) { return std::strncmp(AName, "user.", 5) == 0; }
+
+// The names of the attributes of a file (AFd, or the name AName when AFd < 0);
+// -1 with errno set.
+int AttributeNames(int AFd, const QByteArray& AName, QByteArray& ANames) {
+  for (;;) {
+    const ssize_t need = AFd >= 0 ? ::flistxattr(AFd, nullptr, 0) : ::llistxattr(AName.constData(), nullptr, 0);
+    if (need < 0) return errno == ENOTSUP ? (ANames.clear(), 0) : -1;
+    ANames.resize(need);
+    const ssize_t n = AFd >= 0 ? ::flistxattr(AFd, ANames.data(), size_t(need))
+                               : ::llistxattr(AName.constData(), ANames.data(), size_t(need));
+    if (n >= 0) {
+      ANames.truncate(n);
+      return 0;
+    }
+    if (errno != ERANGE) return -1;  // else it grew meanwhile
+  }
+}
+
+// The value of the attribute AAttribute of the file AName; false with errno
+// set (ENODATA: the file has none).
+bool AttributeValue(const QByteArray& AName, const char* AAttribute, QByteArray& AValue) {
+  for (;;) {
+    const ssize_t need = ::lgetxattr(AName.constData(), AAttribute, nullptr, 0);
+    if (need < 0) return false;
+    AValue.resize(need);
+    const ssize_t n = ::lgetxattr(AName.constData(), AAttribute, AValue.data(), size_t(need));
+    if (n >= 0) {
+      AValue.truncate(n);
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+}
+
+// Reads the rights of the file ATarget (no link); 0 or the error number
+// (ENOENT: there is no such file).
+int ReadRights(const QByteArray& ATarget, TRights& ARights) {
+  ARights = TRights{};
+  if (::lstat(ATarget.constData(), &ARights.Status) != 0) return errno;
+  ARights.HasAcl = AttributeValue(ATarget, AclAttribute, ARights.Acl);
+  if (!ARights.HasAcl && errno != ENODATA && errno != ENOTSUP) return errno;
+  QByteArray names;
+  if (AttributeNames(-1, ATarget, names) != 0) return errno;
+  for (const char* n = names.constData(); n < names.constData() + names.size(); n += std::strlen(n) + 1) {
+    if (!IsUserAttribute(n)) continue;
+    QByteArray value;
+    if (!AttributeValue(ATarget, n, value)) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      return errno;
+    }
+    ARights.UserAttributes.emplace_back(n, value);
+  }
+  return 0;
+}
+
+// Gives the file AFd the access control list and user attributes of ARights
+// and takes away those it has of its own (a list inherited from the folder,
+// attributes of an earlier look at the file). 0, or the error number: a list
+// that cannot be given is a refusal, since the file would be open to more.
+int GiveAttributes(int AFd, const TRights& ARights) {
+  if (ARights.HasAcl) {
+    if (::fsetxattr(AFd, AclAttribute, ARights.Acl.constData(), size_t(ARights.Acl.size()), 0) != 0) return errno;
+  } else if (::fremovexattr(AFd, AclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return errno;
+  }
+  QByteArray names;
+  if (AttributeNames(AFd, {}, names) != 0) return errno;
+  for (const char* n = names.constData(); n < names.constData() + names.size(); n += std::strlen(n) + 1) {
+    const bool kept = std::any_of(ARights.UserAttributes.begin(), ARights.UserAttributes.end(),
+                                  [n](const auto& a) { return a.first == n; });
+    if (IsUserAttribute(n) && !kept && ::fremovexattr(AFd, n) != 0 && errno != ENODATA) return errno;
+  }
+  for (const auto& [name, value] : ARights.UserAttributes)
+    if (::fsetxattr(AFd, name.constData(), value.constData(), size_t(value.size()), 0) != 0) return errno;
+  return 0;
+}
+
 // Gives the new file AFd the owner and group of the file it replaces (AOld,
-// none for a new file), as far as the user may give them, and the mode AMode
-// (none: the mode it was made with). 0, or the error number.
-int GiveRights(int AFd, const struct stat* AOld, const mode_t* AMode) {
+// none for a new file), as far as the user may give them, its access control
+// list and user attributes unless AMode is the caller's own, and the mode
+// AMode (none: the mode it was made with). The list comes before the mode, so
+// that the file is never open to more than the list allows. 0, or the error
+// number.
+int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode) {
   // Only root may give a file away; a group of his own the user may give.
-  if (AOld && ::fchown(AFd, AOld->st_uid, AOld->st_gid) != 0) ::fchown(AFd, uid_t(-1), AOld->st_gid);
+  if (AOld && ::fchown(AFd, AOld->Status.st_uid, AOld->Status.st_gid) != 0) ::fchown(AFd, uid_t(-1), AOld->Status.st_gid);
+  if (AOld && !AOwnMode)
+    if (const int why = GiveAttributes(AFd, *AOld)) return why;
   if (!AMode || ::fchmod(AFd, *AMode) == 0) return 0;
   const int why = errno;
   // A file system without modes of its own (FAT) may refuse them: what it
@@ -248,22 +387,46 @@ int GiveRights(int AFd, const struct stat* AOld, const mode_t* AMode) {
   return why;
 }
 
-}  // namespace
+// Gives the file AFrom the name ATo in one step (a step of a write: the fault
+// seam sees it); false with errno set on failure.
+bool RenameFile(const QString& AFrom, const QString& ATo) {
+  if (const int fault = InjectedFault(TWriteStep::Rename, ATo)) {
+    errno = fault;
+    return false;
+  }
+  return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
+}
 
-ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
-    : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
+// Brings the folder's entries (new names) to the device, as far as the file
+// system allows.
+void SyncFolderOf(const QString& AFileName) {
+  QByteArray folder, name;
+  SplitPath(Native(AFileName), folder, name);
+  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // a folder that cannot be synced still holds the new name
+  ::close(fd);
+}
 
+// The file a safe write of ATarget replaces: the file a symbolic link names
+// (through every link of a chain, as the system follows them), so that the
+// link stays a link; any other name as it is. A link that may not be
+// followed ends the chain (the write then refuses it).
 QString ResolvedTarget(const QString& ATarget) {
   QByteArray end;
   FollowLinks(Native(ATarget), end);
   return FromNative(end);
 }
 
+}  // namespace
+
+ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
+    : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
+
 QString CheckedTarget(const QString& AFileName) {
   QByteArray end;
-  const int followed = FollowLinks(Native(AFileName), end);
-  if (const TRefusal r = CheckTarget(end, followed))
-    throw ESafeWriteError(AFileName, r.Errno, r.Reason.isEmpty() ? SystemErrorText(r.Errno) : r.Reason);
+  const TRefusal followed = FollowLinks(Native(AFileName), end);
+  if (const TRefusal r = CheckTarget(end, followed)) throw ESafeWriteError(AFileName, r.Errno, r.Text());
   return FromNative(end);
 }
 
@@ -292,15 +455,20 @@ void TSafeFile::SetPermissions(QFileDevice::Permissions APermissions) {
 }
 
 bool TSafeFile::open(OpenMode AMode) {
-  if (isOpen() || (AMode & ReadOnly) || !(AMode & WriteOnly)) return false;
+  if (isOpen()) return false;
   FFailed = false;
   FErrno = 0;
   FReason.clear();
   FSize = 0;
   FBufferPos = 0;
   FBuffer.clear();
+  // The file is written whole and new: nothing of the old one can be read,
+  // kept or asked for.
+  if (!(AMode & WriteOnly) || (AMode & (ReadOnly | Append | NewOnly | ExistingOnly)))
+    return Fail(EINVAL, InterfaceText("Eine Datei, die ganz ersetzt wird, kann nur zum Schreiben geöffnet werden",
+                                      "A file that is replaced whole can only be opened for writing"));
   QByteArray target;
-  const int followed = FollowLinks(Native(FName), target);
+  const TRefusal followed = FollowLinks(Native(FName), target);
   FTarget = FromNative(target);
   if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
   QByteArray folder, name;
@@ -309,15 +477,17 @@ bool TSafeFile::open(OpenMode AMode) {
   RemoveLeftovers(folder, prefix);
   // The temporary file is never open to more than the new file will be: it
   // is made with the owner's part of the final mode and gets the rest once
-  // it has the final owner and group.
-  struct stat old {};
-  const bool replaces = ::stat(target.constData(), &old) == 0;
+  // it has the final owner, group and access control list.
+  TRights old;
+  const int unread = ReadRights(target, old);
+  if (unread != 0 && unread != ENOENT) return Fail(unread);
+  const bool replaces = unread == 0;
   mode_t mode = 0666;  // less the umask: the usual rights of a new file
   const bool setMode = FOwnPermissions || replaces;
   if (FOwnPermissions)
     mode = ModeOf(FPermissions);
   else if (replaces)
-    mode = old.st_mode & 07777;
+    mode = old.Status.st_mode & 07777;
   QByteArray temp;
   const int fault = InjectedFault(TWriteStep::Create, FTarget);
   FFd = fault != 0 ? -1 : CreateTemporary(folder, prefix, setMode ? mode & S_IRWXU : mode, temp);
@@ -326,7 +496,7 @@ bool TSafeFile::open(OpenMode AMode) {
     return Fail(r.Errno, r.Reason);
   }
   FTemp = FromNative(temp);
-  if (const int why = GiveRights(FFd, replaces ? &old : nullptr, setMode ? &mode : nullptr)) {
+  if (const int why = GiveRights(FFd, replaces ? &old : nullptr, setMode ? &mode : nullptr, FOwnPermissions)) {
     RemoveTemporary();
     return Fail(why);
   }
@@ -434,8 +604,13 @@ void TSafeFile::Finish() {
   else if (::fsync(FFd) != 0 && errno != EINVAL && errno != ENOTSUP)
     Fail(errno);
   if (FFailed) failed();
-  // A second descriptor keeps the lock until the file has its name.
+  // A second descriptor keeps the lock until the file has its name, and
+  // gives it the target's rights then.
   FLockFd = ::fcntl(FFd, F_DUPFD_CLOEXEC, 0);
+  if (FLockFd < 0) {
+    Fail(errno);
+    failed();
+  }
   const int fd = FFd;
   FFd = -1;
   // A network file system may report a failed write only here.
@@ -445,9 +620,22 @@ void TSafeFile::Finish() {
   }
 }
 
+// The target as it is now, a moment before the new file takes its name:
+// another program may have changed its rights, made it write-protected or put
+// something else in its place since the write began.
+bool TSafeFile::TakeRightsOfTarget() {
+  const QByteArray target = Native(FTarget);
+  if (const TRefusal r = CheckTarget(target, {})) return Fail(r.Errno, r.Reason);
+  TRights now;
+  if (const int why = ReadRights(target, now)) return why == ENOENT || Fail(why);  // gone: the new file's rights stay
+  const mode_t mode = FOwnPermissions ? ModeOf(FPermissions) : now.Status.st_mode & 07777;
+  if (const int why = GiveRights(FLockFd, &now, &mode, FOwnPermissions)) return Fail(why);
+  return true;
+}
+
 void TSafeFile::Place() {
-  if (FTemp.isEmpty() || FFd >= 0) Fail(EBADF);
-  if (FFailed || !RenameFile(FTemp, FTarget)) {
+  if (FTemp.isEmpty() || FFd >= 0 || FLockFd < 0) Fail(EBADF);
+  if (FFailed || !TakeRightsOfTarget() || !RenameFile(FTemp, FTarget)) {
     Fail(errno);
     Cancel();
     ThrowError();
@@ -533,23 +721,6 @@ void TSideName::Remove() {
 }
 
 // ---------------------------------------------------------------------------
-
-bool RenameFile(const QString& AFrom, const QString& ATo) {
-  if (const int fault = InjectedFault(TWriteStep::Rename, ATo)) {
-    errno = fault;
-    return false;
-  }
-  return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
-}
-
-void SyncFolderOf(const QString& AFileName) {
-  QByteArray folder, name;
-  SplitPath(Native(AFileName), folder, name);
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // a folder that cannot be synced still holds the new name
-  ::close(fd);
-}
 
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes) {
   TSafeFile f(AFileName);

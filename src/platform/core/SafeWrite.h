@@ -7,11 +7,19 @@
 // temporary file and raises an error that names the file and the system's
 // reason in the interface language ("Kein Platz auf dem Gerät").
 //
-// The new file keeps what the old one was: its owner, group and mode (as far
-// as the user may set them) from the moment the temporary file exists, and a
-// symbolic link stays a link to the file it names. A target the user may not
-// write, or one that is not a regular file (a folder, FIFO, device or a link
-// that ends nowhere but in a loop), is refused before anything is written.
+// The new file keeps what the old one was, as it is the moment the new file
+// takes its name (the temporary file has it from its creation on, and is
+// given it again then): its mode, access control list and user.* attributes,
+// and its owner and group as far as the user may set them (root gives both
+// back; another user's save of a file his group may write makes it his, with
+// the group, mode and list kept). The old file is replaced by a rename: a
+// second hard link of it keeps the old content, and a symbolic link stays a
+// link to the file it names. A target the user may not write, one that is not
+// a regular file (a folder, FIFO, device or a link that ends nowhere but in a
+// loop), and one the final rename would refuse (another user's file in a
+// sticky folder) is refused before anything is written; in a sticky folder
+// that everybody may write, a link is followed only when it is the user's or
+// the folder owner's, as the system itself follows links there.
 //
 // Temporary names are hidden, fit every name the file system accepts and begin
 // with a prefix that belongs to the target; a writer holds a lock on its
@@ -43,11 +51,6 @@ private:
   int FErrno;
   QString FReason;
 };
-
-// The file a safe write of ATarget replaces: the file a symbolic link names
-// (through every link of a chain, as the system follows them), so that the
-// link stays a link; any other name as it is.
-QString ResolvedTarget(const QString& ATarget);
 
 
 // "Die Datei „name“ konnte nicht geschrieben werden: why" in the interface language.
@@ -86,10 +89,12 @@ public:
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
 
-  // Only write modes. Checks the target (CheckedTarget), removes what stopped
-  // writers of it left and makes the temporary file, with the replaced file's
-  // owner, group and mode, or APermissions when they are given; a new file gets
-  // the usual rights (0666 less the umask).
+  // Only for writing the whole file: reading, Append, NewOnly and
+  // ExistingOnly are refused (false, with the reason in errorString). Checks
+  // the target (CheckedTarget), removes what stopped writers of it left and
+  // makes the temporary file, with the replaced file's owner, group, mode,
+  // access control list and user attributes, or APermissions when they are
+  // given; a new file gets the usual rights (0666 less the umask).
   bool open(OpenMode AMode) override;
   void SetPermissions(QFileDevice::Permissions APermissions);
   bool isSequential() const override { return false; }
@@ -100,7 +105,9 @@ public:
   void Commit();
   // The two halves of Commit, for a writer that replaces more than one file:
   // Finish brings the complete file to the device under its temporary name,
-  // Place then gives it the target's name. Both throw ESafeWriteError and
+  // Place then looks at the target again, gives the file the target's rights
+  // of that moment (or refuses a target that may no longer be replaced) and
+  // gives it the target's name. Both throw ESafeWriteError and
   // remove the temporary file when they fail.
   void Finish();
   void Place();
@@ -111,8 +118,9 @@ public:
   const QString& FileName() const { return FName; }
   const QString& Target() const { return FTarget; }
   QString TemporaryName() const { return FTemp; }
-  // The first failure's error number (0: none yet or a reason of our own) and
-  // its message.
+  // Whether a step failed; the first failure's error number (0: none yet or
+  // a reason of our own) and its message.
+  bool Failed() const { return FFailed; }
   int SystemError() const { return FErrno; }
   QString Reason() const;
   QString ErrorText() const;
@@ -124,6 +132,7 @@ protected:
 
 private:
   bool Fail(int AErrno, const QString& AReason = QString());
+  bool TakeRightsOfTarget();
   bool FlushBuffer();
   void RemoveTemporary();
   void ReleaseLock();
@@ -179,10 +188,3 @@ private:
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
-
-// Gives the file AFrom the name ATo in one step (a step of a write: the fault
-// seam sees it); false with errno set on failure.
-bool RenameFile(const QString& AFrom, const QString& ATo);
-// Brings the folder's entries (new names) to the device, as far as the file
-// system allows.
-void SyncFolderOf(const QString& AFileName);

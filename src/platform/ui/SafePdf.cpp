@@ -26,7 +26,7 @@ bool PrintToPdfFile(const QPrinter& ASettings, const QString& AFileName,
   }
   if (!drawn) {
     file.Cancel();
-    if (file.SystemError() != 0) file.ThrowError();
+    if (file.Failed()) file.ThrowError();
     return false;
   }
   // The writer does not check its writes; the file remembers the first one
