@@ -5,6 +5,7 @@
 #include "model/ModelStrings.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
@@ -167,13 +168,11 @@ void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList) {
 void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
   QByteArray bytes;
   try {
-    QFile f(AFilename);
-    OpenRegularFile(f);
+    TFileReader f(AFilename);
+    f.Open();
     if (f.size() > MaxMappingFileBytes)
       throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
-    bytes = f.read(MaxMappingFileBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-      throw EStreamError(QStringLiteral("\"%1\" cannot be read: %2").arg(AFilename, f.errorString()));
+    bytes = f.ReadWhole();
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -331,13 +330,11 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
   if (!Dest || Separators.isEmpty()) return 0;
-  QFile f(AFilename);
-  OpenRegularFile(f);
+  TFileReader f(AFilename);
+  f.Open();
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(LoggerFileTooLargeText(AFilename));
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
+  const QByteArray bytes = f.ReadWhole();
   return ImportBytes(bytes, UseTimestamp, StartRow, ColTimestamp, ColDate, ColTime, DataCols, Separators, Dest,
                      DestUtc);
 }

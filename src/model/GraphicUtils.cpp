@@ -219,10 +219,14 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
 
 QImage DecodePictureFile(const QString& AFileName) {
   const QString FileName = UserFilePath(AFileName);
-  QFile f(FileName);
-  if (!TryOpenRegularFile(f) || f.size() > MaxPictureBytes) return {};
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return {};
+  TFileReader f(FileName);
+  if (!f.TryOpen() || f.size() > MaxPictureBytes) return {};
+  QByteArray bytes;
+  try {
+    bytes = f.ReadWhole();
+  } catch (const EDwqError&) {
+    return {};
+  }
   return DecodePicture(bytes, nullptr);
 }
 
@@ -550,9 +554,9 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
   }
   // A picture that is refused does not cost the one held: neither a file
   // that is no picture file at all (a folder, a device, a pipe) ...
-  QFile f(FileName);
+  TFileReader f(FileName);
   QString refused;
-  if (!TryOpenRegularFile(f, &refused)) {
+  if (!f.TryOpen(&refused)) {
     Prompts().MessageDlg(refused, mtError, mbOK);
     return std::nullopt;
   }
@@ -561,10 +565,13 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
-  // ... nor one that cannot be read.
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
+  // ... nor one that cannot be read, or that another program shortens
+  // while it is read.
+  QByteArray bytes;
+  try {
+    bytes = f.ReadWhole();
+  } catch (const EDwqError& e) {
+    Prompts().MessageDlg(e.Message(), mtError, mbOK);
     return std::nullopt;
   }
   if ((code == GraphicTypeJPEG || code == GraphicTypeBitmap) && TPictureReader(bytes, nullptr).TooLarge()) {

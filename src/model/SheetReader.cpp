@@ -445,8 +445,10 @@ namespace {
 
 // The rows of a TAB-delimited text file, each line taken apart as it is read.
 std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns, const QLocale& loc) {
-  QFile f(fileName);
-  OpenRegularFile(f);
+  // Read as the file was when it was opened: rows that another program
+  // appends meanwhile are left for the next import.
+  TFileReader f(fileName);
+  f.Open();
   const QString name = QDir::toNativeSeparators(fileName);
   if (f.size() > MaxImportTextBytes)
     throw EStreamError(InterfaceText("Die Datei \"%1\" ist größer als %2 MB und wird nicht gelesen: So große "
@@ -470,7 +472,7 @@ std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns,
     }
     rows.push_back(v);
   });
-  if (read.ReadFailed) throw EStreamError(CannotReadFileText(fileName, f.errorString()));
+  if (read.ReadFailed) throw EStreamError(f.ReadErrorText());
   if (read.TooLongLine > 0)
     throw EStreamError(InterfaceText("Die Zeile %2 der Datei \"%1\" ist länger als %3 Zeichen; die Datei wird "
                                      "nicht gelesen.",

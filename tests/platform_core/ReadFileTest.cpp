@@ -180,4 +180,76 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
   EXPECT_LT(b.pos(), 8 << 20);
 }
 
+// A file read in pieces while another program changes it between two pieces:
+// what it held when it was opened, however much is appended meanwhile, and a
+// refusal naming it when it gets shorter, whether it is read whole or line by
+// line as it streams.
+TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("logger.txt");
+  QByteArray content;
+  for (int i = 0; content.size() < (5 << 19); ++i) content += QByteArray::number(i) + "\t17,5\r\n";
+  enum TChange { Grows, GetsShorter };
+  const struct {
+    const char* Name;
+    TChange Change;
+    bool Streamed;
+  } cases[] = {{"grows, read whole", Grows, false},
+               {"grows, streamed", Grows, true},
+               {"gets shorter, read whole", GetsShorter, false},
+               {"gets shorter, streamed", GetsShorter, true}};
+  for (int language : {LanguageGerman, LanguageEnglish})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (language == LanguageGerman ? ", German" : ", English"));
+      TLanguageGuard lg(language);
+      {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+      }
+      TFileReader reader(file);
+      reader.Open();
+      EXPECT_EQ(reader.size(), content.size());
+      // Before the second piece of a megabyte.
+      int changes = 0;
+      SetReadPieceHook([&](const QString& AName, qint64 APos) {
+        if (AName != file || APos < (1 << 20) || changes > 0) return;
+        ++changes;
+        if (c.Change == GetsShorter) {
+          ASSERT_TRUE(QFile::resize(file, 1000));
+        } else {
+          QFile f(file);
+          ASSERT_TRUE(f.open(QIODevice::Append));
+          f.write(QByteArray(8 << 20, '9'));
+        }
+      });
+      QByteArray read;
+      QString error;
+      if (c.Streamed) {
+        const TTextLinesRead r = ReadTextLines(reader, 1000, [&](QStringView l) { read += l.toLatin1() + "\r\n"; });
+        if (r.ReadFailed) error = reader.ReadErrorText();
+        EXPECT_EQ(r.TooLongLine, 0);
+      } else {
+        try {
+          read = reader.ReadWhole();
+        } catch (const EStreamError& e) {
+          error = e.Message();
+        }
+      }
+      SetReadPieceHook({});
+      EXPECT_EQ(changes, 1) << "the file did not change while it was read";
+      if (c.Change == GetsShorter) {
+        EXPECT_EQ(error, QString::fromUtf8(language == LanguageGerman
+                                               ? "Die Datei „%1“ ist beim Lesen kürzer geworden (ein anderes Programm "
+                                                 "hat sie verändert) und wird nicht gelesen."
+                                               : "The file \"%1\" got shorter while it was read (another program "
+                                                 "changed it) and is not read.")
+                             .arg(file));
+      } else {
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(read == content) << read.size() << " bytes read of " << content.size();
+      }
+    }
+}
+
 }  // namespace
