@@ -16,7 +16,7 @@ namespace {
 // in the interface language, without waiting for a writer or reading a byte;
 // a pipe that takes the file's place after its name was looked at too.
 TEST(ReadFile, OnlyRegularFilesOpen) {
-  for (const auto& [language, text] : {std::pair{LanguageGerman, "\"%1\" ist keine gewöhnliche Datei und kann nicht "
+  for (const auto& [language, text] : {std::pair{LanguageGerman, "„%1“ ist keine gewöhnliche Datei und kann nicht "
                                                                  "gelesen werden."},
                                        std::pair{LanguageEnglish, "\"%1\" is no regular file and cannot be read."}}) {
     TLanguageGuard lg(language);
@@ -150,8 +150,10 @@ TEST(ReadFile, StreamedLinesAreTheLinesOfTheWholeFile) {
   }
 }
 
-// A line longer than the limit ends the reading there, with its number; in a
-// file of one long line that is after a few pieces, not after the whole file.
+// A line longer than the limit ends the reading there, with its number (the
+// lines before it are handed on only where the look at the encoding did not
+// find it first); in a file of one long line that is after a few pieces, not
+// after the whole file.
 TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
   const struct {
     const char* Name;
@@ -159,11 +161,18 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
     int Handed;
     qint64 TooLong;
   } cases[] = {
-      {"third line", "1\r\n22\r\n" + QByteArray(101, '3') + "\r\n4\r\n", 2, 3},
-      {"last line without its end", "1\n" + QByteArray(101, '2'), 1, 2},
+      {"third line", "1\r\n22\r\n" + QByteArray(101, '3') + "\r\n4\r\n", 0, 3},
+      {"last line without its end", "1\n" + QByteArray(101, '2'), 0, 2},
       {"exactly the limit", "1\n" + QByteArray(100, '2') + "\n", 2, 0},
       {"Windows-1252", "\xB0\n" + QByteArray(101, '\xB0'), 1, 2},
       {"UTF-16", Utf16("1\n" + QString(101, u'\u20AC'), false), 1, 2},
+      // The first line too long is named, not a later one that is too long
+      // already by its bytes.
+      {"a long line before a longer one", "1\n" + QByteArray(150, 'a') + "\n" + QByteArray(500, 'b') + "\n", 0, 2},
+      {"more bytes than characters before a long line",
+       "1\n" + QString(60, u'\u20AC').toUtf8() + "\n" + QByteArray(500, 'b') + "\n", 2, 3},
+      {"the same bytes in Windows-1252",
+       "1\n" + QString(60, u'\u20AC').toUtf8() + "\xB0\n" + QByteArray(500, 'b') + "\n", 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
