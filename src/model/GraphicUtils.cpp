@@ -47,13 +47,13 @@ bool IsEmf(const QByteArray& b) { return b.size() >= 44 && U32(b, 0) == 1 && U32
 bool IsPlaceableWmf(const QByteArray& b) { return b.size() >= 22 && U32(b, 0) == kPlaceableKey; }
 
 QString UnreadablePictureText(const QString& FileName) {
-  return InterfaceText("Die Bilddatei \"%1\" kann nicht gelesen werden.", "The picture file \"%1\" cannot be read.")
+  return InterfaceText("Die Bilddatei „%1“ kann nicht gelesen werden.", "The picture file \"%1\" cannot be read.")
       .replace(QLatin1String("%1"), FileName);
 }
 
 QString TooLargePictureText(const QString& FileName) {
   const qint64 pixels = (qint64(PictureLimitMB()) << 20) / 4;
-  return InterfaceText("Die Bilddatei \"%1\" ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
+  return InterfaceText("Die Bilddatei „%1“ ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
                        "Bildpunkte öffnen. Das bisherige Bild bleibt erhalten.",
                        "The picture file \"%1\" is too large: pictures of up to %2 MB and %3 million pixels can "
                        "be opened. The current picture is kept.")

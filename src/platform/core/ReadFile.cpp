@@ -51,13 +51,13 @@ bool Fail(QString* AError, const QString& AMessage, int* AErrno = nullptr, int A
 }  // namespace
 
 QString NotRegularFileText(const QString& AFileName) {
-  return InterfaceText("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.",
+  return InterfaceText("„%1“ ist keine gewöhnliche Datei und kann nicht gelesen werden.",
               "\"%1\" is no regular file and cannot be read.")
       .arg(QDir::toNativeSeparators(AFileName));
 }
 
 QString CannotReadFileText(const QString& AFileName, const QString& AWhy) {
-  return InterfaceText("Die Datei \"%1\" kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+  return InterfaceText("Die Datei „%1“ kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
       .arg(QDir::toNativeSeparators(AFileName), AWhy);
 }
 
@@ -109,9 +109,11 @@ bool TryOpenRegularFile(QFile& AFile, QString* AError, int* AErrno) {
   // that are handed the descriptor.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  errno = 0;
   if (!AFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    const int why = errno != 0 ? errno : EIO;
     ::close(fd);
-    return Fail(AError, CannotReadFileText(name, AFile.errorString()));
+    return Fail(AError, CannotReadFileText(name, SystemErrorText(why)), AErrno, why);
   }
   return true;
 }

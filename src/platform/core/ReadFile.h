@@ -13,14 +13,16 @@
 
 #include <functional>
 
-// "\"name\" ist keine gewöhnliche Datei und kann nicht gelesen werden." in the
+// "„name“ ist keine gewöhnliche Datei und kann nicht gelesen werden." in the
 // interface language.
 QString NotRegularFileText(const QString& AFileName);
-// "Die Datei \"name\" kann nicht gelesen werden: why" in the interface language.
+// "Die Datei „name“ kann nicht gelesen werden: why" in the interface language.
 QString CannotReadFileText(const QString& AFileName, const QString& AWhy);
 
 // Opens AFile (whose name is set) for reading when it is a regular file;
-// raises EStreamError with one of the texts above otherwise. The file is
+// raises EStreamError with one of the texts above otherwise. A file that says
+// it is empty is read once at its start, so that one that cannot be read
+// (as /proc/self/mem) is refused with the system's reason. The file is
 // opened through the descriptor that was checked, so QFile forgets its name:
 // fileName() is empty afterwards, and messages take the name from the caller.
 void OpenRegularFile(QFile& AFile);
