@@ -6,12 +6,14 @@
 // Besides, the data import of one series ("Daten importieren") from a text
 // file of 50 MB (0.5 MB in the smoke run) with two TAB-separated columns,
 // time and value with a decimal comma, about 3.6 million rows, into a flow
-// list. Counters: file_MB, rows, and peak_MB, the largest growth of the
+// list; and the worst case within the import's caps: ten million rows of
+// "1<TAB>2". Counters: file_MB, rows, and peak_MB, the largest growth of the
 // process's resident memory during one import (the points themselves take
 // 16 bytes a row).
 #include "BenchSupport.h"
 #include "import/ImportDataCore.h"
 #include "model/SeriesObj.h"
+#include "model/SheetReader.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -141,15 +143,9 @@ QByteArray MakeSeriesFile(qint64 ABytes) {
   return out;
 }
 
-void BM_DataImportOfATextFile(benchmark::State& st) {
-  const qint64 bytes = BenchSmoke() ? 500'000 : 50'000'000;
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("series.txt"));
-  {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(MakeSeriesFile(bytes)) < 0)
-      st.SkipWithError("cannot write the file");
-  }
+// Imports the file into a flow list as often as the benchmark asks, with the
+// counters named above.
+void ImportIntoAFlowList(benchmark::State& st, const QString& path) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   qint64 peak = 0;
   int rows = 0;
@@ -167,6 +163,34 @@ void BM_DataImportOfATextFile(benchmark::State& st) {
   st.counters["peak_MB"] = double(peak) / 1e6;
   st.SetItemsProcessed(st.iterations() * rows);
 }
+
+void WriteBenchFile(benchmark::State& st, const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) st.SkipWithError("cannot write the file");
+}
+
+void BM_DataImportOfATextFile(benchmark::State& st) {
+  const qint64 bytes = BenchSmoke() ? 500'000 : 50'000'000;
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("series.txt"));
+  WriteBenchFile(st, path, MakeSeriesFile(bytes));
+  ImportIntoAFlowList(st, path);
+}
 BENCHMARK(BM_DataImportOfATextFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The most rows one import takes, each as short as a row can be ("1\t2"):
+// ten million of them, 40 MB (ten thousand in the smoke run).
+void BM_DataImportOfTheMostRows(benchmark::State& st) {
+  const qint64 rows = BenchSmoke() ? 10'000 : MaxImportRows;
+  QByteArray text;
+  text.reserve(4 * rows);
+  for (qint64 i = 0; i < rows; ++i) text += "1\t2\n";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rows.txt"));
+  WriteBenchFile(st, path, text);
+  text = QByteArray();
+  ImportIntoAFlowList(st, path);
+}
+BENCHMARK(BM_DataImportOfTheMostRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

@@ -34,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     // The rows of numbers as the import takes them, with one to three columns.
     const int columns = 1 + static_cast<int>(size % 3);
-    const std::vector<TNumberRow> rows = ReadNumberRows(fileName, columns);
-    if (!zip && rows.size() > size) __builtin_trap();  // a text has no more rows than bytes
+    const TNumberColumns values = ReadNumberColumns(fileName, columns);
+    if (values.size() != static_cast<size_t>(columns)) __builtin_trap();
+    for (const std::vector<double>& c : values)
+      if (c.size() != values[0].size()) __builtin_trap();  // every column has a value for every row
+    if (!zip && values[0].size() > size) __builtin_trap();  // a text has no more rows than bytes
     if (zip) {
       const TCellGrid grid = LoadCellGrid(fileName);
       double v;

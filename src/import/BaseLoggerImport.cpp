@@ -5,6 +5,7 @@
 #include "model/ModelStrings.h"
 #include "platform/core/DateUtils.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
@@ -167,13 +168,11 @@ void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList) {
 void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
   QByteArray bytes;
   try {
-    QFile f(AFilename);
-    OpenRegularFile(f);
+    TFileReader f(AFilename);
+    f.Open();
     if (f.size() > MaxMappingFileBytes)
       throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
-    bytes = f.read(MaxMappingFileBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-      throw EStreamError(QStringLiteral("\"%1\" cannot be read: %2").arg(AFilename, f.errorString()));
+    bytes = f.ReadWhole();
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -200,8 +199,9 @@ bool LoadColumnMapping(TColumnList& AList, QString* ADamaged) {
   }
   if (!read) FillDefaultColumns(AList);
   if (ADamaged && !damaged.isEmpty()) {
-    const QString files = QStringLiteral("\"%1\"").arg(damaged.join(QStringLiteral("\", \"")));
-    *ADamaged = read ? InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gilt die Spaltenzuordnung aus \"%2\". "
+    const QString open = InterfaceText("„", "\""), close = InterfaceText("“", "\"");
+    const QString files = open + damaged.join(close + QStringLiteral(", ") + open) + close;
+    *ADamaged = read ? InterfaceText("Die Spaltenzuordnung %1 ist beschädigt; es gilt die Spaltenzuordnung aus „%2“. "
                                      "Die beschädigte Datei bleibt, wie sie ist.",
                                      "The column mapping %1 is damaged; the column mapping of \"%2\" is used. The "
                                      "damaged file stays as it is.")
@@ -319,7 +319,7 @@ bool CrossesClockChange(const std::vector<int64_t>& AUtc) {
 }
 
 QString LoggerFileTooLargeText(const QString& AFilename) {
-  return InterfaceText("Die Datei \"%1\" ist größer als %2 MB und wird nicht gelesen: So große Loggerdateien liest "
+  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große Loggerdateien liest "
                        "der Import nicht.",
                        "The file \"%1\" is larger than %2 MB and is not read: the import does not read logger files "
                        "that large.")
@@ -331,13 +331,11 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
   if (!Dest || Separators.isEmpty()) return 0;
-  QFile f(AFilename);
-  OpenRegularFile(f);
+  TFileReader f(AFilename);
+  f.Open();
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(LoggerFileTooLargeText(AFilename));
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
+  const QByteArray bytes = f.ReadWhole();
   return ImportBytes(bytes, UseTimestamp, StartRow, ColTimestamp, ColDate, ColTime, DataCols, Separators, Dest,
                      DestUtc);
 }
@@ -409,7 +407,7 @@ int TBaseLoggerImport::ImportBytes(const QByteArray& ABytes, bool UseTimestamp, 
       double secs = NaN;
       if (!TryStrToFloat(fields[static_cast<size_t>(ColTimestamp)], secs, u'.') || !std::isfinite(secs) ||
           std::fabs(secs) > MaxTimestampSecs)
-        throw EDwqError(LineError(l + 1, "Der Zeitstempel \"%1\" ist keine Zeitangabe.",
+        throw EDwqError(LineError(l + 1, "Der Zeitstempel „%1“ ist keine Zeitangabe.",
                                   "The timestamp \"%1\" is no time.")
                             .arg(fields[static_cast<size_t>(ColTimestamp)].toString()));
       ms = std::llround(secs * 1000.0);

@@ -51,23 +51,12 @@ QStringList SplitBlockFileLines(const QString& AText) {
 }
 
 QString LoadTextFile(const QString& AFilename) {
-  QFile f(AFilename);
-  OpenRegularFile(f);
+  TFileReader f(AFilename);
+  f.Open();
   // Only logger files are read whole: a larger file would take several times
   // its size in memory once decoded and split into lines.
   if (f.size() > MaxLoggerFileBytes) throw EDwqError(LoggerFileTooLargeText(AFilename));
-  // Decoded straight from the mapped file where the system allows it: the
-  // bytes need not be copied first.
-  if (f.size() > 0)
-    if (uchar* p = f.map(0, f.size())) {
-      const QString text = DecodeTextFile(QByteArray::fromRawData(reinterpret_cast<const char*>(p), f.size()));
-      f.unmap(p);
-      return text;
-    }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
-  return DecodeTextFile(bytes);
+  return DecodeTextFile(f.ReadWhole());
 }
 
 QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(LoadTextFile(AFilename)); }

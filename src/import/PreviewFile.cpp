@@ -2,6 +2,7 @@
 
 #include "import/ImportDataCore.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
 
 #include <QDir>
@@ -61,13 +62,11 @@ TPreviewLines TPreviewLines::FromHead(const QByteArray& AHead, bool AGoesOn, con
 }
 
 TPreviewLines ReadPreviewFile(const QString& AFilename, const TPreviewLimits& ALimits) {
-  QFile f(AFilename);
-  OpenRegularFile(f);
+  TFileReader f(AFilename);
+  f.Open();
   // One byte more than the head tells whether the file goes on.
   const qint64 limit = std::max<qint64>(ALimits.MaxBytes, 0);
-  QByteArray head = f.read(limit + 1);
-  if (f.error() != QFileDevice::NoError)
-    throw EDwqError(CannotReadFileText(AFilename, f.errorString()));
+  QByteArray head = f.ReadBytes(limit + 1);
   const bool goesOn = head.size() > limit;
   if (goesOn) head.truncate(limit);
   return TPreviewLines::FromHead(head, goesOn, ALimits);

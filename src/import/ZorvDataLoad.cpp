@@ -422,27 +422,10 @@ bool TZorvDataToMtx::Import(const QString& AUserFilename, bool DataInRows, TMtx*
   const QString aFilename = UserFilePath(AUserFilename);
   const QFileInfo info(aFilename);
   if (!info.exists() || !info.isFile()) return false;
-  QFile f(aFilename);
+  TFileReader f(aFilename);
   QString refused;
-  if (!TryOpenRegularFile(f, &refused)) Refuse(refused);
-  TZorvFileData r;
-  // Read straight from the mapped file where the system allows it.
-  uchar* mapped = f.size() > 0 ? f.map(0, f.size()) : nullptr;
-  if (mapped) {
-    try {
-      r = Parse(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), f.size()), DataInRows, ALocale);
-    } catch (...) {
-      f.unmap(mapped);
-      throw;
-    }
-    f.unmap(mapped);
-  } else {
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-      Refuse(InterfaceText("Die Datei %1 kann nicht gelesen werden. %2", "Cannot read the file %1. %2")
-                 .arg(QDir::toNativeSeparators(aFilename), f.errorString()));
-    r = Parse(bytes, DataInRows, ALocale);
-  }
+  if (!f.TryOpen(&refused)) Refuse(refused);
+  TZorvFileData r = Parse(f.ReadWhole(), DataInRows, ALocale);
   *Temperatures = std::move(r.Temperatures);
   *Location = std::move(r.Location);
   *TimePoint = std::move(r.TimePoint);

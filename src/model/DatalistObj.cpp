@@ -374,8 +374,8 @@ void TDatalist::RefreshMTX(TVomkObjectList*, TTimeDischarge*, bool) {
   FMTX = TMtx(static_cast<int>(n), 2, std::move(v));
 }
 
-bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows) {
-  rows.clear();
+bool TDatalist::ReadImportColumns(const QString& AFilename, int columns, std::vector<std::vector<double>>& values) {
+  values.clear();
   if (SheetFormatOf(AFilename) == TSheetFormat::Unsupported) {
     Prompts().ShowMessage(InterfaceText("Das Dateiformat von %1 wird nicht unterstützt. Gelesen werden Textdateien "
                                         "(.txt, .asc, .csv) und Excel-Dateien (.xls, .xlsx).",
@@ -384,14 +384,14 @@ bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vecto
                               .arg(AFilename));
     return false;
   }
-  rows = ReadNumberRows(AFilename, columns);
-  if (rows.empty()) {
+  values = ReadNumberColumns(AFilename, columns);
+  if (values.empty() || values[0].empty()) {
     // Say what a readable file looks like: the usual miss is a file with
     // another separator or with a date and time of day per row.
     Prompts().ShowMessage(InterfaceText("Die Datei %1 enthält keine Zeile mit Zahlen in den ersten %2 Spalten. "
                                         "Die Messwerte bleiben unverändert. Die Spalten müssen durch Tabulatoren "
                                         "getrennt sein, die Zeit in der Zeiteinheit des Versuchs; Dateien mit Datum "
-                                        "und Uhrzeit liest \"Loggerdaten importieren...\".",
+                                        "und Uhrzeit liest „Loggerdaten importieren...“.",
                                         "The file %1 holds no row with numbers in its first %2 columns. The series "
                                         "are left as they were. The columns must be separated by tabs, the time in "
                                         "the test's time unit; files with a date and a time of day are read by "
@@ -404,11 +404,13 @@ bool TDatalist::ReadImportRows(const QString& AFilename, int columns, std::vecto
 }
 
 bool TDatalist::ImportFile(const QString& AFilename) {
-  std::vector<std::array<double, 3>> rows;
-  if (!ReadImportRows(AFilename, 2, rows)) return false;
+  std::vector<std::vector<double>> values;
+  if (!ReadImportColumns(AFilename, 2, values)) return false;
+  const std::vector<double>& x = values[0];
+  const std::vector<double>& y = values[1];
   Clear();
-  Reserve(static_cast<int>(rows.size()));
-  for (const auto& r : rows) AddDatapoint(r[0], r[1]);
+  Reserve(static_cast<int>(x.size()));
+  for (size_t i = 0; i < x.size(); ++i) AddDatapoint(x[i], y[i]);
   return true;
 }
 

@@ -219,7 +219,8 @@ protected:
   virtual bool AcceptsPoint(bool /*AHeat*/) const { return true; }
   // Reads the first `columns` numbers of every usable row of a file; reports
   // and returns false for an unsupported file or one without a usable row.
-  static bool ReadImportRows(const QString& AFilename, int columns, std::vector<std::array<double, 3>>& rows);
+  // The numbers come column by column, one vector per column read.
+  static bool ReadImportColumns(const QString& AFilename, int columns, std::vector<std::vector<double>>& values);
   // Equal values, with NaN equal only to NaN: a missing value never swallows its
   // neighbour when runs of equal values are collapsed.
   static bool SameValue(double a, double b);

@@ -47,13 +47,13 @@ bool IsEmf(const QByteArray& b) { return b.size() >= 44 && U32(b, 0) == 1 && U32
 bool IsPlaceableWmf(const QByteArray& b) { return b.size() >= 22 && U32(b, 0) == kPlaceableKey; }
 
 QString UnreadablePictureText(const QString& FileName) {
-  return InterfaceText("Die Bilddatei \"%1\" kann nicht gelesen werden.", "The picture file \"%1\" cannot be read.")
+  return InterfaceText("Die Bilddatei „%1“ kann nicht gelesen werden.", "The picture file \"%1\" cannot be read.")
       .replace(QLatin1String("%1"), FileName);
 }
 
 QString TooLargePictureText(const QString& FileName) {
   const qint64 pixels = (qint64(PictureLimitMB()) << 20) / 4;
-  return InterfaceText("Die Bilddatei \"%1\" ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
+  return InterfaceText("Die Bilddatei „%1“ ist zu groß: Es lassen sich Bilder bis %2 MB und %3 Millionen "
                        "Bildpunkte öffnen. Das bisherige Bild bleibt erhalten.",
                        "The picture file \"%1\" is too large: pictures of up to %2 MB and %3 million pixels can "
                        "be opened. The current picture is kept.")
@@ -219,10 +219,14 @@ QImage DecodePicture(const QByteArray& Bytes, const char* Format) {
 
 QImage DecodePictureFile(const QString& AFileName) {
   const QString FileName = UserFilePath(AFileName);
-  QFile f(FileName);
-  if (!TryOpenRegularFile(f) || f.size() > MaxPictureBytes) return {};
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) return {};
+  TFileReader f(FileName);
+  if (!f.TryOpen() || f.size() > MaxPictureBytes) return {};
+  QByteArray bytes;
+  try {
+    bytes = f.ReadWhole();
+  } catch (const EDwqError&) {
+    return {};
+  }
   return DecodePicture(bytes, nullptr);
 }
 
@@ -550,9 +554,9 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
   }
   // A picture that is refused does not cost the one held: neither a file
   // that is no picture file at all (a folder, a device, a pipe) ...
-  QFile f(FileName);
+  TFileReader f(FileName);
   QString refused;
-  if (!TryOpenRegularFile(f, &refused)) {
+  if (!f.TryOpen(&refused)) {
     Prompts().MessageDlg(refused, mtError, mbOK);
     return std::nullopt;
   }
@@ -561,10 +565,13 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
     Prompts().MessageDlg(TooLargePictureText(FileName), mtError, mbOK);
     return std::nullopt;
   }
-  // ... nor one that cannot be read.
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    Prompts().MessageDlg(UnreadablePictureText(FileName), mtError, mbOK);
+  // ... nor one that cannot be read, or that another program shortens
+  // while it is read.
+  QByteArray bytes;
+  try {
+    bytes = f.ReadWhole();
+  } catch (const EDwqError& e) {
+    Prompts().MessageDlg(e.Message(), mtError, mbOK);
     return std::nullopt;
   }
   if ((code == GraphicTypeJPEG || code == GraphicTypeBitmap) && TPictureReader(bytes, nullptr).TooLarge()) {

@@ -375,7 +375,7 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   } catch (const EDwqError&) {
     throw;
   } catch (const std::bad_alloc&) {
-    throw EStreamError(InterfaceText("Nicht genügend Speicher, um \"%1\" zu lesen", "Not enough memory to read \"%1\"")
+    throw EStreamError(InterfaceText("Nicht genügend Speicher, um „%1“ zu lesen", "Not enough memory to read \"%1\"")
                            .arg(FileName));
   } catch (const std::exception& e) {
     throw EStreamError(QString::fromLocal8Bit(e.what()));

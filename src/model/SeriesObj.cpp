@@ -143,11 +143,14 @@ void TTimeTemperature::RefreshMTX(TVomkObjectList*, TTimeDischarge* FlowList, bo
 }
 
 bool TTimeTemperature::ImportFile(const QString& AFilename) {
-  std::vector<std::array<double, 3>> rows;
-  if (!ReadImportRows(AFilename, 3, rows)) return false;
+  std::vector<std::vector<double>> values;
+  if (!ReadImportColumns(AFilename, 3, values)) return false;
+  const std::vector<double>& t = values[0];
+  const std::vector<double>& in = values[1];
+  const std::vector<double>& out = values[2];
   Clear();
-  Reserve(static_cast<int>(rows.size()));
-  for (const auto& r : rows) AddHeatDatapoint(r[0], r[1], r[2]);
+  Reserve(static_cast<int>(t.size()));
+  for (size_t i = 0; i < t.size(); ++i) AddHeatDatapoint(t[i], in[i], out[i]);
   return true;
 }
 

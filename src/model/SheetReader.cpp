@@ -1,6 +1,7 @@
 #include "model/SheetReader.h"
 
 #include "model/VomkObjectList.h"
+#include "platform/core/BulkMemory.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ReadFile.h"
 #include "platform/core/TextCodec.h"
@@ -17,6 +18,7 @@
 #include <minizip/unzip.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -443,13 +445,23 @@ TCellGrid LoadCellGrid(const QString& fileName) {
 
 namespace {
 
+[[noreturn]] void RaiseTooManyRows(const QString& fileName, const QLocale& loc) {
+  throw EStreamError(InterfaceText("Die Datei „%1“ hat mehr als %2 Zeilen mit Zahlen und wird nicht gelesen: So "
+                                   "viele Zeilen liest ein Import nicht.",
+                                   "The file \"%1\" has more than %2 rows of numbers and is not read: one import does "
+                                   "not read that many rows.")
+                         .arg(QDir::toNativeSeparators(fileName), loc.toString(qlonglong(MaxImportRows))));
+}
+
 // The rows of a TAB-delimited text file, each line taken apart as it is read.
-std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns, const QLocale& loc) {
-  QFile f(fileName);
-  OpenRegularFile(f);
+TNumberColumns ReadTextNumberColumns(const QString& fileName, int columns, const QLocale& loc) {
+  // Read as the file was when it was opened: rows that another program
+  // appends meanwhile are left for the next import.
+  TFileReader f(fileName);
+  f.Open();
   const QString name = QDir::toNativeSeparators(fileName);
   if (f.size() > MaxImportTextBytes)
-    throw EStreamError(InterfaceText("Die Datei \"%1\" ist größer als %2 MB und wird nicht gelesen: So große "
+    throw EStreamError(InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große "
                                      "Textdateien liest der Import nicht.",
                                      "The file \"%1\" is larger than %2 MB and is not read: the import does not "
                                      "read text files that large.")
@@ -457,9 +469,13 @@ std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns,
                            .arg(MaxImportTextBytes >> 20));
   const QString dp = loc.decimalPoint();
   const QChar decimal = dp.isEmpty() ? QChar(u'.') : dp[0];
-  std::vector<TNumberRow> rows;
+  // Room for as many rows as the file can hold (a row takes at least one
+  // digit and a TAB or line end a column); what is not filled costs no memory.
+  TNumberColumns out(static_cast<size_t>(columns));
+  const qint64 most = std::min<qint64>((f.size() + 1) / (2 * columns) + 1, MaxImportRows);
+  for (std::vector<double>& c : out) ReserveBulk(c, static_cast<size_t>(most));
   const TTextLinesRead read = ReadTextLines(f, MaxImportLineChars, [&](QStringView line) {
-    TNumberRow v{};
+    std::array<double, 3> v{};
     qsizetype start = 0;
     for (int c = 0; c < columns; ++c) {
       if (start > line.size()) return;  // the row has fewer cells
@@ -468,32 +484,35 @@ std::vector<TNumberRow> ReadTextNumberRows(const QString& fileName, int columns,
       if (!TryStrToFloat(line.sliced(start, end - start), v[static_cast<size_t>(c)], decimal)) return;
       start = end + 1;
     }
-    rows.push_back(v);
+    if (qint64(out[0].size()) == MaxImportRows) RaiseTooManyRows(fileName, loc);
+    for (int c = 0; c < columns; ++c) out[static_cast<size_t>(c)].push_back(v[static_cast<size_t>(c)]);
   });
-  if (read.ReadFailed) throw EStreamError(CannotReadFileText(fileName, f.errorString()));
+  if (read.ReadFailed) throw EStreamError(f.ReadErrorText());
   if (read.TooLongLine > 0)
-    throw EStreamError(InterfaceText("Die Zeile %2 der Datei \"%1\" ist länger als %3 Zeichen; die Datei wird "
+    throw EStreamError(InterfaceText("Die Zeile %2 der Datei „%1“ ist länger als %3 Zeichen; die Datei wird "
                                      "nicht gelesen.",
                                      "Line %2 of the file \"%1\" is longer than %3 characters; the file is not "
                                      "read.")
                            .arg(name, loc.toString(read.TooLongLine), loc.toString(qlonglong(MaxImportLineChars))));
-  return rows;
+  return out;
 }
 
 }  // namespace
 
-std::vector<TNumberRow> ReadNumberRows(const QString& fileName, int columns, const QLocale& loc) {
+TNumberColumns ReadNumberColumns(const QString& fileName, int columns, const QLocale& loc) {
   columns = std::clamp(columns, 1, 3);
-  if (SheetFormatOf(fileName) == TSheetFormat::Text) return ReadTextNumberRows(fileName, columns, loc);
+  if (SheetFormatOf(fileName) == TSheetFormat::Text) return ReadTextNumberColumns(fileName, columns, loc);
   const TCellGrid grid = LoadCellGrid(fileName);
-  std::vector<TNumberRow> rows;
+  TNumberColumns out(static_cast<size_t>(columns));
   for (const TGridRow& r : grid) {
-    TNumberRow v{};
+    std::array<double, 3> v{};
     bool ok = true;
     for (int c = 0; c < columns && ok; ++c) ok = CellToFloat(r, static_cast<size_t>(c), v[static_cast<size_t>(c)], loc);
-    if (ok) rows.push_back(v);
+    if (!ok) continue;
+    if (qint64(out[0].size()) == MaxImportRows) RaiseTooManyRows(fileName, loc);
+    for (int c = 0; c < columns; ++c) out[static_cast<size_t>(c)].push_back(v[static_cast<size_t>(c)]);
   }
-  return rows;
+  return out;
 }
 
 TCellGrid ReadXlsxGrid(const QString& fileName) {

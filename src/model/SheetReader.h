@@ -27,23 +27,28 @@ TSheetFormat SheetFormatOf(const QString& fileName);
 
 // A text file larger than this is refused before it is read, and so is one
 // with a line longer than the second cap: a series of numbers has short lines.
+// One import reads at most MaxImportRows rows of numbers (a logger writing
+// every second for 115 days); a file with more is refused as soon as the row
+// beyond the cap is read.
 inline constexpr qint64 MaxImportTextBytes = 256LL * 1024 * 1024;
 inline constexpr qsizetype MaxImportLineChars = 1'000'000;
+inline constexpr qint64 MaxImportRows = 10'000'000;
 
 // The values of the rows whose first AColumns (1 to 3) cells all hold numbers,
-// in file order; the other rows (headers, blank lines) are left out. Text
-// cells are read with the locale's number format. A text file is read as it
-// streams: its rows go straight into numbers, and what is held besides them is
-// one piece of the file and one line. A file that is no regular file, cannot
-// be read, or is beyond one of the caps above raises EStreamError naming the
-// file (and the cap); a damaged spreadsheet raises EStreamError as well; an
-// unsupported extension raises EInvalidArgument.
-using TNumberRow = std::array<double, 3>;
-std::vector<TNumberRow> ReadNumberRows(const QString& fileName, int columns, const QLocale& loc = QLocale());
+// in file order, one vector per column (all of one length); the other rows
+// (headers, blank lines) are left out. Text cells are read with the locale's
+// number format. A text file is read as it streams: its rows go straight into
+// numbers, and what is held besides them is one piece of the file and one
+// line. A file that is no regular file, cannot be read, or is beyond one of
+// the caps above raises EStreamError naming the file (and the cap); a damaged
+// spreadsheet raises EStreamError as well; an unsupported extension raises
+// EInvalidArgument.
+using TNumberColumns = std::vector<std::vector<double>>;
+TNumberColumns ReadNumberColumns(const QString& fileName, int columns, const QLocale& loc = QLocale());
 
 // The cells of a spreadsheet (first worksheet of .xls, active worksheet of
 // .xlsx). Unreadable or damaged files raise EStreamError; any other extension
-// (text files too: ReadNumberRows reads them) raises EInvalidArgument.
+// (text files too: ReadNumberColumns reads them) raises EInvalidArgument.
 TCellGrid LoadCellGrid(const QString& fileName);
 // .xls files are read by the program dwq-xlscells in a process of its own, so
 // that damage which crashes the .xls library only fails that process; a crash,

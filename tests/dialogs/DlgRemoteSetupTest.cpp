@@ -277,7 +277,7 @@ TEST_F(RemoteSetupDialog, ADamagedMappingFileIsReportedAndLeftAsItWas) {
   TFormSetupRemote d;
   ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
   EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtWarning);
-  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(QString::fromUtf8("Die Spaltenzuordnung \"")));
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(QString::fromUtf8("Die Spaltenzuordnung „")));
   EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(QString::fromUtf8("ist beschädigt; es gelten die Voreinstellungen")));
   for (int row = 0; row < ColumnMappingCount; ++row) EXPECT_EQ(Cell(d, row, 1), QString()) << row;
   EXPECT_EQ(MappingBytes(), bytes);

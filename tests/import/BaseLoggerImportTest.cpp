@@ -486,8 +486,8 @@ TEST(ColumnMapping, ADamagedUserFileGivesWayToTheSystemCopyAndSaysSo) {
   QString damaged;
   EXPECT_TRUE(LoadColumnMapping(back, &damaged));
   EXPECT_EQ(back.Item(mcTimestamp)->Column(), 4);
-  EXPECT_EQ(damaged, QString::fromUtf8("Die Spaltenzuordnung \"%1\" ist beschädigt; es gilt die Spaltenzuordnung "
-                                       "aus \"%2\". Die beschädigte Datei bleibt, wie sie ist.")
+  EXPECT_EQ(damaged, QString::fromUtf8("Die Spaltenzuordnung „%1“ ist beschädigt; es gilt die Spaltenzuordnung "
+                                       "aus „%2“. Die beschädigte Datei bleibt, wie sie ist.")
                          .arg(QDir::toNativeSeparators(ColumnMappingFile()),
                               QDir::toNativeSeparators(SystemColumnMappingFile())));
   // No file at all is no damage.

@@ -128,7 +128,7 @@ TEST(ImportText, LoggerFilesBeyondTheCapAreRefusedBeforeTheyAreRead) {
     int Language;
     QString Message;
   } cases[] = {
-      {LanguageGerman, "Die Datei \"" + large + "\" ist größer als 256 MB und wird nicht gelesen: So große "
+      {LanguageGerman, "Die Datei „" + large + "“ ist größer als 256 MB und wird nicht gelesen: So große "
                                                "Loggerdateien liest der Import nicht."},
       {LanguageEnglish, "The file \"" + large + "\" is larger than 256 MB and is not read: the import does not "
                                                 "read logger files that large."},

@@ -180,7 +180,7 @@ TEST(PreviewFile, ReadersNameAMissingFileInTheInterfaceLanguage) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("missing.txt"));
   for (const auto& [language, text] :
-       {std::pair{LanguageGerman, "Die Datei \"%1\" kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden"},
+       {std::pair{LanguageGerman, "Die Datei „%1“ kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden"},
         std::pair{LanguageEnglish, "The file \"%1\" cannot be read: No such file or directory"}}) {
     TLanguageGuard g(language);
     for (const auto& r : ChosenFileReaders()) {
@@ -195,25 +195,37 @@ TEST(PreviewFile, ReadersNameAMissingFileInTheInterfaceLanguage) {
   }
 }
 
-// A regular file whose reading the system refuses (the memory file of the
-// process gives an input/output error) is named with the system's reason in
-// the interface language, by every reader.
+// A regular file whose reading the system refuses (a link to the memory file
+// of the process: regular by its look, an input/output error when read) is
+// named with the system's reason in the interface language, by every reader.
 TEST(PreviewFile, ReadersNameAFileThatCannotBeReadInTheInterfaceLanguage) {
-  const QString unreadable = QStringLiteral("/proc/self/mem");
-  QFile probe(unreadable);
+  QFile probe(QStringLiteral("/proc/self/mem"));
   if (!probe.open(QIODevice::ReadOnly) || probe.read(1).size() == 1 || probe.error() == QFileDevice::NoError)
     GTEST_SKIP() << "the system lets the memory file be read or not opened";
-  const auto readers = ChosenFileReaders();
-  for (const auto& [language, start] : {std::pair{LanguageGerman, "Die Datei \"/proc/self/mem\" kann nicht gelesen werden: "},
-                                        std::pair{LanguageEnglish, "The file \"/proc/self/mem\" cannot be read: "}}) {
+  QTemporaryDir dir;
+  const QString unreadable = dir.filePath(QStringLiteral("mem.txt"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+  auto readers = ChosenFileReaders();
+  readers.push_back({"column mapping", [](const QString& f) {
+                       TColumnList l;
+                       LoadColumnMappingFile(f, l);
+                     }});
+  readers.push_back({"depth profile", [](const QString& f) {
+                       TMtx t;
+                       TVec l, p;
+                       TZorvDataToMtx::Import(f, false, &t, &l, &p, QLocale::c());
+                     }});
+  for (const auto& [language, text] :
+       {std::pair{LanguageGerman, "Die Datei „%1“ kann nicht gelesen werden: Ein-/Ausgabefehler"},
+        std::pair{LanguageEnglish, "The file \"%1\" cannot be read: Input/output error"}}) {
     TLanguageGuard g(language);
     for (const auto& r : readers) {
-      SCOPED_TRACE(r.Name);
+      SCOPED_TRACE(std::string(r.Name) + (language == LanguageGerman ? ", German" : ", English"));
       try {
         r.Read(unreadable);
         ADD_FAILURE() << "read";
       } catch (const EDwqError& e) {
-        EXPECT_TRUE(e.Message().startsWith(QString::fromUtf8(start))) << e.Message().toStdString();
+        EXPECT_EQ(e.Message(), QString::fromUtf8(text).arg(unreadable));
       }
     }
   }

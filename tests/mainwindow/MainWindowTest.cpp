@@ -280,7 +280,7 @@ TEST_F(MainWindow, AMissingProjectSaysWhyInTheInterfaceLanguage) {
     QString Expected;
   } cases[] = {
       {LanguageGerman,
-       QStringLiteral("Die Datei \"%1\" kann nicht geöffnet werden:\nDatei oder Verzeichnis nicht gefunden")
+       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden:\nDatei oder Verzeichnis nicht gefunden")
            .arg(missing)},
       {LanguageEnglish, QStringLiteral("The file \"%1\" cannot be opened:\nNo such file or directory").arg(missing)},
   };
@@ -481,7 +481,7 @@ TEST_F(MainWindow, AFileCutInsideItsHeaderIsReportedAsDamaged) {
 
 // "dwq x.DWQ" with a project file that is no regular file (a pipe would keep
 // the window from ever showing, /dev/zero would grow until memory runs out):
-// the window shows a new project and says why, at once.
+// the window shows a new project and says why, at once, naming the file once.
 TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
   W->show();
   for (TNonRegularFile kind : NonRegularFiles()) {
@@ -503,8 +503,8 @@ TEST_F(MainWindow, AProjectFileThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(W->windowTitle(), "Unbenannt - Quenlark DWQ");
     ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
     EXPECT_EQ(Prompt.Rec.Entries[0].Type, mtError);
-    EXPECT_TRUE(Prompt.Rec.Entries[0].Text.contains(NotRegularFileText(odd.Path())))
-        << Prompt.Rec.Entries[0].Text.toStdString();
+    // The message names the file once.
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text, NotRegularFileText(odd.Path()));
   }
 }
 

@@ -112,6 +112,31 @@ TEST(ChosenFileReaders, TheXlsProgramRefusesWhatIsNoRegularFile) {
   }
 }
 
+// A regular file whose reading the system refuses (a link to the memory file
+// of the process: regular by its look, an input/output error when read) is
+// named with the system's reason in the interface language; the series keeps
+// its points.
+TEST(ChosenFileReaders, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
+  QFile probe(QStringLiteral("/proc/self/mem"));
+  if (!probe.open(QIODevice::ReadOnly) || probe.read(1).size() == 1 || probe.error() == QFileDevice::NoError)
+    GTEST_SKIP() << "the system lets the memory file be read or not opened";
+  const struct {
+    int Language;
+    const char* Text;
+  } cases[] = {{LanguageGerman, "Die Datei „%1“ kann nicht gelesen werden: Ein-/Ausgabefehler"},
+               {LanguageEnglish, "The file \"%1\" cannot be read: Input/output error"}};
+  for (const auto& c : cases)
+    for (const TChosenReader& r : ChosenReaders()) {
+      if (QByteArray(r.FileName) == "x.DWQ" || QByteArray(r.Name) == "report logo") continue;
+      SCOPED_TRACE(std::string(r.Name) + (c.Language == LanguageGerman ? ", German" : ", English"));
+      TLanguageGuard lg(c.Language);
+      QTemporaryDir dir;
+      const QString unreadable = dir.filePath(QString::fromLatin1(r.FileName));
+      ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
+      EXPECT_EQ(r.Refusal(unreadable), QString::fromUtf8(c.Text).arg(unreadable));
+    }
+}
+
 QString WriteFile(const QTemporaryDir& ADir, const QString& AName, const QByteArray& ABytes) {
   QFile f(ADir.filePath(AName));
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -130,26 +155,58 @@ TEST(DataImportText, FilesAndLinesBeyondTheCapsAreRefused) {
   // A million characters and one in the third line, after rows that read.
   const QString wide =
       WriteFile(dir, "wide.csv", "0\t1\n1\t2\n" + QByteArray(MaxImportLineChars + 1, '3') + "\n2\t3\n");
+  // A line of one and a half million characters before one of five million
+  // bytes: the first is named.
+  const QString wider = WriteFile(dir, "wider.txt", QByteArray(1'500'000, '1') + "\n" + QByteArray(5'000'000, '2'));
   const struct {
     int Language;
     QString File, Message;
   } cases[] = {
       {LanguageGerman, large,
-       "Die Datei \"" + large + "\" ist größer als 256 MB und wird nicht gelesen: So große Textdateien liest der "
+       "Die Datei „" + large + "“ ist größer als 256 MB und wird nicht gelesen: So große Textdateien liest der "
                                 "Import nicht."},
       {LanguageEnglish, large,
        "The file \"" + large + "\" is larger than 256 MB and is not read: the import does not read text files that "
                                 "large."},
       {LanguageGerman, wide,
-       "Die Zeile 3 der Datei \"" + wide + "\" ist länger als 1.000.000 Zeichen; die Datei wird nicht gelesen."},
+       "Die Zeile 3 der Datei „" + wide + "“ ist länger als 1.000.000 Zeichen; die Datei wird nicht gelesen."},
       {LanguageEnglish, wide,
        "Line 3 of the file \"" + wide + "\" is longer than 1,000,000 characters; the file is not read."},
+      {LanguageGerman, wider,
+       "Die Zeile 1 der Datei „" + wider + "“ ist länger als 1.000.000 Zeichen; die Datei wird nicht gelesen."},
+      {LanguageEnglish, wider,
+       "Line 1 of the file \"" + wider + "\" is longer than 1,000,000 characters; the file is not read."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.File.toStdString());
     TLanguageGuard lg(c.Language);
     TLocaleGuard loc(c.Language == LanguageGerman ? GermanLocale() : EnglishLocale());
     EXPECT_EQ(DataImport(c.File), c.Message);
+  }
+}
+
+// One import reads at most ten million rows of numbers: a file with one more
+// is refused with a message that names the cap; the series keeps its points.
+TEST(DataImportText, MoreRowsThanTheCapAreRefused) {
+  QTemporaryDir dir;
+  QByteArray text = "Zeit\tWert\n";
+  text.reserve(4 * (MaxImportRows + 1) + 64);
+  for (qint64 i = 0; i <= MaxImportRows; ++i) text += "1\t2\n";
+  const QString file = WriteFile(dir, "rows.txt", text);
+  text = QByteArray();
+  const struct {
+    int Language;
+    QString Message;
+  } cases[] = {
+      {LanguageGerman, "Die Datei „" + file + "“ hat mehr als 10.000.000 Zeilen mit Zahlen und wird nicht gelesen: So "
+                                              "viele Zeilen liest ein Import nicht."},
+      {LanguageEnglish, "The file \"" + file + "\" has more than 10,000,000 rows of numbers and is not read: one "
+                                               "import does not read that many rows."},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    TLocaleGuard loc(c.Language == LanguageGerman ? GermanLocale() : EnglishLocale());
+    EXPECT_EQ(DataImport(file), c.Message);
   }
 }
 
@@ -190,16 +247,16 @@ TEST(DataImportText, RowsWhoseLeadingCellsAreNumbers) {
   const struct {
     QLocale Locale;
     int Columns;
-    std::vector<TNumberRow> Rows;
+    TNumberColumns Values;  // only the columns read
   } cases[] = {
-      {GermanLocale(), 3, {{0, 10.5, 9.5}, {1, 11, 10}, {5, 14, 13}, {7, 16, 15}}},
-      {GermanLocale(), 2, {{0, 10.5, 0}, {1, 11, 0}, {2, 12, 0}, {5, 14, 0}, {7, 16, 0}}},
-      {EnglishLocale(), 3, {{1, 11, 10}, {5, 14, 13}, {6, 1.5, 2}, {7, 16, 15}}},
-      {EnglishLocale(), 1, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 0, 0}}},
+      {GermanLocale(), 3, {{0, 1, 5, 7}, {10.5, 11, 14, 16}, {9.5, 10, 13, 15}}},
+      {GermanLocale(), 2, {{0, 1, 2, 5, 7}, {10.5, 11, 12, 14, 16}}},
+      {EnglishLocale(), 3, {{1, 5, 6, 7}, {11, 14, 1.5, 16}, {10, 13, 2, 15}}},
+      {EnglishLocale(), 1, {{0, 1, 2, 3, 5, 6, 7}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Locale.name().toStdString() + " " + std::to_string(c.Columns));
-    EXPECT_EQ(ReadNumberRows(file, c.Columns, c.Locale), c.Rows);
+    EXPECT_EQ(ReadNumberColumns(file, c.Columns, c.Locale), c.Values);
   }
 }
 

@@ -557,7 +557,7 @@ TEST(DatalistImport, NothingUsableKeepsThePoints) {
        "Die Datei " + csv +
            " enthält keine Zeile mit Zahlen in den ersten 2 Spalten. Die Messwerte bleiben unverändert. Die Spalten "
            "müssen durch Tabulatoren getrennt sein, die Zeit in der Zeiteinheit des Versuchs; Dateien mit Datum und "
-           "Uhrzeit liest \"Loggerdaten importieren...\"."},
+           "Uhrzeit liest „Loggerdaten importieren...“."},
       {LanguageEnglish, csv,
        "The file " + csv +
            " holds no row with numbers in its first 2 columns. The series are left as they were. The columns must be "

@@ -675,7 +675,7 @@ TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
       {LanguageEnglish, missing, ENOENT,
        QStringLiteral("The file \"%1\" cannot be opened: No such file or directory").arg(missing)},
       {LanguageGerman, dir.path(), 0,
-       QStringLiteral("\"%1\" ist keine gewöhnliche Datei und kann nicht gelesen werden.").arg(dir.path())},
+       QStringLiteral("„%1“ ist keine gewöhnliche Datei und kann nicht gelesen werden.").arg(dir.path())},
       {LanguageEnglish, fifo, 0, QStringLiteral("\"%1\" is no regular file and cannot be read.").arg(fifo)},
   };
   for (const auto& c : cases) {

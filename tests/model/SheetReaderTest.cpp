@@ -41,10 +41,13 @@ TEST(SheetReader, FormatFollowsTheExtension) {
 }
 
 TEST(SheetReader, TextFileWithLegacyHeaderAndEmptyLines) {
-  const std::vector<TNumberRow> rows = ReadNumberRows(TestDataPath("import_decimal_comma.txt"), 2, GermanLocale());
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[1], (TNumberRow{0.5, 11.25, 0}));
-  EXPECT_EQ(rows[3], (TNumberRow{1.5, 12.75, 0}));
+  const TNumberColumns values = ReadNumberColumns(TestDataPath("import_decimal_comma.txt"), 2, GermanLocale());
+  ASSERT_EQ(values.size(), 2u);
+  ASSERT_EQ(values[0].size(), 4u);
+  EXPECT_EQ(values[0][1], 0.5);
+  EXPECT_EQ(values[1][1], 11.25);
+  EXPECT_EQ(values[0][3], 1.5);
+  EXPECT_EQ(values[1][3], 12.75);
   // Text files are read row by row, never as a grid of cells.
   EXPECT_THROW(LoadCellGrid(TestDataPath("import_decimal_comma.txt")), EInvalidArgument);
 }
@@ -93,7 +96,7 @@ TEST(SheetReader, DamagedAndMissingFilesAreReadErrors) {
   EXPECT_THROW(LoadCellGrid(junk + ".xlsx"), EStreamError);
   EXPECT_THROW(LoadCellGrid(junk + ".xls"), EStreamError);
   for (const char* missing : {"none.txt", "none.xls", "none.xlsx"})
-    EXPECT_THROW(ReadNumberRows(dir.filePath(missing), 2), EStreamError) << missing;
+    EXPECT_THROW(ReadNumberColumns(dir.filePath(missing), 2), EStreamError) << missing;
 
   // A zip without a workbook.
   const QString zipName = dir.filePath("empty.xlsx");

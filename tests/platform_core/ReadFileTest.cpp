@@ -16,7 +16,7 @@ namespace {
 // in the interface language, without waiting for a writer or reading a byte;
 // a pipe that takes the file's place after its name was looked at too.
 TEST(ReadFile, OnlyRegularFilesOpen) {
-  for (const auto& [language, text] : {std::pair{LanguageGerman, "\"%1\" ist keine gewöhnliche Datei und kann nicht "
+  for (const auto& [language, text] : {std::pair{LanguageGerman, "„%1“ ist keine gewöhnliche Datei und kann nicht "
                                                                  "gelesen werden."},
                                        std::pair{LanguageEnglish, "\"%1\" is no regular file and cannot be read."}}) {
     TLanguageGuard lg(language);
@@ -150,8 +150,10 @@ TEST(ReadFile, StreamedLinesAreTheLinesOfTheWholeFile) {
   }
 }
 
-// A line longer than the limit ends the reading there, with its number; in a
-// file of one long line that is after a few pieces, not after the whole file.
+// A line longer than the limit ends the reading there, with its number (the
+// lines before it are handed on only where the look at the encoding did not
+// find it first); in a file of one long line that is after a few pieces, not
+// after the whole file.
 TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
   const struct {
     const char* Name;
@@ -159,11 +161,18 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
     int Handed;
     qint64 TooLong;
   } cases[] = {
-      {"third line", "1\r\n22\r\n" + QByteArray(101, '3') + "\r\n4\r\n", 2, 3},
-      {"last line without its end", "1\n" + QByteArray(101, '2'), 1, 2},
+      {"third line", "1\r\n22\r\n" + QByteArray(101, '3') + "\r\n4\r\n", 0, 3},
+      {"last line without its end", "1\n" + QByteArray(101, '2'), 0, 2},
       {"exactly the limit", "1\n" + QByteArray(100, '2') + "\n", 2, 0},
       {"Windows-1252", "\xB0\n" + QByteArray(101, '\xB0'), 1, 2},
       {"UTF-16", Utf16("1\n" + QString(101, u'\u20AC'), false), 1, 2},
+      // The first line too long is named, not a later one that is too long
+      // already by its bytes.
+      {"a long line before a longer one", "1\n" + QByteArray(150, 'a') + "\n" + QByteArray(500, 'b') + "\n", 0, 2},
+      {"more bytes than characters before a long line",
+       "1\n" + QString(60, u'\u20AC').toUtf8() + "\n" + QByteArray(500, 'b') + "\n", 2, 3},
+      {"the same bytes in Windows-1252",
+       "1\n" + QString(60, u'\u20AC').toUtf8() + "\xB0\n" + QByteArray(500, 'b') + "\n", 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -178,6 +187,78 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
   const TTextLinesRead r = ReadTextLines(b, 1000, [](QStringView) { ADD_FAILURE() << "a line handed on"; });
   EXPECT_EQ(r.TooLongLine, 1);
   EXPECT_LT(b.pos(), 8 << 20);
+}
+
+// A file read in pieces while another program changes it between two pieces:
+// what it held when it was opened, however much is appended meanwhile, and a
+// refusal naming it when it gets shorter, whether it is read whole or line by
+// line as it streams.
+TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("logger.txt");
+  QByteArray content;
+  for (int i = 0; content.size() < (5 << 19); ++i) content += QByteArray::number(i) + "\t17,5\r\n";
+  enum TChange { Grows, GetsShorter };
+  const struct {
+    const char* Name;
+    TChange Change;
+    bool Streamed;
+  } cases[] = {{"grows, read whole", Grows, false},
+               {"grows, streamed", Grows, true},
+               {"gets shorter, read whole", GetsShorter, false},
+               {"gets shorter, streamed", GetsShorter, true}};
+  for (int language : {LanguageGerman, LanguageEnglish})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (language == LanguageGerman ? ", German" : ", English"));
+      TLanguageGuard lg(language);
+      {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(content), content.size());
+      }
+      TFileReader reader(file);
+      reader.Open();
+      EXPECT_EQ(reader.size(), content.size());
+      // Before the second piece of a megabyte.
+      int changes = 0;
+      SetReadPieceHook([&](const QString& AName, qint64 APos) {
+        if (AName != file || APos < (1 << 20) || changes > 0) return;
+        ++changes;
+        if (c.Change == GetsShorter) {
+          ASSERT_TRUE(QFile::resize(file, 1000));
+        } else {
+          QFile f(file);
+          ASSERT_TRUE(f.open(QIODevice::Append));
+          f.write(QByteArray(8 << 20, '9'));
+        }
+      });
+      QByteArray read;
+      QString error;
+      if (c.Streamed) {
+        const TTextLinesRead r = ReadTextLines(reader, 1000, [&](QStringView l) { read += l.toLatin1() + "\r\n"; });
+        if (r.ReadFailed) error = reader.ReadErrorText();
+        EXPECT_EQ(r.TooLongLine, 0);
+      } else {
+        try {
+          read = reader.ReadWhole();
+        } catch (const EStreamError& e) {
+          error = e.Message();
+        }
+      }
+      SetReadPieceHook({});
+      EXPECT_EQ(changes, 1) << "the file did not change while it was read";
+      if (c.Change == GetsShorter) {
+        EXPECT_EQ(error, QString::fromUtf8(language == LanguageGerman
+                                               ? "Die Datei „%1“ ist beim Lesen kürzer geworden (ein anderes Programm "
+                                                 "hat sie verändert) und wird nicht gelesen."
+                                               : "The file \"%1\" got shorter while it was read (another program "
+                                                 "changed it) and is not read.")
+                             .arg(file));
+      } else {
+        EXPECT_EQ(error, QString());
+        EXPECT_TRUE(read == content) << read.size() << " bytes read of " << content.size();
+      }
+    }
 }
 
 }  // namespace

@@ -276,20 +276,29 @@ qsizetype Utf8Cut(const char* AData, qsizetype ASize) {
 }
 
 // What the bytes after the start say about an 8-bit or UTF-8 text: valid
-// UTF-8 or not. Besides, a line of more than AMaxLineBytes bytes ends the look
-// at once (it is too long however the text is decoded), with its number.
+// UTF-8 or not. Besides, the look ends at once at a line that is too long
+// however the text is decoded (more than AMaxLineChars characters read as
+// UTF-8, where every other line before it has at most AMaxLineChars bytes and
+// so is short enough read either way), with its number. A line of more bytes
+// but fewer characters before it may or may not be too long, as the whole
+// text decides: then the look goes on to tell the encoding, and the reading
+// of the lines finds the first line that is too long.
 struct TUtf8Look {
   bool ReadFailed = false;
   bool Valid = true;
   qint64 TooLongLine = 0;
 };
 
-TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineBytes) {
+TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineChars) {
   TUtf8Look r;
   QByteArray buf(APiece + 4, Qt::Uninitialized);
   char* b = buf.data();
   qsizetype carry = 0;  // the start of a sequence that the piece cut
-  qint64 lineBytes = 0, lines = 1;
+  // The length of the current line in bytes and in UTF-16 characters as
+  // UTF-8 decodes it (a sequence of four bytes gives two).
+  qint64 lineBytes = 0, lineChars = 0, lines = 1;
+  bool longerInBytes = false;  // the current line has more than AMaxLineChars bytes
+  bool lengths = true;         // whether the look still measures lines
   bool afterCr = false;
   for (;;) {
     const qint64 n = ADevice.read(b + carry, APiece);
@@ -297,18 +306,23 @@ TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineBytes) {
       r.ReadFailed = true;
       return r;
     }
-    for (qint64 i = 0; i < n; ++i) {
-      const char c = b[carry + i];
+    for (qint64 i = 0; i < n && lengths; ++i) {
+      const auto c = static_cast<unsigned char>(b[carry + i]);
       if (c == '\n' || c == '\r') {
         if (!(c == '\n' && afterCr)) ++lines;
         afterCr = c == '\r';
-        lineBytes = 0;
-      } else {
-        afterCr = false;
-        if (++lineBytes > AMaxLineBytes) {
-          r.TooLongLine = lines;
-          return r;
-        }
+        lineBytes = lineChars = 0;
+        // A line longer in bytes ended with few enough characters: from here
+        // on only the encoding is told.
+        lengths = !longerInBytes;
+        continue;
+      }
+      afterCr = false;
+      lineChars += ((c & 0xC0) != 0x80) + (c >= 0xF0);
+      longerInBytes = ++lineBytes > AMaxLineChars;
+      if (lineChars > AMaxLineChars) {
+        r.TooLongLine = lines;
+        return r;
       }
     }
     if (n == 0) {
@@ -351,9 +365,9 @@ TTextLinesRead ReadTextLines(QIODevice& ADevice, qsizetype AMaxLineChars,
     skip = 2;
   } else {
     // Whether the whole file is valid UTF-8 decides how each line reads. A
-    // character takes at most four bytes, so a line of more bytes than four
-    // times the limit is too long in any case.
-    const TUtf8Look look = LookAtUtf8(ADevice, piece, qint64(AMaxLineChars) * 4);
+    // line that the look finds too long ends the reading before any line is
+    // handed on.
+    const TUtf8Look look = LookAtUtf8(ADevice, piece, AMaxLineChars);
     if (look.ReadFailed || look.TooLongLine > 0) {
       result.ReadFailed = look.ReadFailed;
       result.TooLongLine = look.TooLongLine;
