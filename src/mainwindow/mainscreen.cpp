@@ -1035,16 +1035,6 @@ bool TFormMain::ShowInHolder(const QString& AFilename) {
   return FBus->AskHolderToShow(AFilename);
 }
 
-namespace {
-
-// Why a project did not open, naming it.
-QString OpenFailedMessage(const QString& AFileName, const QString& AWhy) {
-  return InterfaceText("Die Datei „%1“ kann nicht geöffnet werden:\n%2", "The file \"%1\" cannot be opened:\n%2")
-      .arg(QDir::toNativeSeparators(AFileName), AWhy);
-}
-
-}  // namespace
-
 bool TFormMain::Open(const QString& AFilename) {
   const QString name = UserFilePath(AFilename);
   // The welcome lists and the command line open here: a file that another
@@ -1061,14 +1051,10 @@ bool TFormMain::Open(const QString& AFilename) {
                              .arg(name),
                          mtError, mbOK);
   } catch (const EFileOpenError& e) {
-    // A file the system would not open needs only the system's reason; a
-    // refusal of our own (no regular file) names the file itself.
-    if (e.SystemError() == 0)
-      Prompts().MessageDlg(e.Message(), mtError, mbOK);
-    else
-      Prompts().MessageDlg(OpenFailedMessage(name, SystemErrorText(e.SystemError())), mtError, mbOK);
+    // The refusal names the file and says why in the interface language.
+    Prompts().MessageDlg(e.Message(), mtError, mbOK);
   } catch (const std::exception& e) {
-    Prompts().MessageDlg(OpenFailedMessage(name, QString::fromUtf8(e.what())), mtError, mbOK);
+    Prompts().MessageDlg(OpenFailedText(name, QString::fromUtf8(e.what())), mtError, mbOK);
   }
   if (!loaded) {
     // A window that had no project shows a new one, as the command line expects.

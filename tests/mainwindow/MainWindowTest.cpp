@@ -280,9 +280,9 @@ TEST_F(MainWindow, AMissingProjectSaysWhyInTheInterfaceLanguage) {
     QString Expected;
   } cases[] = {
       {LanguageGerman,
-       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden:\nDatei oder Verzeichnis nicht gefunden")
+       QStringLiteral("Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden")
            .arg(missing)},
-      {LanguageEnglish, QStringLiteral("The file \"%1\" cannot be opened:\nNo such file or directory").arg(missing)},
+      {LanguageEnglish, QStringLiteral("The file \"%1\" cannot be opened: No such file or directory").arg(missing)},
   };
   for (const auto& c : cases) {
     TLanguageGuard language(c.Language);
