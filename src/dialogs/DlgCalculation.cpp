@@ -69,7 +69,10 @@ TDlgCalcMeth::TDlgCalcMeth(QWidget* parent) : TOkCancelDialog(parent) {
   power->addWidget(LblPowerText);
   for (QRadioButton* b : PowerButtons()) {
     power->addWidget(b);
-    connect(b, &QRadioButton::toggled, this, [this] { UpdateGUI(); });
+    connect(b, &QRadioButton::toggled, this, [this](bool checked) {
+      UpdateGUI();
+      if (checked) CountPowerSteps();
+    });
   }
   MakeExclusive(this, PowerButtons());
 
@@ -81,6 +84,8 @@ TDlgCalcMeth::TDlgCalcMeth(QWidget* parent) : TOkCancelDialog(parent) {
   power->addWidget(RBMeanFLow);
   power->addWidget(RBNextFlow);
   MakeExclusive(this, std::array<QRadioButton*, 2>{RBMeanFLow, RBNextFlow});
+  // The power from the temperatures depends on the flow taken.
+  connect(RBMeanFLow, &QRadioButton::toggled, this, [this] { CountPowerSteps(); });
 
   LblPowerFilter = new QLabel(GroupPower);
   LblPowerFilter->setWordWrap(true);
@@ -93,6 +98,7 @@ TDlgCalcMeth::TDlgCalcMeth(QWidget* parent) : TOkCancelDialog(parent) {
   filter->addWidget(EdtDeltaPower);
   filter->addWidget(LblNumPowerSteps);
   power->addLayout(filter);
+  connect(EdtDeltaPower, &QLineEdit::textChanged, this, [this] { CountPowerSteps(); });
 
   Content()->addWidget(GroupRadius);
   Content()->addWidget(GroupPower);
@@ -155,7 +161,20 @@ void TDlgCalcMeth::ShowNumberPowerSteps() {
   LblNumPowerSteps->setText(Msg(1002).replace(QLatin1String("%d"), QString::number(FNumberPowerSteps)));
 }
 
+void TDlgCalcMeth::CountPowerSteps() {
+  if (!FCountPowerSteps) return;
+  const auto type = static_cast<TPowerType>(FirstChecked(PowerButtons()));
+  if (type != ptDirectVar && type != ptTempVar) return;
+  // A filter being typed counts once it reads as one; until then the stored one.
+  double filter;
+  if (!(DeltaPowerEdited() && EditNumber(EdtDeltaPower, filter) && filter >= 0)) filter = FDeltaPowerFilter;
+  FNumberPowerSteps = FCountPowerSteps(type, filter, RBMeanFLow->isChecked());
+  ShowNumberPowerSteps();
+}
+
 void TDlgCalcMeth::Fill(const TCalculationDialogData& Data) {
+  // No counting while the controls are filled, nor with the last use's analysis.
+  FCountPowerSteps = {};
   SetButtonCaptions();
   FLengthUnit = Data.LengthUnit;
   RadiusButtons()[std::min<size_t>(Data.RadiusType, rtUser)]->setChecked(true);
@@ -165,10 +184,19 @@ void TDlgCalcMeth::Fill(const TCalculationDialogData& Data) {
   PowerButtons()[std::min<size_t>(Data.PowerType, ptTempVar)]->setChecked(true);
   FDeltaPowerText = FormatFloat(QStringLiteral("0.####"), Data.PowerDeltaFilter);
   EdtDeltaPower->setText(FDeltaPowerText);
+  FDeltaPowerFilter = Data.PowerDeltaFilter;
   FNumberPowerSteps = Data.NumberPowerSteps;
   (Data.UseAverageFlow ? RBMeanFLow : RBNextFlow)->setChecked(true);
   RetranslateUi();
   UpdateGUI();
+  FCountPowerSteps = Data.CountPowerSteps;
+  CountPowerSteps();
+}
+
+void TDlgCalcMeth::done(int r) {
+  // The counter reads the analysis, which may be gone by the next use.
+  FCountPowerSteps = {};
+  TOkCancelDialog::done(r);
 }
 
 void TDlgCalcMeth::UpdateGUI() {

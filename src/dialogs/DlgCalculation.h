@@ -8,6 +8,7 @@
 #include "model/ModelUi.h"
 
 #include <array>
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -46,7 +47,10 @@ public:
   QLabel* LblNumPowerSteps;
 
   // Selects the buttons of the radius and power choices, writes the own radius
-  // (already in the test's length unit) and the filter, then UpdateGUI.
+  // (already in the test's length unit) and the filter, then UpdateGUI. The
+  // number of power steps follows the power type, the filter and the flow
+  // chosen while the dialog is open (Data's CountPowerSteps, kept until it
+  // closes).
   void Fill(const TCalculationDialogData& Data);
   // The flow choice only for the power from temperatures; the filter only for
   // the variable powers.
@@ -59,6 +63,8 @@ public:
   // values it was filled with.
   void Apply(TCalculationDialogData& Data) const;
 
+  void done(int r) override;
+
 protected:
   void RetranslateUi() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,9 +73,14 @@ private:
   std::array<QRadioButton*, 5> RadiusButtons() const;
   std::array<QRadioButton*, 5> PowerButtons() const;
   void ShowNumberPowerSteps();
+  // Counts the steps of the chosen variable power type anew; a constant type
+  // keeps the number shown (its label is disabled).
+  void CountPowerSteps();
   bool RadiusEdited() const;
   bool DeltaPowerEdited() const;
   int FNumberPowerSteps = 0;
+  std::function<int(TPowerType, double, bool)> FCountPowerSteps;
+  double FDeltaPowerFilter = 0;  // as filled, W/m
   TConvType FLengthUnit = CIllegalConvType;
   // The texts the edits were filled with, and whether the filled radius was a
   // usable one.

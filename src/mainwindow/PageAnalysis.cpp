@@ -808,7 +808,10 @@ void TPageAnalysis::SetParamPane(TAnalysis* A) {
   } else {
     double ratio = NaN;
     if (d && d->TestBorehole()) ratio = d->TestBorehole()->CasingLength / 2 / A->Radius();
-    LblSourceType->setText(InterfaceText("<B>Zylinderquelle wird verwendet</B>", "<B>Cylinder source is used</B>") + " (L/D=" + Fmt("0.#", ratio) + ")" +
+    // The ratio keeps its bracket on one line: a line may break after a slash,
+    // and the word joiner forbids that; the break before the bracket stays.
+    LblSourceType->setText(InterfaceText("<B>Zylinderquelle wird verwendet</B>", "<B>Cylinder source is used</B>") +
+                           " (L/" + QChar(0x2060) + "D=" + Fmt("0.#", ratio) + ")" +
                            InterfaceText("<BR><A href=\"change\">zur Linienquelle wechseln</A>", "<BR><A href=\"change\">switch to line source</A>"));
   }
   double r = A->Radius();

@@ -298,7 +298,8 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
     // that the protocol could not be written.
     if (st != fsConverged) Prompts().MessageDlg(FitStatusText(st), mtInformation, mbOK, QString());
     if (!err.isEmpty()) Prompts().MessageDlg(err, mtError, mbOK, QString());
-    ShowFitProtocol();
+    // After a refusal no depth was fitted: the protocol holds no results.
+    if (FitRan(st)) ShowFitProtocol();
   };
   RunFit(thread, static_cast<int>(z->Location.size()), InterfaceText("Location #%d", "Location #%d"));
 }

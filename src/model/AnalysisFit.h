@@ -280,6 +280,7 @@ enum TFitStatus : uint8_t {
   fsNoLength,      // refused: the borehole length is missing or not above 0
   fsNoRB,          // refused: the borehole resistance is undetermined
   fsNoHeatInput,   // refused: no usable heat input (rate 0 or missing, no steps)
+  fsNoDepthInside, // refused: no cable position of a depth profile lies inside the borehole
   fsFailed,        // an error ended it (the thread's ErrorMessage says which)
 };
 inline constexpr int FitStatusMax = fsFailed;

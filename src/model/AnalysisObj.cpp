@@ -696,11 +696,11 @@ double TAnalysis::MaxRhoCP() const {
 
 // ---------------------------------------------------------------- heat input and Rb
 
-double TAnalysis::FlowForPower(double t, double Qm) const {
+double TAnalysis::FlowForPower(double t, double Qm, bool AUseAverageFlow) const {
   TDWQ* T = DWQ();
   // A constant flow is its rate; a measured one its mean or nearest sample.
   if (T->Flow->Constant) return Convert(T->Flow->ConstantRate, UnitDis(), ctCubicMeterPerSecond);
-  if (UseAverageFlow) return Qm;
+  if (AUseAverageFlow) return Qm;
   return Convert(T->Flow->NearestValue(t), UnitDis(), ctCubicMeterPerSecond);
 }
 
@@ -719,7 +719,7 @@ double TAnalysis::MeanPowerFromTemperatures() const {
     const double tau = t - S;
     const double TinC = Convert(tm(i, 1), unitTemp, ctCelsius);
     const double ToutC = Convert(tm(i, 2), unitTemp, ctCelsius);
-    const double P = FluidPower(*T, FlowForPower(t, Qm), TinC, ToutC);
+    const double P = FluidPower(*T, FlowForPower(t, Qm, UseAverageFlow), TinC, ToutC);
     sum += (tau - prevTau) * P;
     prevTau = tau;
     any = true;
@@ -756,6 +756,21 @@ double TAnalysis::NormalQHOfType(TPowerType APowerType) const {
 }
 
 void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
+  NormalQhSteps(ResultMtx, APowerType, UseAverageFlow);
+}
+
+int TAnalysis::CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const {
+  if (APowerType != ptDirectVar && APowerType != ptTempVar) return 0;
+  TMtx steps;
+  try {
+    NormalQhSteps(steps, APowerType, AUseAverageFlow);
+  } catch (const EDwqError&) {
+    return 0;  // no test, borehole or series to make them of
+  }
+  return ReducePowerSteps(steps, ADeltaFilter);
+}
+
+void TAnalysis::NormalQhSteps(TMtx& ResultMtx, TPowerType APowerType, bool AUseAverageFlow) const {
   if (APowerType != ptDirectVar && APowerType != ptTempVar) return;
   TDWQ* T = DWQ();
   const TBorehole* b = TestBorehole();
@@ -784,7 +799,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
   }
 
   if (!T->Temperature || !T->Flow) throw EDwqError(QStringLiteral("No series for the heat-rate steps"));
-  const double Qm = UseAverageFlow && !T->Flow->Constant
+  const double Qm = AUseAverageFlow && !T->Flow->Constant
                         ? Convert(T->Flow->Average(S + RBTime, T->HeatPower->EndTime), UnitDis(),
                                   ctCubicMeterPerSecond)
                         : NaN;
@@ -800,7 +815,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
     const double TinC = Convert(tm(i, 1), unitTemp, ctCelsius);
     const double ToutC = Convert(tm(i, 2), unitTemp, ctCelsius);
     r(k, 0) = time;
-    r(k, 1) = FluidPower(*T, FlowForPower(t, Qm), TinC, ToutC) / H;
+    r(k, 1) = FluidPower(*T, FlowForPower(t, Qm, AUseAverageFlow), TinC, ToutC) / H;
     ++k;
   }
   r.Resize(k, 2);
@@ -1072,6 +1087,9 @@ bool TAnalysis::EditCalculation() {
   d.PowerDeltaFilter = PowerDeltaFilter;
   d.NumberPowerSteps = FNumberPowerSteps;
   d.UseAverageFlow = UseAverageFlow;
+  d.CountPowerSteps = [this](TPowerType type, double filter, bool average) {
+    return CountPowerSteps(type, filter, average);
+  };
   if (!ModelUi().EditAnalysisCalculation(d)) return false;
   RadiusType = d.RadiusType;
   // An own radius that comes back unchanged keeps its stored value in metres

@@ -301,6 +301,11 @@ public:
   // Heat-rate steps [time in s since the first fluid exchange, rate in W/m] for
   // the variable power types; ResultMtx untouched for the others.
   virtual void GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const;
+  // The number of heat-rate steps a variable power type gives after the filter
+  // ADeltaFilter (W/m) merged them, with the flow choice AUseAverageFlow in
+  // place of the analysis's; 0 for the constant types and when the test lacks
+  // what the steps are made of.
+  int CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const;
   // Model temperature difference at Times (test time unit, since the first fluid
   // exchange); false for empty Times. The points are computed in parallel and
   // equal a serial evaluation bit for bit.
@@ -413,8 +418,11 @@ protected:
   // the cylinder source may interpolate a tabulated kernel (within 1e-6
   // relative of the exact sum).
   bool ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated);
-  // The flow in m³/s used for the power of a temperature row at test time t.
-  double FlowForPower(double t, double Qm) const;
+  // The flow in m³/s used for the power of a temperature row at test time t:
+  // Qm, the mean, with AUseAverageFlow, else the nearest sample.
+  double FlowForPower(double t, double Qm, bool AUseAverageFlow) const;
+  // GetNormalQhMTX with the flow choice given.
+  void NormalQhSteps(TMtx& ResultMtx, TPowerType APowerType, bool AUseAverageFlow) const;
   void ClearMtx(TMtxIndex i) { FMtxList[i] = TMtx(); }
   void EnsureMtx() const {
     if (FMtxPending) RefreshPendingMtx();

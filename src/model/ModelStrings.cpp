@@ -48,7 +48,12 @@ const TStringEntry kModelStrings[] = {
     {1209, "Fit not possible - no usable heating power. Check the power data and the power type of the analysis.",
      "Anpassung nicht möglich - keine verwendbare Heizleistung. Prüfen Sie die Leistungsdaten und die Leistungsart "
      "der Auswertung."},
-    {1210, "The fit was ended by an error.", "Die Anpassung wurde durch einen Fehler beendet."},
+    {1210,
+     "Fit not possible - no measuring position lies inside the borehole. Check the offsets and \"Loop\" on the "
+     "\"Zorv temperatures\" page.",
+     "Anpassung nicht möglich - keine Messposition liegt in der Bohrung. Prüfen Sie die Offsets und „Schleife“ auf "
+     "der Seite „Zorv Temperaturmessungen“."},
+    {1211, "The fit was ended by an error.", "Die Anpassung wurde durch einen Fehler beendet."},
 };
 }  // namespace
 

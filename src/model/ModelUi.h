@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct TCalculationDialogData {
   double PowerDeltaFilter = 0;  // W/m
   int NumberPowerSteps = 0;
   bool UseAverageFlow = false;
+  // The number of power steps a variable power type gives with a filter (W/m)
+  // and a flow choice, for the count the dialog shows while the user chooses;
+  // empty: the dialog keeps NumberPowerSteps.
+  std::function<int(TPowerType, double PowerDeltaFilter, bool UseAverageFlow)> CountPowerSteps;
 };
 
 // The Rb time dialog of a parameter analysis, with the test's Rb determinations.

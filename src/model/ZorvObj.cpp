@@ -595,6 +595,8 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
 
 TFitStatus TZorvDepthFit::Status() const {
   if (!FAnalysis) return fsFailed;
+  // Whatever else is missing, a cable outside the borehole leaves nothing to fit.
+  if (FDepths.empty()) return fsNoDepthInside;
   if (FRefusal != fsConverged) return FRefusal;
   bool attempted = false;
   for (const TDepth& d : FDepths) {

@@ -223,9 +223,9 @@ public:
   void Apply(const QString& ProtocolFileName = FitProtocolFileName());
 
   bool Valid() const { return FAnalysis != nullptr; }
-  // How the run went as a whole: refused for every depth (no radius, length or
-  // heat input) and why, converged at one depth at least, or at none (not
-  // converged, or too few rows at every depth).
+  // How the run went as a whole: refused for every depth (no position inside
+  // the borehole, no radius, length or heat input) and why, converged at one
+  // depth at least, or at none (not converged, or too few rows at every depth).
   TFitStatus Status() const;
   const std::vector<TDepth>& Depths() const { return FDepths; }
 

@@ -25,6 +25,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -292,7 +294,7 @@ TEST_F(AnalysisDialogs, CalculationEnablesFlowAndFilterByPowerType) {
 TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   TLocaleGuard german(GermanLocale());
   TDlgCalcMeth dlg;
-  TCalculationDialogData d{ctMillimeter, rtBorehole, NaN, ptTempMean, 2.5, 7, false};
+  TCalculationDialogData d{ctMillimeter, rtBorehole, NaN, ptTempMean, 2.5, 7, false, {}};
   dlg.Fill(d);
   EXPECT_TRUE(dlg.RBRadiusBorehole->isChecked());
   EXPECT_EQ(dlg.EdtRadius->text(), QString());
@@ -319,6 +321,61 @@ TEST_F(AnalysisDialogs, CalculationFillAndApply) {
   EXPECT_EQ(d.PowerType, ptTempVar);
   EXPECT_EQ(d.PowerDeltaFilter, 3.75);
   EXPECT_TRUE(d.UseAverageFlow);
+}
+
+// The number of power steps follows the power type, the flow and the filter
+// as they are chosen, not only at the next opening: what the dialog shows last
+// is what the analysis then computes with.
+TEST_F(AnalysisDialogs, CalculationCountsThePowerStepsOfTheChoiceShown) {
+  TLocaleGuard german(GermanLocale());
+  TTrtFixture g{ctHour};
+  g.FillSandBox();
+  // A measured flow that wavers by 10 %, so that the flow taken matters for
+  // the power from the temperatures.
+  g.Test->Flow->Constant = false;
+  for (int k = 0; k <= 600; ++k) g.Test->Flow->AddDatapoint(k * 0.1, 0.000197 * (1 + 0.1 * (k % 3 - 1)));
+  g.Refresh();
+  TAnalysis* a = g.Test->CreateAnalysis(atParams, QStringLiteral("p"));
+  struct TCase {
+    const char* Name;
+    QRadioButton* TDlgCalcMeth::*Power;
+    bool MeanFlow;
+    const char* Filter;  // W/m
+  };
+  const TCase cases[] = {
+      {"measured power", &TDlgCalcMeth::RBVar, true, "0"},
+      {"measured power, filtered", &TDlgCalcMeth::RBVar, true, "2,5"},
+      {"from the temperatures, mean flow, filtered", &TDlgCalcMeth::RBVarT, true, "2,5"},
+      {"from the temperatures, nearest flow, filtered", &TDlgCalcMeth::RBVarT, false, "2,5"},
+  };
+  const auto steps = [](int n) { return QStringLiteral("Anzahl der Leistungsstufen: %1").arg(n).toStdString(); };
+  std::set<std::string> shownLast;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    a->PowerType = ptSingleValue;
+    a->PowerDeltaFilter = 0;
+    a->UseAverageFlow = !c.MeanFlow;
+    std::string shownFirst, shown;
+    Ui.User = [&](QDialog& d) {
+      auto& dlg = As<TDlgCalcMeth>(d);
+      (dlg.*c.Power)->click();
+      shownFirst = dlg.LblNumPowerSteps->text().toStdString();
+      (c.MeanFlow ? dlg.RBMeanFLow : dlg.RBNextFlow)->click();
+      dlg.EdtDeltaPower->setText(QString::fromUtf8(c.Filter));
+      shown = dlg.LblNumPowerSteps->text().toStdString();
+      dlg.accept();
+    };
+    ASSERT_TRUE(a->EditCalculation());
+    a->RefreshMtx();
+    ASSERT_GT(a->NumberPowerSteps(), 1);
+    EXPECT_EQ(shown, steps(a->NumberPowerSteps()));
+    // Right after the click, before flow and filter were touched: the steps
+    // of the power type with the stored filter 0.
+    EXPECT_EQ(shownFirst, steps(a->CountPowerSteps(a->PowerType, 0, !c.MeanFlow)));
+    shownLast.insert(shown);
+  }
+  // The four choices give four counts.
+  EXPECT_EQ(shownLast.size(), 4u);
 }
 
 // An own radius of 60 in a test in millimetres is stored as 0.06 m and shown

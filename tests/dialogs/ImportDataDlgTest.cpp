@@ -293,8 +293,9 @@ TEST_F(ImportWizard, AnEmptyResultNeverReplacesASeriesAndThePageSaysSo) {
   for (QLabel* l : {Form->LblResultFlow, Form->LblResultHeat, Form->LblResultTemp, Form->LblResultRef1})
     EXPECT_EQ(l->text(), QStringLiteral("Done! Imported 0 of 5 datapoints\nNo values read: the existing data are kept."));
   EXPECT_EQ(Form->ImportNotes().value(0), QStringLiteral("No value could be read from the file; the test is unchanged."));
-  EXPECT_EQ(Form->ImportNotes().value(1), QStringLiteral("Rows before the test start (t=0) 01/01/2025 00:00:00 were not "
-                                                         "taken: 4 of 4. The first row is from 02/01/2024 10:00:00."));
+  EXPECT_EQ(Form->ImportNotes().value(1).toStdString(),
+            "Rows before the test start (t=0) 1/1/2025 12:00:00 AM were not taken: 4 of 4. The first row is from "
+            "1/2/2024 10:00:00 AM.");
   Form->BtnNextClick();
   EXPECT_EQ(Form->result(), QDialog::Accepted);
   ExpectOldLists();
@@ -394,15 +395,15 @@ protected:
 TEST_F(ImportWizardStart, RowsBeforeTheTestStartAreNamedWithTheWayToTakeThem) {
   Preset(NewTestStart);
   WalkExcerpt();
-  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/12/2026 06:00:00"));
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 12/15/2026 6:00:00 AM"));
   EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 0 of 10 datapoints\n"
                                                         "No values read: the existing data are kept."));
   const QStringList notes{
       QStringLiteral("No value could be read from the file; the test is unchanged."),
-      QStringLiteral("Rows before the test start (t=0) 15/12/2026 06:00:00 were not taken: 10 of 10. The first row "
-                     "is from 15/10/2024 05:00:35."),
+      QStringLiteral("Rows before the test start (t=0) 12/15/2026 6:00:00 AM were not taken: 10 of 10. The first "
+                     "row is from 10/15/2024 5:00:35 AM."),
       QStringLiteral("To take them, go back to the first page with “< Back” and set “Test start (t=0)” there to "
-                     "15/10/2024 05:00:35 or earlier.")};
+                     "10/15/2024 5:00:35 AM or earlier.")};
   EXPECT_EQ(Form->ImportNotes(), notes);
   EXPECT_EQ(Form->LblImportNotes->text(), notes.join(u'\n'));
 
@@ -411,7 +412,7 @@ TEST_F(ImportWizardStart, RowsBeforeTheTestStartAreNamedWithTheWayToTakeThem) {
   while (Form->PageIndex() > PFirst) Form->BtnPrevClick();
   Form->DateTimeZero->setDateTime(FirstRow);
   for (int p = PFirst; p < PImport; ++p) Next();
-  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/10/2024 05:00:35"));
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 10/15/2024 5:00:35 AM"));
   // The first row is t = 0 itself; the time jumps from 15 to 17 October.
   EXPECT_EQ(Form->LblResultFlow->text(), QStringLiteral("Done! Imported 9 of 10 datapoints"));
   EXPECT_EQ(Form->ImportNotes(), QStringList{QStringLiteral("The time jumps ahead at row 5.")});
@@ -430,10 +431,10 @@ TEST_F(ImportWizardStart, SomeRowsBeforeTheStartAreNamedToo) {
   EXPECT_EQ(Form->LblResultTemp->text(), QStringLiteral("Done! Imported 5 of 10 datapoints"));
   EXPECT_EQ(Form->ImportNotes(),
             (QStringList{QStringLiteral("The time jumps ahead at row 10."),
-                         QStringLiteral("Rows before the test start (t=0) 17/10/2024 20:30:36 were not taken: 4 of "
-                                        "10. The first row is from 15/10/2024 05:00:35."),
+                         QStringLiteral("Rows before the test start (t=0) 10/17/2024 8:30:36 PM were not taken: 4 "
+                                        "of 10. The first row is from 10/15/2024 5:00:35 AM."),
                          QStringLiteral("To take them, go back to the first page with “< Back” and set “Test start "
-                                        "(t=0)” there to 15/10/2024 05:00:35 or earlier.")}));
+                                        "(t=0)” there to 10/15/2024 5:00:35 AM or earlier.")}));
 }
 
 TEST_F(ImportWizardStart, TheNotesAreInTheInterfaceLanguage) {
@@ -449,11 +450,11 @@ TEST_F(ImportWizardStart, TheNotesAreInTheInterfaceLanguage) {
                                         "übernommen: 10 von 10. Die erste Zeile ist vom 15.10.2024 05:00:35."),
                          QStringLiteral("Um sie zu übernehmen, gehen Sie mit „< Zurück“ zur ersten Seite und setzen "
                                         "Sie dort „Versuchsbeginn (t=0)“ auf 15.10.2024 05:00:35 oder früher.")}));
-  // Switched at run time, the page follows, its dates too.
+  // Switched at run time, the page follows; its dates stay in the system's format.
   SetLanguage(LanguageEnglish);
   QEvent change(QEvent::LanguageChange);
   QApplication::sendEvent(Form.get(), &change);
-  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15/12/2026 06:00:00"));
+  EXPECT_EQ(Form->LblImportStart->text(), QStringLiteral("Test start (t=0): 15.12.2026 06:00:00"));
   EXPECT_TRUE(Form->LblImportNotes->text().contains(QStringLiteral("were not taken: 10 of 10")));
 }
 
@@ -835,20 +836,23 @@ TEST_F(ImportWizard, CaptionsFollowThePagesAndTheLanguage) {
               ConvTypeToDescription(static_cast<TConvType>(Form->ComboFlowUnit->itemData(i).toInt())));
 }
 
-// The test start picker writes the date in the interface language, whatever
-// the system's locale is, and follows a switch of the language; the date
-// formats offered for the file stay the system's.
-TEST_F(ImportWizard, StartPickerShowsTheInterfaceLanguagesDate) {
+// The test start picker writes the date in the system's format whatever the
+// interface language (the C locale gives way to the interface language's), its
+// calendar names the months in the interface language and follows a switch of
+// it; the date formats offered for the file are the system's too.
+TEST_F(ImportWizard, StartPickerShowsTheSystemsDate) {
   const struct {
     int Language;
     QLocale System;
     const char* Start;
     const char* Month;
   } cases[] = {
-      {LanguageGerman, EnglishLocale(), "02.01.2024 10:00:05", "Januar"},
+      {LanguageGerman, EnglishLocale(), "1/2/2024 10:00:05 AM", "Januar"},
+      {LanguageGerman, GermanLocale(), "02.01.2024 10:00:05", "Januar"},
       {LanguageGerman, QLocale::c(), "02.01.2024 10:00:05", "Januar"},
-      {LanguageEnglish, GermanLocale(), "02/01/2024 10:00:05", "January"},
-      {LanguageEnglish, EnglishLocale(), "02/01/2024 10:00:05", "January"},
+      {LanguageEnglish, GermanLocale(), "02.01.2024 10:00:05", "January"},
+      {LanguageEnglish, EnglishLocale(), "1/2/2024 10:00:05 AM", "January"},
+      {LanguageEnglish, QLocale::c(), "02/01/2024 10:00:05", "January"},
   };
   for (const auto& c : cases) {
     const TLocaleGuard system(c.System);

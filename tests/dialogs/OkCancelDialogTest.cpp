@@ -62,7 +62,7 @@ std::vector<TDialogCase> EveryDialog() {
       {"calculation",
        [] {
          auto d = std::make_unique<TDlgCalcMeth>();
-         d->Fill({ctMillimeter, rtUser, 65.5, ptDirectVar, 2, 3, true});
+         d->Fill({ctMillimeter, rtUser, 65.5, ptDirectVar, 2, 3, true, {}});
          return std::unique_ptr<TOkCancelDialog>(std::move(d));
        },
        [](TOkCancelDialog& d) -> QWidget* { return As<TDlgCalcMeth>(d).RBCustom; }},

@@ -288,19 +288,21 @@ TEST(ReportPages, DataHeaderGroundTemperatureInTheReportsNumberFormat) {
   }
 }
 
-// The test start and the analysis date are printed in the interface
-// language's format, whatever the system's locale writes, on the analysis page
-// and on the data listing.
-TEST(ReportPages, DatesArePrintedInTheInterfaceLanguage) {
+// The test start and the analysis date are printed in the system's format, as
+// numbers are, whatever the interface language (the C locale gives way to the
+// interface language's), on the analysis page and on the data listing.
+TEST(ReportPages, DatesArePrintedInTheSystemsFormat) {
   const struct {
     int Language;
     QLocale System;
     const char* Start;
     const char* Analysed;
   } cases[] = {
-      {LanguageGerman, EnglishLocale(), "15.12.26 06:30", "03.11.26"},
+      {LanguageGerman, EnglishLocale(), "12/15/26 6:30 AM", "11/3/26"},
+      {LanguageGerman, GermanLocale(), "15.12.26 06:30", "03.11.26"},
       {LanguageGerman, QLocale::c(), "15.12.26 06:30", "03.11.26"},
-      {LanguageEnglish, GermanLocale(), "15/12/2026 06:30", "03/11/2026"},
+      {LanguageEnglish, GermanLocale(), "15.12.26 06:30", "03.11.26"},
+      {LanguageEnglish, EnglishLocale(), "12/15/26 6:30 AM", "11/3/26"},
       {LanguageEnglish, QLocale::c(), "15/12/2026 06:30", "03/11/2026"},
   };
   for (const auto& c : cases) {

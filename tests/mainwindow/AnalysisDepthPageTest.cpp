@@ -39,6 +39,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -293,19 +294,56 @@ TEST_F(AnalysisDepthPage, ACancelledPerDepthFitChangesNothingAndBlocksDeletionAn
   EXPECT_FALSE(FormFitData().isVisible());
 }
 
-TEST_F(AnalysisDepthPage, AFitThatCannotFitAnyDepthSaysWhyAndStillShowsItsProtocol) {
+// A fit that cannot fit any depth says why, once, and opens no protocol window:
+// the protocol holds no results. A loop with both offsets 0, as a new test has
+// it, leaves every position outside the borehole, and the message says that
+// rather than asking for a return temperature the test does not have.
+TEST_F(AnalysisDepthPage, ARefusedFitSaysWhyAndOpensNoProtocol) {
   Show(Params);
-  Z->TestBorehole()->BoringRadius = NaN;
-  // The menu's "Auswerten" fits a depth-parameter analysis depth by depth.
-  ASSERT_TRUE(P->AnalysisFitData->isEnabled());
-  const int protocolRows = FitFromPage(P->AnalysisFitData);
-  EXPECT_EQ(P->LastFitZorvStatus(), fsNoRadius);
-  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
-  EXPECT_EQ(Prompt.Rec.Entries[0].Text, FitStatusText(fsNoRadius));
-  EXPECT_GT(protocolRows, 5);
-  ASSERT_GT(Params->DepthParams.Rows(), 0);
-  EXPECT_TRUE(std::isnan(Params->DepthParams(0, 0)));
-  EXPECT_TRUE(W->IsChanged);
+  TBorehole* b = Z->TestBorehole();
+  const double radius = b->BoringRadius;
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change, Undo;
+    TFitStatus Status;
+    QString Message;
+    int DepthRows;  // -1: one NaN row per position inside
+  };
+  const TCase cases[] = {
+      {"no radius", [&] { b->BoringRadius = NaN; }, [&] { b->BoringRadius = radius; }, fsNoRadius,
+       FitStatusText(fsNoRadius), -1},
+      {"loop with both offsets 0",
+       [&] {
+         Z->SingleEnded = false;
+         Z->OffsetIn = Z->OffsetOut = 0;
+       },
+       [] {}, fsNoDepthInside,
+       QString::fromUtf8("Anpassung nicht möglich - keine Messposition liegt in der Bohrung. Prüfen Sie die Offsets "
+                         "und „Schleife“ auf der Seite „Zorv Temperaturmessungen“."),
+       0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    Prompt.Rec.Clear();
+    W->IsChanged = false;
+    // The menu's "Auswerten" fits a depth-parameter analysis depth by depth.
+    ASSERT_TRUE(P->AnalysisFitData->isEnabled());
+    const int protocolRows = FitFromPage(P->AnalysisFitData);
+    EXPECT_EQ(P->LastFitZorvStatus(), c.Status);
+    ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << Prompt.Rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(Prompt.Rec.Entries[0].Text.toStdString(), c.Message.toStdString());
+    EXPECT_EQ(protocolRows, -1);
+    EXPECT_FALSE(FormFitReport().isVisible());
+    if (c.DepthRows < 0) {
+      ASSERT_GT(Params->DepthParams.Rows(), 0);
+      EXPECT_TRUE(std::isnan(Params->DepthParams(0, 0)));
+    } else {
+      EXPECT_EQ(Params->DepthParams.Rows(), c.DepthRows);
+    }
+    EXPECT_TRUE(W->IsChanged);
+    c.Undo();
+  }
 }
 
 // The depth tool's "Ausschließen..." and the chart tool bar's "Werte

@@ -47,6 +47,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <functional>
 
@@ -202,6 +206,48 @@ TEST_F(AnalysisPage, LineAndCylinderSourceFitsShowTheModelsResult) {
     EXPECT_EQ(P->EditRhoCP->text(), FormatFloat("0.###", want.RhoCP / 1e6));
     EXPECT_TRUE(Prompt.Rec.Entries.empty()) << Prompt.Rec.Texts().join('\n').toStdString();
   }
+}
+
+// The cylinder source's heading keeps its "(L/D=…)" on one line at every width
+// the pane may have, in both languages: a line may break before the bracket,
+// never inside it (after its slash).
+TEST_F(AnalysisPage, CylinderSourceHeadingNeverBreaksInsideItsBracket) {
+  TAnalysis* a = NewParams();
+  ASSERT_NE(a, nullptr);
+  P->ToggleSourceType();
+  ASSERT_EQ(a->CalcMeth, cmZylinder);
+  // Varennes' ratio of half the borehole length to the radius.
+  a->RadiusType = rtUser;
+  auto* t = dynamic_cast<TDWQ*>(W->Project()->ActiveTest);
+  ASSERT_TRUE(t && t->TestBorehole());
+  a->UserRadius = t->TestBorehole()->CasingLength / 2 / 1127.8;
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    SCOPED_TRACE(language);
+    SetLanguage(language);
+    P->SetAnalysisControls(a);
+    QTextDocument doc;
+    doc.setDefaultFont(P->LblSourceType->font());
+    doc.setHtml(P->LblSourceType->text());
+    const QString plain = doc.toPlainText();
+    const int open = static_cast<int>(plain.indexOf(QStringLiteral("(L/")));
+    const int close = static_cast<int>(plain.indexOf(u')', open));
+    ASSERT_TRUE(open >= 0 && close > open) << plain.toStdString();
+    const QString bracket = plain.mid(open, close - open + 1);
+    EXPECT_EQ(QString(bracket).remove(QChar(0x2060)), QStringLiteral("(L/D=1127,8)"));
+    // From the width the bracket needs on a line of its own upwards.
+    const int from = QFontMetrics(doc.defaultFont()).horizontalAdvance(bracket) + 2 * qCeil(doc.documentMargin()) + 2;
+    for (int w = from; w <= 600; ++w) {
+      doc.setTextWidth(w);
+      doc.size();  // lays the text out
+      const QTextBlock block = doc.findBlock(open);
+      ASSERT_EQ(doc.findBlock(close), block);
+      const QTextLayout* layout = block.layout();
+      const int first = layout->lineForTextPosition(open - block.position()).lineNumber();
+      const int last = layout->lineForTextPosition(close - block.position()).lineNumber();
+      ASSERT_EQ(first, last) << "at " << w << " pixels";
+    }
+  }
+  SetLanguage(LanguageGerman);
 }
 
 // With a variable power the switch to the cylinder source asks first; keeping

@@ -1,8 +1,10 @@
-// Dates and times in the window follow the program's own language, never the
-// system's locale: the test start and analysis date pickers with their
-// calendars, the measuring times of the depth-profile grid and the dates of the
-// recent-files list, each in German and English while the system's locale is
-// the other language's (or the C locale), and again after a language switch.
+// Dates and times in the window are written in the system's formats, as
+// numbers are, whatever the interface language (only the C locale gives way to
+// the interface language's): the test start and analysis date pickers, the
+// measuring times of the depth-profile grid and the dates of the recent-files
+// list, each in German and English under an American, a German and the C
+// locale, and again after a language switch. The pickers' calendars name their
+// months in the interface language.
 #include "mainwindow/PageAnalysis.h"
 #include "mainwindow/PageTest.h"
 #include "mainwindow/PageZorvTemperature.h"
@@ -40,15 +42,22 @@ struct TDateCase {
   const char* Recent; // the recent-files list's date
 };
 
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+const QLocale kGerman(QLocale::German, QLocale::Germany);
+
 const TDateCase kCases[] = {
-    {LanguageGerman, QLocale(QLocale::English, QLocale::UnitedStates), "15.12.2026 06:30", "03.11.2026", "Dezember",
-     "14.05.24 10:30:00", "(Bearbeitet am 15.12.26)"},
+    {LanguageGerman, kUs, "12/15/2026 6:30 AM", "11/3/2026", "Dezember", "5/14/24 10:30:00 AM",
+     "(Bearbeitet am 12/15/26)"},
+    {LanguageGerman, kGerman, "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.24 10:30:00",
+     "(Bearbeitet am 15.12.26)"},
     {LanguageGerman, QLocale::c(), "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.24 10:30:00",
      "(Bearbeitet am 15.12.26)"},
-    {LanguageEnglish, QLocale(QLocale::German, QLocale::Germany), "15/12/2026 06:30", "03/11/2026", "December",
-     "14/05/2024 10:30:00", "(Modified on 15/12/2026)"},
-    {LanguageEnglish, QLocale(QLocale::English, QLocale::UnitedStates), "15/12/2026 06:30", "03/11/2026",
-     "December", "14/05/2024 10:30:00", "(Modified on 15/12/2026)"},
+    {LanguageEnglish, kGerman, "15.12.2026 06:30", "03.11.2026", "December", "14.05.24 10:30:00",
+     "(Modified on 15.12.26)"},
+    {LanguageEnglish, kUs, "12/15/2026 6:30 AM", "11/3/2026", "December", "5/14/24 10:30:00 AM",
+     "(Modified on 12/15/26)"},
+    {LanguageEnglish, QLocale::c(), "15/12/2026 06:30", "03/11/2026", "December", "14/05/2024 10:30:00",
+     "(Modified on 15/12/2026)"},
 };
 
 std::string Name(const TDateCase& c) {
@@ -97,7 +106,7 @@ protected:
       ASSERT_NE(e->calendarWidget(), nullptr);
       EXPECT_EQ(e->calendarWidget()->locale().standaloneMonthName(12).toStdString(), c.Month) << Name(c);
     }
-    // Showing the date in another language changes neither the test nor the analysis.
+    // Showing the date in another format changes neither the test nor the analysis.
     EXPECT_EQ(start->dateTime(), QDateTime(QDate(2026, 12, 15), QTime(6, 30)));
     EXPECT_EQ(W->PageAnalysis()->DTAna->date(), QDate(2026, 11, 3));
     EXPECT_FALSE(W->IsChanged) << Name(c);
@@ -110,7 +119,7 @@ protected:
 
 }  // namespace
 
-TEST_F(InterfaceDates, DatePickersShowTheInterfaceLanguagesDates) {
+TEST_F(InterfaceDates, DatePickersShowTheSystemsDates) {
   for (const TDateCase& c : kCases) {
     Start(c.Language, c.System);
     OpenExample();
@@ -130,7 +139,7 @@ TEST_F(InterfaceDates, DatePickersFollowALanguageSwitch) {
   }
 }
 
-TEST_F(InterfaceDates, DepthProfileGridWritesItsTimesInTheInterfaceLanguage) {
+TEST_F(InterfaceDates, DepthProfileGridWritesItsTimesInTheSystemsFormat) {
   for (const TDateCase& c : kCases) {
     Start(c.Language == LanguageEnglish ? LanguageGerman : LanguageEnglish, c.System);
     const QString file = Dir.filePath("depth.DWQ");
@@ -151,7 +160,7 @@ TEST_F(InterfaceDates, DepthProfileGridWritesItsTimesInTheInterfaceLanguage) {
   }
 }
 
-TEST_F(InterfaceDates, RecentFilesShowTheirDateInTheInterfaceLanguage) {
+TEST_F(InterfaceDates, RecentFilesShowTheirDateInTheSystemsFormat) {
   for (const TDateCase& c : kCases) {
     Start(c.Language == LanguageEnglish ? LanguageGerman : LanguageEnglish, c.System);
     const QString file = Dir.filePath("recent.DWQ");

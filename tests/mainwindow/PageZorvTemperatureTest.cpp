@@ -447,11 +447,12 @@ TEST_F(ZorvPage, APopupItemThatFailsTellsTheUserWhy) {
   }
 }
 
-// The grid's measuring times are written in the interface language, its
-// locations are numbers of the user's locale: a switch retranslates the page,
-// writes the times anew and sizes their columns for them, and leaves the
-// locations alone.
-TEST_F(ZorvPage, ALanguageSwitchWritesTheGridTimesAnewAndLeavesTheLocationsAlone) {
+// The grid's measuring times are written in the system's format and its
+// locations as numbers of the system's locale, whatever the interface
+// language: a switch retranslates the page, writes the times anew (as they
+// were) with their columns wide enough for them, and leaves the locations
+// alone.
+TEST_F(ZorvPage, ALanguageSwitchKeepsTheSystemsGridTimesAndLocations) {
   const auto header = [&](Qt::Orientation o, int i) {
     return P->GridModel->headerData(i, o, Qt::DisplayRole).toString().toStdString();
   };
@@ -463,8 +464,8 @@ TEST_F(ZorvPage, ALanguageSwitchWritesTheGridTimesAnewAndLeavesTheLocationsAlone
   EXPECT_EQ(P->CBoxIsLoop->text(), QStringLiteral("Loop"));
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
-  EXPECT_EQ(header(Qt::Horizontal, 0), "14/05/2024 08:00:00");
+  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.24 08:00:00");
   EXPECT_EQ(header(Qt::Vertical, 0), location);
   const QFontMetrics fm = P->GridZorvTemp->horizontalHeader()->fontMetrics();
-  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14/05/2024 08:00:00")));
+  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14.05.24 08:00:00")));
 }

@@ -163,6 +163,47 @@ TEST_F(ZorvFit, StatusSaysWhyNoDepthCouldBeFitted) {
   }
 }
 
+// A cable laid out so that no position lies inside the borehole (a new test's
+// loop with both offsets 0 among them) is refused for that reason, not for too
+// few measurements, and before what the analysis lacks.
+TEST_F(ZorvFit, NoPositionInsideTheBoreholeIsItsOwnRefusal) {
+  struct TCase {
+    const char* Name;
+    bool SingleEnded;
+    double OffsetIn, OffsetOut;
+    bool WithBorehole;
+  };
+  const TCase cases[] = {
+      {"loop, both offsets 0", false, 0, 0, true},
+      {"loop leaving before it enters", false, 8, 4, true},
+      {"single-ended, entering after the last position", true, 12, 0, true},
+      {"loop, both offsets 0, no borehole either", false, 0, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TZorvFixture f;
+    f.SetTiming(120, 1, 10, 0);
+    f.Test->SingleEnded = c.SingleEnded;
+    f.Test->OffsetIn = c.OffsetIn;
+    f.Test->OffsetOut = c.OffsetOut;
+    f.FillTemperatures(Locations(10, 1, 1), Layered);
+    if (!c.WithBorehole) f.Test->SetTestBorehole(nullptr);
+    ASSERT_LE(f.Test->MaximalDepth(), 0);
+    TZorvDepthFit fit(*f.Test);
+    ASSERT_TRUE(fit.Run(nullptr));
+    EXPECT_TRUE(fit.Depths().empty());
+    EXPECT_EQ(int(fit.Status()), int(fsNoDepthInside));
+  }
+  // One position inside is enough to fit again.
+  TZorvFixture f;
+  f.SetTiming(120, 1, 10, 0);
+  f.Test->OffsetOut = 4;  // the loop turns at 2 m: positions 1 to 3 lie inside
+  f.FillTemperatures(Locations(10, 1, 1), Layered);
+  TZorvDepthFit fit(*f.Test);
+  ASSERT_TRUE(fit.Run(nullptr));
+  EXPECT_EQ(int(fit.Status()), int(fsConverged));
+}
+
 TEST_F(ZorvFit, LoopedCableGivesOneRowPerPositionInside) {
   // 400 positions; the loop enters at 100 and leaves at 300: 200 inside with a
   // positive depth, in cable order down and back up.

@@ -53,50 +53,52 @@ TEST(DateTimeText, ShortDateAndLongTimeWithoutTheZone) {
   }
 }
 
-// Dates for the user follow the interface language (German: de_DE, English:
-// en_GB) whatever the system's locale is; the pickers' editing formats write
-// the year in full.
-TEST(InterfaceDates, EachFormatterWritesTheInterfaceLanguagesDate) {
-  enum TFormatter { fDate, fDateTime, fDateLongTime, fPicker, fPickerSeconds };
+// Dates for the user are written in the system's formats, as numbers are,
+// whatever the interface language; only the C locale, which has none meant for
+// people, gives way to the interface language's (German: de_DE, English:
+// en_GB). The pickers' editing formats write the year in full.
+TEST(InterfaceDates, EachFormatterWritesTheSystemsDate) {
+  constexpr int AnyLanguage = -1;
   struct TCase {
-    int Language;
-    TFormatter Formatter;
-    const char* Text;
+    QLocale System;
+    int Language;  // AnyLanguage: the same in both
+    const char* Date;
+    const char* DateTime;
+    const char* DateLongTime;
+    const char* Picker;
+    const char* PickerSeconds;
   };
   const TCase cases[] = {
-      {LanguageGerman, fDate, "15.12.26"},
-      {LanguageGerman, fDateTime, "15.12.26 06:05"},
-      {LanguageGerman, fDateLongTime, "15.12.26 06:05:09"},
-      {LanguageGerman, fPicker, "15.12.2026 06:05"},
-      {LanguageGerman, fPickerSeconds, "15.12.2026 06:05:09"},
-      {LanguageEnglish, fDate, "15/12/2026"},
-      {LanguageEnglish, fDateTime, "15/12/2026 06:05"},
-      {LanguageEnglish, fDateLongTime, "15/12/2026 06:05:09"},
-      {LanguageEnglish, fPicker, "15/12/2026 06:05"},
-      {LanguageEnglish, fPickerSeconds, "15/12/2026 06:05:09"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), AnyLanguage, "12/15/26", "12/15/26 6:05 AM",
+       "12/15/26 6:05:09 AM", "12/15/2026 6:05 AM", "12/15/2026 6:05:09 AM"},
+      {QLocale(QLocale::English, QLocale::UnitedKingdom), AnyLanguage, "15/12/2026", "15/12/2026 06:05",
+       "15/12/2026 06:05:09", "15/12/2026 06:05", "15/12/2026 06:05:09"},
+      {QLocale(QLocale::German, QLocale::Germany), AnyLanguage, "15.12.26", "15.12.26 06:05", "15.12.26 06:05:09",
+       "15.12.2026 06:05", "15.12.2026 06:05:09"},
+      {QLocale::c(), LanguageGerman, "15.12.26", "15.12.26 06:05", "15.12.26 06:05:09", "15.12.2026 06:05",
+       "15.12.2026 06:05:09"},
+      {QLocale::c(), LanguageEnglish, "15/12/2026", "15/12/2026 06:05", "15/12/2026 06:05:09", "15/12/2026 06:05",
+       "15/12/2026 06:05:09"},
   };
   const TDateTime t = EncodeDateTime(2026, 12, 15, 6, 5, 9);
-  const QLocale systems[] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c(),
-                             QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France)};
   const int before = Language();
-  for (const QLocale& system : systems) {
-    const QLocale old;
-    QLocale::setDefault(system);
-    for (const TCase& c : cases) {
-      SetLanguage(c.Language);
-      QString text;
-      switch (c.Formatter) {
-        case fDate: text = InterfaceDateText(t); break;
-        case fDateTime: text = InterfaceDateTimeText(t); break;
-        case fDateLongTime: text = InterfaceDateLongTimeText(t); break;
-        case fPicker: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true)); break;
-        case fPickerSeconds: text = OleToDateTime(t).toString(DateEditFormat(InterfaceLocale(), true, true)); break;
-      }
-      EXPECT_EQ(text.toStdString(), c.Text)
-          << c.Language << " " << c.Formatter << " on " << system.name().toStdString();
+  const QLocale old;
+  for (const TCase& c : cases) {
+    for (int language : {LanguageGerman, LanguageEnglish}) {
+      if (c.Language != AnyLanguage && c.Language != language) continue;
+      SCOPED_TRACE(c.System.name().toStdString() + (language == LanguageGerman ? " German" : " English"));
+      QLocale::setDefault(c.System);
+      SetLanguage(language);
+      EXPECT_EQ(InterfaceDateText(t).toStdString(), c.Date);
+      EXPECT_EQ(InterfaceDateText(OleToDate(t)).toStdString(), c.Date);
+      EXPECT_EQ(InterfaceDateTimeText(t).toStdString(), c.DateTime);
+      EXPECT_EQ(InterfaceDateLongTimeText(t).toStdString(), c.DateLongTime);
+      const QLocale shown = DateLocale();
+      EXPECT_EQ(shown.toString(OleToDateTime(t), DateEditFormat(shown, true)).toStdString(), c.Picker);
+      EXPECT_EQ(shown.toString(OleToDateTime(t), DateEditFormat(shown, true, true)).toStdString(), c.PickerSeconds);
     }
-    QLocale::setDefault(old);
   }
+  QLocale::setDefault(old);
   SetLanguage(before);
   // A day number that is no date has no text.
   for (TDateTime v : {TDateTime(NAN), TDateTime(1e300)}) {

@@ -88,19 +88,24 @@ QLocale InterfaceLocale(int ALanguage) {
 
 QLocale InterfaceLocale() { return InterfaceLocale(Language()); }
 
+QLocale DateLocale() {
+  const QLocale system;
+  return system.language() == QLocale::C ? InterfaceLocale() : system;
+}
+
 QString InterfaceDateText(const QDate& ADate) {
-  return ADate.isValid() ? InterfaceLocale().toString(ADate, QLocale::ShortFormat) : QString();
+  return ADate.isValid() ? DateLocale().toString(ADate, QLocale::ShortFormat) : QString();
 }
 
 QString InterfaceDateText(TDateTime ADay) { return InterfaceDateText(OleToDate(ADay)); }
 
 QString InterfaceDateTimeText(TDateTime ADay) {
   const QDateTime dt = OleToDateTime(ADay);
-  return dt.isValid() ? InterfaceLocale().toString(dt, QLocale::ShortFormat) : QString();
+  return dt.isValid() ? DateLocale().toString(dt, QLocale::ShortFormat) : QString();
 }
 
 QString InterfaceDateLongTimeText(TDateTime ADay) {
-  return OleToDateTime(ADay).isValid() ? ShortDateLongTimeText(ADay, InterfaceLocale()) : QString();
+  return OleToDateTime(ADay).isValid() ? ShortDateLongTimeText(ADay, DateLocale()) : QString();
 }
 
 QString DateEditFormat(const QLocale& ALocale, bool AWithTime, bool ASeconds) {

@@ -24,13 +24,17 @@ TDateTime NowOle();
 // its seconds (the long time without the zone's name).
 QString ShortDateLongTimeText(TDateTime ADate, const QLocale& ALocale);
 
-// Dates and times shown to the user follow the program's own language switch,
-// not the system's locale: German shows de_DE, English en_GB. Numbers keep the
-// user's locale (QLocale()), and files keep their own fixed formats.
+// The locale of the interface language (German: de_DE, English: en_GB), for
+// the names of months and days a calendar shows.
 QLocale InterfaceLocale();
 QLocale InterfaceLocale(int ALanguage);
-// The texts of a date for the user, in the interface locale; a day number that
-// is no date gives an empty text.
+// The locale whose formats dates and times are shown in: the system's, as for
+// numbers (QLocale()), whatever the interface language. The C locale has no
+// formats meant for people; the interface language's locale stands in for it.
+// Files keep their own fixed formats.
+QLocale DateLocale();
+// The texts of a date for the user, in the formats of DateLocale; a day number
+// that is no date gives an empty text.
 QString InterfaceDateText(const QDate& ADate);                   // short date
 QString InterfaceDateText(TDateTime ADay);                       // short date
 QString InterfaceDateTimeText(TDateTime ADay);                   // short date, short time
