@@ -298,11 +298,11 @@ TEST(ReportPages, DatesArePrintedInTheSystemsFormat) {
     const char* Start;
     const char* Analysed;
   } cases[] = {
-      {LanguageGerman, EnglishLocale(), "12/15/26 6:30 AM", "11/3/26"},
-      {LanguageGerman, GermanLocale(), "15.12.26 06:30", "03.11.26"},
-      {LanguageGerman, QLocale::c(), "15.12.26 06:30", "03.11.26"},
-      {LanguageEnglish, GermanLocale(), "15.12.26 06:30", "03.11.26"},
-      {LanguageEnglish, EnglishLocale(), "12/15/26 6:30 AM", "11/3/26"},
+      {LanguageGerman, EnglishLocale(), "12/15/2026 6:30 AM", "11/3/2026"},
+      {LanguageGerman, GermanLocale(), "15.12.2026 06:30", "03.11.2026"},
+      {LanguageGerman, QLocale::c(), "15.12.2026 06:30", "03.11.2026"},
+      {LanguageEnglish, GermanLocale(), "15.12.2026 06:30", "03.11.2026"},
+      {LanguageEnglish, EnglishLocale(), "12/15/2026 6:30 AM", "11/3/2026"},
       {LanguageEnglish, QLocale::c(), "15/12/2026 06:30", "03/11/2026"},
   };
   for (const auto& c : cases) {

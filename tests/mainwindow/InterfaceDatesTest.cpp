@@ -46,16 +46,16 @@ const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 
 const TDateCase kCases[] = {
-    {LanguageGerman, kUs, "12/15/2026 6:30 AM", "11/3/2026", "Dezember", "5/14/24 10:30:00 AM",
-     "(Bearbeitet am 12/15/26)"},
-    {LanguageGerman, kGerman, "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.24 10:30:00",
-     "(Bearbeitet am 15.12.26)"},
-    {LanguageGerman, QLocale::c(), "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.24 10:30:00",
-     "(Bearbeitet am 15.12.26)"},
-    {LanguageEnglish, kGerman, "15.12.2026 06:30", "03.11.2026", "December", "14.05.24 10:30:00",
-     "(Modified on 15.12.26)"},
-    {LanguageEnglish, kUs, "12/15/2026 6:30 AM", "11/3/2026", "December", "5/14/24 10:30:00 AM",
-     "(Modified on 12/15/26)"},
+    {LanguageGerman, kUs, "12/15/2026 6:30 AM", "11/3/2026", "Dezember", "5/14/2024 10:30:00 AM",
+     "(Bearbeitet am 12/15/2026)"},
+    {LanguageGerman, kGerman, "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.2024 10:30:00",
+     "(Bearbeitet am 15.12.2026)"},
+    {LanguageGerman, QLocale::c(), "15.12.2026 06:30", "03.11.2026", "Dezember", "14.05.2024 10:30:00",
+     "(Bearbeitet am 15.12.2026)"},
+    {LanguageEnglish, kGerman, "15.12.2026 06:30", "03.11.2026", "December", "14.05.2024 10:30:00",
+     "(Modified on 15.12.2026)"},
+    {LanguageEnglish, kUs, "12/15/2026 6:30 AM", "11/3/2026", "December", "5/14/2024 10:30:00 AM",
+     "(Modified on 12/15/2026)"},
     {LanguageEnglish, QLocale::c(), "15/12/2026 06:30", "03/11/2026", "December", "14/05/2024 10:30:00",
      "(Modified on 15/12/2026)"},
 };

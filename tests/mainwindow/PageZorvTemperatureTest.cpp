@@ -143,7 +143,7 @@ TEST_F(ZorvPage, TheGridShowsTheMatrixWithoutCopyingOrChangingTheTest) {
   // date and time, all in the German locale.
   EXPECT_EQ(m->headerData(6, Qt::Vertical).toString(), "6,00");
   EXPECT_EQ(m->data(m->index(10, 20)).toString(), QLocale().toString(Z->Temperatures(10, 20), 'g', 8));
-  EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "14.05.24 10:30:00");
+  EXPECT_EQ(m->headerData(15, Qt::Horizontal).toString(), "14.05.2024 10:30:00");
   EXPECT_FALSE(m->flags(m->index(0, 0)) & Qt::ItemIsEditable);
   EXPECT_DOUBLE_EQ(P->maxlocation, Z->Location.back());
   EXPECT_NEAR(P->elapsedtime * 24, 13, 1e-9);
@@ -456,7 +456,7 @@ TEST_F(ZorvPage, ALanguageSwitchKeepsTheSystemsGridTimesAndLocations) {
   const auto header = [&](Qt::Orientation o, int i) {
     return P->GridModel->headerData(i, o, Qt::DisplayRole).toString().toStdString();
   };
-  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.24 08:00:00");
+  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.2024 08:00:00");
   const std::string location = header(Qt::Vertical, 0);
   QSignalSpy spy(P->GridModel, &QAbstractItemModel::headerDataChanged);
   W->SetInterfaceLanguage(LanguageEnglish);
@@ -464,8 +464,8 @@ TEST_F(ZorvPage, ALanguageSwitchKeepsTheSystemsGridTimesAndLocations) {
   EXPECT_EQ(P->CBoxIsLoop->text(), QStringLiteral("Loop"));
   ASSERT_EQ(spy.count(), 1);
   EXPECT_EQ(spy.at(0).at(0).value<Qt::Orientation>(), Qt::Horizontal);
-  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.24 08:00:00");
+  EXPECT_EQ(header(Qt::Horizontal, 0), "14.05.2024 08:00:00");
   EXPECT_EQ(header(Qt::Vertical, 0), location);
   const QFontMetrics fm = P->GridZorvTemp->horizontalHeader()->fontMetrics();
-  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14.05.24 08:00:00")));
+  EXPECT_GE(P->GridZorvTemp->columnWidth(0), fm.horizontalAdvance(QStringLiteral("14.05.2024 08:00:00")));
 }

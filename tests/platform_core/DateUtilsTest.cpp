@@ -69,13 +69,13 @@ TEST(InterfaceDates, EachFormatterWritesTheSystemsDate) {
     const char* PickerSeconds;
   };
   const TCase cases[] = {
-      {QLocale(QLocale::English, QLocale::UnitedStates), AnyLanguage, "12/15/26", "12/15/26 6:05 AM",
-       "12/15/26 6:05:09 AM", "12/15/2026 6:05 AM", "12/15/2026 6:05:09 AM"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), AnyLanguage, "12/15/2026", "12/15/2026 6:05 AM",
+       "12/15/2026 6:05:09 AM", "12/15/2026 6:05 AM", "12/15/2026 6:05:09 AM"},
       {QLocale(QLocale::English, QLocale::UnitedKingdom), AnyLanguage, "15/12/2026", "15/12/2026 06:05",
        "15/12/2026 06:05:09", "15/12/2026 06:05", "15/12/2026 06:05:09"},
-      {QLocale(QLocale::German, QLocale::Germany), AnyLanguage, "15.12.26", "15.12.26 06:05", "15.12.26 06:05:09",
-       "15.12.2026 06:05", "15.12.2026 06:05:09"},
-      {QLocale::c(), LanguageGerman, "15.12.26", "15.12.26 06:05", "15.12.26 06:05:09", "15.12.2026 06:05",
+      {QLocale(QLocale::German, QLocale::Germany), AnyLanguage, "15.12.2026", "15.12.2026 06:05",
+       "15.12.2026 06:05:09", "15.12.2026 06:05", "15.12.2026 06:05:09"},
+      {QLocale::c(), LanguageGerman, "15.12.2026", "15.12.2026 06:05", "15.12.2026 06:05:09", "15.12.2026 06:05",
        "15.12.2026 06:05:09"},
       {QLocale::c(), LanguageEnglish, "15/12/2026", "15/12/2026 06:05", "15/12/2026 06:05:09", "15/12/2026 06:05",
        "15/12/2026 06:05:09"},

@@ -93,19 +93,25 @@ QLocale DateLocale() {
   return system.language() == QLocale::C ? InterfaceLocale() : system;
 }
 
+// Dates shown to the user carry the whole year, as the date fields do: the
+// system's short format with "yy" widened (12/15/2026, 15.12.2026).
 QString InterfaceDateText(const QDate& ADate) {
-  return ADate.isValid() ? DateLocale().toString(ADate, QLocale::ShortFormat) : QString();
+  const QLocale locale = DateLocale();
+  return ADate.isValid() ? locale.toString(ADate, DateEditFormat(locale, false, false)) : QString();
 }
 
 QString InterfaceDateText(TDateTime ADay) { return InterfaceDateText(OleToDate(ADay)); }
 
 QString InterfaceDateTimeText(TDateTime ADay) {
   const QDateTime dt = OleToDateTime(ADay);
-  return dt.isValid() ? DateLocale().toString(dt, QLocale::ShortFormat) : QString();
+  const QLocale locale = DateLocale();
+  return dt.isValid() ? locale.toString(dt, DateEditFormat(locale, true, false)) : QString();
 }
 
 QString InterfaceDateLongTimeText(TDateTime ADay) {
-  return OleToDateTime(ADay).isValid() ? ShortDateLongTimeText(ADay, DateLocale()) : QString();
+  const QDateTime dt = OleToDateTime(ADay);
+  const QLocale locale = DateLocale();
+  return dt.isValid() ? locale.toString(dt, DateEditFormat(locale, true, true)) : QString();
 }
 
 QString DateEditFormat(const QLocale& ALocale, bool AWithTime, bool ASeconds) {

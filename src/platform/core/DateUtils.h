@@ -33,8 +33,9 @@ QLocale InterfaceLocale(int ALanguage);
 // formats meant for people; the interface language's locale stands in for it.
 // Files keep their own fixed formats.
 QLocale DateLocale();
-// The texts of a date for the user, in the formats of DateLocale; a day number
-// that is no date gives an empty text.
+// The texts of a date for the user, in the formats of DateLocale with the year
+// in four digits, as the date fields show it; a day number that is no date
+// gives an empty text.
 QString InterfaceDateText(const QDate& ADate);                   // short date
 QString InterfaceDateText(TDateTime ADay);                       // short date
 QString InterfaceDateTimeText(TDateTime ADay);                   // short date, short time
