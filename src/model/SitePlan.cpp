@@ -710,7 +710,7 @@ bool CoordinatesFitTheirFields(TProject& P, const QString& AFilename, double AFa
     for (const auto& [field, v] : {std::pair{"XCOORD", x}, std::pair{"YCOORD", y}}) {
       if (FitsNumericField(v, CoordFieldWidth, CoordFieldDecimals)) continue;
       const QString text =
-          InterfaceText("Die Sonde \"%1\" kann nicht als Shape-Datei \"%2\" exportiert werden: ihre Koordinate "
+          InterfaceText("Die Sonde „%1“ kann nicht als Shape-Datei „%2“ exportiert werden: ihre Koordinate "
                         "%3 = %4 passt nicht in das Feld (höchstens %5 Zeichen mit %6 Nachkommastellen). "
                         "Es wurde keine Datei geschrieben.",
                         "The borehole \"%1\" cannot be exported to the shapefile \"%2\": its coordinate %3 = %4 "
@@ -771,7 +771,7 @@ bool ExportContourShapefile(TProject& P, const QString& AFilename) {
   const bool anyLine = P.ContourMap && std::any_of(P.ContourMap->TheLines().begin(), P.ContourMap->TheLines().end(),
                                                    [](const auto& l) { return !l->Points().empty(); });
   if (!anyLine) {
-    Prompts().MessageDlg(InterfaceText("Der Lageplan hat keine Höhenlinien. Es wurde keine Datei \"%1\" geschrieben.",
+    Prompts().MessageDlg(InterfaceText("Der Lageplan hat keine Höhenlinien. Es wurde keine Datei „%1“ geschrieben.",
                                        "The site plan has no contour lines. No file \"%1\" was written.")
                              .arg(QDir::toNativeSeparators(AFilename)),
                          mtInformation, mbOK);

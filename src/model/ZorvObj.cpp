@@ -279,7 +279,7 @@ void TFitProtocol::AddDepth(double ADepth, double AInitialTemperature, double AL
 void TFitProtocol::SaveToFile(const QString& AFileName) const {
   const QString folder = QFileInfo(AFileName).absolutePath();
   if (!QDir().mkpath(folder))
-    throw EStreamError(WriteFailedText(AFileName, InterfaceText("Der Ordner \"%1\" kann nicht angelegt werden",
+    throw EStreamError(WriteFailedText(AFileName, InterfaceText("Der Ordner „%1“ kann nicht angelegt werden",
                                                                 "The folder \"%1\" cannot be created")
                                                       .arg(QDir::toNativeSeparators(folder))));
   SaveLinesToFile(FLines, AFileName);

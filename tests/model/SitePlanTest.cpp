@@ -887,7 +887,7 @@ TEST(SitePlanShapefile, CoordinatesTooLargeForTheirFieldAreRefused) {
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
     const QString text = prompts.Rec.Entries[0].Text;
     EXPECT_EQ(prompts.Rec.Entries[0].Type, mtError);
-    EXPECT_TRUE(text.contains("\"Far\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("„Far“"))) << text.toStdString();
     EXPECT_TRUE(text.contains(FloatToStrG(std::abs(c.X) > 1e7 ? c.X : c.Y))) << text.toStdString();
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(' ').toStdString();
   }

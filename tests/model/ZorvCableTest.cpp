@@ -324,7 +324,7 @@ TEST(FitProtocol, AFolderThatCannotBeMadeIsToldInTheInterfaceLanguage) {
     int Language;
     QString Text;
   } cases[] = {
-      {LanguageGerman, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner \"%2\" kann nicht "
+      {LanguageGerman, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner „%2“ kann nicht "
                                       "angelegt werden")},
       {LanguageEnglish, QStringLiteral("The file \"%1\" could not be written: The folder \"%2\" cannot be created")},
   };
