@@ -151,6 +151,7 @@ TFileReader::~TFileReader() = default;
 bool TFileReader::TryOpen(QString* AError, int* AErrno) {
   if (isOpen()) close();
   FReadError.clear();
+  FReadErrno = 0;
   FFile.setFileName(FName);
   if (!TryOpenRegularFile(FFile, AError, AErrno)) return false;
   FSize = FFile.size();
@@ -174,7 +175,8 @@ qint64 TFileReader::readData(char* AData, qint64 AMax) {
     const qint64 n = ::pread(fd, AData + got, size_t(std::min(want - got, ReadPieceBytes)), off_t(pos));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      FReadError = n < 0 ? CannotReadFileText(FName, SystemErrorText(errno)) : FileShrankText(FName);
+      FReadErrno = n < 0 ? errno : 0;
+      FReadError = n < 0 ? CannotReadFileText(FName, SystemErrorText(FReadErrno)) : FileShrankText(FName);
       setErrorString(FReadError);
       return -1;
     }

@@ -75,6 +75,9 @@ public:
   // Why the last read failed, naming the file: the system's reason, or that
   // the file got shorter. Empty when no read failed.
   const QString& ReadErrorText() const { return FReadError; }
+  // The system's error number of the last failed read; 0 when none failed or
+  // the file got shorter.
+  int ReadErrno() const { return FReadErrno; }
   const QString& FileName() const { return FName; }
   // The descriptor, for OpenedFilePath and the like.
   const QFile& File() const { return FFile; }
@@ -88,6 +91,7 @@ private:
   QFile FFile;
   qint64 FSize = 0;
   QString FReadError;
+  int FReadErrno = 0;
 };
 
 // Test seam: called with the file's name and the position before every piece

@@ -8,7 +8,6 @@
 #include "platform/core/SystemErrors.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMutex>
@@ -18,7 +17,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 QMutex gRootLock;
@@ -72,25 +70,19 @@ QString NotSavedText(const QString& AFileName, const QString& AWhy) {
 bool LoadValues(const QString& AFileName, TSettingsValues& AValues, int& AErrno) {
   AValues.clear();
   AErrno = 0;
-  QFile f(AFileName);
+  TFileReader f(AFileName);
   int err = 0;
-  if (!TryOpenRegularFile(f, nullptr, &err)) {
+  if (!f.TryOpen(nullptr, &err)) {
     AErrno = err == ENOENT ? 0 : err;
     return AErrno == 0;
   }
-  QByteArray text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(f.handle(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      AErrno = errno;
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, n);
+  try {
+    AValues = ParseSettingsText(f.ReadWhole());
+  } catch (const EStreamError&) {
+    // A file another instance shortened meanwhile is no file to build on.
+    AErrno = f.ReadErrno() != 0 ? f.ReadErrno() : EIO;
+    return false;
   }
-  AValues = ParseSettingsText(text);
   return true;
 }
 }  // namespace
