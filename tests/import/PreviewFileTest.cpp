@@ -117,10 +117,8 @@ std::vector<TChosenFileReader> ChosenFileReaders() {
   };
 }
 
-// Every reader of a chosen file refuses what is no regular file before it
-// reads from it: /dev/zero never ends, and a named pipe waits for a writer,
-// also one that takes a regular file's place after the reader looked at it.
-TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
+// The same with the readers of the column mapping and of depth profiles.
+std::vector<TChosenFileReader> AllChosenFileReaders() {
   auto readers = ChosenFileReaders();
   readers.push_back({"column mapping", [](const QString& f) {
                        TColumnList l;
@@ -134,6 +132,14 @@ TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
                        if (!TZorvDataToMtx::Import(f, false, &t, &l, &p, QLocale::c()))
                          throw EDwqError(NotRegularFileText(f));
                      }});
+  return readers;
+}
+
+// Every reader of a chosen file refuses what is no regular file before it
+// reads from it: /dev/zero never ends, and a named pipe waits for a writer,
+// also one that takes a regular file's place after the reader looked at it.
+TEST(PreviewFile, ReadersRefuseDevicesPipesAndFolders) {
+  const auto readers = AllChosenFileReaders();
   TLanguageGuard g(LanguageEnglish);
   for (const auto& r : readers)
     for (TNonRegularFile kind : NonRegularFiles()) {
@@ -205,16 +211,7 @@ TEST(PreviewFile, ReadersNameAFileThatCannotBeReadInTheInterfaceLanguage) {
   QTemporaryDir dir;
   const QString unreadable = dir.filePath(QStringLiteral("mem.txt"));
   ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
-  auto readers = ChosenFileReaders();
-  readers.push_back({"column mapping", [](const QString& f) {
-                       TColumnList l;
-                       LoadColumnMappingFile(f, l);
-                     }});
-  readers.push_back({"depth profile", [](const QString& f) {
-                       TMtx t;
-                       TVec l, p;
-                       TZorvDataToMtx::Import(f, false, &t, &l, &p, QLocale::c());
-                     }});
+  const auto readers = AllChosenFileReaders();
   for (const auto& [language, text] :
        {std::pair{LanguageGerman, "Die Datei „%1“ kann nicht gelesen werden: Ein-/Ausgabefehler"},
         std::pair{LanguageEnglish, "The file \"%1\" cannot be read: Input/output error"}}) {
