@@ -110,7 +110,10 @@ QString NotANumberMessage(const QString& AFieldName, const QString& AText, bool 
   const bool separatorOnly = ReadWithOtherSeparator(AText, sep, meant);
   const QString field = CleanFieldName(AFieldName);
   QString text = field.isEmpty() ? QString() : field + QStringLiteral(": ");
-  text += InterfaceText("„%1“ ist keine Zahl.", "\"%1\" is not a number.").arg(AText.trimmed());
+  // An emptied field says so; "„“ ist keine Zahl" reads like a fault of its own.
+  text += AText.trimmed().isEmpty()
+              ? InterfaceText("Das Feld ist leer.", "The field is empty.")
+              : InterfaceText("„%1“ ist keine Zahl.", "\"%1\" is not a number.").arg(AText.trimmed());
   text += QLatin1Char(' ');
   text += (separatorOnly ? InterfaceText("Zahlen werden mit „%1“ als Dezimaltrennzeichen eingegeben, hier also %2.",
                                          "Numbers are typed with \"%1\" as the decimal separator, here %2.")

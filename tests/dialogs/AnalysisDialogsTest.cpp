@@ -158,16 +158,16 @@ TEST_F(AnalysisDialogs, TimeRangeRefusalOfAnEmptyBoundNamesTheField) {
   };
   const TCase cases[] = {
       {LanguageGerman, true,
-       "Anfang – Eigene Eingabe [h]: „“ ist keine Zahl. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
+       "Anfang – Eigene Eingabe [h]: Das Feld ist leer. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
        "z. B. 12,5."},
       {LanguageGerman, false,
-       "Ende – Eigene Eingabe [h]: „“ ist keine Zahl. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
+       "Ende – Eigene Eingabe [h]: Das Feld ist leer. Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, "
        "z. B. 12,5."},
       {LanguageEnglish, true,
-       "Start – Own entry [h]: \"\" is not a number. A number with \",\" as the decimal separator is expected, "
+       "Start – Own entry [h]: The field is empty. A number with \",\" as the decimal separator is expected, "
        "e.g. 12,5."},
       {LanguageEnglish, false,
-       "End – Own entry [h]: \"\" is not a number. A number with \",\" as the decimal separator is expected, "
+       "End – Own entry [h]: The field is empty. A number with \",\" as the decimal separator is expected, "
        "e.g. 12,5."},
   };
   for (const TCase& c : cases) {

@@ -450,8 +450,8 @@ TEST_F(AnalysisPage, LambdaAndRhoCTextsThatAreNoNumberAreRefusedAndTheValuesStay
     if (c.Stored == -1) {
       EXPECT_DOUBLE_EQ(stored(), before);
       ASSERT_EQ(Prompt.Rec.Entries.size(), 1u);
-      EXPECT_TRUE(Prompt.Rec.Texts()[0].contains(QString::fromUtf8("„") + c.Typed + "“ ist keine Zahl."))
-          << Prompt.Rec.Texts()[0].toStdString();
+      const QString refusal = *c.Typed ? QString::fromUtf8("„") + c.Typed + "“ ist keine Zahl." : "Das Feld ist leer.";
+      EXPECT_TRUE(Prompt.Rec.Texts()[0].contains(refusal)) << Prompt.Rec.Texts()[0].toStdString();
       EXPECT_EQ(e->text(), shown);
     } else {
       EXPECT_DOUBLE_EQ(stored(), c.Stored);
