@@ -1,5 +1,6 @@
 #include "dialogs/DlgCalculation.h"
 
+#include "dialogs/NumberEdit.h"
 #include "model/AnalysisObj.h"
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
@@ -213,15 +214,21 @@ bool TDlgCalcMeth::DeltaPowerEdited() const { return EdtDeltaPower->text() != FD
 
 bool TDlgCalcMeth::Validate() {
   double v;
+  // An empty field is named and said to be empty; any other text that is no
+  // number is refused with the platform's conversion message.
   if (RBCustom->isChecked() && (RadiusEdited() || !FUserRadiusValid)) {
-    if (!RequireNumber(EdtRadius, v)) return false;
+    const QString field =
+        QStringLiteral("%1 – %2 [%3]").arg(GroupRadius->title(), RBCustom->text(), LblRadiusUnit->text());
+    if (!AcceptFilledField(EdtRadius, field) || !RequireNumber(EdtRadius, v)) return false;
     if (!(v > 0))
       return RefuseIn(EdtRadius,
                       InterfaceText("Der Radius muss größer als 0 sein!", "The radius must be greater than 0!"));
   }
   // A filter edited while its edit was disabled cannot be corrected there; it
   // is left out instead (see Apply).
-  if (EdtDeltaPower->isEnabled() && DeltaPowerEdited() && !RequireNonNegative(EdtDeltaPower, v)) return false;
+  if (EdtDeltaPower->isEnabled() && DeltaPowerEdited() &&
+      !(AcceptFilledField(EdtDeltaPower, LblDeltaPower->text()) && RequireNonNegative(EdtDeltaPower, v)))
+    return false;
   return true;
 }
 
