@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,7 +100,14 @@ TDlgCalcMeth::TDlgCalcMeth(QWidget* parent) : TOkCancelDialog(parent) {
   filter->addWidget(EdtDeltaPower);
   filter->addWidget(LblNumPowerSteps);
   power->addLayout(filter);
-  connect(EdtDeltaPower, &QLineEdit::textChanged, this, [this] { CountPowerSteps(); });
+  PowerStepsTimer = new QTimer(this);
+  PowerStepsTimer->setSingleShot(true);
+  PowerStepsTimer->setInterval(300);
+  connect(PowerStepsTimer, &QTimer::timeout, this, [this] { CountPowerSteps(); });
+  // Each keystroke puts the count off again: typing never waits for it.
+  connect(EdtDeltaPower, &QLineEdit::textChanged, this, [this] {
+    if (FCountPowerSteps) PowerStepsTimer->start();
+  });
 
   Content()->addWidget(GroupRadius);
   Content()->addWidget(GroupPower);
@@ -163,6 +171,8 @@ void TDlgCalcMeth::ShowNumberPowerSteps() {
 }
 
 void TDlgCalcMeth::CountPowerSteps() {
+  // This count takes in whatever a pending one would have counted.
+  PowerStepsTimer->stop();
   if (!FCountPowerSteps) return;
   const auto type = static_cast<TPowerType>(FirstChecked(PowerButtons()));
   if (type != ptDirectVar && type != ptTempVar) return;
@@ -194,8 +204,14 @@ void TDlgCalcMeth::Fill(const TCalculationDialogData& Data) {
   CountPowerSteps();
 }
 
+void TDlgCalcMeth::accept() {
+  if (PowerStepsTimer->isActive()) CountPowerSteps();
+  TOkCancelDialog::accept();
+}
+
 void TDlgCalcMeth::done(int r) {
   // The counter reads the analysis, which may be gone by the next use.
+  PowerStepsTimer->stop();
   FCountPowerSteps = {};
   TOkCancelDialog::done(r);
 }

@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <set>
@@ -362,8 +364,9 @@ TEST_F(AnalysisDialogs, CalculationCountsThePowerStepsOfTheChoiceShown) {
       shownFirst = dlg.LblNumPowerSteps->text().toStdString();
       (c.MeanFlow ? dlg.RBMeanFLow : dlg.RBNextFlow)->click();
       dlg.EdtDeltaPower->setText(QString::fromUtf8(c.Filter));
-      shown = dlg.LblNumPowerSteps->text().toStdString();
+      // OK counts a filter typed last at once.
       dlg.accept();
+      shown = dlg.LblNumPowerSteps->text().toStdString();
     };
     ASSERT_TRUE(a->EditCalculation());
     a->RefreshMtx();
@@ -376,6 +379,59 @@ TEST_F(AnalysisDialogs, CalculationCountsThePowerStepsOfTheChoiceShown) {
   }
   // The four choices give four counts.
   EXPECT_EQ(shownLast.size(), 4u);
+}
+
+// Counting the steps of a long test takes a while, so a filter being typed is
+// counted once the typing pauses: several keystrokes give one count, after
+// the pause. A choice of power type or flow, and OK, count at once.
+TEST_F(AnalysisDialogs, CalculationCountsATypedFilterWhenTheTypingPauses) {
+  TLocaleGuard german(GermanLocale());
+  TDlgCalcMeth dlg;
+  std::vector<double> counted;  // the filters counted
+  TCalculationDialogData d{ctMeter, rtDoubleU, NaN, ptDirectVar, 0, 7, true, {}};
+  d.CountPowerSteps = [&](TPowerType, double filter, bool) {
+    counted.push_back(filter);
+    return 100 + static_cast<int>(counted.size());
+  };
+  dlg.Fill(d);
+  ASSERT_EQ(counted, std::vector<double>{0});  // on opening
+  const auto shown = [&] { return dlg.LblNumPowerSteps->text(); };
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 101"));
+
+  dlg.EdtDeltaPower->selectAll();
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("2,75"));
+  EXPECT_EQ(dlg.EdtDeltaPower->text(), QStringLiteral("2,75"));
+  EXPECT_EQ(counted.size(), 1u);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 101"));
+  EXPECT_TRUE(dlg.PowerStepsTimer->isActive());
+  EXPECT_GE(dlg.PowerStepsTimer->interval(), 100);
+  // The pause: the count comes once the timer has run out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counted.size() > 1; }, 10000));
+  EXPECT_EQ(counted.size(), 2u);
+  EXPECT_EQ(counted.back(), 2.75);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 102"));
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
+
+  // A choice counts at once, with the filter typed so far.
+  QTest::keyClick(dlg.EdtDeltaPower, Qt::Key_Backspace);
+  dlg.RBVarT->click();
+  EXPECT_EQ(counted.size(), 3u);
+  EXPECT_EQ(counted.back(), 2.7);
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
+  dlg.RBNextFlow->click();
+  EXPECT_EQ(counted.size(), 4u);
+
+  // OK right after typing shows the count of what was typed.
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("5"));
+  EXPECT_EQ(counted.size(), 4u);
+  dlg.accept();
+  EXPECT_EQ(counted.size(), 5u);
+  EXPECT_EQ(counted.back(), 2.75);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 105"));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  // Nothing is counted for a dialog that has closed.
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("1"));
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
 }
 
 // An own radius of 60 in a test in millimetres is stored as 0.06 m and shown
