@@ -1,5 +1,6 @@
 #include "dialogs/DlgCalculation.h"
 
+#include "dialogs/NumberEdit.h"
 #include "model/AnalysisObj.h"
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -98,7 +100,14 @@ TDlgCalcMeth::TDlgCalcMeth(QWidget* parent) : TOkCancelDialog(parent) {
   filter->addWidget(EdtDeltaPower);
   filter->addWidget(LblNumPowerSteps);
   power->addLayout(filter);
-  connect(EdtDeltaPower, &QLineEdit::textChanged, this, [this] { CountPowerSteps(); });
+  PowerStepsTimer = new QTimer(this);
+  PowerStepsTimer->setSingleShot(true);
+  PowerStepsTimer->setInterval(300);
+  connect(PowerStepsTimer, &QTimer::timeout, this, [this] { CountPowerSteps(); });
+  // Each keystroke puts the count off again: typing never waits for it.
+  connect(EdtDeltaPower, &QLineEdit::textChanged, this, [this] {
+    if (FCountPowerSteps) PowerStepsTimer->start();
+  });
 
   Content()->addWidget(GroupRadius);
   Content()->addWidget(GroupPower);
@@ -162,6 +171,8 @@ void TDlgCalcMeth::ShowNumberPowerSteps() {
 }
 
 void TDlgCalcMeth::CountPowerSteps() {
+  // This count takes in whatever a pending one would have counted.
+  PowerStepsTimer->stop();
   if (!FCountPowerSteps) return;
   const auto type = static_cast<TPowerType>(FirstChecked(PowerButtons()));
   if (type != ptDirectVar && type != ptTempVar) return;
@@ -193,8 +204,14 @@ void TDlgCalcMeth::Fill(const TCalculationDialogData& Data) {
   CountPowerSteps();
 }
 
+void TDlgCalcMeth::accept() {
+  if (PowerStepsTimer->isActive()) CountPowerSteps();
+  TOkCancelDialog::accept();
+}
+
 void TDlgCalcMeth::done(int r) {
   // The counter reads the analysis, which may be gone by the next use.
+  PowerStepsTimer->stop();
   FCountPowerSteps = {};
   TOkCancelDialog::done(r);
 }
@@ -213,15 +230,21 @@ bool TDlgCalcMeth::DeltaPowerEdited() const { return EdtDeltaPower->text() != FD
 
 bool TDlgCalcMeth::Validate() {
   double v;
+  // An empty field is named and said to be empty; any other text that is no
+  // number is refused with the platform's conversion message.
   if (RBCustom->isChecked() && (RadiusEdited() || !FUserRadiusValid)) {
-    if (!RequireNumber(EdtRadius, v)) return false;
+    const QString field =
+        QStringLiteral("%1 – %2 [%3]").arg(GroupRadius->title(), RBCustom->text(), LblRadiusUnit->text());
+    if (!AcceptFilledField(EdtRadius, field) || !RequireNumber(EdtRadius, v)) return false;
     if (!(v > 0))
       return RefuseIn(EdtRadius,
                       InterfaceText("Der Radius muss größer als 0 sein!", "The radius must be greater than 0!"));
   }
   // A filter edited while its edit was disabled cannot be corrected there; it
   // is left out instead (see Apply).
-  if (EdtDeltaPower->isEnabled() && DeltaPowerEdited() && !RequireNonNegative(EdtDeltaPower, v)) return false;
+  if (EdtDeltaPower->isEnabled() && DeltaPowerEdited() &&
+      !(AcceptFilledField(EdtDeltaPower, LblDeltaPower->text()) && RequireNonNegative(EdtDeltaPower, v)))
+    return false;
   return true;
 }
 

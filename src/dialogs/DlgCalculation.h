@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
+class QTimer;
 
 class TDlgCalcMeth : public TOkCancelDialog {
 public:
@@ -45,12 +46,16 @@ public:
   QLabel* LblDeltaPower;
   QLineEdit* EdtDeltaPower;
   QLabel* LblNumPowerSteps;
+  // Counting the steps of a long test takes a while: a filter being typed is
+  // counted once the typing pauses for this timer's interval (or at OK), a
+  // choice of power type or flow at once.
+  QTimer* PowerStepsTimer;
 
   // Selects the buttons of the radius and power choices, writes the own radius
   // (already in the test's length unit) and the filter, then UpdateGUI. The
   // number of power steps follows the power type, the filter and the flow
   // chosen while the dialog is open (Data's CountPowerSteps, kept until it
-  // closes).
+  // closes; see PowerStepsTimer).
   void Fill(const TCalculationDialogData& Data);
   // The flow choice only for the power from temperatures; the filter only for
   // the variable powers.
@@ -63,6 +68,8 @@ public:
   // values it was filled with.
   void Apply(TCalculationDialogData& Data) const;
 
+  // Counts a filter still waiting for its count before the entries are checked.
+  void accept() override;
   void done(int r) override;
 
 protected:

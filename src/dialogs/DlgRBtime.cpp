@@ -1,5 +1,6 @@
 #include "dialogs/DlgRBtime.h"
 
+#include "dialogs/NumberEdit.h"
 #include "model/ModelStrings.h"
 #include "platform/core/NumUtils.h"
 
@@ -113,11 +114,15 @@ bool TFormRBTime::Validate() {
   const auto invalid = [](const QLineEdit* e) {
     return InterfaceText("Die Eingabe %1 ist keine gültige Zahl", "The entry %1 is not a valid number").arg(e->text());
   };
+  // An empty field is named and said to be empty: "Die Eingabe  ist keine
+  // gültige Zahl" shows no entry to mend.
   double t;
+  if (!AcceptFilledField(EditTime, LblTime->text())) return false;
   if (!EditNumber(EditTime, t)) return RefuseIn(EditTime, invalid(EditTime));
   if (t < 0) return RefuseIn(EditTime, InterfaceText("Die Zeit muss >=0 sein!", "The time must be >= 0!"));
   if (!CBoxUserRB->isChecked()) return true;
   double rb;
+  if (!AcceptFilledField(EditUserRBValue, LblUserRB->text())) return false;
   if (!EditNumber(EditUserRBValue, rb)) return RefuseIn(EditUserRBValue, invalid(EditUserRBValue));
   if (rb < 0) return RefuseIn(EditUserRBValue, InterfaceText("RB muss >=0 sein!", "Rb must be >= 0!"));
   return true;

@@ -133,3 +133,9 @@ bool AcceptTypedNumber(QLineEdit* AEdit, const QString& AFieldName, bool AEmptyA
   // The text stays in the field for the user to mend.
   return RefuseIn(AEdit, NotANumberMessage(AFieldName, AEdit->text(), false));
 }
+
+bool AcceptFilledField(QLineEdit* AEdit, const QString& AFieldName) {
+  double v;
+  if (ReadTypedNumber(AEdit->text(), v) != TTypedNumber::Empty) return true;
+  return RefuseIn(AEdit, NotANumberMessage(AFieldName, AEdit->text(), false));
+}

@@ -50,3 +50,9 @@ QString NotANumberMessage(const QString& AFieldName, const QString& AText, bool 
 // and AEmptyAllowed); otherwise refuses the field with NotANumberMessage, puts
 // the focus there and returns false.
 bool AcceptTypedNumber(QLineEdit* AEdit, const QString& AFieldName, bool AEmptyAllowed = true);
+
+// For a dialog's OK where the dialog has a message of its own for a text that
+// is no number: true when the field holds some text; an empty field is refused
+// as AcceptTypedNumber refuses it (naming the field and saying that it is
+// empty), with the focus put there.
+bool AcceptFilledField(QLineEdit* AEdit, const QString& AFieldName);

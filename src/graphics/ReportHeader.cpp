@@ -1,7 +1,7 @@
 #include "graphics/ReportHeader.h"
 
 #include "graphics/GraphicsStrings.h"
-#include "model/CanvasText.h"
+#include "graphics/ReportCellText.h"
 #include "model/GraphicUtils.h"
 #include "model/ModelStrings.h"
 #include "model/Settings.h"

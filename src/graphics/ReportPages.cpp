@@ -1,8 +1,8 @@
 #include "graphics/ReportPages.h"
 
 #include "graphics/GraphicsStrings.h"
+#include "graphics/ReportCellText.h"
 #include "model/AnalysisObj.h"
-#include "model/CanvasText.h"
 #include "model/DWQObj.h"
 #include "model/ModelStrings.h"
 #include "model/ProjectObj.h"

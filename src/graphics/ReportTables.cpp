@@ -1,5 +1,6 @@
 #include "graphics/ReportTables.h"
 
+#include "graphics/ReportCellText.h"
 #include "graphics/VomkChartTools.h"
 #include "model/CanvasText.h"
 #include "model/Settings.h"

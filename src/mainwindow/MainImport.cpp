@@ -269,13 +269,19 @@ void TMainImport::FileDataImportExecute() {
 // ---------------------------------------------------------------------------
 // Logger import
 
-void TMainImport::PresetWizard(TDWQ& t) {
+void TMainImport::PresetWizard(TDWQ& t, bool AKeepFileUnits) {
   TFormImportData& w = Wizard();
   w.SetTimeUnit(t.Unit_T);
-  w.SetFlowUnit(t.Unit_Dis);
-  w.SetPowerUnit(t.Unit_Power);
-  w.SetTemperatureUnit(t.Unit_Temperature);
-  w.SetRef1Unit(t.Unit_Temperature);
+  // The wizard keeps the columns of the last import, and a column taken again
+  // with another unit than the one it was read in would be converted wrongly
+  // without a word: the units stay with the columns once they were chosen.
+  if (!(AKeepFileUnits && FWizardFileUnitsChosen)) {
+    w.SetFlowUnit(t.Unit_Dis);
+    w.SetPowerUnit(t.Unit_Power);
+    w.SetTemperatureUnit(t.Unit_Temperature);
+    w.SetRef1Unit(t.Unit_Temperature);
+  }
+  FWizardFileUnitsChosen = true;
   const QDateTime start = OleToDateTime(t.Date);
   if (start.isValid()) w.DateTimeZero->setDateTime(start);
   w.DateTimeZeroChange();
@@ -319,7 +325,7 @@ void TMainImport::FileDataLoggerImportExecute() {
   TDWQ* t = ActiveDWQ();
   if (!t) return;
   TFormImportData& w = Wizard();
-  PresetWizard(*t);
+  PresetWizard(*t, true);
   int result = QDialog::Rejected;
   try {
     w.Prepare(file);
@@ -357,7 +363,8 @@ bool TMainImport::DropFileTarget1Drop(const QStringList& AFiles) {
   if (!t) return false;
   const QString file = AFiles[0];
   TFormImportData& w = Wizard();
-  PresetWizard(*t);
+  // The user sees no unit here: what the file does not state is in the test's units.
+  PresetWizard(*t, false);
   SetWizardTargets(w, t);
   bool ok = false;
   try {

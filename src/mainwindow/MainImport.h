@@ -87,8 +87,10 @@ private:
   TDWQ* ActiveThermalResponseTest() const;
   bool FileImportPage() const;
   void AttachPageButtons();
-  // Units, test start and target lists of the test into the wizard.
-  void PresetWizard(TDWQ& ATest);
+  // Time unit and test start of the test into the wizard. The file units start
+  // as the test's units; with AKeepFileUnits they are those of the last import
+  // once there was one, as its columns are.
+  void PresetWizard(TDWQ& ATest, bool AKeepFileUnits);
   // After an import was written: test start, derived data, page, change mark.
   void ImportCommitted(TDWQ& ATest);
   void DepthProfileImport(TZorv& ATest, const QString& AFile);
@@ -100,6 +102,7 @@ private:
   TFormMain* FMain;
   QString FLastImportFolder;
   TFormImportData* FWizard = nullptr;
+  bool FWizardFileUnitsChosen = false;
   QToolButton* FButtons[3] = {};
   QAction* FSendSeparator = nullptr;
 };

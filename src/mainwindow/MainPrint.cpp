@@ -250,7 +250,8 @@ bool TMainPrint::PrintReportItems(const std::vector<TReportItem>& AItems) {
   clock.start();
   const auto pageDone = [&](int done, int total) {
     progress->setValue(total > 0 ? 100 * done / total : 100);
-    if (!dialog && clock.elapsed() >= ProgressDelay) {
+    const qint64 elapsed = clock.elapsed();
+    if (!dialog && (Services.ShowProgress ? Services.ShowProgress(elapsed) : elapsed >= 400)) {
       dialog = std::make_unique<QProgressDialog>(FMain);
       dialog->setObjectName(QStringLiteral("PrintProgress"));
       dialog->setWindowTitle(InterfaceText("Drucken", "Print"));

@@ -30,6 +30,9 @@ struct TPrintServices {
   std::function<bool(QPrinter& APrinter, QWidget* AParent)> PrintDialog;
   // The printer set-up; true when accepted. Empty: Qt's page set-up dialog.
   std::function<bool(QPrinter& APrinter, QWidget* AParent)> PrintSetupDialog;
+  // Whether a job that has run AElapsedMs milliseconds shows its pages'
+  // progress in a dialog that can stop it. Empty: from 400 ms on.
+  std::function<bool(qint64 AElapsedMs)> ShowProgress;
 };
 
 class TMainPrint : public QObject {
@@ -66,12 +69,11 @@ public:
   // One job of the given reports; false when nothing was printed (no printer
   // and no file, cancelled, or the device did not open). Failures of single
   // reports are shown at the end and kept in LastResult.
-  // A job that runs longer than ProgressDelay milliseconds shows its pages'
-  // progress in a dialog that can stop it; a stopped job prints nothing and
-  // leaves an earlier PDF file as it was.
+  // A long job shows its pages' progress in a dialog that can stop it
+  // (Services.ShowProgress); a stopped job prints nothing and leaves an
+  // earlier PDF file as it was.
   bool PrintReportItems(const std::vector<TReportItem>& AItems);
   TReportJobResult LastResult;
-  int ProgressDelay = 400;
 
 signals:
   // The printer or its paper changed (the preview follows).

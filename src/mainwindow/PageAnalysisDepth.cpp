@@ -284,6 +284,11 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
     FFittingZorv = nullptr;
     FitEnded();
     if (st == fsCancelled) return;
+    // A refused fit has changed nothing: the last fit's results stand.
+    if (!applied && st != fsFailed) {
+      Prompts().MessageDlg(FitStatusText(st), mtInformation, mbOK, QString());
+      return;
+    }
     if (!applied) {
       // Ended by an error before anything was stored.
       Prompts().MessageDlg(FitStatusText(fsFailed) + (err.isEmpty() ? QString() : "\n" + err), mtError, mbOK,
@@ -294,12 +299,11 @@ void TPageAnalysis::AnalysisFitZorvExecute() {
     // An open quick check shows the new parameters at its depth.
     if (QuickCheck().isVisible()) QuickCheck().ChartQC->Invalidate();
     FMain->SetChanged();
-    // The depth parameters are stored; say why no depth could be fitted, or
-    // that the protocol could not be written.
+    // The depth parameters are stored; say that no depth converged, or that
+    // the protocol could not be written.
     if (st != fsConverged) Prompts().MessageDlg(FitStatusText(st), mtInformation, mbOK, QString());
     if (!err.isEmpty()) Prompts().MessageDlg(err, mtError, mbOK, QString());
-    // After a refusal no depth was fitted: the protocol holds no results.
-    if (FitRan(st)) ShowFitProtocol();
+    ShowFitProtocol();
   };
   RunFit(thread, static_cast<int>(z->Location.size()), InterfaceText("Location #%d", "Location #%d"));
 }

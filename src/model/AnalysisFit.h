@@ -281,6 +281,8 @@ enum TFitStatus : uint8_t {
   fsNoRB,          // refused: the borehole resistance is undetermined
   fsNoHeatInput,   // refused: no usable heat input (rate 0 or missing, no steps)
   fsNoDepthInside, // refused: no cable position of a depth profile lies inside the borehole
+  fsNoInitialTemperature,  // refused: no depth has a measurement at or before the start of heating
+  fsTooFewDepthRows,       // refused: too few rows at every depth of a depth profile
   fsFailed,        // an error ended it (the thread's ErrorMessage says which)
 };
 inline constexpr int FitStatusMax = fsFailed;

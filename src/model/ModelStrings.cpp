@@ -53,7 +53,17 @@ const TStringEntry kModelStrings[] = {
      "\"Zorv temperatures\" page.",
      "Anpassung nicht möglich - keine Messposition liegt in der Bohrung. Prüfen Sie die Offsets und „Schleife“ auf "
      "der Seite „Zorv Temperaturmessungen“."},
-    {1211, "The fit was ended by an error.", "Die Anpassung wurde durch einen Fehler beendet."},
+    {1211,
+     "Fit not possible - there is no measurement at or before the start of heating to take the initial temperature "
+     "from. Check the start of heating and the times of the profiles.",
+     "Anpassung nicht möglich - es gibt keine Messung zum oder vor dem Beginn der Heizung, aus der die "
+     "Anfangstemperatur bestimmt werden kann. Prüfen Sie den Beginn der Heizung und die Zeiten der Profile."},
+    {1212,
+     "Fit not possible - too few valid measurements after the start of heating at every depth. Check the start of "
+     "heating and the excluded periods of the analysis.",
+     "Anpassung nicht möglich - zu wenige gültige Messwerte nach dem Beginn der Heizung in jeder Tiefe. Prüfen Sie "
+     "den Beginn der Heizung und die ausgeschlossenen Zeiträume der Auswertung."},
+    {1213, "The fit was ended by an error.", "Die Anpassung wurde durch einen Fehler beendet."},
 };
 }  // namespace
 

@@ -425,10 +425,9 @@ void TZorv::Write(BinWriter& S) {
 
 bool TZorv::FitData(TOptControl* OptControl) {
   TZorvDepthFit fit(*this);
-  // A cancelled run keeps the old depth parameters and writes no protocol.
+  // A cancelled or refused run keeps the old depth parameters and writes no protocol.
   if (!fit.Valid() || !fit.Run(OptControl)) return false;
-  fit.Apply();
-  return true;
+  return fit.Apply();
 }
 
 // ---------------------------------------------------------------------------
@@ -598,16 +597,21 @@ TFitStatus TZorvDepthFit::Status() const {
   // Whatever else is missing, a cable outside the borehole leaves nothing to fit.
   if (FDepths.empty()) return fsNoDepthInside;
   if (FRefusal != fsConverged) return FRefusal;
-  bool attempted = false;
+  bool attempted = false, initial = false;
   for (const TDepth& d : FDepths) {
     if (d.Attempted && d.Result.Converged) return fsConverged;
     attempted = attempted || d.Attempted;
+    initial = initial || std::isfinite(d.InitialTemperature);
   }
-  return attempted ? fsNotConverged : fsTooFewRows;
+  if (attempted) return fsNotConverged;
+  // A depth profile has no return temperature to miss: its rises are taken
+  // from the temperature measured up to the start of heating.
+  return initial ? fsTooFewDepthRows : fsNoInitialTemperature;
 }
 
-void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
-  if (!FAnalysis) return;
+bool TZorvDepthFit::Apply(const QString& ProtocolFileName) {
+  // A refused run has fitted nothing: the results of the last fit stay.
+  if (!FAnalysis || !FitRan(Status())) return false;
   TAnalysis& A = *FAnalysis;
   TFitProtocol protocol(FTestName, FAnalysisName, FMaxIterations, FFitTolerance);
   TMtx params(static_cast<int>(FDepths.size()), 4);
@@ -638,6 +642,7 @@ void TZorvDepthFit::Apply(const QString& ProtocolFileName) {
     A.SetNormalRB(lastSuccess->Result.RB);
   }
   protocol.SaveToFile(ProtocolFileName);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -668,10 +673,10 @@ void TFitZORVThread::Work() {
 void TFitZORVThread::Apply() {
   if (!FCompleted) return;
   try {
-    FFit->Apply();
+    FApplied = FFit->Apply();
   } catch (const std::exception& e) {
     // The depth parameters are stored; only the protocol is missing.
     FErrorMessage = QString::fromStdString(e.what());
+    FApplied = true;
   }
-  FApplied = true;
 }

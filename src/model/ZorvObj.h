@@ -160,9 +160,9 @@ public:
   virtual void TransferDepthRhoCPData(const TAnalysis* TheAnalysis, TMtx& Dest) const;
   // Fits λ, ρc and Rb at every cable position inside the borehole into the
   // active analysis's DepthParams and writes the fit protocol. False, with
-  // nothing changed, when OptControl cancels (checked between depths) or there
-  // is no active analysis. Raises when the protocol cannot be written (after
-  // DepthParams is complete).
+  // nothing changed, when OptControl cancels (checked between depths), there
+  // is no active analysis or the fit is refused (TZorvDepthFit::Status).
+  // Raises when the protocol cannot be written (after DepthParams is complete).
   virtual bool FitData(TOptControl* OptControl);
   // Dest := [time since heating start, temperature - InitalTemperature] at the
   // cable position ALocation (seconds, or the test time unit).
@@ -218,14 +218,16 @@ public:
   // Control's Cancel was set (the results are then incomplete and must not be
   // applied).
   bool Run(TOptControl* Control);
-  // DepthParams, the analysis's parameters, its power type and the protocol.
-  // Raises when the protocol file cannot be written.
-  void Apply(const QString& ProtocolFileName = FitProtocolFileName());
+  // DepthParams, the analysis's parameters, its power type and the protocol;
+  // true. A refused run (Status neither converged nor not converged) changes
+  // nothing and gives false. Raises when the protocol file cannot be written.
+  bool Apply(const QString& ProtocolFileName = FitProtocolFileName());
 
   bool Valid() const { return FAnalysis != nullptr; }
   // How the run went as a whole: refused for every depth (no position inside
-  // the borehole, no radius, length or heat input) and why, converged at one
-  // depth at least, or at none (not converged, or too few rows at every depth).
+  // the borehole, no radius, length or heat input, no temperature at or
+  // before the start of heating at any depth, too few rows at every depth) and
+  // why, or converged at one depth at least, or at none.
   TFitStatus Status() const;
   const std::vector<TDepth>& Depths() const { return FDepths; }
 
@@ -253,7 +255,7 @@ public:
   ~TFitZORVThread() override;
 
   TZorv& Zorv() const { return FZorv; }
-  // Every depth was fitted, nothing cancelled, and the results are stored.
+  // Every depth was fitted, nothing cancelled or refused, and the results are stored.
   bool Applied() const { return FApplied; }
   // How it ended (TZorvDepthFit::Status, or cancelled, or ended by an error).
   // Valid in OnTerminate.

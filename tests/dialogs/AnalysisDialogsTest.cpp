@@ -23,6 +23,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 #include <set>
@@ -362,8 +364,9 @@ TEST_F(AnalysisDialogs, CalculationCountsThePowerStepsOfTheChoiceShown) {
       shownFirst = dlg.LblNumPowerSteps->text().toStdString();
       (c.MeanFlow ? dlg.RBMeanFLow : dlg.RBNextFlow)->click();
       dlg.EdtDeltaPower->setText(QString::fromUtf8(c.Filter));
-      shown = dlg.LblNumPowerSteps->text().toStdString();
+      // OK counts a filter typed last at once.
       dlg.accept();
+      shown = dlg.LblNumPowerSteps->text().toStdString();
     };
     ASSERT_TRUE(a->EditCalculation());
     a->RefreshMtx();
@@ -376,6 +379,59 @@ TEST_F(AnalysisDialogs, CalculationCountsThePowerStepsOfTheChoiceShown) {
   }
   // The four choices give four counts.
   EXPECT_EQ(shownLast.size(), 4u);
+}
+
+// Counting the steps of a long test takes a while, so a filter being typed is
+// counted once the typing pauses: several keystrokes give one count, after
+// the pause. A choice of power type or flow, and OK, count at once.
+TEST_F(AnalysisDialogs, CalculationCountsATypedFilterWhenTheTypingPauses) {
+  TLocaleGuard german(GermanLocale());
+  TDlgCalcMeth dlg;
+  std::vector<double> counted;  // the filters counted
+  TCalculationDialogData d{ctMeter, rtDoubleU, NaN, ptDirectVar, 0, 7, true, {}};
+  d.CountPowerSteps = [&](TPowerType, double filter, bool) {
+    counted.push_back(filter);
+    return 100 + static_cast<int>(counted.size());
+  };
+  dlg.Fill(d);
+  ASSERT_EQ(counted, std::vector<double>{0});  // on opening
+  const auto shown = [&] { return dlg.LblNumPowerSteps->text(); };
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 101"));
+
+  dlg.EdtDeltaPower->selectAll();
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("2,75"));
+  EXPECT_EQ(dlg.EdtDeltaPower->text(), QStringLiteral("2,75"));
+  EXPECT_EQ(counted.size(), 1u);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 101"));
+  EXPECT_TRUE(dlg.PowerStepsTimer->isActive());
+  EXPECT_GE(dlg.PowerStepsTimer->interval(), 100);
+  // The pause: the count comes once the timer has run out.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counted.size() > 1; }, 10000));
+  EXPECT_EQ(counted.size(), 2u);
+  EXPECT_EQ(counted.back(), 2.75);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 102"));
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
+
+  // A choice counts at once, with the filter typed so far.
+  QTest::keyClick(dlg.EdtDeltaPower, Qt::Key_Backspace);
+  dlg.RBVarT->click();
+  EXPECT_EQ(counted.size(), 3u);
+  EXPECT_EQ(counted.back(), 2.7);
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
+  dlg.RBNextFlow->click();
+  EXPECT_EQ(counted.size(), 4u);
+
+  // OK right after typing shows the count of what was typed.
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("5"));
+  EXPECT_EQ(counted.size(), 4u);
+  dlg.accept();
+  EXPECT_EQ(counted.size(), 5u);
+  EXPECT_EQ(counted.back(), 2.75);
+  EXPECT_EQ(shown(), QStringLiteral("Anzahl der Leistungsstufen: 105"));
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  // Nothing is counted for a dialog that has closed.
+  QTest::keyClicks(dlg.EdtDeltaPower, QStringLiteral("1"));
+  EXPECT_FALSE(dlg.PowerStepsTimer->isActive());
 }
 
 // An own radius of 60 in a test in millimetres is stored as 0.06 m and shown
@@ -472,7 +528,6 @@ TEST_F(AnalysisDialogs, CalculationRefusesAPowerFilterThatIsNoNumberOrNegative) 
   };
   const TCase cases[] = {
       {"abc", &TDlgCalcMeth::RBVar, "'abc' ist kein gültiger Gleitkommawert", 1.5},
-      {"", &TDlgCalcMeth::RBVarT, "'' ist kein gültiger Gleitkommawert", 1.5},
       {"-0,5", &TDlgCalcMeth::RBVar, "Der Wert darf nicht negativ sein!", 1.5},
       {"0", &TDlgCalcMeth::RBVar, "", 0},
       {"2,5", &TDlgCalcMeth::RBVarT, "", 2.5},
@@ -660,7 +715,6 @@ TEST_F(AnalysisDialogs, RBTimeRefusesTimesAndOwnRbThatDoNotRead) {
   const TCase cases[] = {
       {"0", false, "", ""},
       {"-1", false, "", "Die Zeit muss >=0 sein!"},
-      {"", true, "0.2", "Die Eingabe  ist keine gültige Zahl"},
       {"abc", false, "", "Die Eingabe abc ist keine gültige Zahl"},
       {"2", true, "x", "Die Eingabe x ist keine gültige Zahl"},
       {"2", true, "0.2", ""},
@@ -694,6 +748,100 @@ TEST_F(AnalysisDialogs, RBTimeRefusesTimesAndOwnRbThatDoNotRead) {
       EXPECT_FALSE(A->UseRBUser);
     }
   }
+}
+
+// ---- Empty number fields ----
+
+// An emptied number field of the Rb and calculation-method dialogs is refused
+// with a message that names the field and says that it is empty, in the
+// interface language; the field keeps its (empty) text and the analysis its
+// values. A text that is no number keeps each dialog's own message.
+TEST_F(AnalysisDialogs, AnEmptyNumberFieldIsRefusedByItsName) {
+  TLocaleGuard german(GermanLocale());
+  const auto tail = [](int language) {
+    return language == LanguageGerman
+               ? QString::fromUtf8(" Erwartet wird eine Zahl mit „,“ als Dezimaltrennzeichen, z. B. 12,5.")
+               : QStringLiteral(" A number with \",\" as the decimal separator is expected, e.g. 12,5.");
+  };
+  struct TCase {
+    const char* Name;
+    int Language;
+    std::function<bool()> Edit;  // opens the dialog, empties a field, presses OK
+    const char* Message;         // before the expected form
+  };
+  const auto rbTime = [this](bool emptyTime) {
+    A->RBTime = 5;
+    A->UseRBUser = false;
+    A->RBUser = NaN;
+    Ui.User = [emptyTime](QDialog& d) {
+      auto& dlg = As<TFormRBTime>(d);
+      dlg.EditTime->setText(emptyTime ? QString() : QStringLiteral("2"));
+      dlg.CBoxUserRB->setChecked(true);
+      dlg.EditUserRBValue->setText(emptyTime ? QStringLiteral("0,2") : QStringLiteral(" "));
+      dlg.accept();
+    };
+    const bool ok = A->RBTimeDlg();
+    EXPECT_EQ(A->RBTime, 5);
+    EXPECT_FALSE(A->UseRBUser);
+    return ok;
+  };
+  const auto calculation = [this](bool emptyRadius) {
+    A->RadiusType = rtDoubleU;
+    A->UserRadius = 0.06;
+    A->PowerType = ptSingleValue;
+    A->PowerDeltaFilter = 1.5;
+    Ui.User = [emptyRadius](QDialog& d) {
+      auto& dlg = As<TDlgCalcMeth>(d);
+      dlg.RBCustom->setChecked(true);
+      dlg.RBVar->setChecked(true);
+      (emptyRadius ? dlg.EdtRadius : dlg.EdtDeltaPower)->setText(QString());
+      dlg.accept();
+    };
+    const bool ok = A->EditCalculation();
+    EXPECT_EQ(A->RadiusType, rtDoubleU);
+    EXPECT_EQ(A->PowerType, ptSingleValue);
+    EXPECT_EQ(A->PowerDeltaFilter, 1.5);
+    return ok;
+  };
+  const TCase cases[] = {
+      {"Rb time", LanguageGerman, [&] { return rbTime(true); }, "Zeit [h]: Das Feld ist leer."},
+      {"Rb time", LanguageEnglish, [&] { return rbTime(true); }, "Time [h]: The field is empty."},
+      {"own Rb", LanguageGerman, [&] { return rbTime(false); }, "RB [m K/W]: Das Feld ist leer."},
+      {"own Rb", LanguageEnglish, [&] { return rbTime(false); }, "RB [m K/W]: The field is empty."},
+      {"own radius", LanguageGerman, [&] { return calculation(true); },
+       "Radius – Eigene Eingabe [Millimeter]: Das Feld ist leer."},
+      {"own radius", LanguageEnglish, [&] { return calculation(true); },
+       "Radius – Own entry [millimeters]: The field is empty."},
+      {"power filter", LanguageGerman, [&] { return calculation(false); },
+       "Leistungsänderung [W/m]: Das Feld ist leer."},
+      {"power filter", LanguageEnglish, [&] { return calculation(false); }, "Power change [W/m]: The field is empty."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + (c.Language == LanguageGerman ? " (de)" : " (en)"));
+    SetLanguage(c.Language);
+    Messages.Rec.Clear();
+    EXPECT_FALSE(c.Edit());
+    ASSERT_EQ(Messages.Rec.Entries.size(), 1u);
+    EXPECT_EQ(Messages.Rec.Entries[0].Text.toStdString(), (QString::fromUtf8(c.Message) + tail(c.Language)).toStdString());
+    EXPECT_EQ(Messages.Rec.Entries[0].Type, mtError);
+  }
+  // Texts that are no number keep the dialogs' own messages.
+  SetLanguage(LanguageEnglish);
+  Messages.Rec.Clear();
+  Ui.User = [](QDialog& d) {
+    As<TFormRBTime>(d).EditTime->setText(QStringLiteral("abc"));
+    d.accept();
+  };
+  EXPECT_FALSE(A->RBTimeDlg());
+  Ui.User = [](QDialog& d) {
+    auto& dlg = As<TDlgCalcMeth>(d);
+    dlg.RBCustom->setChecked(true);
+    dlg.EdtRadius->setText(QStringLiteral("abc"));
+    d.accept();
+  };
+  EXPECT_FALSE(A->EditCalculation());
+  EXPECT_EQ(Messages.Rec.Texts(), (QStringList{QStringLiteral("The entry abc is not a valid number"),
+                                               QStringLiteral("'abc' is not a valid floating point value")}));
 }
 
 // ---- Exclusion rules ----

@@ -2,9 +2,9 @@
 // its cell is set smaller or on a second line, never cut and never run over
 // the cell's rules. Checked on the drawn text calls of whole pages, with the
 // recording canvas's fixed metrics and with the metrics of a real font.
+#include "graphics/ReportCellText.h"
 #include "graphics/ReportPages.h"
 #include "model/AnalysisObj.h"
-#include "model/CanvasText.h"
 #include "model/ProjectObj.h"
 #include "model/Settings.h"
 #include "model/TrtTestUtil.h"

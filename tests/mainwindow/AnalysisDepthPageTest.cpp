@@ -294,33 +294,51 @@ TEST_F(AnalysisDepthPage, ACancelledPerDepthFitChangesNothingAndBlocksDeletionAn
   EXPECT_FALSE(FormFitData().isVisible());
 }
 
-// A fit that cannot fit any depth says why, once, and opens no protocol window:
-// the protocol holds no results. A loop with both offsets 0, as a new test has
-// it, leaves every position outside the borehole, and the message says that
-// rather than asking for a return temperature the test does not have.
-TEST_F(AnalysisDepthPage, ARefusedFitSaysWhyAndOpensNoProtocol) {
+// A fit that cannot fit any depth says why, once, opens no protocol window and
+// leaves the results of the last fit as they were. A loop with both offsets 0,
+// as a new test has it, leaves every position outside the borehole, and the
+// message says that rather than asking for a return temperature the test does
+// not have; heated before its first profile, the test has no temperature to
+// take the rises from.
+TEST_F(AnalysisDepthPage, ARefusedFitSaysWhyAndKeepsTheLastResults) {
   Show(Params);
+  ASSERT_GT(FitFromPage(), 5);
+  ASSERT_EQ(P->LastFitZorvStatus(), fsConverged);
+  const TMtx fitted = Params->DepthParams;
+  ASSERT_GT(fitted.Rows(), 0);
+  const double lambda = Params->GetNormalLambda();
   TBorehole* b = Z->TestBorehole();
   const double radius = b->BoringRadius;
+  const bool singleEnded = Z->SingleEnded;
+  const double offsetIn = Z->OffsetIn, offsetOut = Z->OffsetOut, heatStart = Z->HeatPower->StartTime;
+  ASSERT_GE(Z->TimePoint.front(), Z->Date);
   struct TCase {
     const char* Name;
     std::function<void()> Change, Undo;
     TFitStatus Status;
     QString Message;
-    int DepthRows;  // -1: one NaN row per position inside
   };
   const TCase cases[] = {
       {"no radius", [&] { b->BoringRadius = NaN; }, [&] { b->BoringRadius = radius; }, fsNoRadius,
-       FitStatusText(fsNoRadius), -1},
+       FitStatusText(fsNoRadius)},
       {"loop with both offsets 0",
        [&] {
          Z->SingleEnded = false;
          Z->OffsetIn = Z->OffsetOut = 0;
        },
-       [] {}, fsNoDepthInside,
+       [&] {
+         Z->SingleEnded = singleEnded;
+         Z->OffsetIn = offsetIn;
+         Z->OffsetOut = offsetOut;
+       },
+       fsNoDepthInside,
        QString::fromUtf8("Anpassung nicht möglich - keine Messposition liegt in der Bohrung. Prüfen Sie die Offsets "
-                         "und „Schleife“ auf der Seite „Zorv Temperaturmessungen“."),
-       0},
+                         "und „Schleife“ auf der Seite „Zorv Temperaturmessungen“.")},
+      {"heated before the first profile", [&] { Z->HeatPower->StartTime = -Convert(1, ctDay, Z->Unit_T); },
+       [&] { Z->HeatPower->StartTime = heatStart; }, fsNoInitialTemperature,
+       QString::fromUtf8("Anpassung nicht möglich - es gibt keine Messung zum oder vor dem Beginn der Heizung, aus "
+                         "der die Anfangstemperatur bestimmt werden kann. Prüfen Sie den Beginn der Heizung und die "
+                         "Zeiten der Profile.")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -335,13 +353,9 @@ TEST_F(AnalysisDepthPage, ARefusedFitSaysWhyAndOpensNoProtocol) {
     EXPECT_EQ(Prompt.Rec.Entries[0].Text.toStdString(), c.Message.toStdString());
     EXPECT_EQ(protocolRows, -1);
     EXPECT_FALSE(FormFitReport().isVisible());
-    if (c.DepthRows < 0) {
-      ASSERT_GT(Params->DepthParams.Rows(), 0);
-      EXPECT_TRUE(std::isnan(Params->DepthParams(0, 0)));
-    } else {
-      EXPECT_EQ(Params->DepthParams.Rows(), c.DepthRows);
-    }
-    EXPECT_TRUE(W->IsChanged);
+    EXPECT_EQ(Params->DepthParams.Values(), fitted.Values());
+    EXPECT_EQ(Params->GetNormalLambda(), lambda);
+    EXPECT_FALSE(W->IsChanged);
     c.Undo();
   }
 }

@@ -418,6 +418,20 @@ protected:
     return {QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)), "3", true, false, false, "DD.MM.YY", 0, 1, 4, 5, 2, 3,
             ctLiterPerSecond};
   }
+  // The Varennes export with ISO dates, read by a user whose locale writes
+  // decimal points: commas between the fields, a blank between date and time
+  // of day, the flow in l/s; the wizard is walked through and finished.
+  void ImportVarennesExport() {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    NextFile = TestDataPath(QStringLiteral("varennes_trt_excerpt.csv"));
+    Imp->Services.RunWizard = [&](TFormImportData& w) {
+      Walk(w, {QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)), "2", false, true, true, "YYYY-MM-DD", 0, 1, 5, 7, 3,
+               4, ctLiterPerSecond});
+      w.BtnNextClick();
+      return w.result();
+    };
+    Imp->FileDataLoggerImport->trigger();
+  }
   // Steps through the wizard as a user would; the last page imports.
   static void Walk(TFormImportData& w, const TPlan& p) {
     w.DateTimeZero->setDateTime(p.Start);
@@ -488,17 +502,7 @@ TEST_F(LoggerImport, TheWizardWritesTheTestOnlyWhenItFinishes) {
 }
 
 TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
-  // Decimal points: a user whose locale writes them.
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  NextFile = TestDataPath(QStringLiteral("varennes_trt_excerpt.csv"));
-  Imp->Services.RunWizard = [&](TFormImportData& w) {
-    // Commas between the fields, a blank between date and time of day.
-    Walk(w, {QDateTime(QDate(2024, 10, 17), QTime(20, 31, 0)), "2", false, true, true, "YYYY-MM-DD", 0, 1, 5, 7, 3, 4,
-             ctLiterPerSecond});
-    w.BtnNextClick();
-    return w.result();
-  };
-  Imp->FileDataLoggerImport->trigger();
+  ImportVarennesExport();
   // The open dialog shows such an export under its first choice, the text files.
   EXPECT_TRUE(LastFilter.section(QStringLiteral(";;"), 0, 0).contains(QStringLiteral("*.csv")));
   TDWQ& t = *Test();
@@ -517,6 +521,42 @@ TEST_F(LoggerImport, TheVarennesExportWithIsoDatesComesInThroughTheWizard) {
   EXPECT_NEAR(t.HeatPower->Y(4), 24419.55597222279, 1e-9);
   EXPECT_EQ(t.Date, EncodeDateTime(2024, 10, 17, 20, 31));
   EXPECT_TRUE(W->IsChanged);
+}
+
+// The wizard keeps the columns of the last import and, with them, the units
+// they were read in: the test's units are the start only at the first import.
+// Taken again as the kept columns invite, the file gives the same series.
+TEST_F(LoggerImport, TheWizardKeepsTheUnitsOfTheLastImportWithItsColumns) {
+  SwitchLanguage(LanguageEnglish);
+  Test()->Unit_Dis = ctCubicMeterPerSecond;
+  ImportVarennesExport();
+  TDWQ& t = *Test();
+  ASSERT_EQ(t.Flow->Count(), 5);
+  EXPECT_NEAR(t.Flow->Y(0), 1.65608334541321e-3, 1e-15);  // l/s in the file, m³/s in the test
+  std::vector<double> first;
+  for (int i = 0; i < t.Flow->Count(); ++i) first.push_back(t.Flow->Y(i));
+
+  // Opened again on the same file: every page as it was left.
+  TConvType unit = CIllegalConvType;
+  int flowColumn = -1;
+  Imp->Services.RunWizard = [&](TFormImportData& w) {
+    for (int step = 0; step < 20 && w.PageIndex() != TFormImportData::LastPage; ++step) {
+      // The flow page's "Unit in file".
+      if (w.PageIndex() == 4) {
+        unit = w.ComboFlowUnit->currentData().value<TConvType>();
+        flowColumn = w.FlowCol();
+      }
+      w.BtnNextClick();
+    }
+    w.BtnNextClick();
+    return w.result();
+  };
+  Imp->FileDataLoggerImport->trigger();
+  EXPECT_EQ(flowColumn, 5);
+  EXPECT_EQ(unit, ctLiterPerSecond);
+  ASSERT_EQ(t.Flow->Count(), 5);
+  for (int i = 0; i < t.Flow->Count(); ++i) EXPECT_EQ(t.Flow->Y(i), first[size_t(i)]) << i;
+  SwitchLanguage(LanguageGerman);
 }
 
 TEST_F(LoggerImport, AFinishedWizardThatReadNothingLeavesTheTestAndSaysSo) {

@@ -506,7 +506,7 @@ TEST_F(ReportPage, ALongPrintShowsItsPagesAndCanBeStopped) {
   const std::vector<TReportItem> data{{rkData, nullptr, dynamic_cast<TDWQ*>(W->Project()->ActiveTest),
                                        QStringLiteral("Messungen")}};
   ASSERT_NE(data[0].Test, nullptr);
-  Print->ProgressDelay = 0;
+  Print->Services.ShowProgress = [](qint64) { return true; };
   const struct {
     int Language;
     const char* Label;  // after three pages

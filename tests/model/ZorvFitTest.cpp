@@ -1,5 +1,6 @@
 // The per-depth fit of a depth-profile test and its protocol file.
 #include "model/Settings.h"
+#include "platform/core/DateUtils.h"
 #include "platform/core/Parallel.h"
 #include "support/TestUtil.h"
 #include "FitTestUtil.h"
@@ -45,13 +46,12 @@ protected:
   }
 
   // Fits and applies on up to `threads` threads (0: all), writing the protocol
-  // into the temporary folder.
+  // into the temporary folder; false when cancelled or refused.
   bool Fit(TOptControl* control = nullptr, int threads = 0) {
     SetParallelThreadLimit(threads);
     TZorvDepthFit fit(*F.Test);
     if (!fit.Run(control)) return false;
-    fit.Apply(Protocol());
-    return true;
+    return fit.Apply(Protocol());
   }
   QString Protocol() const { return Dir.filePath("FitProtocol.txt"); }
 
@@ -150,7 +150,9 @@ TEST_F(ZorvFit, StatusSaysWhyNoDepthCouldBeFitted) {
          f.Test->HeatPower->ConstantRate = 65;
          f.Test->HeatPower->StartTime = 1e6;
        },
-       fsTooFewRows},
+       fsTooFewDepthRows},
+      {"heating before the first temperatures", [](TZorvFixture& f) { f.Test->HeatPower->StartTime = -1; },
+       fsNoInitialTemperature},
       {"no borehole", [](TZorvFixture& f) { f.Test->SetTestBorehole(nullptr); }, fsNoRadius},
   };
   // The cases change the test one after the other.
@@ -350,13 +352,124 @@ TEST_F(ZorvFit, UnwritableProtocolIsReportedAfterTheResults) {
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 2);
 }
 
-TEST_F(ZorvFit, WithoutABoreholeEveryDepthIsNaN) {
-  SingleEndedCable(60, 0, 3);
-  F.Test->SetTestBorehole(nullptr);
-  ASSERT_TRUE(Fit());
-  const TMtx& p = F.Test->ActivAnalysis->DepthParams;
-  ASSERT_EQ(p.Rows(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(p(i, 0)));
+// The Varennes depth-profile file (one location at 153.875 m, a profile every
+// ten minutes from 16:38:34) as a single-ended depth test that starts with its
+// first profile, heated at a constant 23.4 kW from heatStart seconds on.
+void VarennesProfile(TZorvFixture& f, double heatStart) {
+  QFile file(TestDataPath(QStringLiteral("varennes_dts.txt")));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3 + 36);
+  TZorv& z = *f.Test;
+  z.Location = TVec{lines[2].split(u'\t')[2].toDouble()};
+  z.TimePoint.clear();
+  z.Temperatures.Size(1, 36);
+  for (int j = 0; j < 36; ++j) {
+    const QStringList fields = lines[3 + j].split(u'\t');
+    z.TimePoint.push_back(DateTimeToOle(QDateTime::fromString(fields[1], QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    z.Temperatures(0, j) = fields[2].toDouble();
+  }
+  z.Date = z.TimePoint[0];
+  z.SingleEnded = true;
+  z.OffsetIn = 0;
+  f.Borehole->CasingLength = 300;
+  f.Borehole->Depth = 300;
+  f.Borehole->BoringRadius = 0.075;
+  z.HeatPower->Constant = true;
+  z.HeatPower->ConstantRate = 23400;
+  z.HeatPower->StartTime = Convert(heatStart, ctSecond, z.Unit_T);
+  z.HeatPower->EndTime = Convert(6, ctHour, z.Unit_T);
+}
+
+// A depth test has no return temperature: heated before its first profile it
+// has no temperature to take the rises from, and the fit says so. Heated with
+// its first profile, it is fitted.
+TEST_F(ZorvFit, HeatingBeforeTheFirstProfileNamesTheMissingInitialTemperature) {
+  struct TCase {
+    double HeatStart;  // s after the first profile
+    TFitStatus Status;
+  };
+  for (const TCase& c : {TCase{0, fsConverged}, TCase{-514, fsNoInitialTemperature}}) {
+    SCOPED_TRACE(c.HeatStart);
+    TZorvFixture f;
+    VarennesProfile(f, c.HeatStart);
+    TZorvDepthFit fit(*f.Test);
+    ASSERT_TRUE(fit.Run(nullptr));
+    EXPECT_EQ(int(fit.Status()), int(c.Status));
+  }
+  const int old = Language();
+  const struct {
+    int Language;
+    const char* Text;
+  } texts[] = {
+      {LanguageEnglish,
+       "Fit not possible - there is no measurement at or before the start of heating to take the initial temperature "
+       "from. Check the start of heating and the times of the profiles."},
+      {LanguageGerman,
+       "Anpassung nicht möglich - es gibt keine Messung zum oder vor dem Beginn der Heizung, aus der die "
+       "Anfangstemperatur bestimmt werden kann. Prüfen Sie den Beginn der Heizung und die Zeiten der Profile."},
+  };
+  for (const auto& t : texts) {
+    SetLanguage(t.Language);
+    EXPECT_EQ(FitStatusText(fsNoInitialTemperature).toStdString(), t.Text);
+    // No refusal of a depth fit asks for the return temperature.
+    for (TFitStatus s : {fsNoInitialTemperature, fsTooFewDepthRows, fsNoDepthInside}) {
+      EXPECT_FALSE(FitStatusText(s).contains(QStringLiteral("return temperature"))) << int(s);
+      EXPECT_FALSE(FitStatusText(s).contains(QString::fromUtf8("Rücklauftemperatur"))) << int(s);
+    }
+  }
+  SetLanguage(old);
+}
+
+// A refused fit leaves every result of the last good fit as it was: the depth
+// parameters, the analysis's values and the protocol.
+TEST_F(ZorvFit, ARefusedFitLeavesTheLastResults) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TZorvFixture&)> Change;
+    TFitStatus Status;
+  };
+  const TCase cases[] = {
+      {"no position inside the borehole", [](TZorvFixture& f) { f.Test->OffsetIn = 200; }, fsNoDepthInside},
+      {"heating before the first profile",
+       [](TZorvFixture& f) { f.Test->HeatPower->StartTime = Convert(-514, ctSecond, f.Test->Unit_T); },
+       fsNoInitialTemperature},
+      {"heating after the last profile",
+       [](TZorvFixture& f) { f.Test->HeatPower->StartTime = Convert(7, ctHour, f.Test->Unit_T); }, fsTooFewDepthRows},
+      {"no borehole", [](TZorvFixture& f) { f.Test->SetTestBorehole(nullptr); }, fsNoRadius},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TZorvFixture f;
+    VarennesProfile(f, 0);
+    {
+      TZorvDepthFit good(*f.Test);
+      ASSERT_TRUE(good.Run(nullptr));
+      ASSERT_TRUE(good.Apply(Protocol()));
+    }
+    TAnalysis& a = *f.Test->ActivAnalysis;
+    const TMtx params = a.DepthParams;
+    ASSERT_EQ(params.Rows(), 1);
+    ASSERT_TRUE(std::isfinite(params(0, 0)));
+    const double lambda = a.GetNormalLambda(), rhoCP = a.GetNormalRhoCP(), rb = a.GetNormalRB();
+    const double fmin = a.FittingMinimum;
+    const QStringList protocol = ReadLines(Protocol());
+    ASSERT_EQ(protocol.size(), 6);
+
+    c.Change(f);
+    TZorvDepthFit fit(*f.Test);
+    ASSERT_TRUE(fit.Run(nullptr));
+    EXPECT_EQ(int(fit.Status()), int(c.Status));
+    EXPECT_FALSE(fit.Apply(Protocol()));
+    EXPECT_FALSE(f.Test->FitData(nullptr));
+    EXPECT_EQ(a.DepthParams.Values(), params.Values());
+    EXPECT_EQ(a.GetNormalLambda(), lambda);
+    EXPECT_EQ(a.GetNormalRhoCP(), rhoCP);
+    EXPECT_EQ(a.GetNormalRB(), rb);
+    EXPECT_TRUE(a.UseRBUser);
+    EXPECT_EQ(a.FittingMinimum, fmin);
+    EXPECT_EQ(ReadLines(Protocol()), protocol);
+  }
 }
 
 // ---- TFitZORVThread ----
