@@ -732,7 +732,7 @@ bool TSafeFile::RewritesInPlace() const {
 
 namespace {
 
-// Copies the content of AFrom to the file AFd from their starts, up to the
+// Copies the content of the file AFrom to the file ATo from their starts, up to the
 // end of AFrom, each write a step AStep of the write of ATarget (none:
 // without the seam); the number of bytes copied, or -1 with errno set.
 qint64 CopyContent(int AFrom, int ATo, const TWriteStep* AStep, const QString& ATarget) {
