@@ -444,7 +444,9 @@ bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
     if (n < 0) failed();
     bytes.append(buffer, n);
   }
+  // The backup's name was checked before: a link put there since is refused.
   TSafeFile copy(ABackup);
+  copy.FollowNoLink();
   copy.SetPermissions(PermissionsOf(st.st_mode));
   // A co-worker's copy of the owner's file stays the owner's to read and replace.
   if (st.st_uid != ::geteuid()) copy.GrantUser(st.st_uid, int((st.st_mode >> 6) & 7));

@@ -668,9 +668,11 @@ TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
 // A co-worker who may write the project's folder puts a link to the user's
 // secret under the backup's name after the save has looked at that name. The
 // backup step acts only on the file it opened, and the secret gets no second
-// name in the shared folder at any step. In a group folder (setgid) the link
-// is replaced as a link; in a sticky folder the link is the co-worker's name,
-// which the system lets nobody else replace, and the save is refused with the
+// name in the shared folder at any step, nor is it written. In a group folder
+// (setgid) the link is replaced as a link, or, where the backup is a copy
+// (the co-worker's project, rewritten in place), the save is refused; in a
+// sticky folder the link is the co-worker's name, which the system lets
+// nobody else replace, and the save is refused. A refused save leaves the
 // project as it was.
 TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondName) {
   TPlainUser users;
@@ -689,11 +691,13 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
     const char* Name;
     QString Folder;
     bool OldBackup;  // the user's earlier backup, which the co-worker removes
-    bool Refused;
+    uid_t Owner;     // of the project: the co-worker's is rewritten in place, its backup is a copy
+    const char* Reason;  // of a refusal
   } cases[] = {
-      {"sticky folder", sticky, false, true},
-      {"group folder", group, false, false},
-      {"group folder with an earlier backup", group, true, false},
+      {"sticky folder", sticky, false, TPlainUser::Other, "Die Operation ist nicht erlaubt"},
+      {"group folder", group, false, TPlainUser::Other, nullptr},
+      {"group folder with an earlier backup", group, true, TPlainUser::Other, nullptr},
+      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, "Ist keine reguläre Datei"},
   };
   auto p = SampleProject(4);
   for (const auto& c : cases) {
@@ -702,7 +706,8 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
     const QString bak = QDir(c.Folder).filePath("site.BAK");
     p->Name = "old";
     SaveProjectFile(*p, name, false);
-    ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Other, 0664));
+    ASSERT_TRUE(TPlainUser::GiveTo(name, c.Owner, 0664));
+    ASSERT_EQ(::chown(QFile::encodeName(name).constData(), c.Owner, TPlainUser::Other), 0);
     if (c.OldBackup) {
       ASSERT_TRUE(PutFileBytes(bak, "old backup"));
       ASSERT_TRUE(TPlainUser::GiveTo(bak, TPlainUser::Other, 0664));
@@ -735,16 +740,15 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
       p->Name = "new";
       const QString failure = SaveFailure(*p, name, true);
       SetProjectSaveStepHook({});
-      EXPECT_EQ(failure, c.Refused ? QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
-                                                    "Sicherungskopie „%2“ konnte nicht angelegt werden: Die "
-                                                    "Operation ist nicht erlaubt")
-                                         .arg(name, bak)
-                                   : QString());
+      EXPECT_EQ(failure, c.Reason ? QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
+                                                   "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
+                                        .arg(name, bak, QString::fromUtf8(c.Reason))
+                                  : QString());
       EXPECT_EQ(secondNames(), QStringList());
     })) << users.Why().toStdString();
     EXPECT_EQ(StatOf(secret).st_nlink, 1u);
     EXPECT_EQ(BytesOfFile(secret), "the user's secret");
-    if (c.Refused) {
+    if (c.Reason) {
       EXPECT_EQ(BytesOfFile(name), project);
       EXPECT_TRUE(QFileInfo(bak).isSymLink());
     } else {

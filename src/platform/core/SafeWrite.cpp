@@ -534,6 +534,11 @@ TSafeFile::TSafeFile(const QString& AFileName) : FName(UserFilePath(AFileName)),
 
 TSafeFile::~TSafeFile() { RemoveTemporary(); }
 
+void TSafeFile::FollowNoLink() {
+  FFollowLinks = false;
+  FTarget = FName;
+}
+
 void TSafeFile::GrantUser(uint AUser, int APerm) {
   FGrantUser = AUser;
   FGrantPerm = APerm & 7;
@@ -557,8 +562,8 @@ bool TSafeFile::open(OpenMode AMode) {
   if (!(AMode & WriteOnly) || (AMode & (ReadOnly | Append | NewOnly | ExistingOnly)))
     return Fail(EINVAL, InterfaceText("Eine Datei, die ganz ersetzt wird, kann nur zum Schreiben geöffnet werden",
                                       "A file that is replaced whole can only be opened for writing"));
-  QByteArray target;
-  const TRefusal followed = FollowLinks(Native(FName), target);
+  QByteArray target = Native(FName);
+  const TRefusal followed = FFollowLinks ? FollowLinks(Native(FName), target) : TRefusal{};
   FTarget = FromNative(target);
   if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
   QByteArray folder, name;

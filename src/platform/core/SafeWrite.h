@@ -106,6 +106,10 @@ public:
   // given; a new file gets the usual rights (0666 less the umask).
   bool open(OpenMode AMode) override;
   void SetPermissions(QFileDevice::Permissions APermissions);
+  // The name itself is the target, before open: a link there is refused as
+  // what is not a regular file, never followed (a name that was checked
+  // before and that someone else may have changed since).
+  void FollowNoLink();
   // Opens the new file to the user AUser as well, with the rights APerm (4
   // read, 2 write, 1 execute), by an entry of its access control list: a
   // copy that one user makes of another user's file stays open to that
@@ -166,6 +170,7 @@ private:
   bool FFailed = false;
   qint64 FSize = 0;
   bool FOwnPermissions = false;
+  bool FFollowLinks = true;
   qint64 FGrantUser = -1;  // -1: none
   int FGrantPerm = 0;
   QFileDevice::Permissions FPermissions;
