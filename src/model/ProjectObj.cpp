@@ -22,6 +22,7 @@
 #include <new>
 #include <stdio.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -398,28 +399,44 @@ ESafeWriteError BackupFailed(const QString& AFileName, const QString& ABackup, i
                              .arg(QDir::toNativeSeparators(ABackup), AWhy));
 }
 
-// Makes the file AFile the backup ABackup: a second name of the same file
-// where the file system has them, else a complete copy with the file's rights,
-// written safely. Throws ESafeWriteError naming ABackup.
-void MakeBackup(const QString& AFile, const QString& ABackup) {
-  TSideName second;
-  if (second.Make(AFile, ABackup, false)) {
-    if (second.MoveTo(ABackup)) return;
-    const int why = errno;
-    throw ESafeWriteError(ABackup, why, SystemErrorText(why));
-  }
-  // A read that fails (a share that drops out) would leave a cut backup of
-  // a file that the save then replaces: it fails the save with its reason.
+// The mode bits of a file as the permissions of a device.
+QFileDevice::Permissions PermissionsOf(mode_t AMode) {
+  return QFileDevice::Permissions::fromInt(int(((AMode >> 6) & 7) << 12 | ((AMode >> 3) & 7) << 4 | (AMode & 7)));
+}
+
+// Makes the file at the name AFile the backup ABackup: a second name of the
+// same file where the file system has them, else (and always with ACopy: a
+// file rewritten in place keeps no old content under a second name) a
+// complete copy with the file's mode, written safely. The file is opened,
+// never followed: where the name holds no regular file any more (another
+// user put a link there), there is nothing to keep, and the save's last step
+// refuses what took the name. False then. Throws ESafeWriteError naming
+// ABackup.
+bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   const auto failed = [&ABackup] {
     const int why = errno;
     throw ESafeWriteError(ABackup, why, SystemErrorText(why));
   };
-  const int fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (!ACopy) {
+    TSideName second;
+    if (second.Make(AFile, ABackup, false)) {
+      if (!second.MoveTo(ABackup)) failed();
+      return true;
+    }
+    if (errno == ENOENT) return false;
+  }
+  // A read that fails (a share that drops out) would leave a cut backup of
+  // a file that the save then replaces: it fails the save with its reason.
+  const int fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && (errno == ELOOP || errno == ENOENT)) return false;
   if (fd < 0) failed();
   struct TClose {
     int Fd;
     ~TClose() { ::close(Fd); }
   } closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) failed();
+  if (!S_ISREG(st.st_mode)) return false;
   QByteArray bytes;
   char buffer[64 * 1024];
   for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
@@ -427,11 +444,16 @@ void MakeBackup(const QString& AFile, const QString& ABackup) {
     if (n < 0) failed();
     bytes.append(buffer, n);
   }
+  // The backup's name was checked before: a link put there since is refused.
   TSafeFile copy(ABackup);
-  copy.SetPermissions(QFile::permissions(AFile));
+  copy.FollowNoLink();
+  copy.SetPermissions(PermissionsOf(st.st_mode));
+  // A co-worker's copy of the owner's file stays the owner's to read and replace.
+  if (st.st_uid != ::geteuid()) copy.GrantUser(st.st_uid, int((st.st_mode >> 6) & 7));
   if (!copy.open(QIODevice::WriteOnly)) copy.ThrowError();
   copy.write(bytes);
   copy.Commit();
+  return true;
 }
 }  // namespace
 
@@ -468,8 +490,10 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   AProject.WriteTo(fresh);
   fresh.Finish();
   SaveStep();
+  // The older backup is the regular file the name holds now; a link put
+  // there since the check is no backup of ours and is replaced as a link.
   TSideName older;
-  if (QFileInfo::exists(backup) && !older.Make(backup, backup, true)) {
+  if (!older.Make(backup, backup, true) && errno != ENOENT) {
     const int why = errno;
     throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
   }
@@ -477,11 +501,10 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   bool backupMade = false;
   try {
     try {
-      MakeBackup(FileName, backup);
+      backupMade = MakeBackup(FileName, backup, fresh.RewritesInPlace());
     } catch (const ESafeWriteError& e) {
       throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
     }
-    backupMade = true;
     SaveStep();
     fresh.Place();
   } catch (const EDwqError&) {

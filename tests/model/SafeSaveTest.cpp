@@ -664,3 +664,149 @@ TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
   EXPECT_EQ(BytesOfFile(name), before);
   EXPECT_EQ(EntriesIn(shared), QStringList{"site.DWQ"});
 }
+
+// A co-worker who may write the project's folder puts a link to the user's
+// secret under the backup's name after the save has looked at that name. The
+// backup step acts only on the file it opened, and the secret gets no second
+// name in the shared folder at any step, nor is it written. In a group folder
+// (setgid) the link is replaced as a link, or, where the backup is a copy
+// (the co-worker's project, rewritten in place), the save is refused; in a
+// sticky folder the link is the co-worker's name, which the system lets
+// nobody else replace, and the save is refused. A refused save leaves the
+// project as it was.
+TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondName) {
+  TPlainUser users;
+  QString sticky, own;
+  if (!users.SharedFolders(sticky, own)) GTEST_SKIP() << "only root can be two users";
+  // The co-worker owns the group folder, and the user writes it through its group.
+  const QString group = users.Folder("group", TPlainUser::Nobody, 02775);
+  ASSERT_FALSE(group.isEmpty());
+  ASSERT_EQ(::chown(QFile::encodeName(group).constData(), TPlainUser::Nobody, TPlainUser::Other), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(group).constData(), 02775), 0);
+  const QString secret = QDir(own).filePath("secret.txt");
+  ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
+  ASSERT_TRUE(TPlainUser::GiveTo(secret, TPlainUser::Other, 0644));
+  const struct stat secretStatus = StatOf(secret);
+  const struct {
+    const char* Name;
+    QString Folder;
+    bool OldBackup;  // the user's earlier backup, which the co-worker removes
+    uid_t Owner;     // of the project: the co-worker's is rewritten in place, its backup is a copy
+    const char* Reason;  // of a refusal
+  } cases[] = {
+      {"sticky folder", sticky, false, TPlainUser::Other, "Die Operation ist nicht erlaubt"},
+      {"group folder", group, false, TPlainUser::Other, nullptr},
+      {"group folder with an earlier backup", group, true, TPlainUser::Other, nullptr},
+      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, "Ist keine reguläre Datei"},
+  };
+  auto p = SampleProject(4);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString name = QDir(c.Folder).filePath("site.DWQ");
+    const QString bak = QDir(c.Folder).filePath("site.BAK");
+    p->Name = "old";
+    SaveProjectFile(*p, name, false);
+    ASSERT_TRUE(TPlainUser::GiveTo(name, c.Owner, 0664));
+    ASSERT_EQ(::chown(QFile::encodeName(name).constData(), c.Owner, TPlainUser::Other), 0);
+    if (c.OldBackup) {
+      ASSERT_TRUE(PutFileBytes(bak, "old backup"));
+      ASSERT_TRUE(TPlainUser::GiveTo(bak, TPlainUser::Other, 0664));
+    }
+    const QByteArray project = BytesOfFile(name);
+    const QByteArray bakNative = QFile::encodeName(bak), secretNative = QFile::encodeName(secret);
+    TCoWorker coWorker(TPlainUser::Nobody, [&] {
+      return (::unlink(bakNative.constData()) == 0 || errno == ENOENT) &&
+             ::symlink(secretNative.constData(), bakNative.constData()) == 0;
+    });
+    ASSERT_TRUE(coWorker.Started());
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+      // The secret's names in the shared folder, at each step of the save.
+      const auto secondNames = [&] {
+        QStringList names;
+        for (const QString& entry : EntriesIn(c.Folder)) {
+          const struct stat st = StatOf(QDir(c.Folder).filePath(entry));
+          if (st.st_dev == secretStatus.st_dev && st.st_ino == secretStatus.st_ino) names << entry;
+        }
+        return names;
+      };
+      int step = 0;
+      SetProjectSaveStepHook([&] {
+        if (++step == 1) {
+          EXPECT_TRUE(coWorker.Act());
+        }
+        EXPECT_EQ(secondNames(), QStringList()) << "step " << step;
+      });
+      TLanguageGuard german(LanguageGerman);
+      p->Name = "new";
+      const QString failure = SaveFailure(*p, name, true);
+      SetProjectSaveStepHook({});
+      EXPECT_EQ(failure, c.Reason ? QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
+                                                   "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
+                                        .arg(name, bak, QString::fromUtf8(c.Reason))
+                                  : QString());
+      EXPECT_EQ(secondNames(), QStringList());
+    })) << users.Why().toStdString();
+    EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+    EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+    if (c.Reason) {
+      EXPECT_EQ(BytesOfFile(name), project);
+      EXPECT_TRUE(QFileInfo(bak).isSymLink());
+    } else {
+      EXPECT_EQ(OpenProjectFile(name)->Name, "new");
+      EXPECT_FALSE(QFileInfo(bak).isSymLink());
+      EXPECT_EQ(BytesOfFile(bak), project);
+    }
+    EXPECT_EQ(EntriesIn(c.Folder), (QStringList{"site.BAK", "site.DWQ"}));
+    QFile::remove(name);
+    QFile::remove(bak);
+  }
+}
+
+// The user shares a private project with a co-worker by its access control
+// list (user:co-worker:rw-). The co-worker's save, with and without backup,
+// leaves the project its owner's: the owner, group, mode, list, attributes and
+// a second hard link stay, and the owner still opens and saves it.
+TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
+  TPlainUser users;
+  const QString team = users.Folder("team", 0, 0777);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  auto p = SampleProject(4);
+  const QString name = QDir(team).filePath("doc.DWQ");
+  const QString link = QDir(team).filePath("doc-link.DWQ");
+  for (const bool backup : {false, true}) {
+    SCOPED_TRACE(backup ? "with backup" : "without backup");
+    p->Name = "the owner's";
+    SaveProjectFile(*p, name, false);
+    ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Nobody, 0600));
+    if (!SetAttribute(name, kAclAttribute, AclSharingWith(TPlainUser::Other)))
+      GTEST_SKIP() << "the file system takes no access control lists here";
+    ASSERT_TRUE(SetAttribute(name, "user.origin", "site survey"));
+    ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(link).constData()), 0);
+    const struct stat before = StatOf(name);
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+      p->Name = "the co-worker's";
+      EXPECT_EQ(SaveFailure(*p, name, backup), QString());
+    })) << users.Why().toStdString();
+    const struct stat now = StatOf(name);
+    EXPECT_EQ(now.st_ino, before.st_ino);
+    EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
+    EXPECT_EQ(now.st_gid, before.st_gid);
+    EXPECT_EQ(now.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(now.st_nlink, 2u);
+    EXPECT_EQ(AttributeOf(name, kAclAttribute), AclSharingWith(TPlainUser::Other));
+    EXPECT_EQ(AttributeOf(name, "user.origin"), "site survey");
+    EXPECT_EQ(OpenProjectFile(link)->Name, "the co-worker's");
+    ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, [&] {
+      EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's");
+      p->Name = "the owner's again";
+      EXPECT_EQ(SaveFailure(*p, name, backup), QString());
+    })) << users.Why().toStdString();
+    EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's again");
+    if (backup) {
+      EXPECT_EQ(OpenProjectFile(QDir(team).filePath("doc.BAK"))->Name, "the co-worker's");
+    }
+    EXPECT_EQ(EntriesIn(team), backup ? (QStringList{"doc-link.DWQ", "doc.BAK", "doc.DWQ"})
+                                      : (QStringList{"doc-link.DWQ", "doc.DWQ"}));
+    for (const QString& f : EntriesIn(team)) QFile::remove(QDir(team).filePath(f));
+  }
+}

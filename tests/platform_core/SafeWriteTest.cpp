@@ -524,36 +524,10 @@ TEST(SafeWrite, OpenModesThatASafeWriteCannotHonourAreRefused) {
 
 namespace {
 
-// An access control list in the system's form (version 2, then entries of
-// tag, permissions and id): user::rw- user:1234:rw- group::--- mask::rw-
-// other::---.
-QByteArray SampleAcl() {
-  const auto entry = [](quint16 ATag, quint16 APerm, quint32 AId) {
-    QByteArray e(8, '\0');
-    qToLittleEndian(ATag, e.data());
-    qToLittleEndian(APerm, e.data() + 2);
-    qToLittleEndian(AId, e.data() + 4);
-    return e;
-  };
-  constexpr quint32 None = 0xffffffff;
-  QByteArray acl(4, '\0');
-  qToLittleEndian(quint32(2), acl.data());
-  return acl + entry(0x01, 6, None) + entry(0x02, 6, 1234) + entry(0x04, 0, None) + entry(0x10, 6, None) +
-         entry(0x20, 0, None);
-}
+// user::rw- user:1234:rw- group::--- mask::rw- other::---.
+QByteArray SampleAcl() { return AclSharingWith(1234); }
 
-// The attribute AName of the file, or "<none>".
-QByteArray AttributeOf(const QString& AFile, const char* AName) {
-  QByteArray value(4096, '\0');
-  const ssize_t n = ::lgetxattr(QFile::encodeName(AFile).constData(), AName, value.data(), size_t(value.size()));
-  return n < 0 ? QByteArray("<none>") : value.left(n);
-}
-
-bool SetAttribute(const QString& AFile, const char* AName, const QByteArray& AValue) {
-  return ::lsetxattr(QFile::encodeName(AFile).constData(), AName, AValue.constData(), size_t(AValue.size()), 0) == 0;
-}
-
-constexpr char kAcl[] = "system.posix_acl_access";
+constexpr const char* kAcl = kAclAttribute;
 
 }  // namespace
 
@@ -791,4 +765,107 @@ TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRefusedBeforeAnythingIsMade) {
   SafeWriteFile(theirs, "root's");
   EXPECT_EQ(BytesOfFile(theirs), "root's");
   EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
+}
+
+namespace {
+
+// A file of the plain user's, shared with the other user by its access
+// control list, with a second hard link beside it (made by root): what the
+// other user's write must leave its owner's. False where the file system
+// takes no list.
+bool SharedFile(const QString& AName, const QString& ALink, const QByteArray& AContent) {
+  return PutFileOf(AName, TPlainUser::Nobody, AContent, 0600) &&
+         SetAttribute(AName, kAcl, AclSharingWith(TPlainUser::Other)) && SetAttribute(AName, "user.origin", "A") &&
+         ::link(QFile::encodeName(AName).constData(), QFile::encodeName(ALink).constData()) == 0;
+}
+
+}  // namespace
+
+// The other user may write the file but cannot give a new file its owner:
+// the file is rewritten in place and stays its owner's, with its mode, list,
+// attributes and second name. A failure at any step of the rewrite puts the
+// old content back and says why; before the copy of the old content exists,
+// nothing is changed at all.
+TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailure) {
+  TPlainUser users;
+  const QString team = users.Folder("team", 0, 0777);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  const QString name = QDir(team).filePath("data.txt");
+  const QString link = QDir(team).filePath("second.txt");
+  const QByteArray old = NewContent();
+  const QByteArray fresh(3 * 64 * 1024 + 7, 'n');  // several writes into the file
+  const struct {
+    const char* Name;
+    TWriteStep Step;
+    int Call;  // the call of the step that fails; 0: none fails
+    int Errno;
+    const char* Reason;
+  } cases[] = {
+      {"succeeds", TWriteStep::Write, 0, 0, nullptr},
+      {"no room for the copy", TWriteStep::Keep, 1, ENOSPC, "No space left on device"},
+      {"copy cut off", TWriteStep::Keep, 2, ENOSPC, "No space left on device"},
+      {"first write into the file", TWriteStep::Rewrite, 1, EIO, "Input/output error"},
+      {"a later write into the file", TWriteStep::Rewrite, 3, ENOSPC, "No space left on device"},
+      {"the cut to the new length", TWriteStep::Rewrite, 5, EIO, "Input/output error"},
+      {"to the device", TWriteStep::Settle, 1, EIO, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(c.Name);
+      if (!SharedFile(name, link, old)) GTEST_SKIP() << "the file system takes no access control lists here";
+      const struct stat before = StatOf(name);
+      ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+        TLanguageGuard english(LanguageEnglish);
+        int calls = 0;
+        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+          return AStep == c.Step && ++calls == c.Call ? c.Errno : 0;
+        });
+        const QString failure = FailureOf([&] { w.Write(name, fresh); });
+        SetWriteFaultHook({});
+        EXPECT_EQ(failure, c.Reason ? QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason)
+                                    : QString());
+      })) << users.Why().toStdString();
+      EXPECT_EQ(BytesOfFile(name), c.Reason ? old : fresh);
+      const struct stat now = StatOf(name);
+      EXPECT_EQ(now.st_ino, before.st_ino);
+      EXPECT_EQ(now.st_nlink, 2u);
+      EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
+      EXPECT_EQ(now.st_gid, TPlainUser::Nobody);
+      EXPECT_EQ(now.st_mode & 07777, 0660u);  // the list's mask shows as the group's bits
+      EXPECT_EQ(AttributeOf(name, kAcl), AclSharingWith(TPlainUser::Other));
+      EXPECT_EQ(AttributeOf(name, "user.origin"), "A");
+      EXPECT_EQ(EntriesIn(team), (QStringList{"data.txt", "second.txt"}));
+      QFile::remove(name);
+      QFile::remove(link);
+    }
+  }
+}
+
+// Where not even the copy of the old content fits on the disk, the other
+// user's write is refused with the system's reason and nothing is changed.
+TEST(SafeWrite, AFileThatCannotBeRewrittenInPlaceForAFullDiskStaysAsItWas) {
+  TPlainUser users;
+  if (!users.AsRoot()) GTEST_SKIP() << "only root can be two users";
+  TSmallFileSystem fs(64);
+  if (!fs.Mounted()) GTEST_SKIP() << fs.Why().toStdString();
+  ASSERT_EQ(::chmod(QFile::encodeName(fs.FilePath(".")).constData(), 0777), 0);
+  const QString name = fs.FilePath("data.txt");
+  const QByteArray old(16 * 1024, 'o');
+  ASSERT_TRUE(PutFileOf(name, TPlainUser::Nobody, old, 0666));
+  const struct stat before = StatOf(name);
+  // Room for the new content in its temporary file, not for the copy besides.
+  ASSERT_TRUE(fs.LeaveFree(24 * 1024));
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    TLanguageGuard german(LanguageGerman);
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray(16 * 1024, 'n')); }),
+                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(name));
+    }
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(name), old);
+  EXPECT_EQ(StatOf(name).st_ino, before.st_ino);
+  EXPECT_EQ(StatOf(name).st_uid, TPlainUser::Nobody);
+  EXPECT_EQ(fs.Entries(), QStringList{"data.txt"});
 }

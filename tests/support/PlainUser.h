@@ -187,3 +187,68 @@ private:
   QString FSettings;
   QString FWhy;
 };
+
+// A second user's process that waits in the background and runs its part each
+// time a test asks it to (Act), as the plain user AUser: what a co-worker does
+// in the middle of another user's save, at a seam of it. Act may be called
+// from a child process of the test (a part that RunAs runs), since the child
+// shares the process's pipes. Only root can start it; elsewhere Started() is
+// false.
+class TCoWorker {
+public:
+  TCoWorker(uid_t AUser, std::function<bool()> APart) {
+    if (::geteuid() != 0 || ::pipe(FAsk) != 0) return;
+    if (::pipe(FDone) != 0) {
+      CloseAll();
+      return;
+    }
+    std::fflush(nullptr);
+    FPid = ::fork();
+    if (FPid < 0) {
+      CloseAll();
+      return;
+    }
+    if (FPid == 0) {
+      ::close(FAsk[1]);
+      ::close(FDone[0]);
+      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(AUser) == 0 && ::setuid(AUser) == 0;
+      for (char c; ::read(FAsk[0], &c, 1) == 1;) {
+        const char done = dropped && APart() ? '1' : '0';
+        if (::write(FDone[1], &done, 1) != 1) break;
+      }
+      ::_exit(0);
+    }
+    ::close(FAsk[0]);
+    ::close(FDone[1]);
+    FAsk[0] = FDone[1] = -1;
+  }
+  ~TCoWorker() {
+    CloseAll();
+    int status = 0;
+    if (FPid > 0)
+      while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+      }
+  }
+  TCoWorker(const TCoWorker&) = delete;
+  TCoWorker& operator=(const TCoWorker&) = delete;
+
+  bool Started() const { return FPid > 0; }
+  // Runs the part once and waits until it is done; whether it succeeded.
+  bool Act() {
+    char c = 'a';
+    return Started() && ::write(FAsk[1], &c, 1) == 1 && ::read(FDone[0], &c, 1) == 1 && c == '1';
+  }
+
+private:
+  void CloseAll() {
+    for (int* fd : {&FAsk[0], &FAsk[1], &FDone[0], &FDone[1]})
+      if (*fd >= 0) {
+        ::close(*fd);
+        *fd = -1;
+      }
+  }
+
+  int FAsk[2] = {-1, -1};
+  int FDone[2] = {-1, -1};
+  pid_t FPid = -1;
+};

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QtEndian>
 
 #include <cerrno>
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 // Makes one step of every safe write fail with AErrno while it lives.
 class TWriteFaultGuard {
@@ -66,4 +68,35 @@ inline QString FailureOf(const std::function<void()>& AWrite) {
     return e.Message();
   }
   return {};
+}
+
+// An access control list in the system's form (version 2, then entries of
+// tag, permissions and id) that shares a file with the user AUser:
+// user::rw- user:AUser:rw- group::--- mask::rw- other::---.
+inline QByteArray AclSharingWith(quint32 AUser) {
+  const auto entry = [](quint16 ATag, quint16 APerm, quint32 AId) {
+    QByteArray e(8, '\0');
+    qToLittleEndian(ATag, e.data());
+    qToLittleEndian(APerm, e.data() + 2);
+    qToLittleEndian(AId, e.data() + 4);
+    return e;
+  };
+  constexpr quint32 None = 0xffffffff;
+  QByteArray acl(4, '\0');
+  qToLittleEndian(quint32(2), acl.data());
+  return acl + entry(0x01, 6, None) + entry(0x02, 6, AUser) + entry(0x04, 0, None) + entry(0x10, 6, None) +
+         entry(0x20, 0, None);
+}
+
+inline constexpr char kAclAttribute[] = "system.posix_acl_access";
+
+// The attribute AName of the file, or "<none>".
+inline QByteArray AttributeOf(const QString& AFile, const char* AName) {
+  QByteArray value(4096, '\0');
+  const ssize_t n = ::lgetxattr(QFile::encodeName(AFile).constData(), AName, value.data(), size_t(value.size()));
+  return n < 0 ? QByteArray("<none>") : value.left(n);
+}
+
+inline bool SetAttribute(const QString& AFile, const char* AName, const QByteArray& AValue) {
+  return ::lsetxattr(QFile::encodeName(AFile).constData(), AName, AValue.constData(), size_t(AValue.size()), 0) == 0;
 }

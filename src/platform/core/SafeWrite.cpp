@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -120,12 +121,14 @@ TRefusal FollowLinks(const QByteArray& AName, QByteArray& AEnd) {
   return {ELOOP, {}};
 }
 
+QString NotRegularText() { return InterfaceText("Ist keine reguläre Datei", "Not a regular file"); }
+
 TRefusal CheckTarget(const QByteArray& ATarget, const TRefusal& AFollowed) {
   if (AFollowed) return AFollowed;
   struct stat st {};
   if (::lstat(ATarget.constData(), &st) != 0) return errno == ENOENT ? TRefusal{} : TRefusal{errno, {}};
   if (S_ISDIR(st.st_mode)) return {EISDIR, {}};
-  if (!S_ISREG(st.st_mode)) return {0, InterfaceText("Ist keine reguläre Datei", "Not a regular file")};
+  if (!S_ISREG(st.st_mode)) return {0, NotRegularText()};
   // A file the user may not write stays as it is, as a write in place would
   // be refused; root may write it, as the system lets him.
   if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
@@ -387,6 +390,60 @@ int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode)
   return why;
 }
 
+// Adds the entry user:AUser:APerm to the access control list of the file AFd
+// (made from its mode where it has none yet), and widens the list's mask to
+// let the entry through. 0, or the error number; ENOTSUP where the file
+// system keeps no lists.
+int GrantInList(int AFd, quint32 AUser, quint16 APerm) {
+  enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
+  struct TEntry {
+    quint16 Tag, Perm;
+    quint32 Id;
+  };
+  constexpr quint32 None = 0xffffffff;
+  std::vector<TEntry> entries;
+  QByteArray list(4096, '\0');
+  const ssize_t n = ::fgetxattr(AFd, AclAttribute, list.data(), size_t(list.size()));
+  if (n >= 4) {
+    for (ssize_t at = 4; at + 8 <= n; at += 8)
+      entries.push_back({qFromLittleEndian<quint16>(list.constData() + at),
+                         qFromLittleEndian<quint16>(list.constData() + at + 2),
+                         qFromLittleEndian<quint32>(list.constData() + at + 4)});
+  } else if (n < 0 && errno != ENODATA) {
+    return errno;
+  } else {
+    struct stat st {};
+    if (::fstat(AFd, &st) != 0) return errno;
+    entries = {{UserObj, quint16((st.st_mode >> 6) & 7), None},
+               {GroupObj, quint16((st.st_mode >> 3) & 7), None},
+               {Other, quint16(st.st_mode & 7), None}};
+  }
+  const auto named = std::find_if(entries.begin(), entries.end(),
+                                  [&](const TEntry& e) { return e.Tag == User && e.Id == AUser; });
+  if (named != entries.end())
+    named->Perm |= APerm;
+  else
+    entries.push_back({User, APerm, AUser});
+  quint16 mask = 0;
+  for (const TEntry& e : entries)
+    if (e.Tag == User || e.Tag == GroupObj || e.Tag == Group) mask |= e.Perm;
+  const auto maskEntry = std::find_if(entries.begin(), entries.end(), [](const TEntry& e) { return e.Tag == Mask; });
+  if (maskEntry != entries.end())
+    maskEntry->Perm |= APerm;
+  else
+    entries.push_back({Mask, mask, None});
+  std::sort(entries.begin(), entries.end(),
+            [](const TEntry& a, const TEntry& b) { return a.Tag != b.Tag ? a.Tag < b.Tag : a.Id < b.Id; });
+  QByteArray out(4 + 8 * qsizetype(entries.size()), '\0');
+  qToLittleEndian(quint32(2), out.data());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    qToLittleEndian(entries[i].Tag, out.data() + 4 + 8 * i);
+    qToLittleEndian(entries[i].Perm, out.data() + 6 + 8 * i);
+    qToLittleEndian(entries[i].Id, out.data() + 8 + 8 * i);
+  }
+  return ::fsetxattr(AFd, AclAttribute, out.constData(), size_t(out.size()), 0) == 0 ? 0 : errno;
+}
+
 // Gives the file AFrom the name ATo in one step (a step of a write: the fault
 // seam sees it); false with errno set on failure.
 bool RenameFile(const QString& AFrom, const QString& ATo) {
@@ -406,6 +463,34 @@ void SyncFolderOf(const QString& AFileName) {
   if (fd < 0) return;
   ::fsync(fd);  // a folder that cannot be synced still holds the new name
   ::close(fd);
+}
+
+// Opens the file at the name AName without following a link there (ELOOP
+// then): for reading where the user may, else for writing, else only as a
+// place in the file system (no lock can be held on it then). -1 with errno set.
+int OpenAtName(const QByteArray& AName) {
+  constexpr int How = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  for (const int mode : {O_RDONLY, O_WRONLY, O_PATH}) {
+    const int fd = ::open(AName.constData(), mode | How);
+    if (fd >= 0 || errno != EACCES) return fd;
+  }
+  return -1;
+}
+
+// Gives the file opened as AFd the name ATo: the opened file itself, through
+// the system's name of the descriptor, never whatever its old name holds now.
+// False with errno set: ENOENT when the file has no name left, EPERM where no
+// second name can be made this way.
+bool LinkOpenedFile(int AFd, const QByteArray& ATo) {
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(AFd);
+  if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, ATo.constData(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  // Without /proc, the descriptor itself, where the system allows it (root).
+  if (::linkat(AFd, "", AT_FDCWD, ATo.constData(), AT_EMPTY_PATH) == 0) return true;
+  const int why = errno;
+  struct stat st {};
+  errno = why == ENOENT && ::fstat(AFd, &st) == 0 && st.st_nlink > 0 ? EPERM : why;
+  return false;
 }
 
 // The file a safe write of ATarget replaces: the file a symbolic link names
@@ -449,6 +534,16 @@ TSafeFile::TSafeFile(const QString& AFileName) : FName(UserFilePath(AFileName)),
 
 TSafeFile::~TSafeFile() { RemoveTemporary(); }
 
+void TSafeFile::FollowNoLink() {
+  FFollowLinks = false;
+  FTarget = FName;
+}
+
+void TSafeFile::GrantUser(uint AUser, int APerm) {
+  FGrantUser = AUser;
+  FGrantPerm = APerm & 7;
+}
+
 void TSafeFile::SetPermissions(QFileDevice::Permissions APermissions) {
   FOwnPermissions = true;
   FPermissions = APermissions;
@@ -467,8 +562,8 @@ bool TSafeFile::open(OpenMode AMode) {
   if (!(AMode & WriteOnly) || (AMode & (ReadOnly | Append | NewOnly | ExistingOnly)))
     return Fail(EINVAL, InterfaceText("Eine Datei, die ganz ersetzt wird, kann nur zum Schreiben geöffnet werden",
                                       "A file that is replaced whole can only be opened for writing"));
-  QByteArray target;
-  const TRefusal followed = FollowLinks(Native(FName), target);
+  QByteArray target = Native(FName);
+  const TRefusal followed = FFollowLinks ? FollowLinks(Native(FName), target) : TRefusal{};
   FTarget = FromNative(target);
   if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
   QByteArray folder, name;
@@ -633,9 +728,129 @@ bool TSafeFile::TakeRightsOfTarget() {
   return true;
 }
 
+bool TSafeFile::RewritesInPlace() const {
+  const int fd = FFd >= 0 ? FFd : FLockFd;
+  struct stat target {}, made {};
+  return fd >= 0 && ::lstat(Native(FTarget).constData(), &target) == 0 && S_ISREG(target.st_mode) &&
+         ::fstat(fd, &made) == 0 && made.st_uid != target.st_uid;
+}
+
+namespace {
+
+// Copies the content of the file AFrom to the file ATo from their starts, up to the
+// end of AFrom, each write a step AStep of the write of ATarget (none:
+// without the seam); the number of bytes copied, or -1 with errno set.
+qint64 CopyContent(int AFrom, int ATo, const TWriteStep* AStep, const QString& ATarget) {
+  std::vector<char> buffer(BufferSize);
+  qint64 at = 0;
+  for (;;) {
+    const ssize_t n = ::pread(AFrom, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return at;
+    if (const int fault = AStep ? InjectedFault(*AStep, ATarget) : 0) {
+      errno = fault;
+      return -1;
+    }
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::pwrite(ATo, buffer.data() + done, size_t(n - done), at + done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = EIO;
+        return -1;
+      }
+      done += w;
+    }
+    at += n;
+  }
+}
+
+// Makes the file AFd hold exactly the content of AFrom, and brings it to the
+// device; each step AStep (none: without the seam). False with errno set.
+bool OverwriteWith(int AFd, int AFrom, const TWriteStep* AStep, const TWriteStep* ASettle, const QString& ATarget) {
+  const qint64 size = CopyContent(AFrom, AFd, AStep, ATarget);
+  if (size < 0) return false;
+  if (const int fault = AStep ? InjectedFault(*AStep, ATarget) : 0) {
+    errno = fault;
+    return false;
+  }
+  if (::ftruncate(AFd, off_t(size)) != 0) return false;
+  if (const int fault = ASettle ? InjectedFault(*ASettle, ATarget) : 0) {
+    errno = fault;
+    return false;
+  }
+  return ::fsync(AFd) == 0 || errno == EINVAL || errno == ENOTSUP;
+}
+
+}  // namespace
+
+// The target stays the file it is, its owner's: the new content is written
+// into it. First its old content goes to a copy beside it, which stays until
+// the new content is on the device; a failure after that writes the old
+// content back. Where the copy cannot be made, nothing has changed.
+bool TSafeFile::RewriteTarget() {
+  const QByteArray target = Native(FTarget);
+  // The file itself, never a link that took its name since it was checked.
+  const int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno == ELOOP ? 0 : errno, errno == ELOOP ? NotRegularText() : QString());
+  struct TClose {
+    int Fd;
+    ~TClose() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } file{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Fail(errno);
+  if (!S_ISREG(st.st_mode)) return Fail(0, NotRegularText());
+  QByteArray folder, name, keptName;
+  SplitPath(target, folder, name);
+  const int keepFault = InjectedFault(TWriteStep::Keep, FTarget);
+  const int kept = keepFault != 0 ? -1 : CreateTemporary(folder, TemporaryPrefix(folder, name), 0600, keptName);
+  if (kept < 0) {
+    const TRefusal r = CreateRefusal(keepFault != 0 ? keepFault : errno, folder);
+    return Fail(r.Errno, r.Reason);
+  }
+  TClose keeping{kept};
+  const TWriteStep keep = TWriteStep::Keep, rewrite = TWriteStep::Rewrite, settle = TWriteStep::Settle;
+  if (CopyContent(fd, kept, &keep, FTarget) < 0 || ::fsync(kept) != 0) {
+    const int why = errno;
+    ::unlink(keptName.constData());
+    return Fail(why);
+  }
+  if (!OverwriteWith(fd, FLockFd, &rewrite, &settle, FTarget)) {
+    const int why = errno;
+    if (!OverwriteWith(fd, kept, nullptr, nullptr, FTarget))
+      return Fail(why, InterfaceText("%1; der alte Inhalt liegt in „%2“", "%1; the old content is kept in \"%2\"")
+                           .arg(SystemErrorText(why), NativeName(keptName)));
+    ::unlink(keptName.constData());
+    return Fail(why);
+  }
+  ::unlink(keptName.constData());
+  return true;
+}
+
 void TSafeFile::Place() {
   if (FTemp.isEmpty() || FFd >= 0 || FLockFd < 0) Fail(EBADF);
-  if (FFailed || !TakeRightsOfTarget() || !RenameFile(FTemp, FTarget)) {
+  if (FFailed || !TakeRightsOfTarget()) {
+    Fail(errno);
+    Cancel();
+    ThrowError();
+  }
+  if (RewritesInPlace()) {
+    if (!RewriteTarget()) {
+      Cancel();
+      ThrowError();
+    }
+    Cancel();
+    return;
+  }
+  if (FGrantUser >= 0)
+    if (const int why = GrantInList(FLockFd, quint32(FGrantUser), quint16(FGrantPerm)); why != 0 && why != ENOTSUP) {
+      Fail(why);
+      Cancel();
+      ThrowError();
+    }
+  if (!RenameFile(FTemp, FTarget)) {
     Fail(errno);
     Cancel();
     ThrowError();
@@ -661,31 +876,45 @@ bool TSideName::Make(const QString& AFile, const QString& ABeside, bool AMoveIfN
   SplitPath(Native(ABeside), folder, name);
   const QByteArray prefix = TemporaryPrefix(folder, name);
   RemoveLeftovers(folder, prefix);
-  // The lock is held before the second name exists, so that no cleaner
-  // takes it for a stopped writer's.
-  int lockFd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (lockFd < 0) lockFd = ::open(file.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (lockFd >= 0) HoldWriterLock(lockFd);
+  // The file is opened, not followed: what the name holds after this moment
+  // (a link another user put there) is never given a second name. The lock
+  // is held before the second name exists, so that no cleaner takes it for a
+  // stopped writer's.
+  const int fd = OpenAtName(file);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = ENOENT;  // a link: no file of this name to keep
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int why = S_ISREG(st.st_mode) ? errno : ENOENT;
+    ::close(fd);
+    errno = why;
+    return false;
+  }
+  HoldWriterLock(fd);
   int why = EEXIST;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QByteArray side = JoinPath(folder, prefix + RandomPart());
-    bool made = ::linkat(AT_FDCWD, file.constData(), AT_FDCWD, side.constData(), AT_SYMLINK_FOLLOW) == 0;
+    bool made = LinkOpenedFile(fd, side);
     why = errno;
     if (!made && why == EEXIST) continue;
-    // Without second names (FAT, some network shares) the file itself moves.
+    if (!made && why == ENOENT) break;  // the file lost its last name meanwhile
+    // Without second names (FAT, some network shares) the file itself moves:
+    // a rename moves the name and never follows a link.
     if (!made && AMoveIfNeeded) {
-      struct stat st {};
-      if (::lstat(side.constData(), &st) == 0) continue;
+      struct stat taken {};
+      if (::lstat(side.constData(), &taken) == 0) continue;
       made = ::rename(file.constData(), side.constData()) == 0;
       why = errno;
       FMoved = made;
     }
     if (!made) break;
     FName = FromNative(side);
-    FLockFd = lockFd;
+    FLockFd = fd;
     return true;
   }
-  if (lockFd >= 0) ::close(lockFd);
+  ::close(fd);
   errno = why;
   return false;
 }
@@ -701,8 +930,9 @@ bool TSideName::RestoreTo(const QString& ATo) {
 bool TSideName::Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename) {
   // A rename between two names of the same file leaves both; the file has
   // the new name already, and the side name goes.
+  // A link at ATo is a name like any other: it is replaced, not followed.
   struct stat from {}, to {};
-  const bool same = ::stat(Native(FName).constData(), &from) == 0 && ::stat(Native(ATo).constData(), &to) == 0 &&
+  const bool same = ::lstat(Native(FName).constData(), &from) == 0 && ::lstat(Native(ATo).constData(), &to) == 0 &&
                     from.st_dev == to.st_dev && from.st_ino == to.st_ino;
   if (!same) {
     if (!ARename(FName, ATo)) return false;

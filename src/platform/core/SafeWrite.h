@@ -11,10 +11,15 @@
 // takes its name (the temporary file has it from its creation on, and is
 // given it again then): its mode, access control list and user.* attributes,
 // and its owner and group as far as the user may set them (root gives both
-// back; another user's save of a file his group may write makes it his, with
-// the group, mode and list kept). The old file is replaced by a rename: a
-// second hard link of it keeps the old content, and a symbolic link stays a
-// link to the file it names. A target the user may not write, one that is not
+// back). The old file is replaced by a rename: a second hard link of it keeps
+// the old content, and a symbolic link stays a link to the file it names.
+// Where the user may write the file but cannot give the new file its owner
+// (a co-worker's save of a file shared with him), the file itself is
+// rewritten instead, so that it stays its owner's with its group, mode, list,
+// attributes and hard links: the complete new content waits in the temporary
+// file, the old content is copied beside it, and only then is the file
+// overwritten and brought to the device. A failure on the way writes the old
+// content back; where not even the copy can be made, nothing is changed. A target the user may not write, one that is not
 // a regular file (a folder, FIFO, device or a link that ends nowhere but in a
 // loop), and one the final rename would refuse (another user's file in a
 // sticky folder) is refused before anything is written; in a sticky folder
@@ -62,7 +67,11 @@ enum class TWriteStep {
   Write,   // bytes are handed to the file (each write)
   Flush,   // the last buffered bytes go to the system
   Sync,    // the system writes the file's data to the device
-  Rename   // the temporary file takes the target's name
+  Rename,  // the temporary file takes the target's name
+  // A file rewritten in place:
+  Keep,     // the old content is copied beside it (each write)
+  Rewrite,  // the new content goes into the file itself (each write, then the cut to its length)
+  Settle    // the system writes the rewritten file's data to the device
 };
 
 // Test seam: called at every step with the target's name; a result other than
@@ -97,6 +106,16 @@ public:
   // given; a new file gets the usual rights (0666 less the umask).
   bool open(OpenMode AMode) override;
   void SetPermissions(QFileDevice::Permissions APermissions);
+  // The name itself is the target, before open: a link there is refused as
+  // what is not a regular file, never followed (a name that was checked
+  // before and that someone else may have changed since).
+  void FollowNoLink();
+  // Opens the new file to the user AUser as well, with the rights APerm (4
+  // read, 2 write, 1 execute), by an entry of its access control list: a
+  // copy that one user makes of another user's file stays open to that
+  // file's owner. Where the file system keeps no lists, the file stays as
+  // its rights make it.
+  void GrantUser(uint AUser, int APerm);
   bool isSequential() const override { return false; }
   bool seek(qint64 APos) override;
   qint64 size() const override;
@@ -113,6 +132,9 @@ public:
   void Place();
   // Removes the temporary file; the target stays as it was.
   void Cancel();
+  // Whether Place rewrites the target in place, as things stand: the target
+  // is a file whose owner the new file could not be given.
+  bool RewritesInPlace() const;
 
   // The name the user chose, and the file that is replaced (where a link leads).
   const QString& FileName() const { return FName; }
@@ -133,6 +155,7 @@ protected:
 private:
   bool Fail(int AErrno, const QString& AReason = QString());
   bool TakeRightsOfTarget();
+  bool RewriteTarget();
   bool FlushBuffer();
   void RemoveTemporary();
   void ReleaseLock();
@@ -147,6 +170,9 @@ private:
   bool FFailed = false;
   qint64 FSize = 0;
   bool FOwnPermissions = false;
+  bool FFollowLinks = true;
+  qint64 FGrantUser = -1;  // -1: none
+  int FGrantPerm = 0;
   QFileDevice::Permissions FPermissions;
   QByteArray FBuffer;
   qint64 FBufferPos = 0;  // file position of the buffer's first byte
@@ -164,9 +190,13 @@ public:
   TSideName(const TSideName&) = delete;
   TSideName& operator=(const TSideName&) = delete;
 
-  // Gives the file AFile a second name among the temporary names of ABeside (a
-  // hard link). Where the file system has no second names and AMoveIfNeeded is
-  // set, AFile is moved to that name instead (Moved()). False with errno set.
+  // Gives the regular file at the name AFile a second name among the
+  // temporary names of ABeside (a hard link). The name is opened without
+  // following a link, and the file so opened is the one that gets the second
+  // name, whatever the name holds by then: a link put there is never
+  // followed. Where the file system has no second names and AMoveIfNeeded is
+  // set, AFile is moved to that name instead (Moved()). False with errno set;
+  // ENOENT when the name holds no regular file (nothing, a link, a folder).
   bool Make(const QString& AFile, const QString& ABeside, bool AMoveIfNeeded);
   bool Held() const { return !FName.isEmpty(); }
   bool Moved() const { return FMoved; }
