@@ -240,26 +240,42 @@ TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
 }
 
 // A drawn cylinder-source curve over many power steps interpolates a kernel
-// tabulated once per refresh; it stays within 1e-6 of the exact sum.
-TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSum) {
-  TTrtFixture f(ctHour);
-  TAnalysis* a = SandBoxCylinder(f, 4);
-  a->RefreshMtx();
-  const TMtx& curve = a->MtxTypeCurve();
-  ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
-  ASSERT_GT(a->NumberPowerSteps(), TAnalysis::TabulateFromSteps);
-  TMtx q;
-  a->GetNormalQhMTX(q, ptDirectVar);
-  ReducePowerSteps(q, a->PowerDeltaFilter);
-  double worst = 0;
-  for (int i = 0; i < curve.Rows(); i += 10) {
-    const double exact = TemperatureResponseSteps(cmZylinder, q, a->GetNormalRhoCP(), a->GetNormalRB(),
-                                                  a->GetNormalLambda(), a->Radius(),
-                                                  Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
-    worst = std::max(worst, std::fabs(curve(i, 1) / exact - 1));
+// tabulated once per refresh; over a few steps it is evaluated as the fit
+// evaluates its model. Either stays within 1e-6 of the exact sum, and
+// neither integrates once per point and step (once the table of the
+// integral is made, no more often than there are points and steps).
+TEST(AnalysisMtx, DrawnCylinderCurveWithinOneMillionthOfTheExactSumAndIntegratesRarely) {
+  // Every step of the power kept, or steps merged below 3 W/m apart.
+  for (double filter : {0.0, 3.0}) {
+    SCOPED_TRACE(testing::Message() << "filter " << filter);
+    TTrtFixture f(ctHour);
+    TAnalysis* a = SandBoxCylinder(f, 4);
+    a->PowerDeltaFilter = filter;
+    a->RefreshMtx();
+    const int steps = a->NumberPowerSteps();
+    ASSERT_EQ(filter == 0, steps > TAnalysis::TabulateFromSteps) << steps;
+    ASSERT_GT(steps, 10);
+    std::atomic<uint64_t> integrals{0};
+    SetCylinderIntegralCounter(&integrals);
+    a->RefreshMtx();
+    SetCylinderIntegralCounter(nullptr);
+    EXPECT_LE(integrals.load(), static_cast<uint64_t>(TAnalysis::TypeCurvePoints + steps));
+
+    const TMtx& curve = a->MtxTypeCurve();
+    ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
+    TMtx q;
+    a->GetNormalQhMTX(q, ptDirectVar);
+    ReducePowerSteps(q, a->PowerDeltaFilter);
+    double worst = 0;
+    for (int i = 0; i < curve.Rows(); i += 10) {
+      const double exact = TemperatureResponseSteps(cmZylinder, q, a->GetNormalRhoCP(), a->GetNormalRB(),
+                                                    a->GetNormalLambda(), a->Radius(),
+                                                    Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
+      worst = std::max(worst, std::fabs(curve(i, 1) / exact - 1));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(worst, 0);  // no exact sum was taken
   }
-  EXPECT_LT(worst, 1e-6);
-  EXPECT_GT(worst, 0);  // the interpolation was used
 }
 
 // The statistics evaluate the model at every measured time, over every power
