@@ -252,7 +252,12 @@ void BM_ModelCurveVarennes(benchmark::State& st) {
   st.counters["steps"] = w.A->NumberPowerSteps();
   st.counters["threads"] = ParallelThreadCount();
 }
-BENCHMARK(BM_ModelCurveVarennes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSmoke() ? 1 : 3);
+BENCHMARK(BM_ModelCurveVarennes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSmoke() ? 1 : 3);
 
 // "Statistics" after the fit: the model at every measured time over every
 // power step, into the statistics window's table. Arguments: the source

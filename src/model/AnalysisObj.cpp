@@ -540,9 +540,10 @@ void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperat
   }
   if (at.empty()) return;
   const TBorehole* b = TestBorehole();
+  const double H = b ? b->CasingLength : NaN;
   TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
   const std::span<const double> values =
-      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), b ? b->CasingLength : NaN);
+      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
   for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
 }
 
