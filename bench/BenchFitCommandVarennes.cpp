@@ -32,6 +32,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -105,7 +106,8 @@ int ImportRecord(TDWQ& ATest, int AMaxRows) {
 
 // A shown window with a new project whose test holds the record.
 struct TVarennesWindow {
-  TVarennesWindow() {
+  // AMaxRows: only the first rows of the record (0: all of it).
+  explicit TVarennesWindow(int AMaxRows = 0) {
     W = ShownBenchWindow(Dir, 1280, 800);
     W->ResetToNewProject();
     QCoreApplication::processEvents();
@@ -115,7 +117,7 @@ struct TVarennesWindow {
     TBorehole* b = T->TestBorehole();
     b->BoringRadius = 0.0825;
     b->CasingLength = 208;
-    Rows = ImportRecord(*T, BenchSmoke() ? 240 : 0);
+    Rows = ImportRecord(*T, BenchSmoke() ? 240 : AMaxRows);
     const TMtx& power = T->HeatPower->MTX();
     if (power.Rows() < 2) return;
     T->HeatPower->Constant = false;
@@ -235,5 +237,49 @@ void BM_FitCommandVarennes(benchmark::State& st) {
   st.counters["rhoc"] = w.A->GetNormalRhoCP();
 }
 BENCHMARK(BM_FitCommandVarennes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSmoke() ? 1 : 3);
+
+// The analysis chart's model curve (5,000 points over every power step) with
+// the analysis's matrices. Argument: the source (0 line, 1 cylinder).
+void BM_ModelCurveVarennes(benchmark::State& st) {
+  TVarennesWindow w;
+  if (!w.Ok) return st.SkipWithError("the record did not import");
+  w.A->CalcMeth = st.range(0) ? cmZylinder : cmLineSource;
+  for (auto _ : st) {
+    w.A->RefreshMtx();
+    benchmark::DoNotOptimize(w.A->MtxTypeCurve().Rows());
+  }
+  st.counters["points"] = w.A->MtxTypeCurve().Rows();
+  st.counters["steps"] = w.A->NumberPowerSteps();
+  st.counters["threads"] = ParallelThreadCount();
+}
+BENCHMARK(BM_ModelCurveVarennes)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSmoke() ? 1 : 3);
+
+// "Statistics" after the fit: the model at every measured time over every
+// power step, into the statistics window's table. Arguments: the source
+// (0 line, 1 cylinder) and the rows of the record taken (0: all 18,090).
+void BM_StatisticsVarennes(benchmark::State& st) {
+  TVarennesWindow w(static_cast<int>(st.range(1)));
+  if (!w.Ok) return st.SkipWithError("the record did not import");
+  w.A->CalcMeth = st.range(0) ? cmZylinder : cmLineSource;
+  w.T->ActivAnalysis = w.A;
+  QStandardItemModel table;
+  for (auto _ : st) {
+    if (!w.T->FillStatistics(table)) return st.SkipWithError("no statistics");
+    benchmark::DoNotOptimize(table.rowCount());
+  }
+  st.counters["rows"] = w.A->MtxDeltaT().Rows();
+  st.counters["steps"] = w.A->NumberPowerSteps();
+  st.counters["threads"] = ParallelThreadCount();
+}
+BENCHMARK(BM_StatisticsVarennes)
+    ->ArgsProduct({{0, 1}, {2000, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSmoke() ? 1 : 3);
 
 }  // namespace

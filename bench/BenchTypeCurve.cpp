@@ -9,8 +9,8 @@
 // steps, the power cut included), H = 208 m, r = 0.0825 m (drilled radius),
 // λ = 3 W/(m K), ρc = 2.18e6 J/(m³ K), Rb = 0.6 m K/W, ground 11.5 °C. The
 // refresh draws its curve with the kernel tabulated once per refresh;
-// "exact" evaluates the same 5,000 points by the direct sum, as fits do (and
-// as the refresh did before the table).
+// "as_fit" evaluates the same 5,000 points by CalculateTemperatures, which
+// evaluates the model as the fit does (the statistics' path).
 #include "BenchSupport.h"
 #include "model/DWQObj.h"
 #include "platform/core/Errors.h"
@@ -133,8 +133,8 @@ void BM_RefreshCylinderVarennes(benchmark::State& st) {
   st.counters["threads"] = ParallelThreadCount();
 }
 
-// The same points by the exact direct sum.
-void BM_RefreshCylinderVarennes_exact(benchmark::State& st) {
+// The same points as the fit evaluates its model.
+void BM_RefreshCylinderVarennes_as_fit(benchmark::State& st) {
   TVarennesTest b;
   b.analysis->RefreshMtx();
   const TVec times = b.analysis->MtxTypeCurve().Col(0);
@@ -151,6 +151,6 @@ void BM_RefreshCylinderVarennes_exact(benchmark::State& st) {
 }  // namespace
 
 BENCHMARK(BM_RefreshCylinderVarennes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSmoke() ? 1 : 5);
-BENCHMARK(BM_RefreshCylinderVarennes_exact)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RefreshCylinderVarennes_as_fit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_TypeCurveCylinderSteps_parallel)->Unit(benchmark::kSecond)->Iterations(BenchSmoke() ? 1 : 3);
 BENCHMARK(BM_TypeCurveCylinderSteps_serial)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "model/AnalysisObj.h"
 
+#include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/DatalistObj.h"
 #include "model/ModelStrings.h"
@@ -510,11 +511,40 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
     table.ResponsesSteps(steps, tau, Temperatures);
     return true;
   }
+  // Any other sum over steps is evaluated as the fit evaluates it, at the
+  // cost of one step of the fit: exact responses once per point and step
+  // take minutes over the thousands of steps of a measured power. Only a
+  // line-source curve for drawing stays exact: its 5000 points cost little.
+  if (variable && !(Tabulated && CalcMeth == cmLineSource)) {
+    StepsAsTheFit(steps, tau, Temperatures);
+    return true;
+  }
   ParallelFor(n, grain, [&](int begin, int end) {
     for (int i = begin; i < end; ++i)
       Temperatures[i] = variable ? model.ResponseSteps(steps, tau[i]) : model.Response(q, tau[i]);
   });
   return true;
+}
+
+void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const {
+  // The evaluator takes finite times only; any other gives no value.
+  std::vector<size_t> finite;
+  TVec at;
+  for (size_t i = 0; i < Tau.size(); ++i) {
+    if (std::isfinite(Tau[i])) {
+      finite.push_back(i);
+      at.push_back(Tau[i]);
+    } else {
+      Temperatures[i] = NaN;
+    }
+  }
+  if (at.empty()) return;
+  const TBorehole* b = TestBorehole();
+  const double H = b ? b->CasingLength : NaN;
+  TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
+  const std::span<const double> values =
+      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
+  for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
 }
 
 // ---------------------------------------------------------------- axis ranges

@@ -307,7 +307,8 @@ public:
   // what the steps are made of.
   int CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const;
   // Model temperature difference at Times (test time unit, since the first fluid
-  // exchange); false for empty Times. The points are computed in parallel and
+  // exchange); false for empty Times. With heat-rate steps the model is
+  // evaluated as the fit evaluates it. The points are computed in parallel and
   // equal a serial evaluation bit for bit.
   virtual bool CalculateTemperatures(const TVec& Times, TVec& Temperatures);
   // Steps beyond which a drawn cylinder-source curve uses a tabulated kernel.
@@ -414,10 +415,17 @@ protected:
   TConvType UnitTemperature() const;
   // Mean power in W between heating start and end from flow and temperatures.
   double MeanPowerFromTemperatures() const;
-  // CalculateTemperatures; Tabulated: for drawing, a curve over many steps of
-  // the cylinder source may interpolate a tabulated kernel (within 1e-6
-  // relative of the exact sum).
+  // CalculateTemperatures; with heat-rate steps evaluated as the fit
+  // evaluates its model (StepsAsTheFit). Tabulated: for drawing, a curve over
+  // many steps of the cylinder source may interpolate a tabulated kernel
+  // (within 1e-6 relative of the exact sum), and one of the line source is
+  // summed exactly.
   bool ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated);
+  // The sum over the heat-rate steps (SI) at the times Tau (s) by the fit's
+  // evaluation: a step counts when its time is below a point's time to the
+  // millisecond, lags are taken in whole milliseconds and the cylinder
+  // source's integral from its table.
+  void StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const;
   // The flow in m³/s used for the power of a temperature row at test time t:
   // Qm, the mean, with AUseAverageFlow, else the nearest sample.
   double FlowForPower(double t, double Qm, bool AUseAverageFlow) const;

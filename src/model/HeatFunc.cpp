@@ -405,7 +405,15 @@ double CylinderIntegral(double c, double a) {
   return CylinderIntegral(c, a, nodes);
 }
 
+namespace {
+std::atomic<std::atomic<uint64_t>*> gIntegralCounter{nullptr};
+}  // namespace
+
+void SetCylinderIntegralCounter(std::atomic<uint64_t>* ACounter) { gIntegralCounter.store(ACounter); }
+
 double CylinderIntegral(double c, double a, int& Nodes) {
+  if (std::atomic<uint64_t>* counter = gIntegralCounter.load(std::memory_order_relaxed))
+    counter->fetch_add(1, std::memory_order_relaxed);
   Nodes = 0;
   if (std::isnan(c) || std::isnan(a)) return NaN;
   // All nodes lie above c: when a·c reaches the point where erf is 1 the factor

@@ -7,6 +7,7 @@
 // may run in several threads at once; nothing allocates per call.
 #include "platform/core/Matrix.h"
 
+#include <atomic>
 #include <complex>
 #include <cstdint>
 #include <span>
@@ -63,6 +64,10 @@ double CylinderIntegral(double c, double a);
 // The same, and the number of nodes of the rule whose estimate it is (0 for NaN
 // arguments). The estimate changes by a small jump wherever that number does.
 double CylinderIntegral(double c, double a, int& Nodes);
+// Test seam: while a counter is set, every evaluation of CylinderIntegral adds
+// one to it (from whichever thread evaluates); null (the default) counts
+// nothing.
+void SetCylinderIntegralCounter(std::atomic<uint64_t>* ACounter);
 
 // Gauss–Legendre rule of n nodes on [-1, 1] for n = 2, 4, 8, ..., 512: the n/2
 // positive nodes in ascending order and their weights (the rule is symmetric).

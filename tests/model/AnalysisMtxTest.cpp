@@ -5,6 +5,9 @@
 #include "model/TrtTestUtil.h"
 #include "platform/core/Parallel.h"
 
+#include <QStandardItemModel>
+
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,21 +240,96 @@ TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
 }
 
 // A drawn cylinder-source curve over many power steps interpolates a kernel
-// tabulated once per refresh; it stays within 1e-6 of the exact evaluation,
-// which CalculateTemperatures (and every fit) keeps.
-TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSum) {
-  TTrtFixture f(ctHour);
-  TAnalysis* a = SandBoxCylinder(f, 4);
-  a->RefreshMtx();
-  const TMtx& curve = a->MtxTypeCurve();
-  ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
-  ASSERT_GT(a->NumberPowerSteps(), TAnalysis::TabulateFromSteps);
-  TVec exact;
-  ASSERT_TRUE(a->CalculateTemperatures(curve.Col(0), exact));
-  double worst = 0;
-  for (int i = 0; i < curve.Rows(); ++i) worst = std::max(worst, std::fabs(curve(i, 1) / exact[i] - 1));
-  EXPECT_LT(worst, 1e-6);
-  EXPECT_GT(worst, 0);  // the interpolation was used
+// tabulated once per refresh; over a few steps it is evaluated as the fit
+// evaluates its model. Either stays within 1e-6 of the exact sum, and
+// neither integrates once per point and step (once the table of the
+// integral is made, no more often than there are points and steps).
+TEST(AnalysisMtx, DrawnCylinderCurveWithinOneMillionthOfTheExactSumAndIntegratesRarely) {
+  // Every step of the power kept, or steps merged below 3 W/m apart.
+  for (double filter : {0.0, 3.0}) {
+    SCOPED_TRACE(testing::Message() << "filter " << filter);
+    TTrtFixture f(ctHour);
+    TAnalysis* a = SandBoxCylinder(f, 4);
+    a->PowerDeltaFilter = filter;
+    a->RefreshMtx();
+    const int steps = a->NumberPowerSteps();
+    ASSERT_EQ(filter == 0, steps > TAnalysis::TabulateFromSteps) << steps;
+    ASSERT_GT(steps, 10);
+    std::atomic<uint64_t> integrals{0};
+    SetCylinderIntegralCounter(&integrals);
+    a->RefreshMtx();
+    SetCylinderIntegralCounter(nullptr);
+    EXPECT_LE(integrals.load(), static_cast<uint64_t>(TAnalysis::TypeCurvePoints + steps));
+
+    const TMtx& curve = a->MtxTypeCurve();
+    ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
+    TMtx q;
+    a->GetNormalQhMTX(q, ptDirectVar);
+    ReducePowerSteps(q, a->PowerDeltaFilter);
+    double worst = 0;
+    for (int i = 0; i < curve.Rows(); i += 10) {
+      const double exact = TemperatureResponseSteps(cmZylinder, q, a->GetNormalRhoCP(), a->GetNormalRB(),
+                                                    a->GetNormalLambda(), a->Radius(),
+                                                    Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
+      worst = std::max(worst, std::fabs(curve(i, 1) / exact - 1));
+    }
+    EXPECT_LT(worst, 1e-6);
+    EXPECT_GT(worst, 0);  // no exact sum was taken
+  }
+}
+
+// The statistics evaluate the model at every measured time, over every power
+// step, the way the fit evaluates it: they agree with the direct sum of
+// exact responses within what the fit's own evaluation keeps (1e-9), and the
+// cylinder source's integral is not evaluated once per time and step (once
+// its table is made, no more often than there are times and steps). The
+// fit takes times to the millisecond, so a power step at a measured time
+// is not yet counted there even when the times since the first fluid
+// exchange (an Rb time of 6 minutes) round the step a hair below it; the
+// direct sum is taken on the same times. Without that shift they are the
+// times as they are.
+TEST(AnalysisMtx, StatisticsOverManyStepsAgreeWithTheExactSumAndIntegrateRarely) {
+  auto ms = [](double s) { return std::round(s * 1000) / 1000; };
+  for (TCalcMethod m : {cmLineSource, cmZylinder})
+    for (double rbTime : {0.0, 0.1}) {
+      SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(m) << ", Rb time " << rbTime);
+      TTrtFixture f(ctHour);
+      TAnalysis* a = SandBoxCylinder(f, 12);
+      a->CalcMeth = m;
+      a->RBTime = rbTime;
+      a->RefreshMtx();
+      f.Test->ActivAnalysis = a;
+      const TVec times = a->MtxDeltaT().Col(0);
+      TVec model;
+      ASSERT_TRUE(a->CalculateTemperatures(times, model));
+      const int steps = a->NumberPowerSteps();
+      ASSERT_GT(steps, 500);
+      ASSERT_GT(times.size(), 500u);
+
+      std::atomic<uint64_t> integrals{0};
+      SetCylinderIntegralCounter(&integrals);
+      QStandardItemModel table;
+      const bool filled = f.Test->FillStatistics(table);
+      SetCylinderIntegralCounter(nullptr);
+      ASSERT_TRUE(filled);
+      EXPECT_LE(integrals.load(), times.size() + steps);
+
+      TMtx q;
+      a->GetNormalQhMTX(q, ptDirectVar);
+      ReducePowerSteps(q, a->PowerDeltaFilter);
+      for (int j = 0; j < q.Rows(); ++j) q(j, 0) = ms(q(j, 0));
+      const double H = f.Borehole->CasingLength;
+      double worst = 0;
+      auto check = [&](size_t i) {
+        const double exact = TemperatureResponseSteps(m, q, a->GetNormalRhoCP(), a->GetNormalRB(),
+                                                      a->GetNormalLambda(), a->Radius(),
+                                                      ms(Convert(times[i], ctHour, ctSecond)), H);
+        worst = std::max(worst, std::fabs(model[i] / exact - 1));
+      };
+      for (size_t i = 0; i < times.size(); i += 7) check(i);
+      check(times.size() - 1);
+      EXPECT_LE(worst, 1e-9);
+    }
 }
 
 TEST(AnalysisAxes, AnAnalysisWithoutDataHasUnitRanges) {
