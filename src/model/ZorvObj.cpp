@@ -581,8 +581,11 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
   };
   const auto onStart = [&](int k) {
     if (!Control) return;
-    std::lock_guard<TOptControl> g(*Control);
-    Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
+    {
+      std::lock_guard<TOptControl> g(*Control);
+      Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
+    }
+    FitProgressPublished(*Control);
   };
   if (!RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart)) return false;
   // Positions after the last depth (the up leg beyond the exit) count as done too.

@@ -456,7 +456,6 @@ TEST_F(AnalysisFit, CancelWhileRunning) {
   QPointer<TFitThread> thread = new TFitThread(control, *a);
   bool succeeded = true;
   thread->OnTerminate = [&](TFitThread& t) { succeeded = t.Succeeded(); };
-  thread->start();
   ASSERT_TRUE(CancelWhileRunning(control, thread));
   EXPECT_FALSE(succeeded);
   ExpectUnchanged(*a, before);
