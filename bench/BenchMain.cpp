@@ -2,9 +2,9 @@
 // the stream classes. A headless application, so that drawing benchmarks can
 // use fonts and widgets. It draws before anything is measured, so that every
 // benchmark starts from the processor state the window leaves.
-#include "BenchDrawing.h"
 #include "graphics/ContourDraw.h"
 #include "model/StreamRegistration.h"
+#include "support/VectorStateProbe.h"
 
 #include <benchmark/benchmark.h>
 
