@@ -1,8 +1,10 @@
 // Shared main of the benchmark programs: prints the core count and registers
 // the stream classes. A headless application, so that drawing benchmarks can
-// use fonts and widgets.
+// use fonts and widgets. It draws before anything is measured, so that every
+// benchmark starts from the processor state the window leaves.
 #include "graphics/ContourDraw.h"
 #include "model/StreamRegistration.h"
+#include "support/VectorStateProbe.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   RegisterStreamClasses();
   InstallSitePlanContourDrawing();
+  DrawAsTheWindowDoes();
   benchmark::AddCustomContext("nproc", std::to_string(std::thread::hardware_concurrency()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -9,6 +9,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,7 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
       FDeltaT(DeltaT.begin(), DeltaT.end()),
       FThreadsWanted(threads),
       FCancel(Cancel) {
+  CleanVectorState();
   if (FDeltaT.size() != FTimes.size())
     throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
   FModel.assign(FTimes.size(), 0.0);
@@ -1002,6 +1004,7 @@ bool PrepareEvaluation(TVec&& times, TVec&& deltaT, const TInput& In, int thread
 }  // namespace
 
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads) {
+  CleanVectorState();
   ResetStopReason(Control);
   TParamFitResult res;
   if (In.LambdaLocked && In.RhoCPLocked) {
@@ -1053,6 +1056,7 @@ TFitStatus ExternalFitRefusal(const TExternalFitInput& In) {
 }
 
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads) {
+  CleanVectorState();
   ResetStopReason(Control);
   TExternalFitResult res;
   TVec times = In.Times;
@@ -1090,6 +1094,7 @@ QString FitStatusText(TFitStatus s) {
 // ---- The analysis's fits ----
 
 bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {
+  CleanVectorState();
   const TMtx& dT = MtxDeltaT();
   const TFitStatus refusal = LambdaLocked && RhoCPLocked             ? fsBothLocked
                              : dT.Rows() < 2 || dT.Cols() < 2 ? fsTooFewRows
@@ -1136,6 +1141,7 @@ void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Re
 }
 
 bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
+  CleanVectorState();
   ResetStopReason(OptControl);
   TParamFitInput in;
   TFitStatus refusal = fsFailed;
@@ -1159,6 +1165,7 @@ bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
 
 bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx,
                                 TFitStatus* Status) {
+  CleanVectorState();
   ResetStopReason(OptControl);
   if (Status) *Status = fsTooFewRows;
   if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
@@ -1179,6 +1186,7 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
 }
 
 void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const {
+  CleanVectorState();
   In.Method = CalcMeth;
   In.HasSteps = qhmtx != nullptr;
   if (qhmtx) In.Steps = *qhmtx;

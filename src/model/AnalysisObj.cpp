@@ -13,6 +13,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/VectorState.h"
 
 #include <QDate>
 #include <algorithm>
@@ -394,6 +395,7 @@ void TAnalysis::RefreshPendingMtx() const {
 }
 
 void TAnalysis::RefreshMtx() {
+  CleanVectorState();
   FMtxPending = false;
   TDWQ* T = DWQ();
   if (!T || !T->Temperature) return;
@@ -470,6 +472,7 @@ void TAnalysis::RefreshMtx() {
 }
 
 bool TAnalysis::CalculateTemperatures(const TVec& Times, TVec& Temperatures) {
+  CleanVectorState();
   return ModelTemperatures(Times, Temperatures, false);
 }
 
@@ -790,6 +793,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
 }
 
 int TAnalysis::CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const {
+  CleanVectorState();
   if (APowerType != ptDirectVar && APowerType != ptTempVar) return 0;
   TMtx steps;
   try {

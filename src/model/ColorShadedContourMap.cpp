@@ -2,6 +2,7 @@
 
 #include "platform/core/Canvas.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/VectorState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,7 @@ TColor TVomkColorShadedContourMap::ValueToColor(double Value) const {
 }
 
 void TVomkColorShadedContourMap::CalcCellColors() {
+  CleanVectorState();
   const int rows = Data.Rows(), cols = Data.Cols();
   if (rows < 2 || cols < 2) {
     // A grid without cells has no colours; those of an earlier grid would

@@ -7,6 +7,7 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/TextCodec.h"
+#include "platform/core/VectorState.h"
 
 #include <algorithm>
 #include <bit>
@@ -380,6 +381,7 @@ void TVomkContourMap::SetLabelFactor(double Value) {
 }
 
 void TVomkContourMap::BuildContours() {
+  CleanVectorState();
   FTheLines.clear();
   const int nz = static_cast<int>(Z.size());
   FTheLines.reserve(static_cast<size_t>(nz));

@@ -6,6 +6,7 @@
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/VectorState.h"
 
 #include <QFont>
 #include <QStandardItemModel>
@@ -363,6 +364,7 @@ void TDWQ::ConvertTime(TConvType NewTime) {
 // ---------------------------------------------------------------- statistics
 
 bool TDWQ::FillStatistics(QStandardItemModel& Table) {
+  CleanVectorState();
   TAnalysis* A = ActivAnalysis;
   if (!A || A->MtxDeltaT().Rows() <= 1) {
     Prompts().MessageDlg(QStringLiteral("Not enough data points for statistics!"), mtError, mbOK);

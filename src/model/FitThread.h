@@ -9,6 +9,7 @@
 //
 // Create the derived thread, set OnTerminate, call start().
 #include "model/VomkOptimization.h"
+#include "platform/core/VectorState.h"
 
 #include <QString>
 #include <QThread>
@@ -42,6 +43,8 @@ protected:
   virtual void Apply() = 0;
 
   void run() final {
+    // The thread inherits the vector state of the window that started it.
+    CleanVectorState();
     try {
       Work();
     } catch (const std::exception& e) {

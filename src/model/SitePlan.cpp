@@ -11,6 +11,7 @@
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/VectorState.h"
 
 #include <QDir>
 #include <QFile>
@@ -950,6 +951,7 @@ bool FitSitePlanToBoreholes(TProject& P) {
 }
 
 void PrepareSitePlanContours(TProject& P) {
+  CleanVectorState();
   TVomkColorShadedContourMap* map = P.ContourMap.get();
   if (!map || !(map->ShowContours || map->ShowColors) || !P.ContourDWQ || !P.ContourAnalysis) return;
   const int nx = static_cast<int>(map->X.size()), ny = static_cast<int>(map->Y.size());

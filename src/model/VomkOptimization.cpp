@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -24,7 +25,18 @@ int LogDigits(double Tol) {
   return static_cast<int>(std::clamp(std::nearbyint(l), 1.0, 17.0));
 }
 
+std::function<void(TOptControl&)>& FitProgressHook() {
+  static std::function<void(TOptControl&)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetFitProgressHook(std::function<void(TOptControl& AControl)> AHook) { FitProgressHook() = std::move(AHook); }
+
+void FitProgressPublished(TOptControl& AControl) {
+  if (const auto& hook = FitProgressHook()) hook(AControl);
+}
 
 void TOptControl::AddStatusMessage(const QString& s) {
   const auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };
@@ -81,8 +93,11 @@ int SimplexMinimize(const TRealFunction& Fun, TVec& Pars, std::span<const double
   int b = 0;
   while (StopReason == OptResNotFound) {
     if (Control && !Control->Cancel) {
-      std::lock_guard<TOptControl> guard(*Control);
-      Control->IterationCount = i;
+      {
+        std::lock_guard<TOptControl> guard(*Control);
+        Control->IterationCount = i;
+      }
+      FitProgressPublished(*Control);
     }
     // Best and worst; strict comparisons, so among equal values the lower index
     // wins, and a vertex taken as best is not examined as worst.

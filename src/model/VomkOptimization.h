@@ -64,6 +64,14 @@ private:
   QStringList FStatusMessages;
 };
 
+// Test seam: called in a fit's own thread each time the fit has published its
+// progress (IterationCount) to a control, with that control and outside its
+// lock; an empty hook (the default) does nothing. A hook that waits holds the
+// fit at that point, where it has not yet looked at Cancel again.
+void SetFitProgressHook(std::function<void(TOptControl& AControl)> AHook);
+// Calls that hook; for the fits, after they have published their progress.
+void FitProgressPublished(TOptControl& AControl);
+
 // The objective: a function of the parameters, constants and objects that the
 // minimiser passes through unchanged. The objective knows the types of its
 // objects (std::any_cast).

@@ -11,6 +11,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
 #include "platform/core/SafeWrite.h"
+#include "platform/core/VectorState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -373,6 +374,7 @@ void TZorv::GetTimeDeltaTempData(double ALocation, double InitialTimePoint, TMtx
 
 bool TZorv::GetTheorecialDeltaTemperatures(const TVec& TimeData, TVec* ResultTemperatures, double ARhoCP,
                                            double ALambda, double ARB) {
+  CleanVectorState();
   const TBorehole* b = TestBorehole();
   if (!b || !std::isfinite(b->BoringRadius) || !(b->BoringRadius > 0) || !std::isfinite(b->CasingLength) ||
       !(b->CasingLength > 0) || TimeData.empty() || !ResultTemperatures || !HeatPower)
@@ -424,6 +426,7 @@ void TZorv::Write(BinWriter& S) {
 }
 
 bool TZorv::FitData(TOptControl* OptControl) {
+  CleanVectorState();
   TZorvDepthFit fit(*this);
   // A cancelled or refused run keeps the old depth parameters and writes no protocol.
   if (!fit.Valid() || !fit.Run(OptControl)) return false;
@@ -448,6 +451,7 @@ TSampleLayer SampleLayer(double depth) {
 }  // namespace
 
 bool TZorv::MakeSampleData() {
+  CleanVectorState();
   TBorehole* b = TestBorehole();
   if (!b || !HeatPower || !ActivAnalysis) return false;
   SingleEnded = true;
@@ -527,6 +531,7 @@ QStringList TZorv::SampleDataLines() const {
 // Per-depth fit
 
 TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAnalysis) {
+  CleanVectorState();
   if (!FAnalysis) return;
   TAnalysis& A = *FAnalysis;
   FTestName = Zorv.Name;
@@ -570,6 +575,7 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
 }
 
 bool TZorvDepthFit::Run(TOptControl* Control) {
+  CleanVectorState();
   const int jobs = static_cast<int>(FDepths.size());
   const int cores = ParallelThreadCount();
   // Few depths leave cores over for the model evaluations of each fit.
@@ -580,8 +586,11 @@ bool TZorvDepthFit::Run(TOptControl* Control) {
   };
   const auto onStart = [&](int k) {
     if (!Control) return;
-    std::lock_guard<TOptControl> g(*Control);
-    Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
+    {
+      std::lock_guard<TOptControl> g(*Control);
+      Control->IterationCount = std::max(Control->IterationCount, FDepths[k].LocationIndex + 1);
+    }
+    FitProgressPublished(*Control);
   };
   if (!RunDepthJobs(jobs, job, Control ? &Control->Cancel : nullptr, onStart)) return false;
   // Positions after the last depth (the up leg beyond the exit) count as done too.

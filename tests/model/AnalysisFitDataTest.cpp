@@ -3,18 +3,21 @@
 // cancel and termination on the main thread.
 #include "model/AnalysisFit.h"
 #include "model/AnalysisObj.h"
+#include "model/FitThread.h"
 #include "model/Settings.h"
 #include "platform/core/RecordingCanvas.h"
 #include "platform/core/StringTable.h"
 #include "FakeModelUi.h"
 #include "FitTestUtil.h"
 #include "TrtTestUtil.h"
+#include "support/VectorStateProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -456,7 +459,6 @@ TEST_F(AnalysisFit, CancelWhileRunning) {
   QPointer<TFitThread> thread = new TFitThread(control, *a);
   bool succeeded = true;
   thread->OnTerminate = [&](TFitThread& t) { succeeded = t.Succeeded(); };
-  thread->start();
   ASSERT_TRUE(CancelWhileRunning(control, thread));
   EXPECT_FALSE(succeeded);
   ExpectUnchanged(*a, before);
@@ -487,6 +489,93 @@ TEST_F(AnalysisFit, AnExceptionEndsTheFitWithoutStoring) {
   EXPECT_EQ(message, QStringLiteral("fluid out of range"));
   ExpectUnchanged(a, before);
   EXPECT_EQ(control.StopReason, OptResNotFound);
+}
+
+// ---- the vector state the engine starts with ----
+
+// A fit thread that only looks at the vector state its worker starts with.
+class TProbeThread : public TFitThreadBase<TProbeThread> {
+public:
+  explicit TProbeThread(TOptControl& AControl) : TFitThreadBase(AControl, "Probe", nullptr) {}
+  bool StartedWithUpperHalves = true;
+
+protected:
+  void Work() override { StartedWithUpperHalves = UpperVectorHalvesInUse(); }
+  void Apply() override {}
+};
+
+// A thread started after a drawing inherits its state (whether the thread's
+// own start-up happens to end it varies with the system's libraries, so the
+// worker's thread draws once more just before the fit). The fit starts clean.
+TEST_F(AnalysisFit, TheFitWorkerStartsCleanAfterADrawing) {
+  if (!CanProbeVectorState()) GTEST_SKIP() << "the processor does not report which vector state is in use";
+  if (!DrawLeavingUpperHalvesInUse()) GTEST_SKIP() << "drawing leaves the upper halves unused on this processor";
+  TOptControl control;
+  QPointer<TProbeThread> thread = new TProbeThread(control);
+  std::atomic<bool> drawnInWorker{false};
+  QObject::connect(
+      thread, &QThread::started, thread, [&] { drawnInWorker = DrawLeavingUpperHalvesInUse(); },
+      Qt::DirectConnection);
+  bool dirty = true;
+  thread->OnTerminate = [&](TProbeThread& t) { dirty = t.StartedWithUpperHalves; };
+  thread->start();
+  ASSERT_TRUE(WaitForEvents([&] { return thread.isNull(); }));
+  ASSERT_TRUE(drawnInWorker);
+  EXPECT_FALSE(dirty);
+}
+
+// An analysis that looks at the vector state whenever its heat input is
+// built: the first step of the model computations on the GUI thread.
+class TProbingAnalysis : public TAnalysis {
+public:
+  using TAnalysis::TAnalysis;
+  void GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const override {
+    ++Calls;
+    if (UpperVectorHalvesInUse()) ++Dirty;
+    TAnalysis::GetNormalQhMTX(ResultMtx, APowerType);
+  }
+  mutable int Calls = 0;
+  mutable int Dirty = 0;
+};
+
+// The model computations the window runs between paints start clean.
+TEST_F(AnalysisFit, ModelComputationsOnTheGuiThreadStartCleanAfterADrawing) {
+  if (!CanProbeVectorState()) GTEST_SKIP() << "the processor does not report which vector state is in use";
+  Make(cmZylinder, true);
+  TProbingAnalysis a(F->Test.get());
+  a.AnalysisType = atParams;
+  a.CalcMeth = cmZylinder;
+  a.PowerType = ptDirectVar;
+  a.RBTime = FirstExchange;
+  a.UseRBUser = true;
+  a.RBUser = TrueRB;
+  a.RefreshMtx();
+  ASSERT_GT(a.MtxTypeCurve().Rows(), 0);
+  struct TCase {
+    const char* Name;
+    std::function<void(TAnalysis&)> Run;
+  };
+  const TCase cases[] = {
+      {"the type curve", [](TAnalysis& x) { x.RefreshMtx(); }},
+      {"the model temperatures",
+       [](TAnalysis& x) {
+         TVec values;
+         x.CalculateTemperatures(x.MtxDeltaT().Col(0), values);
+       }},
+      {"the fit's input", [](TAnalysis& x) {
+         TParamFitInput in;
+         x.PrepareFitData(in);
+       }},
+      {"the fit", [](TAnalysis& x) { x.FitData(nullptr); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!DrawLeavingUpperHalvesInUse()) GTEST_SKIP() << "drawing leaves the upper halves unused on this processor";
+    a.Calls = a.Dirty = 0;
+    c.Run(a);
+    EXPECT_GT(a.Calls, 0);
+    EXPECT_EQ(a.Dirty, 0);
+  }
 }
 
 }  // namespace

@@ -502,7 +502,6 @@ TEST_F(ZorvFit, CancelledThreadChangesNothing) {
   QPointer<TFitZORVThread> thread = new TFitZORVThread(control, *F.Test);
   bool applied = true;
   thread->OnTerminate = [&](TFitZORVThread& t) { applied = t.Applied(); };
-  thread->start();
   ASSERT_TRUE(CancelWhileRunning(control, thread));
   EXPECT_FALSE(applied);
   EXPECT_EQ(F.Test->ActivAnalysis->DepthParams.Rows(), 0);

@@ -1,5 +1,7 @@
 #include "platform/core/Parallel.h"
 
+#include "platform/core/VectorState.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -44,7 +46,10 @@ TWorkerPool& TWorkerPool::Shared() {
 }
 
 void TWorkerPool::RunInline(size_t n, size_t grain, TTask task, void* ctx) {
-  for (size_t b = 0; b < n; b += grain) task(ctx, b, std::min(n, b + grain));
+  for (size_t b = 0; b < n; b += grain) {
+    CleanVectorState();
+    task(ctx, b, std::min(n, b + grain));
+  }
 }
 
 void TWorkerPool::Run(size_t n, size_t grain, int maxThreads, TTask task, void* ctx) {
@@ -116,6 +121,7 @@ void TWorkerPool::Work() {
     if (begin >= FCount) return;
     const size_t end = std::min(begin + FGrain, FCount);
     try {
+      CleanVectorState();
       FTask(FContext, begin, end);
     } catch (...) {
       std::lock_guard lock(FLock);

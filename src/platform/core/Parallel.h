@@ -10,6 +10,8 @@
 // allocates nothing. A pool runs one loop at a time: a loop started while the
 // pool is busy (from inside one of its loops, or from another thread) runs
 // entirely in the calling thread, so nested loops never wait for each other.
+// Every block starts with a clean vector state (CleanVectorState), as every
+// entry into the engine does.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
