@@ -33,6 +33,8 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
+  // Until a window can show it, a failure of the settings file waits.
+  HoldSettingsFailures(true);
   ApplyScalingSetting();
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
@@ -44,6 +46,7 @@ int main(int argc, char* argv[]) {
   InstallKeyringSecretStore();
   TQtPrompts prompts;
   SetPrompts(&prompts);
+  HoldSettingsFailures(false);
   int rc = 0;
   {
     TFormMain w;

@@ -1,5 +1,6 @@
 #include "platform/core/SettingsText.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -16,6 +17,13 @@ QString SettingsPath(QString APath) { return CleanPath(APath.replace(QLatin1Char
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// UTF-8 text of the file; a U+FEFF at the start of a piece is a character of
+// the value, not a byte order mark (a piece starts after every escape).
+QString FromUtf8(QByteArrayView AText) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(AText);
+}
 
 int HexValue(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,7 +78,7 @@ bool NextLine(const QByteArray& AText, qsizetype& APos, QByteArrayView& ALine, q
 // A key or section name of the file: "\" stands for "/", "%XX" and "%UXXXX"
 // for the character of that code.
 QString UnescapedKey(QByteArrayView AKey) {
-  const QString s = QString::fromUtf8(AKey);
+  const QString s = FromUtf8(AKey);
   QString r;
   r.reserve(s.size());
   for (qsizetype i = 0; i < s.size();) {
@@ -163,7 +171,7 @@ QStringList UnescapedValue(QByteArrayView AValue) {
     } else {
       qsizetype j = i + 1;
       while (j < n && AValue[j] != '\\' && AValue[j] != '"' && AValue[j] != ',') ++j;
-      item += QString::fromUtf8(AValue.sliced(i, j - i));
+      item += FromUtf8(AValue.sliced(i, j - i));
       i = j;
     }
   }
@@ -280,8 +288,10 @@ TSettingsValues ParseSettingsText(const QByteArray& AText) {
       continue;
     }
     if (equals < 0) continue;
-    const QString path = CleanPath(section + QLatin1Char('/') + UnescapedKey(line.first(equals).trimmed()));
-    if (path.isEmpty()) continue;
+    // A line without a key ("=1") names no value.
+    const QString key = CleanPath(UnescapedKey(line.first(equals).trimmed()));
+    if (key.isEmpty()) continue;
+    const QString path = CleanPath(section + QLatin1Char('/') + key);
     QStringList items = UnescapedValue(line.sliced(equals + 1));
     std::optional<QString> value;
     if (items.size() == 1) {
