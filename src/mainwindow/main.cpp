@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
-  // Until a window can show it, a failure of the settings file waits.
+  // Until the window shows, a failure of the settings file waits.
   HoldSettingsFailures(true);
   ApplyScalingSetting();
   QApplication app(argc, argv);
@@ -46,7 +46,6 @@ int main(int argc, char* argv[]) {
   InstallKeyringSecretStore();
   TQtPrompts prompts;
   SetPrompts(&prompts);
-  HoldSettingsFailures(false);
   int rc = 0;
   {
     TFormMain w;
@@ -60,6 +59,8 @@ int main(int argc, char* argv[]) {
     // A file that another instance holds is shown there; this one ends.
     if (args.Kind != TStartArgs::OpenFile || !w.ShowInHolder(args.FileName)) {
       w.show();
+      // Said over the window, not in the middle of making it.
+      HoldSettingsFailures(false);
       w.RunStartArgs(args);
       rc = app.exec();
     }

@@ -110,13 +110,30 @@ QString UnescapedKey(QByteArrayView AKey) {
   return r;
 }
 
+// A text as QSettings stores it: "@@" for a leading "@", "@String(...)" and
+// "@ByteArray(...)" round a text, "@Invalid()" for no value.
+std::optional<QString> StoredText(const QString& AText) {
+  if (!AText.startsWith(QLatin1Char('@'))) return AText;
+  if (AText.startsWith(QLatin1String("@@"))) return AText.mid(1);
+  if (AText == QLatin1String("@Invalid()")) return std::nullopt;
+  for (const QLatin1String wrap : {QLatin1String("@String("), QLatin1String("@ByteArray(")})
+    if (AText.startsWith(wrap) && AText.endsWith(QLatin1Char(')')))
+      return AText.mid(wrap.size(), AText.size() - wrap.size() - 1);
+  return AText;
+}
+
 // A value of the file: the text after "=" with its escapes and quotes
-// resolved; an unquoted "," outside quotes separates the items of a list.
-QStringList UnescapedValue(QByteArrayView AValue) {
+// resolved, as StoredText reads it. An unquoted "," outside quotes separates
+// the items of a list, which reads as its items joined by ", ". The list is
+// joined while it is read, so that a line of many commas costs no more memory
+// than its text.
+std::optional<QString> UnescapedValue(QByteArrayView AValue) {
   static const std::pair<char, char> kEscapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
                                                    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
                                                    {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
-  QStringList items;
+  QString first;   // the first item, while it is the only one
+  QString joined;  // the items of a list so far
+  qsizetype count = 0;
   QString item;
   bool quoted = false, itemQuoted = false;
   qsizetype keep = 0;  // trailing blanks of an unquoted item are cut back to here
@@ -126,9 +143,19 @@ QStringList UnescapedValue(QByteArrayView AValue) {
     while (i < n && (AValue[i] == ' ' || AValue[i] == '\t')) ++i;
     keep = item.size();
   };
-  const auto chop = [&] {
-    if (itemQuoted) return;
-    while (item.size() > keep && (item.back() == QLatin1Char(' ') || item.back() == QLatin1Char('\t'))) item.chop(1);
+  const auto endItem = [&] {
+    if (!itemQuoted)
+      while (item.size() > keep && (item.back() == QLatin1Char(' ') || item.back() == QLatin1Char('\t'))) item.chop(1);
+    if (count == 0) {
+      first = std::move(item);
+    } else {
+      if (count == 1) joined = StoredText(first).value_or(QString());
+      joined += QLatin1String(", ");
+      joined += StoredText(item).value_or(QString());
+    }
+    ++count;
+    item.clear();
+    itemQuoted = false;
   };
   skipBlanks();
   while (i < n) {
@@ -162,10 +189,7 @@ QStringList UnescapedValue(QByteArrayView AValue) {
       quoted = !quoted;
       if (!quoted) skipBlanks();
     } else if (c == ',' && !quoted) {
-      chop();
-      items.append(item);
-      item.clear();
-      itemQuoted = false;
+      endItem();
       ++i;
       skipBlanks();
     } else {
@@ -175,21 +199,8 @@ QStringList UnescapedValue(QByteArrayView AValue) {
       i = j;
     }
   }
-  chop();
-  items.append(item);
-  return items;
-}
-
-// A text as QSettings stores it: "@@" for a leading "@", "@String(...)" and
-// "@ByteArray(...)" round a text, "@Invalid()" for no value.
-std::optional<QString> StoredText(const QString& AText) {
-  if (!AText.startsWith(QLatin1Char('@'))) return AText;
-  if (AText.startsWith(QLatin1String("@@"))) return AText.mid(1);
-  if (AText == QLatin1String("@Invalid()")) return std::nullopt;
-  for (const QLatin1String wrap : {QLatin1String("@String("), QLatin1String("@ByteArray(")})
-    if (AText.startsWith(wrap) && AText.endsWith(QLatin1Char(')')))
-      return AText.mid(wrap.size(), AText.size() - wrap.size() - 1);
-  return AText;
+  endItem();
+  return count == 1 ? StoredText(first) : std::optional<QString>(joined);
 }
 
 // ---- writing ----
@@ -292,14 +303,7 @@ TSettingsValues ParseSettingsText(const QByteArray& AText) {
     const QString key = CleanPath(UnescapedKey(line.first(equals).trimmed()));
     if (key.isEmpty()) continue;
     const QString path = CleanPath(section + QLatin1Char('/') + key);
-    QStringList items = UnescapedValue(line.sliced(equals + 1));
-    std::optional<QString> value;
-    if (items.size() == 1) {
-      value = StoredText(items.front());
-    } else {
-      for (QString& item : items) item = StoredText(item).value_or(QString());
-      value = items.join(QStringLiteral(", "));
-    }
+    const std::optional<QString> value = UnescapedValue(line.sliced(equals + 1));
     if (value)
       values[path] = *value;
     else
