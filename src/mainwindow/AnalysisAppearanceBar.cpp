@@ -68,11 +68,7 @@ void TAnalysisAppearanceBar::ApplyToolbarTitles() {
 void TAnalysisAppearanceBar::ViewSymboltitlesAnalysisExecute() {
   AnalysisToolbarTitles = !AnalysisToolbarTitles;
   ApplyToolbarTitles();
-  try {
-    WriteToolbarSettings();
-  } catch (const std::exception& e) {
-    Prompts().MessageDlg(QString::fromStdString(e.what()), mtError, mbOK, QString());
-  }
+  WriteToolbarSettings();
 }
 
 void TAnalysisAppearanceBar::AnalysisExcludeDataExecute() {

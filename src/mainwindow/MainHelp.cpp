@@ -220,14 +220,10 @@ void TMainHelp::SetToolbarLayout(const QStringList& ALayout, bool AShowCaptions)
   const QStringList layout = CleanToolbarLayout(ALayout, known);
   MainToolbarTitles = AShowCaptions;
   BuildToolbar(layout);
-  try {
-    TSettingsIniFile ini;
-    ini.WriteString(kToolbarSection, kMainToolbarButtons, layout.join(QLatin1Char(',')));
-    ini.UpdateFile();
-    WriteToolbarSettings();
-  } catch (const std::exception& e) {
-    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-  }
+  TSettingsIniFile ini;
+  ini.WriteString(kToolbarSection, kMainToolbarButtons, layout.join(QLatin1Char(',')));
+  ini.UpdateFile();
+  WriteToolbarSettings();
 }
 
 void TMainHelp::ViewSymboltitlesExecute() {

@@ -566,14 +566,11 @@ void TPageReport::PreviewMouseUp(const TPoint& APixel) {
   FDraggedUserField->Y = std::clamp(moved.Y, -MaxUserFieldPos, MaxUserFieldPos);
   FDragging = false;
   PBReport->setCursor(Qt::ArrowCursor);
-  // Stored at once, and the other running instances read it again.
-  try {
-    TSettingsIniFile W(SettingsKey);
-    FDraggedUserField->WriteToReg(W);
-    W.UpdateFile();
-  } catch (const EDwqError&) {
-    // The position still holds for this run; the file error shows at the next save of the settings.
-  }
+  // Stored at once, and the other running instances read it again; a
+  // position that cannot be stored still holds for this run.
+  TSettingsIniFile W(SettingsKey);
+  FDraggedUserField->WriteToReg(W);
+  W.UpdateFile();
   if (FMain->Bus()) FMain->Bus()->Broadcast(TInstanceBus::SettingsChanged);
   InvalidatePage();
 }

@@ -33,6 +33,8 @@ int main(int argc, char* argv[]) {
   IgnoreFileSizeLimitSignal();
   QApplication::setOrganizationName(QStringLiteral("Quenlark"));
   QApplication::setApplicationName(QStringLiteral("DWQ"));
+  // Until the window shows, a failure of the settings file waits.
+  HoldSettingsFailures(true);
   ApplyScalingSetting();
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Quenlark DWQ"));
@@ -57,6 +59,8 @@ int main(int argc, char* argv[]) {
     // A file that another instance holds is shown there; this one ends.
     if (args.Kind != TStartArgs::OpenFile || !w.ShowInHolder(args.FileName)) {
       w.show();
+      // Said over the window, not in the middle of making it.
+      HoldSettingsFailures(false);
       w.RunStartArgs(args);
       rc = app.exec();
     }

@@ -301,16 +301,11 @@ void TFormMain::BuildActions() {
 }
 
 void TFormMain::SaveToolbarLayout() {
-  try {
-    TSettingsIniFile ini;
-    ini.WriteString(QStringLiteral("Toolbars"), QStringLiteral("MainToolbar"),
-                    QString::fromLatin1(saveState().toBase64()));
-    ini.UpdateFile();
-  } catch (const std::exception& e) {
-    // A settings file that cannot be written must not keep the window open;
-    // the user learns that the layout was not kept.
-    Prompts().MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
-  }
+  // A settings file that cannot be written does not keep the window open:
+  // the store says so once.
+  TSettingsIniFile ini;
+  ini.WriteString(QStringLiteral("Toolbars"), QStringLiteral("MainToolbar"), QString::fromLatin1(saveState().toBase64()));
+  ini.UpdateFile();
 }
 
 TDataGrid* TFormMain::VisibleDataGrid() const {
@@ -802,16 +797,10 @@ bool TFormMain::EditOptions() {
   if (dlg.exec() != QDialog::Accepted) return false;
   StoreOptionsDialog(dlg);
   dlg.ReadPointerStyles();
-  // Settings that could not be saved still hold for this window; the caller
-  // reports the failure.
-  std::exception_ptr notSaved;
-  try {
-    WritePreferences();
-  } catch (const EDwqError&) {
-    notSaved = std::current_exception();
-  }
+  // Settings that cannot be saved still hold for this window; the store says
+  // so once.
+  WritePreferences();
   ApplySettings();
-  if (notSaved) std::rethrow_exception(notSaved);
   FBus->Broadcast(TInstanceBus::SettingsChanged);
   return true;
 }

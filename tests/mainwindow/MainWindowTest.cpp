@@ -57,9 +57,11 @@
 #include <QTimer>
 #include <QDialog>
 
+#include <ctime>
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +90,9 @@ protected:
       machine.setValue("Examples/File00/Projectname", "Sandbox Beier, Smith, Spitler 2011");
     }
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    W = MakeWindow();
+  }
+  std::unique_ptr<TFormMain> MakeWindow() {
     TMainServices s;
     s.Launcher = &Launcher;
     s.BusFolder = Dir.filePath("bus");
@@ -96,7 +101,7 @@ protected:
       SuggestedSaveName = suggested;
       return NextSaveName;
     };
-    W = std::make_unique<TFormMain>(nullptr, s);
+    return std::make_unique<TFormMain>(nullptr, s);
   }
   void TearDown() override {
     W->IsChanged = false;
@@ -412,7 +417,8 @@ TEST_F(MainWindow, AResizeLeavesTheRecentListAsItWasRead) {
 
 // The settings that a language switch and the closing window write meet a
 // full disk: the file stays as it was and the user learns the file's name and
-// the system's reason, in the interface language; the window still closes.
+// the system's reason, in the interface language, once; the window still
+// closes.
 TEST_F(MainWindow, SettingsThatCannotBeSavedAreReported) {
   W->show();
   Settle();
@@ -441,9 +447,70 @@ TEST_F(MainWindow, SettingsThatCannotBeSavedAreReported) {
     EXPECT_TRUE(W->close());
     Settle();
   }
-  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{notSaved()});
+  EXPECT_EQ(Prompt.Rec.Texts(), QStringList{});
   EXPECT_EQ(FileBytes(UserSettingsFile()), before);
   SetLanguage(LanguageGerman);
+}
+
+// A first start on a full disk: the window makes its new project (which
+// stores the default marker styles), opens a project (which stores the
+// recent files), switches the language, makes a new project and closes, and
+// the failure is said once.
+TEST_F(MainWindow, AFirstStartWhereNoSettingsCanBeStoredStillWorks) {
+  W.reset();
+  TSettingsGuard::Clean();
+  Prompt.Rec.Clear();
+  {
+    TWriteFaultGuard fault(TWriteStep::Write, ENOSPC);
+    W = MakeWindow();
+    W->show();
+    W->RunStartArgs(ParseStartArgs({"dwq", "-New"}));
+    Settle();
+    ASSERT_NE(W->Project(), nullptr);
+    EXPECT_NE(W->Project()->ActiveTest, nullptr);
+    EXPECT_TRUE(W->Open(ExampleFile()));
+    Settle();
+    W->LangEnglish->trigger();
+    Settle();
+    W->FileCloseExecute();
+    Settle();
+    W->FileNewExecute();
+    Settle();
+    EXPECT_NE(W->Project(), nullptr);
+    EXPECT_TRUE(W->close());
+    Settle();
+  }
+  ASSERT_EQ(Prompt.Rec.Entries.size(), 1u) << Prompt.Rec.Texts().join('\n').toStdString();
+  EXPECT_TRUE(Prompt.Rec.Entries[0].Text.startsWith(
+      QStringLiteral("Die Einstellungen konnten nicht in „%1“ gespeichert werden: ").arg(UserSettingsFile())))
+      << Prompt.Rec.Entries[0].Text.toStdString();
+  EXPECT_FALSE(QFile::exists(UserSettingsFile()));
+  SetLanguage(LanguageGerman);
+}
+
+// A start reads the user's settings file once, however many parts of the
+// window read settings.
+TEST_F(MainWindow, AStartReadsTheSettingsFileOnce) {
+  W->close();
+  W.reset();
+  ASSERT_TRUE(QFile::exists(UserSettingsFile()));
+  // Not read within the tick of the clock in which it was written.
+  const QByteArray name = QFile::encodeName(UserSettingsFile());
+  for (;;) {
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+      break;
+    ::usleep(1000);
+  }
+  ResetSettingsSession();
+  const qint64 before = SettingsFileReads(UserSettingsFile());
+  W = MakeWindow();
+  W->show();
+  Settle();
+  EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - before, 1);
 }
 
 // A file that ends inside its header is no project the window can show: the

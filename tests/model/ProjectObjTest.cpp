@@ -8,6 +8,10 @@
 #include "platform/core/Prompts.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/UserFiles.h"
+#include "support/PlainUser.h"
+#include "support/SettingsGuard.h"
+#include "support/SmallFileSystem.h"
+#include "support/WriteFaults.h"
 
 #include <QDir>
 #include <bit>
@@ -742,4 +746,74 @@ TEST(ProjectObj, DISABLED_WriteFuzzSeeds) {
     p.MapFileFormat = 5;
     save(p, "depth_profile_drawing.DWQ");
   }
+}
+
+// ---- settings that cannot be stored ----
+
+namespace {
+// A first start of the program where the settings cannot be stored: a new
+// project is made (which stores the default marker styles), a project file
+// is opened, the tool bars are stored. All of it works, and the failure is
+// said once, naming the settings file.
+void MakeAndOpenProjects() {
+  TPromptsGuard prompts;
+  const auto made = std::make_unique<TProject>();
+  EXPECT_NE(made->ActiveTest, nullptr);
+  EXPECT_GT(made->PointerStyleList->Count(), 0);
+  std::unique_ptr<TProject> opened;
+  EXPECT_NO_THROW(opened = OpenProjectFile(TestDataPath("golden_project.DWQ")));
+  EXPECT_NE(opened, nullptr);
+  EXPECT_NO_THROW(WriteToolbarSettings());
+  const auto again = std::make_unique<TProject>();
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u) << prompts.Rec.Texts().join('\n').toStdString();
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(UserSettingsFile())) << prompts.Rec.Texts()[0].toStdString();
+}
+}  // namespace
+
+TEST(SettingsThatCannotBeStored, NeverStopAProjectFromBeingMadeOrOpened) {
+  TSettingsGuard settings;
+  TPlainUser user;
+  const auto folder = [] { return QFileInfo(UserSettingsFile()).absolutePath(); };
+  // A settings folder the user may not write.
+  if (!user.Run([&] {
+        ResetSettingsSession();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        MakeAndOpenProjects();
+        QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+      }))
+    GTEST_SKIP() << user.Why().toStdString();
+  // A settings file that another user owns, in the user's own folder.
+  const bool twoUsers =
+      user.Run([&] {
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
+        QFile::remove(UserSettingsFile());
+        QFile::remove(UserSettingsFile() + ".lock");
+      }) &&
+      user.RunAs(TPlainUser::Other, [&] {
+        ASSERT_TRUE(PutFileBytes(UserSettingsFile(), "[Report]\nDrawFrame=1\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(UserSettingsFile()).constData(), 0644), 0);
+      });
+  if (twoUsers) {
+    user.Run([] {
+      ResetSettingsSession();
+      MakeAndOpenProjects();
+    });
+  }
+  // A full disk.
+  TSmallFileSystem fs(2048);
+  if (fs.Mounted()) {
+    struct TRootBack {
+      QString Root;
+      ~TRootBack() { SetSettingsRoot(Root); }
+    } back{SettingsRoot()};
+    SetSettingsRoot(QFileInfo(fs.FilePath("x")).absolutePath());
+    ResetSettingsSession();
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(fs.LeaveFree(0));
+    MakeAndOpenProjects();
+  }
+  if (!twoUsers || !fs.Mounted())
+    GTEST_SKIP() << (twoUsers ? fs.Why() : user.Why()).toStdString();
 }

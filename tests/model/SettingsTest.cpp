@@ -3,6 +3,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/Prompts.h"
 #include "support/SettingsGuard.h"
 #include "platform/core/SystemErrors.h"
 #include "support/TestUtil.h"
@@ -438,8 +439,8 @@ TEST_F(SettingsTest, RemoteSettingsWithoutAKeyringAreStoredAndFailuresSpeakTheIn
 
 // Every writer of the settings on a full disk (OK in the options, the remote
 // set-up, the tool bars, the example list): the file stays byte for byte as
-// it was, and the caller gets the file's name and the system's reason in the
-// interface language.
+// it was, nothing is raised, and the file's name and the system's reason are
+// said in the interface language.
 TEST_F(SettingsTest, AFullDiskLeavesTheSettingsAsTheyWereAndSaysWhy) {
   WriteAll();
   const QByteArray before = FileText();
@@ -457,12 +458,14 @@ TEST_F(SettingsTest, AFullDiskLeavesTheSettingsAsTheyWereAndSaysWhy) {
     for (const auto& [name, write] : writers) {
       for (const TWriteStep step : {TWriteStep::Write, TWriteStep::Sync}) {
         SCOPED_TRACE(std::string(name) + " " + std::to_string(int(step)));
-        QString message;
+        ResetSettingsSession();
+        TPromptsGuard prompts;
         {
           TWriteFaultGuard fault(step, ENOSPC);
-          message = FailureOf(write);
+          EXPECT_NO_THROW(write());
         }
-        EXPECT_EQ(message, InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
+        ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+        EXPECT_EQ(prompts.Rec.Entries[0].Text, InterfaceText("Die Einstellungen konnten nicht in „%1“ gespeichert werden: %2",
                                          "The settings could not be saved in \"%1\": %2")
                                .arg(UserSettingsFile(), SystemErrorText(ENOSPC)));
         EXPECT_EQ(FileText(), before);
@@ -471,11 +474,20 @@ TEST_F(SettingsTest, AFullDiskLeavesTheSettingsAsTheyWereAndSaysWhy) {
   }
 }
 
-TEST_F(SettingsTest, WriteErrorsReachTheCaller) {
+// Settings that cannot be stored never stop the caller: the values hold in
+// memory, and the failure is said once, not once per writer.
+TEST_F(SettingsTest, WriteErrorsAreSaidOnceAndStopNoCaller) {
   QDir().mkpath(UserSettingsFile());
-  EXPECT_THROW(WritePreferences(), EDwqError);
-  EXPECT_THROW(WriteToolbarSettings(), EDwqError);
-  EXPECT_THROW(WriteShowExamples(), EDwqError);
+  TPromptsGuard prompts;
+  ShowExamples = !ShowExamples;
+  const bool shown = ShowExamples;
+  EXPECT_NO_THROW(WritePreferences());
+  EXPECT_NO_THROW(WriteToolbarSettings());
+  EXPECT_NO_THROW(WriteShowExamples());
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+  ShowExamples = !shown;
+  ReadPreferences();
+  EXPECT_EQ(ShowExamples, shown);
 }
 
 TEST(SpecialFolder, LocalAndCommonApplicationDataFolders) {

@@ -2,6 +2,10 @@
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
+#include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
+#include "support/NonRegularFiles.h"
+#include "support/PlainUser.h"
 #include "support/SettingsGuard.h"
 #include "support/SmallFileSystem.h"
 #include "support/TestUtil.h"
@@ -15,9 +19,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
+#include <ctime>
+#include <functional>
 #include <limits>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -157,33 +167,53 @@ TEST_F(SettingsIni, LocalMachineFileIsReadOnly) {
   EXPECT_FALSE(TSettingsIniFile().ValueExists("Examples", "File0"));
 }
 
-TEST_F(SettingsIni, FailedWriteIsReported) {
+// A write that fails raises nothing: the value holds in the process, and the
+// failure is said once per session, naming the file, in the interface
+// language, however often the settings are written after it.
+TEST_F(SettingsIni, AFailedWriteIsSaidOncePerSessionInTheInterfaceLanguage) {
   QDir().mkpath(UserSettingsFile());  // a folder where the file should be
-  TSettingsIniFile ini;
-  ini.WriteBool("Report", "DrawFrame", true);
-  EXPECT_THROW(ini.UpdateFile(), EDwqError);
-}
-
-// The failure names the file in the interface language.
-TEST_F(SettingsIni, FailedWriteIsReportedInTheInterfaceLanguage) {
-  QDir().mkpath(UserSettingsFile());
   const struct {
     int Language;
     const char* Start;
   } cases[] = {{LanguageGerman, "Die Einstellungen konnten nicht in "},
                {LanguageEnglish, "The settings could not be saved in "}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Start);
+    ResetSettingsSession();
     TLanguageGuard language(c.Language);
-    TSettingsIniFile ini;
-    ini.WriteBool("Report", "DrawFrame", true);
-    try {
-      ini.UpdateFile();
-      ADD_FAILURE() << "no error";
-    } catch (const EDwqError& e) {
-      EXPECT_TRUE(e.Message().startsWith(QLatin1String(c.Start))) << e.Message().toStdString();
-      EXPECT_TRUE(e.Message().contains(UserSettingsFile())) << e.Message().toStdString();
+    TPromptsGuard prompts;
+    for (int write = 0; write < 3; ++write) {
+      TSettingsIniFile ini;
+      ini.WriteInteger("Report", "MarginLeft", write);
+      EXPECT_FALSE(ini.UpdateFile());
+      EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", -1), write);
     }
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    const QString message = prompts.Rec.Entries[0].Text;
+    EXPECT_EQ(prompts.Rec.Entries[0].Type, mtWarning);
+    EXPECT_TRUE(message.startsWith(QLatin1String(c.Start))) << message.toStdString();
+    EXPECT_TRUE(message.contains(UserSettingsFile())) << message.toStdString();
   }
+  // Once the file can be written, what is pending goes into it.
+  QDir().rmdir(UserSettingsFile());
+  EXPECT_TRUE(TSettingsIniFile().UpdateFile());
+  EXPECT_TRUE(FileText().contains("MarginLeft=2")) << FileText().constData();
+}
+
+// Until the program can show a message, a failure waits, and is said when it
+// can: a failure met before the window exists is not kept silent.
+TEST_F(SettingsIni, AFailureMetWhileHeldIsSaidWhenTheHoldEnds) {
+  QDir().mkpath(UserSettingsFile());
+  TPromptsGuard prompts;
+  HoldSettingsFailures(true);
+  TSettingsIniFile ini;
+  ini.WriteBool("Report", "DrawFrame", true);
+  EXPECT_FALSE(ini.UpdateFile());
+  EXPECT_TRUE(prompts.Rec.Entries.empty());
+  HoldSettingsFailures(false);
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_FALSE(TSettingsIniFile().UpdateFile());
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
 }
 
 // ---- the file's text ----
@@ -312,6 +342,17 @@ QString NotSaved(const QString& AReason) {
                        "The settings could not be saved in \"%1\": %2")
       .arg(UserSettingsFile(), AReason);
 }
+
+// What a failed update said: the one message of the session.
+QString FailureOf(TSettingsIniFile& AIni) {
+  TPromptsGuard prompts;
+  EXPECT_FALSE(AIni.UpdateFile());
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+  return prompts.Rec.Texts().value(0);
+}
+
+// The settings file and the lock beside it.
+const QStringList kSettingsFiles{"2.0.ini", "2.0.ini.lock"};
 }  // namespace
 
 // A disk that fills up while the settings are written: the file stays byte for
@@ -325,20 +366,21 @@ TEST_F(SettingsIni, AFullDiskLeavesTheFileAsItWasAndSaysWhy) {
     TLanguageGuard guard(language);
     for (const TWriteStep step : kWriteStepsAfterCreate) {
       SCOPED_TRACE(int(step));
+      ResetSettingsSession();
       TSettingsIniFile ini;
       ini.WriteString("Company", "Company0", QString(20000, QLatin1Char('x')));
       ini.EraseSection("Report");
       QString message;
       {
         TWriteFaultGuard fault(step, ENOSPC);
-        message = FailureOf([&] { ini.UpdateFile(); });
+        message = FailureOf(ini);
       }
       EXPECT_EQ(message, NotSaved(SystemErrorText(ENOSPC)));
       if (language == LanguageGerman) {
         EXPECT_TRUE(message.endsWith(QString::fromUtf8(": Kein Platz auf dem Gerät")));
       }
       EXPECT_EQ(FileText(), before);
-      EXPECT_EQ(AllFilesIn(SettingsFolder()), QStringList{"2.0.ini"});
+      EXPECT_EQ(AllFilesIn(SettingsFolder()), kSettingsFiles);
       // What the object holds is what it was told.
       EXPECT_EQ(ini.ReadString("Company", "Company0", "").size(), 20000);
     }
@@ -364,11 +406,12 @@ TEST_F(SettingsIni, ANearlyFullFileSystemLeavesTheFileAsItWas) {
   ASSERT_TRUE(fs.LeaveFree(4096));
   for (const int language : {LanguageGerman, LanguageEnglish}) {
     TLanguageGuard guard(language);
+    ResetSettingsSession();
     TSettingsIniFile ini;
     ini.WriteString("Company", "Company0", QString(8192, QLatin1Char('y')));
-    EXPECT_EQ(FailureOf([&] { ini.UpdateFile(); }), NotSaved(SystemErrorText(ENOSPC)));
+    EXPECT_EQ(FailureOf(ini), NotSaved(SystemErrorText(ENOSPC)));
     EXPECT_EQ(FileText(), before);
-    EXPECT_EQ(AllFilesIn(SettingsFolder()), QStringList{"2.0.ini"});
+    EXPECT_EQ(AllFilesIn(SettingsFolder()), kSettingsFiles);
   }
 }
 
@@ -414,4 +457,294 @@ TEST_F(SettingsIni, AWriteKeepsWhatOthersWroteMeanwhile) {
     unsaved.WriteString("Report", "C", "3");
   }
   EXPECT_FALSE(TSettingsIniFile().ValueExists("Report", "C"));
+}
+
+// ---- the lock ----
+
+namespace {
+// A child process that holds the lock beside the settings file until the
+// object dies.
+class TLockHolder {
+public:
+  explicit TLockHolder(const QString& ALockName) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+    std::fflush(nullptr);
+    FPid = ::fork();
+    if (FPid == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(QFile::encodeName(ALockName).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+      const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      (void)!::write(ready[1], &ok, 1);
+      char c;
+      (void)!::read(release[0], &c, 1);  // until the parent closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    FRelease = release[1];
+    char ok = 0;
+    FHeld = FPid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
+    ::close(ready[0]);
+  }
+  ~TLockHolder() {
+    if (FRelease >= 0) ::close(FRelease);
+    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
+  }
+  TLockHolder(const TLockHolder&) = delete;
+  TLockHolder& operator=(const TLockHolder&) = delete;
+  bool Held() const { return FHeld; }
+
+private:
+  pid_t FPid = -1;
+  int FRelease = -1;
+  bool FHeld = false;
+};
+
+QString LockName() { return UserSettingsFile() + QStringLiteral(".lock"); }
+}  // namespace
+
+// Anything at the lock's name but a free lock on a regular file refuses the
+// write at once: a pipe (which would make an open wait for good), a folder,
+// a link (dangling or not) and a lock another process holds. Nothing is
+// written without the lock; the change stays pending, the failure is said
+// with the lock's name, and the next update after the lock is free writes it.
+TEST_F(SettingsIni, AWriteWithoutTheLockIsRefusedAndStaysPending) {
+  const QString folder = SettingsFolder();
+  const struct {
+    const char* Name;
+    std::function<bool()> Make;
+    bool Held;
+  } cases[] = {
+      {"pipe", [] { return ::mkfifo(QFile::encodeName(LockName()).constData(), 0600) == 0; }, false},
+      {"folder", [] { return QDir().mkdir(LockName()); }, false},
+      {"dangling link", [] { return QFile::link(LockName() + ".nowhere", LockName()); }, false},
+      {"link to a file",
+       [] { return PutFileBytes(LockName() + ".target", "") && QFile::link(LockName() + ".target", LockName()); },
+       false},
+      {"held by another process", [] { return true; }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSettingsGuard::Clean();
+    QDir(folder).removeRecursively();
+    WriteCompany("old");
+    const QByteArray before = FileText();
+    QFile::remove(LockName());
+    ASSERT_TRUE(c.Make());
+    std::optional<TLockHolder> holder;
+    if (c.Held) {
+      holder.emplace(LockName());
+      ASSERT_TRUE(holder->Held());
+    }
+    TSettingsIniFile ini;
+    ini.WriteString("Company", "Company0", "new");
+    QString message;
+    {
+      TPipeWatchdog watchdog(folder);
+      message = FailureOf(ini);
+      EXPECT_FALSE(watchdog.Fired()) << "the write waited on the pipe";
+    }
+    EXPECT_TRUE(message.startsWith(NotSaved(QString()))) << message.toStdString();
+    EXPECT_TRUE(message.contains(LockName())) << message.toStdString();
+    EXPECT_EQ(FileText(), before);
+    // Pending: what the process reads holds the change.
+    EXPECT_EQ(TSettingsIniFile().ReadString("Company", "Company0", ""), QStringLiteral("new"));
+
+    holder.reset();
+    QFileInfo lock(LockName());
+    if (lock.isDir())
+      QDir(LockName()).removeRecursively();
+    else
+      QFile::remove(LockName());
+    EXPECT_TRUE(TSettingsIniFile().UpdateFile());
+    EXPECT_TRUE(FileText().contains("Company0=new")) << FileText().constData();
+  }
+}
+
+namespace {
+// Writes 40 values, one update each, in a child process; exits 0 when all of
+// them reached the file (a write that met the lock held keeps its values
+// pending for the next one).
+pid_t WriteFortyValues(int AProcess) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (int k = 0; k < 40; ++k) {
+    TSettingsIniFile ini;
+    ini.WriteInteger(QStringLiteral("Process%1").arg(AProcess), QStringLiteral("Key%1").arg(k), k);
+    ini.UpdateFile();
+  }
+  bool written = false;
+  for (int attempt = 0; attempt < 100 && !written; ++attempt) written = TSettingsIniFile().UpdateFile();
+  ::_exit(written ? 0 : 1);
+}
+}  // namespace
+
+// Four instances writing at once keep every value of each other.
+TEST_F(SettingsIni, FourProcessesWritingAtOnceKeepAllTheirValues) {
+  std::vector<pid_t> children;
+  for (int p = 0; p < 4; ++p) children.push_back(WriteFortyValues(p));
+  for (const pid_t pid : children) {
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const TSettingsIniFile ini;
+  int kept = 0;
+  for (int p = 0; p < 4; ++p)
+    for (int k = 0; k < 40; ++k)
+      kept += ini.ReadInteger(QStringLiteral("Process%1").arg(p), QStringLiteral("Key%1").arg(k), -1) == k;
+  EXPECT_EQ(kept, 160);
+}
+
+// ---- reading the file ----
+
+namespace {
+// Waits until a change of the file at this moment would give it other times:
+// the file is then one that the reading may keep.
+void LetTheClockPass(const QString& AFileName) {
+  const struct stat st = StatOf(AFileName);
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec))
+      return;
+    ::usleep(1000);
+  }
+}
+}  // namespace
+
+// Many settings objects read the file once while it stays the same file, and
+// again once it is another one (its inode, size or times tell).
+TEST_F(SettingsIni, TheFileIsReadOncePerChangeOfItsIdentity) {
+  WriteRawFile(UserSettingsFile(), "[Report]\nMarginLeft=1\n");
+  LetTheClockPass(UserSettingsFile());
+  const qint64 before = SettingsFileReads(UserSettingsFile());
+  for (int k = 0; k < 50; ++k) EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", 0), 1);
+  EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - before, 1);
+
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+    int Expected;
+  } changes[] = {
+      {"replaced", [] { ASSERT_TRUE(PutFileBytes(UserSettingsFile() + ".new", "[Report]\nMarginLeft=2\n"));
+                        ASSERT_TRUE(::rename(QFile::encodeName(UserSettingsFile() + ".new").constData(),
+                                             QFile::encodeName(UserSettingsFile()).constData()) == 0); }, 2},
+      {"rewritten in place, same size", [] { WriteRawFile(UserSettingsFile(), "[Report]\nMarginLeft=3\n"); }, 3},
+      {"longer", [] { WriteRawFile(UserSettingsFile(), "[Report]\nMarginLeft=44\n"); }, 44},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.Name);
+    c.Change();
+    LetTheClockPass(UserSettingsFile());
+    const qint64 reads = SettingsFileReads(UserSettingsFile());
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", 0), c.Expected);
+    EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - reads, 1);
+  }
+}
+
+// A settings file larger than the bound is neither read nor written over: the
+// defaults hold, and that is said once.
+TEST_F(SettingsIni, AFileLargerThanTheBoundIsLeftAsItIs) {
+  QByteArray text = "[Report]\nMarginLeft=7\n;";
+  text += QByteArray(MaxSettingsFileSize - text.size(), ',');
+  WriteRawFile(UserSettingsFile(), text);
+  {
+    // At the bound the file is still read.
+    TPromptsGuard prompts;
+    EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", 0), 7);
+    EXPECT_TRUE(prompts.Rec.Entries.empty());
+  }
+  text += ',';
+  WriteRawFile(UserSettingsFile(), text);
+  const struct stat before = StatOf(UserSettingsFile());
+  const qint64 reads = SettingsFileReads(UserSettingsFile());
+  TPromptsGuard prompts;
+  QString said;
+  for (const int language : {LanguageGerman, LanguageEnglish}) {
+    TLanguageGuard guard(language);
+    // The default, then the value that is pending in memory.
+    TSettingsIniFile ini;
+    EXPECT_EQ(ini.ReadInteger("Report", "MarginLeft", 0), said.isEmpty() ? 0 : 9);
+    ini.WriteInteger("Report", "MarginLeft", 9);
+    EXPECT_FALSE(ini.UpdateFile());
+    if (said.isEmpty())
+      said = InterfaceText("Die Einstellungsdatei „%1“ ist größer als 16 MB. Sie bleibt, wie sie ist, und es gelten "
+                           "die Voreinstellungen.",
+                           "The settings file \"%1\" is larger than 16 MB. It is left as it is, and the defaults "
+                           "apply.")
+                 .arg(UserSettingsFile());
+  }
+  EXPECT_EQ(SettingsFileReads(UserSettingsFile()), reads);
+  const struct stat after = StatOf(UserSettingsFile());
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(FileText(), text);
+  EXPECT_EQ(prompts.Rec.Texts(), QStringList{said});
+}
+
+// A file the writer cannot read whole is no file to build on: nothing is
+// written, and the reason is named, a file that got shorter as such.
+TEST_F(SettingsIni, AFileThatCannotBeReadIsNotWrittenOver) {
+  QByteArray text = "[Company]\n";
+  for (int k = 0; k < 2000; ++k) text += "Company" + QByteArray::number(k) + "=line\n";
+  WriteRawFile(UserSettingsFile(), text);
+  TSettingsIniFile ini;
+  ini.WriteString("Company", "Company0", "new");
+  // Another file by the time of the write, which reads it again.
+  WriteRawFile(UserSettingsFile(), text + "Company2000=last\n");
+  QByteArray left;
+  QString message;
+  {
+    // Another program cuts the file to half at every read.
+    SetReadPieceHook([&](const QString& AFile, qint64 APos) {
+      if (AFile != UserSettingsFile() || APos != 0) return;
+      QFile f(AFile);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      left = f.read(f.size() / 2);
+      ASSERT_TRUE(f.resize(left.size()));
+    });
+    message = FailureOf(ini);
+    SetReadPieceHook(nullptr);
+  }
+  EXPECT_EQ(message, NotSaved(FileShrankText(UserSettingsFile())));
+  EXPECT_FALSE(message.contains(SystemErrorText(EIO))) << message.toStdString();
+  EXPECT_EQ(FileText(), left);
+}
+
+// The same for a file the user may not read (seen only as a plain user).
+TEST_F(SettingsIni, AnUnreadableFileIsNotWrittenOver) {
+  TPlainUser user;
+  const bool ran = user.Run([] {
+    ResetSettingsSession();
+    WriteRawFile(UserSettingsFile(), "[Company]\nCompany0=old\n");
+    const QByteArray name = QFile::encodeName(UserSettingsFile());
+    ASSERT_EQ(::chmod(name.constData(), 0200), 0);
+    TPromptsGuard prompts;
+    TSettingsIniFile ini;
+    ini.WriteString("Company", "Company0", "new");
+    EXPECT_FALSE(ini.UpdateFile());
+    // Said once, when it was read.
+    EXPECT_EQ(prompts.Rec.Texts(), QStringList{CannotReadFileText(UserSettingsFile(), SystemErrorText(EACCES))});
+    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+    EXPECT_EQ(FileText(), QByteArray("[Company]\nCompany0=old\n"));
+  });
+  if (!ran) GTEST_SKIP() << user.Why().toStdString();
+}
+
+// A line without a key names no value, and a U+FEFF keeps its place in a
+// value wherever it stands.
+TEST(SettingsText, AnEmptyKeyIsNoValueAndAByteOrderMarkInAValueStays) {
+  EXPECT_EQ(Listed(ParseSettingsText("[Report]\n=1\n \\=2\nA=3\n")), QStringLiteral("Report/A=3"));
+  EXPECT_EQ(Listed(ParseSettingsText("=1\nB=2\n")), QStringLiteral("B=2"));
+  const QString bom(QChar(0xFEFF));
+  const TSettingsValues values = {{"V/AfterControl", "\x01" + bom},     {"V/AfterBackslash", "\\" + bom},
+                                  {"V/AfterQuote", "\"" + bom + "\""},  {"V/AfterNewLine", "a\n" + bom},
+                                  {"V/First", bom + "x"},               {"V/Only", bom}};
+  EXPECT_EQ(Listed(ParseSettingsText(SettingsText(values))), Listed(values));
 }

@@ -14,6 +14,7 @@ public:
   ~TSettingsGuard() { Clean(); }
 
   static void Clean() {
+    ResetSettingsSession();
     for (const QString& f : {UserSettingsFile(), MachineSettingsFile(), SecretsFile()}) {
       QFileInfo fi(f);
       if (fi.isDir())

@@ -24,6 +24,14 @@ using TTestApp = QApplication;
 using TTestApp = QGuiApplication;
 #endif
 
+namespace {
+// Every test starts as a new session of the program: no settings file read
+// before, no change pending, no failure of the settings said yet.
+class TNewSettingsSession : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { ResetSettingsSession(); }
+};
+}  // namespace
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TZ", "Europe/Berlin");
@@ -53,5 +61,6 @@ int main(int argc, char** argv) {
   // The .xls reading program of this build (the tests run from another folder).
   SetXlsCellsProgram(QStringLiteral(DWQ_XLSCELLS_PROGRAM));
   testing::InitGoogleMock(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new TNewSettingsSession);
   return RUN_ALL_TESTS();
 }

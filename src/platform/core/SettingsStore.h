@@ -21,16 +21,43 @@ QString MachineSettingsFile();
 // The program's registry key; keys below it are INI groups of the settings file.
 inline const QString SettingsKey = QStringLiteral("Software\\Quenlark\\DWQ\\2.0");
 
+// What the program says when its settings cannot be read or stored: once
+// per session, as a warning through the prompts, and never again after that
+// (a failing disk would otherwise speak at every write). While held (before
+// any window can show a message) the first failure waits and is said when
+// the hold ends.
+void HoldSettingsFailures(bool AHold);
+
+// Test seams: the number of times the settings file AFileName was read from
+// the disk, and a new session (no file read, no change pending, no failure
+// said).
+qint64 SettingsFileReads(const QString& AFileName);
+void ResetSettingsSession();
+
+// The largest settings file the program reads or writes over; a larger one is
+// left as it is and the defaults hold.
+inline constexpr qint64 MaxSettingsFileSize = 16 * 1024 * 1024;
+
+// A value set, or (no value) a path removed with everything below it.
+struct TSettingsChange {
+  QString Path;
+  std::optional<QString> Value;
+};
+
 // A registry key opened as an ini file: a section is a subkey of the key (an
 // INI group; "User\Fonts" is the group "User/Fonts"), a value is a named text.
 // Booleans are stored as "0"/"1", Integers as decimal text, Floats as the
 // shortest text that reads back to the same double. A value that is missing or
 // does not read as its type gives the caller's default.
 //
-// The file is read when the object is made. Changes are kept in memory and
-// reach the file only through UpdateFile, which applies them to the file as it
-// is then (what another instance wrote meanwhile stays) and writes it with the
-// safe write: a failed write leaves the file byte for byte as it was.
+// The file is read when the object is made, and only when it is not the one
+// read before (its device, inode, size and times tell). Changes are kept in
+// memory and reach the file only through UpdateFile, which applies them to
+// the file as it is then (what another instance wrote meanwhile stays) and
+// writes it with the safe write, holding the lock beside the file: a failed
+// write leaves the file byte for byte as it was. Changes that could not be
+// written stay pending in the process: every settings object made afterwards
+// sees them, and the next update writes them.
 class TSettingsIniFile {
 public:
   enum TScope { CurrentUser, LocalMachine };
@@ -61,32 +88,26 @@ public:
   // Removes a section with its values and subsections.
   void EraseSection(const QString& Section);
   void DeleteKey(const QString& Section, const QString& Ident);
-  // Writes the changes made since the last update (none: nothing is written);
-  // raises EDwqError naming the file and the system's reason when it cannot be
-  // read or written. The changes stay pending after a failure.
-  void UpdateFile();
+  // Writes the changes made since the last update and those still pending
+  // (none: nothing is written). True when the file holds them; false when it
+  // could not be read, locked or written: the changes then stay pending, and
+  // the failure, naming the file and the reason, is said once per session.
+  bool UpdateFile();
 
   QString FileName() const { return FFileName; }
   bool ReadOnly() const { return FReadOnly; }
 
 private:
-  // A value set, or (no value) a path removed with everything below it.
-  struct TChange {
-    QString Path;
-    std::optional<QString> Value;
-  };
-
   QString Path(const QString& Section, const QString& Ident = QString()) const;
   void CheckWritable() const;
   void SetKey(const QString& AKey);
   void Change(const QString& APath, const std::optional<QString>& AValue);
-  static void Apply(TSettingsValues& AValues, const TChange& AChange);
   // The paths of the values below APath ("" for all of them).
   std::vector<QString> PathsBelow(const QString& APath) const;
 
   QString FFileName;
   TSettingsValues FValues;
-  std::vector<TChange> FChanges;  // not yet in the file
+  std::vector<TSettingsChange> FChanges;  // not yet handed to the update
   QString FGroup;                 // the key's place below SettingsKey, "/"-separated
   bool FReadOnly;
 };

@@ -1,5 +1,6 @@
 #include "platform/core/SettingsText.h"
 
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <optional>
@@ -16,6 +17,13 @@ QString SettingsPath(QString APath) { return CleanPath(APath.replace(QLatin1Char
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// UTF-8 text of the file; a U+FEFF at the start of a piece is a character of
+// the value, not a byte order mark (a piece starts after every escape).
+QString FromUtf8(QByteArrayView AText) {
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  return decoder.decode(AText);
+}
 
 int HexValue(char16_t c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,7 +78,7 @@ bool NextLine(const QByteArray& AText, qsizetype& APos, QByteArrayView& ALine, q
 // A key or section name of the file: "\" stands for "/", "%XX" and "%UXXXX"
 // for the character of that code.
 QString UnescapedKey(QByteArrayView AKey) {
-  const QString s = QString::fromUtf8(AKey);
+  const QString s = FromUtf8(AKey);
   QString r;
   r.reserve(s.size());
   for (qsizetype i = 0; i < s.size();) {
@@ -102,13 +110,30 @@ QString UnescapedKey(QByteArrayView AKey) {
   return r;
 }
 
+// A text as QSettings stores it: "@@" for a leading "@", "@String(...)" and
+// "@ByteArray(...)" round a text, "@Invalid()" for no value.
+std::optional<QString> StoredText(const QString& AText) {
+  if (!AText.startsWith(QLatin1Char('@'))) return AText;
+  if (AText.startsWith(QLatin1String("@@"))) return AText.mid(1);
+  if (AText == QLatin1String("@Invalid()")) return std::nullopt;
+  for (const QLatin1String wrap : {QLatin1String("@String("), QLatin1String("@ByteArray(")})
+    if (AText.startsWith(wrap) && AText.endsWith(QLatin1Char(')')))
+      return AText.mid(wrap.size(), AText.size() - wrap.size() - 1);
+  return AText;
+}
+
 // A value of the file: the text after "=" with its escapes and quotes
-// resolved; an unquoted "," outside quotes separates the items of a list.
-QStringList UnescapedValue(QByteArrayView AValue) {
+// resolved, as StoredText reads it. An unquoted "," outside quotes separates
+// the items of a list, which reads as its items joined by ", ". The list is
+// joined while it is read, so that a line of many commas costs no more memory
+// than its text.
+std::optional<QString> UnescapedValue(QByteArrayView AValue) {
   static const std::pair<char, char> kEscapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
                                                    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
                                                    {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
-  QStringList items;
+  QString first;   // the first item, while it is the only one
+  QString joined;  // the items of a list so far
+  qsizetype count = 0;
   QString item;
   bool quoted = false, itemQuoted = false;
   qsizetype keep = 0;  // trailing blanks of an unquoted item are cut back to here
@@ -118,9 +143,19 @@ QStringList UnescapedValue(QByteArrayView AValue) {
     while (i < n && (AValue[i] == ' ' || AValue[i] == '\t')) ++i;
     keep = item.size();
   };
-  const auto chop = [&] {
-    if (itemQuoted) return;
-    while (item.size() > keep && (item.back() == QLatin1Char(' ') || item.back() == QLatin1Char('\t'))) item.chop(1);
+  const auto endItem = [&] {
+    if (!itemQuoted)
+      while (item.size() > keep && (item.back() == QLatin1Char(' ') || item.back() == QLatin1Char('\t'))) item.chop(1);
+    if (count == 0) {
+      first = std::move(item);
+    } else {
+      if (count == 1) joined = StoredText(first).value_or(QString());
+      joined += QLatin1String(", ");
+      joined += StoredText(item).value_or(QString());
+    }
+    ++count;
+    item.clear();
+    itemQuoted = false;
   };
   skipBlanks();
   while (i < n) {
@@ -154,34 +189,18 @@ QStringList UnescapedValue(QByteArrayView AValue) {
       quoted = !quoted;
       if (!quoted) skipBlanks();
     } else if (c == ',' && !quoted) {
-      chop();
-      items.append(item);
-      item.clear();
-      itemQuoted = false;
+      endItem();
       ++i;
       skipBlanks();
     } else {
       qsizetype j = i + 1;
       while (j < n && AValue[j] != '\\' && AValue[j] != '"' && AValue[j] != ',') ++j;
-      item += QString::fromUtf8(AValue.sliced(i, j - i));
+      item += FromUtf8(AValue.sliced(i, j - i));
       i = j;
     }
   }
-  chop();
-  items.append(item);
-  return items;
-}
-
-// A text as QSettings stores it: "@@" for a leading "@", "@String(...)" and
-// "@ByteArray(...)" round a text, "@Invalid()" for no value.
-std::optional<QString> StoredText(const QString& AText) {
-  if (!AText.startsWith(QLatin1Char('@'))) return AText;
-  if (AText.startsWith(QLatin1String("@@"))) return AText.mid(1);
-  if (AText == QLatin1String("@Invalid()")) return std::nullopt;
-  for (const QLatin1String wrap : {QLatin1String("@String("), QLatin1String("@ByteArray(")})
-    if (AText.startsWith(wrap) && AText.endsWith(QLatin1Char(')')))
-      return AText.mid(wrap.size(), AText.size() - wrap.size() - 1);
-  return AText;
+  endItem();
+  return count == 1 ? StoredText(first) : std::optional<QString>(joined);
 }
 
 // ---- writing ----
@@ -280,16 +299,11 @@ TSettingsValues ParseSettingsText(const QByteArray& AText) {
       continue;
     }
     if (equals < 0) continue;
-    const QString path = CleanPath(section + QLatin1Char('/') + UnescapedKey(line.first(equals).trimmed()));
-    if (path.isEmpty()) continue;
-    QStringList items = UnescapedValue(line.sliced(equals + 1));
-    std::optional<QString> value;
-    if (items.size() == 1) {
-      value = StoredText(items.front());
-    } else {
-      for (QString& item : items) item = StoredText(item).value_or(QString());
-      value = items.join(QStringLiteral(", "));
-    }
+    // A line without a key ("=1") names no value.
+    const QString key = CleanPath(UnescapedKey(line.first(equals).trimmed()));
+    if (key.isEmpty()) continue;
+    const QString path = CleanPath(section + QLatin1Char('/') + key);
+    const std::optional<QString> value = UnescapedValue(line.sliced(equals + 1));
     if (value)
       values[path] = *value;
     else
