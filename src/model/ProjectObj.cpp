@@ -414,11 +414,11 @@ bool RewrittenInPlace(const struct stat& AStatus) {
 // Makes the file at the name AFile the backup ABackup: a second name of the
 // same file where the file system has them, else (and always with ACopy: a
 // file rewritten in place keeps no old content under a second name, and a
-// backup rewritten in place is not replaced by a rename) a complete copy with the file's mode, written safely. The file is opened,
-// never followed: where the name holds no regular file any more (another
-// user put a link there), there is nothing to keep, and the save's last step
-// refuses what took the name. False then. Throws ESafeWriteError naming
-// ABackup.
+// backup rewritten in place is not replaced by a rename) a complete copy
+// with the file's mode, written safely. The file is opened, never followed:
+// where the name holds no regular file any more (another user put a link
+// there), there is nothing to keep, and the save's last step refuses what
+// took the name. False then. Throws ESafeWriteError naming ABackup.
 bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   const auto failed = [&ABackup] {
     const int why = errno;
