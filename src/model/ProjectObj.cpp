@@ -404,14 +404,21 @@ QFileDevice::Permissions PermissionsOf(mode_t AMode) {
   return QFileDevice::Permissions::fromInt(int(((AMode >> 6) & 7) << 12 | ((AMode >> 3) & 7) << 4 | (AMode & 7)));
 }
 
+// Whether a safe write replaces the file AStatus by writing into it: the
+// user cannot give a new file its owner (only root can give files away).
+bool RewrittenInPlace(const struct stat& AStatus) {
+  const uid_t user = ::geteuid();
+  return user != 0 && AStatus.st_uid != user;
+}
+
 // Makes the file at the name AFile the backup ABackup: a second name of the
 // same file where the file system has them, else (and always with ACopy: a
-// file rewritten in place keeps no old content under a second name) a
-// complete copy with the file's mode, written safely. The file is opened,
-// never followed: where the name holds no regular file any more (another
-// user put a link there), there is nothing to keep, and the save's last step
-// refuses what took the name. False then. Throws ESafeWriteError naming
-// ABackup.
+// file rewritten in place keeps no old content under a second name, and a
+// backup rewritten in place is not replaced by a rename) a complete copy
+// with the file's mode, written safely. The file is opened, never followed:
+// where the name holds no regular file any more (another user put a link
+// there), there is nothing to keep, and the save's last step refuses what
+// took the name. False then. Throws ESafeWriteError naming ABackup.
 bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   const auto failed = [&ABackup] {
     const int why = errno;
@@ -427,23 +434,11 @@ bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   }
   // A read that fails (a share that drops out) would leave a cut backup of
   // a file that the save then replaces: it fails the save with its reason.
-  const int fd = ::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0 && (errno == ELOOP || errno == ENOENT)) return false;
-  if (fd < 0) failed();
-  struct TClose {
-    int Fd;
-    ~TClose() { ::close(Fd); }
-  } closing{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) failed();
-  if (!S_ISREG(st.st_mode)) return false;
   QByteArray bytes;
-  char buffer[64 * 1024];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed();
-    bytes.append(buffer, n);
-  }
+  struct stat st {};
+  const int read = ReadFileAtName(AFile, bytes, &st);
+  if (read < 0) failed();
+  if (read == 0) return false;
   // The backup's name was checked before: a link put there since is refused.
   TSafeFile copy(ABackup);
   copy.FollowNoLink();
@@ -492,8 +487,23 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   SaveStep();
   // The older backup is the regular file the name holds now; a link put
   // there since the check is no backup of ours and is replaced as a link.
+  // Another user's backup is rewritten in place, as his project is: a
+  // second name of it would keep nothing (the file itself changes), and in a
+  // sticky folder nobody but its owner could remove that name. Its content
+  // is kept instead.
   TSideName older;
-  if (!older.Make(backup, backup, true) && errno != ENOENT) {
+  QByteArray olderContent;
+  bool olderInPlace = false;
+  struct stat was {};
+  if (::lstat(QFile::encodeName(backup).constData(), &was) == 0 && S_ISREG(was.st_mode) && RewrittenInPlace(was)) {
+    const int read = ReadFileAtName(backup, olderContent, &was);
+    if (read < 0) {
+      const int why = errno;
+      throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
+    }
+    olderInPlace = read > 0;
+  }
+  if (!olderInPlace && !older.Make(backup, backup, true) && errno != ENOENT) {
     const int why = errno;
     throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
   }
@@ -501,14 +511,16 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   bool backupMade = false;
   try {
     try {
-      backupMade = MakeBackup(FileName, backup, fresh.RewritesInPlace());
+      backupMade = MakeBackup(FileName, backup, fresh.RewritesInPlace() || olderInPlace);
     } catch (const ESafeWriteError& e) {
       throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
     }
     SaveStep();
     fresh.Place();
   } catch (const EDwqError&) {
-    if (older.Held() && (older.Moved() || backupMade))
+    if (olderInPlace && backupMade)
+      WriteBack(backup, olderContent);
+    else if (older.Held() && (older.Moved() || backupMade))
       older.RestoreTo(backup);
     else if (!older.Held() && backupMade)
       QFile::remove(backup);

@@ -424,27 +424,45 @@ SAHooks CheckedShapeHooks() {
 // Gives the finished members of a new set the names of the earlier set as
 // one step, as far as the file system allows: the earlier members keep second
 // names until every new member has its place, and when one cannot take it
-// the members placed so far are given back. A failure is told to the user.
+// the members placed so far are given back. A member rewritten in place
+// (another user's file) keeps its earlier content instead of a second name,
+// which would keep nothing and, in a sticky folder, could be removed by
+// nobody but the file's owner. A failure is told to the user.
 bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QString& ABase) {
   std::vector<TSideName> earlier(AMembers.size());
+  std::vector<QByteArray> earlierContent(AMembers.size());
+  std::vector<bool> existed(AMembers.size()), inPlace(AMembers.size());
   size_t placed = 0;
   try {
     for (auto& m : AMembers) m->Finish();
     for (size_t i = 0; i < AMembers.size(); ++i) {
       const QString target = AMembers[i]->Target();
-      if (!QFileInfo::exists(target) || earlier[i].Make(target, target, true)) continue;
+      existed[i] = QFileInfo::exists(target);
+      if (!existed[i]) continue;
+      if (AMembers[i]->RewritesInPlace()) {
+        const int read = ReadFileAtName(target, earlierContent[i]);
+        inPlace[i] = read > 0;
+        if (inPlace[i]) continue;
+        if (read == 0) errno = ENOENT;  // no file of this name to keep
+      } else if (earlier[i].Make(target, target, true)) {
+        continue;
+      }
       const int why = errno;
       throw ESafeWriteError(AMembers[i]->FileName(), why, SystemErrorText(why));
     }
     for (; placed < AMembers.size(); ++placed) AMembers[placed]->Place();
   } catch (const ESafeWriteError& e) {
-    for (size_t i = 0; i < AMembers.size(); ++i) {
+    for (size_t i = 0; i < placed; ++i) {
       const QString target = AMembers[i]->Target();
-      if (earlier[i].Held() && (i < placed || earlier[i].Moved()))
+      if (inPlace[i])
+        WriteBack(target, earlierContent[i]);
+      else if (earlier[i].Held())
         earlier[i].RestoreTo(target);
-      else if (i < placed)
+      else if (!existed[i])
         QFile::remove(target);
     }
+    for (size_t i = placed; i < AMembers.size(); ++i)
+      if (earlier[i].Held() && earlier[i].Moved()) earlier[i].RestoreTo(AMembers[i]->Target());
     ReportWriteFailure(e.FileName(), e.Reason());
     return false;
   }

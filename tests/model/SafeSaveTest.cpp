@@ -20,8 +20,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
+#include <optional>
 
 #include <shapefil.h>
 #include <sys/stat.h>
@@ -502,10 +504,13 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
 
 // Two users share a sticky folder that everybody may write (as /tmp). The
 // other user's link under the project's or the backup's name sends no save to
-// a file of the user's, and a project or backup of the other user that the
-// final rename could not replace is refused before anything is made: the
-// folder holds nothing afterwards that was not there before (no second names
-// of the other user's files, which nobody but him could remove).
+// a file of the user's. A project or backup of the other user that the user
+// may write is rewritten in place and stays the other user's (the final
+// rename could not replace it there); a new backup is the user's own, open to
+// the project's owner. A failure of the project's last step gives an older
+// backup back. The folder holds nothing afterwards that was not there before
+// but the backup (no second names of the other user's files, which nobody but
+// him could remove).
 TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNobodyCanRemove) {
   TPlainUser users;
   QString shared, own;
@@ -516,8 +521,9 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
   const QString bak = QDir(shared).filePath("site.BAK");
   const QString link = QStringLiteral("Die Verknüpfung „%1“ gehört einem anderen Benutzer des gemeinsamen Ordners "
                                       "und wird nicht verfolgt");
-  const QString sticky = QStringLiteral("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen").arg(shared);
   const QString backupFailed = QStringLiteral("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2");
+  const QString noSpace = QStringLiteral("Kein Platz auf dem Gerät");
+  constexpr uid_t Theirs = TPlainUser::Nobody, Mine = TPlainUser::Other;
   const struct {
     const char* Name;
     uid_t Project;  // the owner of the project, or of the link under its name
@@ -525,23 +531,27 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     int Backup;  // -1: none, else its owner (a link when BackupIsLink)
     bool BackupIsLink;
     bool WithBackup;
+    std::optional<TWriteStep> Fails;  // the step of the project's write that fails
     QString Reason;
   } cases[] = {
-      {"the other's link as project", TPlainUser::Nobody, true, -1, false, false, link.arg(name)},
-      {"the other's link as project, with backup", TPlainUser::Nobody, true, -1, false, true, link.arg(name)},
-      {"the other's link as backup", TPlainUser::Other, false, int(TPlainUser::Nobody), true, true,
-       backupFailed.arg(bak, link.arg(bak))},
-      {"the other's project", TPlainUser::Nobody, false, -1, false, false, sticky},
-      {"the other's project and backup", TPlainUser::Nobody, false, int(TPlainUser::Nobody), false, true, sticky},
-      {"the other's backup", TPlainUser::Other, false, int(TPlainUser::Nobody), false, true,
-       backupFailed.arg(bak, sticky)},
-      {"the user's project and backup", TPlainUser::Other, false, int(TPlainUser::Other), false, true, {}},
+      {"the other's link as project", Theirs, true, -1, false, false, {}, link.arg(name)},
+      {"the other's link as project, with backup", Theirs, true, -1, false, true, {}, link.arg(name)},
+      {"the other's link as backup", Mine, false, int(Theirs), true, true, {}, backupFailed.arg(bak, link.arg(bak))},
+      {"the other's project", Theirs, false, -1, false, false, {}, {}},
+      {"the other's project, a new backup", Theirs, false, -1, false, true, {}, {}},
+      {"the other's project and backup", Theirs, false, int(Theirs), false, true, {}, {}},
+      {"the other's backup", Mine, false, int(Theirs), false, true, {}, {}},
+      {"the other's project and backup, the project's rewrite fails", Theirs, false, int(Theirs), false, true,
+       TWriteStep::Rewrite, noSpace},
+      {"the other's backup, the project's rename fails", Mine, false, int(Theirs), false, true, TWriteStep::Rename,
+       noSpace},
+      {"the user's project and backup", Mine, false, int(Mine), false, true, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     p->Name = "precious";
     SaveProjectFile(*p, precious, false);
-    ASSERT_TRUE(TPlainUser::GiveTo(precious, TPlainUser::Other, 0600));
+    ASSERT_TRUE(TPlainUser::GiveTo(precious, Mine, 0600));
     const QByteArray kept = BytesOfFile(precious);
     p->Name = "old";
     if (c.ProjectIsLink) {
@@ -556,10 +566,15 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     }
     const QStringList before = EntriesIn(shared);
     const QByteArray project = BytesOfFile(name);
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    const struct stat projectBefore = StatOf(name), backupBefore = StatOf(bak);
+    ASSERT_TRUE(users.RunAs(Mine, [&] {
       TLanguageGuard german(LanguageGerman);
       p->Name = "new";
+      SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+        return c.Fails && AStep == *c.Fails && ATarget == name ? ENOSPC : 0;
+      });
       const QString failure = SaveFailure(*p, name, c.WithBackup);
+      SetWriteFaultHook({});
       if (c.Reason.isEmpty()) {
         EXPECT_EQ(failure, QString());
       } else {
@@ -568,12 +583,41 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     })) << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), kept);
     EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
+    if (!c.ProjectIsLink) {
+      EXPECT_EQ(StatOf(name).st_uid, c.Project);
+      if (c.Project == Theirs) {
+        EXPECT_EQ(StatOf(name).st_ino, projectBefore.st_ino);
+      }
+    }
+    if (c.Backup >= 0 && !c.BackupIsLink) {
+      EXPECT_EQ(StatOf(bak).st_uid, uid_t(c.Backup));
+      if (uid_t(c.Backup) == Theirs) {
+        EXPECT_EQ(StatOf(bak).st_ino, backupBefore.st_ino);
+      }
+    }
     if (c.Reason.isEmpty()) {
       EXPECT_EQ(OpenProjectFile(name)->Name, "new");
-      EXPECT_EQ(BytesOfFile(bak), project);
+      QStringList after = before;
+      if (c.WithBackup) {
+        EXPECT_EQ(BytesOfFile(bak), project);
+        if (!after.contains("site.BAK")) after = QStringList{"site.BAK", "site.DWQ"};
+      }
+      EXPECT_EQ(EntriesIn(shared), after);
     } else {
       EXPECT_EQ(EntriesIn(shared), before);
       EXPECT_EQ(BytesOfFile(name), project);
+      if (c.Backup >= 0 && !c.BackupIsLink) {
+        EXPECT_EQ(BytesOfFile(bak), "old backup");
+      }
+    }
+    if (c.WithBackup && c.Backup < 0 && c.Reason.isEmpty()) {
+      // The user's new backup of the other's project: the owner may read and replace it.
+      EXPECT_EQ(StatOf(bak).st_uid, Mine);
+      QByteArray entry(8, '\0');
+      qToLittleEndian(quint16(0x02), entry.data());
+      qToLittleEndian(quint16(6), entry.data() + 2);
+      qToLittleEndian(quint32(Theirs), entry.data() + 4);
+      EXPECT_TRUE(AttributeOf(bak, kAclAttribute).contains(entry));
     }
     QFile::remove(name);
     QFile::remove(bak);
@@ -581,9 +625,11 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
 }
 
 // A member of a shapefile set that is a link of the user's into a shared
-// sticky folder, where the other user's file would be replaced, refuses the
-// set before anything is made; so does the other user's link there.
-TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
+// sticky folder, to another user's file that he may write, is rewritten in
+// place there: it stays the other user's, and the folder gets no new name.
+// When a later member cannot take its place, the member gets its old content
+// back. The other user's link there is refused before anything is made.
+TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlace) {
   TPlainUser users;
   QString shared, own;
   if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
@@ -591,6 +637,7 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
   const QString name = ExportedSet(p, own);
   for (const QString& member : kShapeSet) ASSERT_TRUE(TPlainUser::GiveTo(QDir(own).filePath(member), TPlainUser::Other, 0644));
   const QString dbf = QDir(own).filePath("wells.dbf");
+  const QString cpg = QDir(own).filePath("wells.cpg");
   const QString theirs = QDir(shared).filePath("wells.dbf");
   const QString shx = QDir(shared).filePath("wells.shx");
   ASSERT_TRUE(QFile::rename(dbf, theirs));
@@ -598,21 +645,37 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceIsRefused) {
   ASSERT_TRUE(QFile::link(theirs, dbf));
   ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0));
   const QByteArray before = BytesOfFile(theirs);
+  const struct stat theirsBefore = StatOf(theirs);
   const QStringList sharedBefore = EntriesIn(shared);
   const QStringList ownBefore = EntriesIn(own);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    TLanguageGuard german(LanguageGerman);
-    p.DeleteWell(p.Wells->Item(1));
-    TPromptsGuard prompts;
-    EXPECT_FALSE(p.ExportSHP(name));
-    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
-        QStringLiteral("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen").arg(shared)))
-        << prompts.Rec.Entries[0].Text.toStdString();
-  })) << users.Why().toStdString();
-  EXPECT_EQ(BytesOfFile(theirs), before);
-  EXPECT_EQ(EntriesIn(shared), sharedBefore);
-  EXPECT_EQ(EntriesIn(own), ownBefore);
+  for (const bool fails : {true, false}) {
+    SCOPED_TRACE(fails ? "a later member fails" : "succeeds");
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+      TLanguageGuard german(LanguageGerman);
+      p.DeleteWell(p.Wells->Item(1));
+      SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+        return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
+      });
+      TPromptsGuard prompts;
+      EXPECT_EQ(p.ExportSHP(name), !fails);
+      SetWriteFaultHook({});
+      ASSERT_EQ(prompts.Rec.Entries.size(), fails ? 1u : 0u);
+      if (fails) {
+        EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+            QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg)))
+            << prompts.Rec.Entries[0].Text.toStdString();
+      }
+    })) << users.Why().toStdString();
+    EXPECT_EQ(BytesOfFile(theirs) == before, fails);
+    EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
+    EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
+    EXPECT_EQ(EntriesIn(shared), sharedBefore);
+    EXPECT_EQ(EntriesIn(own), ownBefore);
+  }
+  DBFHandle written = DBFOpen(QFile::encodeName(theirs).constData(), "rb");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(DBFGetRecordCount(written), 1);
+  DBFClose(written);
   // The other user's link in the shared folder, under the name of a member.
   ASSERT_TRUE(QFile::rename(QDir(own).filePath("wells.shx"), shx));
   ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Other, 0644));

@@ -731,37 +731,44 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
 }
 
 // In a sticky folder the system lets only the file's owner, the folder's
-// owner and root replace a name. A write the final rename would refuse is
-// refused before anything is made; nothing is left in the folder that the
-// user could not remove. A link elsewhere that leads there is refused alike.
-TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRefusedBeforeAnythingIsMade) {
+// owner and root replace or remove a name. Another user's file that the user
+// may write is rewritten in place there and stays its owner's; one he may not
+// write is refused. Either way the folder holds no name afterwards that was
+// not there before, also where the write came through a link elsewhere.
+TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRewrittenInPlace) {
   TPlainUser users;
   QString shared, own;
   if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   const QString theirs = QDir(shared).filePath("theirs.txt");
+  const QString locked = QDir(shared).filePath("locked.txt");
   const QString mine = QDir(shared).filePath("mine.txt");
   const QString link = QDir(own).filePath("link.txt");
   ASSERT_TRUE(PutFileOf(theirs, TPlainUser::Nobody, "theirs", 0666));
+  ASSERT_TRUE(PutFileOf(locked, TPlainUser::Nobody, "locked", 0644));
   ASSERT_TRUE(PutFileOf(mine, TPlainUser::Other, "mine", 0644));
   ASSERT_TRUE(LinkOf(theirs, link, TPlainUser::Other));
   const QStringList before = EntriesIn(shared);
+  const struct stat theirsBefore = StatOf(theirs);
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
     TLanguageGuard german(LanguageGerman);
     for (const auto& w : kWriters) {
       SCOPED_TRACE(w.Name);
-      for (const QString& name : {theirs, link})
-        EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
-                  QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Im Ordner „%2“ darf nur der "
-                                 "Eigentümer der Datei sie ersetzen")
-                      .arg(name, shared));
+      for (const QString& name : {theirs, link}) EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray("new ") + w.Name); }), QString());
+      EXPECT_EQ(FailureOf([&] { w.Write(locked, "new"); }),
+                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(locked));
       EXPECT_EQ(FailureOf([&] { w.Write(mine, "new"); }), QString());
     }
   })) << users.Why().toStdString();
-  EXPECT_EQ(BytesOfFile(theirs), "theirs");
+  EXPECT_EQ(BytesOfFile(theirs), QByteArray("new ") + kWriters[std::size(kWriters) - 1].Name);
+  const struct stat theirsNow = StatOf(theirs);
+  EXPECT_EQ(theirsNow.st_ino, theirsBefore.st_ino);
+  EXPECT_EQ(theirsNow.st_uid, TPlainUser::Nobody);
+  EXPECT_EQ(theirsNow.st_mode & 07777, 0666u);
+  EXPECT_EQ(BytesOfFile(locked), "locked");
   EXPECT_EQ(BytesOfFile(mine), "new");
   EXPECT_EQ(EntriesIn(shared), before);
   EXPECT_EQ(EntriesIn(own), QStringList{"link.txt"});
-  // Root may, as the system lets him; the file stays the other user's.
+  // Root may replace it, as the system lets him; the file stays the other user's.
   SafeWriteFile(theirs, "root's");
   EXPECT_EQ(BytesOfFile(theirs), "root's");
   EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
@@ -785,13 +792,14 @@ bool SharedFile(const QString& AName, const QString& ALink, const QByteArray& AC
 // the file is rewritten in place and stays its owner's, with its mode, list,
 // attributes and second name. A failure at any step of the rewrite puts the
 // old content back and says why; before the copy of the old content exists,
-// nothing is changed at all.
+// nothing is changed at all. In a sticky folder, where the user may remove
+// only his own names, no name is left behind either.
 TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailure) {
   TPlainUser users;
   const QString team = users.Folder("team", 0, 0777);
-  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
-  const QString name = QDir(team).filePath("data.txt");
-  const QString link = QDir(team).filePath("second.txt");
+  // Where only the owner of a file may replace or remove its names.
+  const QString sticky = users.Folder("sticky", 0, 01777);
+  if (team.isEmpty() || sticky.isEmpty()) GTEST_SKIP() << "only root can be two users";
   const QByteArray old = NewContent();
   const QByteArray fresh(3 * 64 * 1024 + 7, 'n');  // several writes into the file
   const struct {
@@ -809,37 +817,40 @@ TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailur
       {"the cut to the new length", TWriteStep::Rewrite, 5, EIO, "Input/output error"},
       {"to the device", TWriteStep::Settle, 1, EIO, "Input/output error"},
   };
-  for (const auto& c : cases) {
-    for (const auto& w : kWriters) {
-      SCOPED_TRACE(w.Name);
-      SCOPED_TRACE(c.Name);
-      if (!SharedFile(name, link, old)) GTEST_SKIP() << "the file system takes no access control lists here";
-      const struct stat before = StatOf(name);
-      ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-        TLanguageGuard english(LanguageEnglish);
-        int calls = 0;
-        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-          return AStep == c.Step && ++calls == c.Call ? c.Errno : 0;
-        });
-        const QString failure = FailureOf([&] { w.Write(name, fresh); });
-        SetWriteFaultHook({});
-        EXPECT_EQ(failure, c.Reason ? QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason)
-                                    : QString());
-      })) << users.Why().toStdString();
-      EXPECT_EQ(BytesOfFile(name), c.Reason ? old : fresh);
-      const struct stat now = StatOf(name);
-      EXPECT_EQ(now.st_ino, before.st_ino);
-      EXPECT_EQ(now.st_nlink, 2u);
-      EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
-      EXPECT_EQ(now.st_gid, TPlainUser::Nobody);
-      EXPECT_EQ(now.st_mode & 07777, 0660u);  // the list's mask shows as the group's bits
-      EXPECT_EQ(AttributeOf(name, kAcl), AclSharingWith(TPlainUser::Other));
-      EXPECT_EQ(AttributeOf(name, "user.origin"), "A");
-      EXPECT_EQ(EntriesIn(team), (QStringList{"data.txt", "second.txt"}));
-      QFile::remove(name);
-      QFile::remove(link);
-    }
-  }
+  for (const auto& c : cases)
+    for (const auto& w : kWriters)
+      for (const QString& folder : {team, sticky}) {
+        SCOPED_TRACE(w.Name);
+        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(folder.toStdString());
+        const QString name = QDir(folder).filePath("data.txt");
+        const QString link = QDir(folder).filePath("second.txt");
+        if (!SharedFile(name, link, old)) GTEST_SKIP() << "the file system takes no access control lists here";
+        const struct stat before = StatOf(name);
+        ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+          TLanguageGuard english(LanguageEnglish);
+          int calls = 0;
+          SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+            return AStep == c.Step && ++calls == c.Call ? c.Errno : 0;
+          });
+          const QString failure = FailureOf([&] { w.Write(name, fresh); });
+          SetWriteFaultHook({});
+          EXPECT_EQ(failure, c.Reason ? QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason)
+                                      : QString());
+        })) << users.Why().toStdString();
+        EXPECT_EQ(BytesOfFile(name), c.Reason ? old : fresh);
+        const struct stat now = StatOf(name);
+        EXPECT_EQ(now.st_ino, before.st_ino);
+        EXPECT_EQ(now.st_nlink, 2u);
+        EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
+        EXPECT_EQ(now.st_gid, TPlainUser::Nobody);
+        EXPECT_EQ(now.st_mode & 07777, 0660u);  // the list's mask shows as the group's bits
+        EXPECT_EQ(AttributeOf(name, kAcl), AclSharingWith(TPlainUser::Other));
+        EXPECT_EQ(AttributeOf(name, "user.origin"), "A");
+        EXPECT_EQ(EntriesIn(folder), (QStringList{"data.txt", "second.txt"}));
+        QFile::remove(name);
+        QFile::remove(link);
+      }
 }
 
 // Where not even the copy of the old content fits on the disk, the other

@@ -130,19 +130,11 @@ TRefusal CheckTarget(const QByteArray& ATarget, const TRefusal& AFollowed) {
   if (S_ISDIR(st.st_mode)) return {EISDIR, {}};
   if (!S_ISREG(st.st_mode)) return {0, NotRegularText()};
   // A file the user may not write stays as it is, as a write in place would
-  // be refused; root may write it, as the system lets him.
+  // be refused; root may write it, as the system lets him. Another user's
+  // file in a sticky folder, whose name the final rename could not replace,
+  // is rewritten in place (its owner cannot be given to a new file either).
   if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
-  // In a sticky folder only the file's owner, the folder's owner and root
-  // may replace a name: the final rename would be refused, after second names
-  // of the file had been made that nobody but its owner could remove.
-  struct stat folder {};
-  const uid_t user = ::geteuid();
-  if (user == 0 || st.st_uid == user || !InSharedFolder(ATarget, folder, S_ISVTX) || folder.st_uid == user) return {};
-  QByteArray folderName, name;
-  SplitPath(ATarget, folderName, name);
-  return {EPERM, InterfaceText("Im Ordner „%1“ darf nur der Eigentümer der Datei sie ersetzen",
-                               "In the folder \"%1\" only the file's owner may replace it")
-                     .arg(NativeName(folderName))};
+  return {};
 }
 
 // Why the temporary file could not be made in AFolder: refusals of making a
@@ -957,4 +949,37 @@ void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes) {
   if (!f.open(QIODevice::WriteOnly)) f.ThrowError();
   f.write(ABytes);
   f.Commit();
+}
+
+int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus) {
+  ABytes.clear();
+  const int fd = ::open(Native(AFileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
+  struct TClose {
+    int Fd;
+    ~TClose() { ::close(Fd); }
+  } closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  if (AStatus) *AStatus = st;
+  if (!S_ISREG(st.st_mode)) return 0;
+  std::vector<char> buffer(BufferSize);
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    ABytes.append(buffer.data(), n);
+  }
+  return 1;
+}
+
+bool WriteBack(const QString& AFileName, const QByteArray& ABytes) {
+  TSafeFile file(AFileName);
+  file.FollowNoLink();
+  try {
+    if (!file.open(QIODevice::WriteOnly) || file.write(ABytes) != ABytes.size()) return false;
+    file.Commit();
+    return true;
+  } catch (const ESafeWriteError&) {
+    return false;
+  }
 }

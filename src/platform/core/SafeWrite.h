@@ -19,12 +19,15 @@
 // attributes and hard links: the complete new content waits in the temporary
 // file, the old content is copied beside it, and only then is the file
 // overwritten and brought to the device. A failure on the way writes the old
-// content back; where not even the copy can be made, nothing is changed. A target the user may not write, one that is not
-// a regular file (a folder, FIFO, device or a link that ends nowhere but in a
-// loop), and one the final rename would refuse (another user's file in a
-// sticky folder) is refused before anything is written; in a sticky folder
-// that everybody may write, a link is followed only when it is the user's or
-// the folder owner's, as the system itself follows links there.
+// content back; where not even the copy can be made, nothing is changed.
+// Another user's file in a sticky folder, whose name only its owner may
+// replace, is rewritten the same way: the temporary file and the copy are the
+// user's own names there, and the only names the write makes or removes.
+// A target the user may not write and one that is not a regular file (a
+// folder, FIFO, device or a link that ends nowhere but in a loop) are refused
+// before anything is written; in a sticky folder that everybody may write, a link is
+// followed only when it is the user's or the folder owner's, as the system
+// itself follows links there.
 //
 // Temporary names are hidden, fit every name the file system accepts and begin
 // with a prefix that belongs to the target; a writer holds a lock on its
@@ -40,6 +43,8 @@
 #include <QString>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 // A write that failed: the name of the file the user chose, the system's error
 // number (0 when the reason is not one of the system's), the reason in the
@@ -218,3 +223,14 @@ private:
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
+
+// Reads the whole file at the name AFileName, opened without following a
+// link there; its status in AStatus (when given). 1 when it was read, 0 when
+// the name holds no regular file (nothing, a link, a folder), -1 with errno
+// set when the read failed.
+int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus = nullptr);
+
+// Writes ABytes back as the whole file AFileName (the name itself: a link
+// there is refused), undoing a rewrite in place of a write that failed later
+// on. False when that fails as well; the file stays as it is then.
+bool WriteBack(const QString& AFileName, const QByteArray& ABytes);
