@@ -173,6 +173,11 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
        "1\n" + QString(60, u'\u20AC').toUtf8() + "\n" + QByteArray(500, 'b') + "\n", 2, 3},
       {"the same bytes in Windows-1252",
        "1\n" + QString(60, u'\u20AC').toUtf8() + "\xB0\n" + QByteArray(500, 'b') + "\n", 1, 2},
+      // Bytes that would begin four-byte sequences of UTF-8 are one character
+      // each in Windows-1252.
+      {"61 characters of Windows-1252", "1\n" + QByteArray(61, '\xFC') + "\n2\n", 3, 0},
+      {"61 characters of Windows-1252 before a long line",
+       "1\n" + QByteArray(61, '\xF0') + "\n" + QByteArray(101, 'b') + "\n", 0, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
