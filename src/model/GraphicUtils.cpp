@@ -83,7 +83,7 @@ void DrawImage(QPainter& p, const QRectF& R, const QImage& img, const char* kind
 // The bytes that a file-header size field announces, checked against what the
 // stream holds before anything is allocated.
 QByteArray ReadCounted(BinReader& S, qint64 n) {
-  if (n > MaxPictureBytes) throw EStreamError(QLatin1String(SReadError));
+  if (n > MaxPictureBytes) throw EStreamError(StreamReadErrorText());
   S.CheckCount(n, 1);
   return S.ReadBytes(n);
 }

@@ -377,8 +377,9 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   } catch (const std::bad_alloc&) {
     throw EStreamError(InterfaceText("Nicht genügend Speicher, um „%1“ zu lesen", "Not enough memory to read \"%1\"")
                            .arg(FileName));
-  } catch (const std::exception& e) {
-    throw EStreamError(QString::fromLocal8Bit(e.what()));
+  } catch (const std::exception&) {
+    // What the library says of damaged data is in no language of the interface.
+    throw EStreamError(StreamReadErrorText());
   }
 }
 

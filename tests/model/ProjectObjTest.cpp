@@ -691,6 +691,42 @@ TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
   }
 }
 
+// A damaged project gives its reason in the interface language: a file cut
+// inside its records, and a record of a class the program does not know.
+TEST(ProjectObj, ADamagedFileSaysWhyInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QByteArray bytes = ProjectBytes(*SampleProject(5));
+  const QString cut = dir.filePath("cut.DWQ");
+  WriteFileBytes(cut, bytes.left(bytes.size() / 2));
+  const QString unknown = dir.filePath("unknown.DWQ");
+  const QString known = QStringLiteral("TBorehole");
+  QByteArray renamed = bytes;
+  renamed.replace(QByteArray(reinterpret_cast<const char*>(known.utf16()), known.size() * 2),
+                  QByteArray(reinterpret_cast<const char*>(u"TBorxhole"), known.size() * 2));
+  ASSERT_NE(renamed, bytes);
+  WriteFileBytes(unknown, renamed);
+  const struct {
+    int Language;
+    QString File;
+    QString Expected;
+  } cases[] = {
+      {LanguageGerman, cut, QStringLiteral("Die Daten enden vorzeitig oder sind beschädigt.")},
+      {LanguageEnglish, cut, QStringLiteral("The data end early or are damaged.")},
+      {LanguageGerman, unknown, QStringLiteral("Klasse <TBorxhole> ist nicht registriert")},
+      {LanguageEnglish, unknown, QStringLiteral("Class <TBorxhole> is not registered")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected.toStdString());
+    TLanguageGuard language(c.Language);
+    try {
+      OpenProjectFile(c.File);
+      ADD_FAILURE() << "opened";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+    }
+  }
+}
+
 // A name beginning with ":" is a file of the current folder like any other,
 // not one of the program's built-in resources.
 TEST(ProjectObj, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
