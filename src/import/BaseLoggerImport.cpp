@@ -180,7 +180,7 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
     TFileReader f(AFilename);
     f.Open();
     if (f.size() > MaxMappingFileBytes) throw EStreamError(NoColumnMappingFileText(AFilename));
-    bytes = f.ReadWhole();
+    bytes = f.ReadWhole(MaxMappingFileBytes);
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -343,7 +343,7 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
   f.Open();
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(LoggerFileTooLargeText(AFilename));
-  const QByteArray bytes = f.ReadWhole();
+  const QByteArray bytes = f.ReadWhole(MaxLoggerFileBytes);
   return ImportBytes(bytes, UseTimestamp, StartRow, ColTimestamp, ColDate, ColTime, DataCols, Separators, Dest,
                      DestUtc);
 }

@@ -223,7 +223,7 @@ QImage DecodePictureFile(const QString& AFileName) {
   if (!f.TryOpen() || f.size() > MaxPictureBytes) return {};
   QByteArray bytes;
   try {
-    bytes = f.ReadWhole();
+    bytes = f.ReadWhole(MaxPictureBytes);
   } catch (const EDwqError&) {
     return {};
   }
@@ -569,7 +569,7 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
   // while it is read.
   QByteArray bytes;
   try {
-    bytes = f.ReadWhole();
+    bytes = f.ReadWhole(MaxPictureBytes);
   } catch (const EDwqError& e) {
     Prompts().MessageDlg(e.Message(), mtError, mbOK);
     return std::nullopt;

@@ -6,8 +6,8 @@
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
-#include "platform/core/UserFiles.h"
 
 #include <QDir>
 #include <bit>
