@@ -443,6 +443,15 @@ TCellGrid LoadCellGrid(const QString& fileName) {
   throw EInvalidArgument(QStringLiteral("Das Dateiformat von %1 wird nicht unterstützt.").arg(fileName));
 }
 
+QString ImportTextTooLargeText(const QString& fileName) {
+  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große Textdateien liest der "
+                       "Import nicht.",
+                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read text files "
+                       "that large.")
+      .arg(QDir::toNativeSeparators(fileName))
+      .arg(MaxImportTextBytes >> 20);
+}
+
 namespace {
 
 [[noreturn]] void RaiseTooManyRows(const QString& fileName, const QLocale& loc) {
@@ -461,13 +470,7 @@ TNumberColumns ReadTextNumberColumns(const QString& fileName, int columns, const
   return ReadStandingFile(fileName, [&](TFileReader& f) {
     f.Open();
     const QString name = QDir::toNativeSeparators(fileName);
-    if (f.size() > MaxImportTextBytes)
-      throw EStreamError(InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große "
-                                       "Textdateien liest der Import nicht.",
-                                       "The file \"%1\" is larger than %2 MB and is not read: the import does not "
-                                       "read text files that large.")
-                             .arg(name)
-                             .arg(MaxImportTextBytes >> 20));
+    if (f.size() > MaxImportTextBytes) throw EStreamError(ImportTextTooLargeText(fileName));
     const QString dp = loc.decimalPoint();
     const QChar decimal = dp.isEmpty() ? QChar(u'.') : dp[0];
     // Room for as many rows as the file can hold (a row takes at least one
