@@ -440,7 +440,9 @@ TCellGrid LoadCellGrid(const QString& fileName) {
     case TSheetFormat::Text:
     case TSheetFormat::Unsupported: break;
   }
-  throw EInvalidArgument(QStringLiteral("Das Dateiformat von %1 wird nicht unterstützt.").arg(fileName));
+  throw EInvalidArgument(InterfaceText("Das Dateiformat von %1 wird nicht unterstützt.",
+                                       "The file format of %1 is not supported.")
+                             .arg(fileName));
 }
 
 QString ImportTextTooLargeText(const QString& fileName) {

@@ -158,6 +158,20 @@ TEST(ChosenFileReaders, AMissingFileIsWordedAlikeByEveryReader) {
     }
 }
 
+// A grid of cells is read only from the spreadsheets it knows; any other file
+// is refused by its format, in the interface language.
+TEST(ChosenFileReaders, AGridOfAnUnknownFormatIsRefusedInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    const char* Text;
+  } cases[] = {{LanguageGerman, "Das Dateiformat von %1 wird nicht unterstützt."},
+               {LanguageEnglish, "The file format of %1 is not supported."}};
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    EXPECT_EQ(Raised([] { LoadCellGrid(QStringLiteral("x.dat")); }), QString::fromUtf8(c.Text).arg("x.dat"));
+  }
+}
+
 QString WriteFile(const QTemporaryDir& ADir, const QString& AName, const QByteArray& ABytes) {
   QFile f(ADir.filePath(AName));
   EXPECT_TRUE(f.open(QIODevice::WriteOnly));

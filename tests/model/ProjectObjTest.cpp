@@ -727,6 +727,33 @@ TEST(ProjectObj, ADamagedFileSaysWhyInTheInterfaceLanguage) {
   }
 }
 
+// Pictures that are not what their type says are refused with a reason in
+// the interface language.
+TEST(ProjectObj, APictureThatDoesNotReadSaysWhyInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    int Type;
+    const char* Expected;
+  } cases[] = {
+      {LanguageGerman, GraphicTypeBitmap, "Das Bitmap-Bild ist ungültig."},
+      {LanguageEnglish, GraphicTypeBitmap, "Bitmap image is not valid"},
+      {LanguageGerman, GraphicTypeEMF, "Die Metadatei ist ungültig."},
+      {LanguageEnglish, GraphicTypeEMF, "Invalid metafile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TLanguageGuard language(c.Language);
+    std::unique_ptr<TGraphic> picture = CreateGraphicOfType(c.Type);
+    ASSERT_NE(picture, nullptr);
+    try {
+      picture->LoadFromBytes("no picture at all");
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Expected));
+    }
+  }
+}
+
 // A name beginning with ":" is a file of the current folder like any other,
 // not one of the program's built-in resources.
 TEST(ProjectObj, ANameBeginningWithAColonOpensAndSavesInTheCurrentFolder) {
