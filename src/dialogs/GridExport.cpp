@@ -5,6 +5,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/UserFiles.h"
@@ -209,9 +210,9 @@ QString GridToDelimitedText(const QAbstractItemModel& Grid) {
 }
 
 void LoadGridFromFile(QStandardItemModel& Grid, const QString& FileName) {
-  QFile f(FileName);
-  OpenUserFileForReading(f);
-  const QString text = QString::fromUtf8(f.readAll());
+  TFileReader f(FileName);
+  f.Open();
+  const QString text = QString::fromUtf8(f.ReadWhole());
   QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
   // The last line break ends the last row rather than starting an empty one.
   if (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/StringTable.h"
 #include "platform/ui/DownloadProgress.h"
 
@@ -146,13 +147,11 @@ void ParseUpdateInformation(const QByteArray& Bytes, QDomDocument& XMLDocument) 
 }
 
 void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
-  QFile f(FileName);
-  if (!f.open(QIODevice::ReadOnly))
-    throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw EDwqError(Tr("%1 kann nicht gelesen werden: %2", "Cannot read %1: %2").arg(FileName, f.errorString()));
-  ParseUpdateInformation(bytes, XMLDocument);
+  // The system's reason, in the interface language, where the file cannot be
+  // opened or read.
+  TFileReader f(FileName);
+  f.Open();
+  ParseUpdateInformation(f.ReadWhole(), XMLDocument);
 }
 
 std::vector<TNews> NewsItems(const QDomDocument& XMLDocument) {

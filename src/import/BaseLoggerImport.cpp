@@ -62,6 +62,15 @@ TConvFamily MappingFamily(int AIndex) {
 // A mapping file holds eight short records; anything much larger is no mapping.
 constexpr qint64 MaxMappingFileBytes = 64 * 1024;
 
+QString NoColumnMappingText() {
+  return InterfaceText("Dies ist keine gültige Spaltenzuordnung.", "This is no valid column mapping.");
+}
+
+QString NoColumnMappingFileText(const QString& AFilename) {
+  return InterfaceText("„%1“ ist keine Datei mit einer Spaltenzuordnung.", "\"%1\" is no column mapping file.")
+      .arg(QDir::toNativeSeparators(AFilename));
+}
+
 }  // namespace
 
 void FillDefaultColumns(TColumnList& AList) {
@@ -150,13 +159,13 @@ void ReadColumnMapping(const QByteArray& ABytes, TColumnList& AList) {
   RegisterLoggerImportClasses();
   TColumnList read;
   try {
-    if (ABytes.size() > MaxMappingFileBytes) throw EStreamError(QStringLiteral("No column mapping: too large"));
+    if (ABytes.size() > MaxMappingFileBytes) throw EStreamError(NoColumnMappingText());
     QByteArray bytes = ABytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     BinReader r(&buffer);
     read.ReadData(r);
-    if (!IsValidColumnList(read)) throw EStreamError(QStringLiteral("No valid column mapping"));
+    if (!IsValidColumnList(read)) throw EStreamError(NoColumnMappingText());
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -170,9 +179,8 @@ void LoadColumnMappingFile(const QString& AFilename, TColumnList& AList) {
   try {
     TFileReader f(AFilename);
     f.Open();
-    if (f.size() > MaxMappingFileBytes)
-      throw EStreamError(QStringLiteral("\"%1\" is no column mapping file").arg(AFilename));
-    bytes = f.ReadWhole();
+    if (f.size() > MaxMappingFileBytes) throw EStreamError(NoColumnMappingFileText(AFilename));
+    bytes = f.ReadWhole(MaxMappingFileBytes);
   } catch (const EDwqError&) {
     FillDefaultColumns(AList);
     throw;
@@ -335,7 +343,7 @@ int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, i
   f.Open();
   if (f.size() > MaxLoggerFileBytes)
     throw EDwqError(LoggerFileTooLargeText(AFilename));
-  const QByteArray bytes = f.ReadWhole();
+  const QByteArray bytes = f.ReadWhole(MaxLoggerFileBytes);
   return ImportBytes(bytes, UseTimestamp, StartRow, ColTimestamp, ColDate, ColTime, DataCols, Separators, Dest,
                      DestUtc);
 }

@@ -56,7 +56,7 @@ QString LoadTextFile(const QString& AFilename) {
   // Only logger files are read whole: a larger file would take several times
   // its size in memory once decoded and split into lines.
   if (f.size() > MaxLoggerFileBytes) throw EDwqError(LoggerFileTooLargeText(AFilename));
-  return DecodeTextFile(f.ReadWhole());
+  return DecodeTextFile(f.ReadWhole(MaxLoggerFileBytes));
 }
 
 QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(LoadTextFile(AFilename)); }

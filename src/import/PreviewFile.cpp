@@ -62,11 +62,12 @@ TPreviewLines TPreviewLines::FromHead(const QByteArray& AHead, bool AGoesOn, con
 }
 
 TPreviewLines ReadPreviewFile(const QString& AFilename, const TPreviewLimits& ALimits) {
-  TFileReader f(AFilename);
-  f.Open();
   // One byte more than the head tells whether the file goes on.
   const qint64 limit = std::max<qint64>(ALimits.MaxBytes, 0);
-  QByteArray head = f.ReadBytes(limit + 1);
+  QByteArray head = ReadStandingFile(AFilename, [limit](TFileReader& f) {
+    f.Open();
+    return f.ReadBytes(limit + 1);
+  });
   const bool goesOn = head.size() > limit;
   if (goesOn) head.truncate(limit);
   return TPreviewLines::FromHead(head, goesOn, ALimits);

@@ -3,6 +3,7 @@
 #include "import/ImportStrings.h"
 #include "import/ImportDataCore.h"
 #include "model/ModelStrings.h"
+#include "model/SheetReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/ReadFile.h"
@@ -425,7 +426,10 @@ bool TZorvDataToMtx::Import(const QString& AUserFilename, bool DataInRows, TMtx*
   TFileReader f(aFilename);
   QString refused;
   if (!f.TryOpen(&refused)) Refuse(refused);
-  TZorvFileData r = Parse(f.ReadWhole(), DataInRows, ALocale);
+  // The file is held whole while it is taken apart: a larger one is refused
+  // before anything is read, as the other text imports refuse it.
+  if (f.size() > MaxImportTextBytes) Refuse(ImportTextTooLargeText(AUserFilename));
+  TZorvFileData r = Parse(f.ReadWhole(MaxImportTextBytes), DataInRows, ALocale);
   *Temperatures = std::move(r.Temperatures);
   *Location = std::move(r.Location);
   *TimePoint = std::move(r.TimePoint);

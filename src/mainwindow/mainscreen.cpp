@@ -30,6 +30,7 @@
 #include "platform/core/InstanceBus.h"
 #include "platform/core/Launcher.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 #include "platform/core/StringTable.h"

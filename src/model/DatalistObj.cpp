@@ -45,8 +45,8 @@ bool IsName(QStringView name, std::u16string_view expected) {
 // The registration a point class needs for being written.
 void CheckPointStorer(const QString& name) {
   const TMyObjItem* e = FindStreamClass(name);
-  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
-  if (!e->Storer) throw EClassNotFound(QStringLiteral("Die Store-Methode <%1> wurde nicht gefunden").arg(e->StorerName));
+  if (!e) throw EClassNotFound(ClassNotRegisteredText(name));
+  if (!e->Storer) throw EClassNotFound(StorerNotFoundText(e->StorerName));
 }
 
 }  // namespace
@@ -567,10 +567,10 @@ void WriteMtxToStream(BinWriter& S, const TMtx& M) {
 void ReadMtxFromStream(BinReader& S, TMtx& M) {
   const int32_t rows = S.ReadInt32();
   const int32_t cols = S.ReadInt32();
-  if (rows < 0 || cols < 0) throw EStreamError(QString::fromLatin1(SReadError));
+  if (rows < 0 || cols < 0) throw EStreamError(StreamReadErrorText());
   const qint64 count = qint64(rows) * cols;
   // Also bounded where the device cannot tell how many bytes are left.
-  if (count > std::numeric_limits<int32_t>::max()) throw EStreamError(QString::fromLatin1(SReadError));
+  if (count > std::numeric_limits<int32_t>::max()) throw EStreamError(StreamReadErrorText());
   S.CheckCount(count, 8);
   TMtx m(rows, cols);
   S.ReadDoubles(m.Values().data(), count);

@@ -83,7 +83,7 @@ void DrawImage(QPainter& p, const QRectF& R, const QImage& img, const char* kind
 // The bytes that a file-header size field announces, checked against what the
 // stream holds before anything is allocated.
 QByteArray ReadCounted(BinReader& S, qint64 n) {
-  if (n > MaxPictureBytes) throw EStreamError(QLatin1String(SReadError));
+  if (n > MaxPictureBytes) throw EStreamError(StreamReadErrorText());
   S.CheckCount(n, 1);
   return S.ReadBytes(n);
 }
@@ -223,7 +223,7 @@ QImage DecodePictureFile(const QString& AFileName) {
   if (!f.TryOpen() || f.size() > MaxPictureBytes) return {};
   QByteArray bytes;
   try {
-    bytes = f.ReadWhole();
+    bytes = f.ReadWhole(MaxPictureBytes);
   } catch (const EDwqError&) {
     return {};
   }
@@ -346,13 +346,22 @@ QSize BmpSize(const QByteArray& b) {
 }
 }  // namespace
 
+namespace {
+// The reason of a picture that does not read, in the interface language.
+QString InvalidBitmapText() {
+  return InterfaceText("Das Bitmap-Bild ist ungültig.", "Bitmap image is not valid");
+}
+
+QString InvalidMetafileText() { return InterfaceText("Die Metadatei ist ungültig.", "Invalid metafile"); }
+}  // namespace
+
 void TMyBitmap::TakeBmp(const QByteArray& Bytes, bool strict) {
-  if (!BmpHeadersPlausible(Bytes, Bytes.size())) throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  if (!BmpHeadersPlausible(Bytes, Bytes.size())) throw EStreamError(InvalidBitmapText());
   const QSize sz = BmpSize(Bytes);
   QImage img;
   if (sz.width() > 0 && sz.height() > 0) {
     img = DecodePicture(Bytes, "bmp");
-    if (img.isNull() && strict) throw EDwqError(QStringLiteral("Bitmap image is not valid"));
+    if (img.isNull() && strict) throw EDwqError(InvalidBitmapText());
   }
   FData = Bytes;
   // Picture files often misstate their length (0, or the size of some other
@@ -368,7 +377,7 @@ void TMyBitmap::LoadFromBytes(const QByteArray& Bytes) {
   }
   // Other image files (PNG) become bitmaps.
   QImage img = DecodePicture(Bytes, nullptr);
-  if (img.isNull()) throw EDwqError(QStringLiteral("Bitmap image is not valid"));
+  if (img.isNull()) throw EDwqError(InvalidBitmapText());
   SetImage(img);
 }
 
@@ -405,9 +414,9 @@ QByteArray TMyBitmap::BmpBytes() const {
 
 void TMyBitmap::LoadFromStream(BinReader& S) {
   QByteArray head = S.ReadBytes(kBmpFileHeader);
-  if (head[0] != 'B' || head[1] != 'M') throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  if (head[0] != 'B' || head[1] != 'M') throw EStreamError(InvalidBitmapText());
   const uint32_t size = U32(head, 2);
-  if (size < uint32_t(kBmpFileHeader + 12)) throw EStreamError(QStringLiteral("Bitmap image is not valid"));
+  if (size < uint32_t(kBmpFileHeader + 12)) throw EStreamError(InvalidBitmapText());
   head += ReadCounted(S, qint64(size) - kBmpFileHeader);
   TakeBmp(head, false);
 }
@@ -459,7 +468,7 @@ int TMyMetafile::Width() const { return std::max(0, MulDiv(FMMWidth, 96, 2540));
 int TMyMetafile::Height() const { return std::max(0, MulDiv(FMMHeight, 96, 2540)); }
 
 void TMyMetafile::LoadFromBytes(const QByteArray& Bytes) {
-  if (!IsEmf(Bytes) && !IsPlaceableWmf(Bytes)) throw EDwqError(QStringLiteral("Invalid metafile"));
+  if (!IsEmf(Bytes) && !IsPlaceableWmf(Bytes)) throw EDwqError(InvalidMetafileText());
   TakeBytes(Bytes);
 }
 
@@ -569,7 +578,7 @@ std::optional<QByteArray> LoadGraphicFile(const QString& AFileName, std::unique_
   // while it is read.
   QByteArray bytes;
   try {
-    bytes = f.ReadWhole();
+    bytes = f.ReadWhole(MaxPictureBytes);
   } catch (const EDwqError& e) {
     Prompts().MessageDlg(e.Message(), mtError, mbOK);
     return std::nullopt;

@@ -9,6 +9,7 @@
 #include "platform/core/DateUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/QPainterCanvas.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 
@@ -366,20 +367,30 @@ void TProject::ReadData(BinReader& S) {
 
 std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   try {
-    QFile f(FileName);
-    OpenFileForReading(f);
-    auto project = std::make_unique<TProject>();
-    project->ClearForLoading();
-    BinReader r(&f);
-    project->ReadData(r);
-    return project;
+    return ReadStandingFile(FileName, [](TFileReader& f) {
+      f.Open();
+      auto project = std::make_unique<TProject>();
+      project->ClearForLoading();
+      try {
+        BinReader r(&f);
+        project->ReadData(r);
+      } catch (const EStreamError&) {
+        // The file failed, not its records: its own message names it.
+        if (!f.ReadErrorText().isEmpty()) throw EFileOpenError(f.ReadErrno(), f.ReadErrorText());
+        throw;
+      }
+      return project;
+    });
+  } catch (const EFileChanged& e) {
+    throw EFileOpenError(0, e.Message());
   } catch (const EDwqError&) {
     throw;
   } catch (const std::bad_alloc&) {
     throw EStreamError(InterfaceText("Nicht genügend Speicher, um „%1“ zu lesen", "Not enough memory to read \"%1\"")
                            .arg(FileName));
-  } catch (const std::exception& e) {
-    throw EStreamError(QString::fromLocal8Bit(e.what()));
+  } catch (const std::exception&) {
+    // What the library says of damaged data is in no language of the interface.
+    throw EStreamError(StreamReadErrorText());
   }
 }
 

@@ -440,7 +440,18 @@ TCellGrid LoadCellGrid(const QString& fileName) {
     case TSheetFormat::Text:
     case TSheetFormat::Unsupported: break;
   }
-  throw EInvalidArgument(QStringLiteral("Das Dateiformat von %1 wird nicht unterstützt.").arg(fileName));
+  throw EInvalidArgument(InterfaceText("Das Dateiformat von %1 wird nicht unterstützt.",
+                                       "The file format of %1 is not supported.")
+                             .arg(fileName));
+}
+
+QString ImportTextTooLargeText(const QString& fileName) {
+  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große Textdateien liest der "
+                       "Import nicht.",
+                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read text files "
+                       "that large.")
+      .arg(QDir::toNativeSeparators(fileName))
+      .arg(MaxImportTextBytes >> 20);
 }
 
 namespace {
@@ -456,45 +467,41 @@ namespace {
 // The rows of a TAB-delimited text file, each line taken apart as it is read.
 TNumberColumns ReadTextNumberColumns(const QString& fileName, int columns, const QLocale& loc) {
   // Read as the file was when it was opened: rows that another program
-  // appends meanwhile are left for the next import.
-  TFileReader f(fileName);
-  f.Open();
-  const QString name = QDir::toNativeSeparators(fileName);
-  if (f.size() > MaxImportTextBytes)
-    throw EStreamError(InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große "
-                                     "Textdateien liest der Import nicht.",
-                                     "The file \"%1\" is larger than %2 MB and is not read: the import does not "
-                                     "read text files that large.")
-                           .arg(name)
-                           .arg(MaxImportTextBytes >> 20));
-  const QString dp = loc.decimalPoint();
-  const QChar decimal = dp.isEmpty() ? QChar(u'.') : dp[0];
-  // Room for as many rows as the file can hold (a row takes at least one
-  // digit and a TAB or line end a column); what is not filled costs no memory.
-  TNumberColumns out(static_cast<size_t>(columns));
-  const qint64 most = std::min<qint64>((f.size() + 1) / (2 * columns) + 1, MaxImportRows);
-  for (std::vector<double>& c : out) ReserveBulk(c, static_cast<size_t>(most));
-  const TTextLinesRead read = ReadTextLines(f, MaxImportLineChars, [&](QStringView line) {
-    std::array<double, 3> v{};
-    qsizetype start = 0;
-    for (int c = 0; c < columns; ++c) {
-      if (start > line.size()) return;  // the row has fewer cells
-      qsizetype end = line.indexOf(u'\t', start);
-      if (end < 0) end = line.size();
-      if (!TryStrToFloat(line.sliced(start, end - start), v[static_cast<size_t>(c)], decimal)) return;
-      start = end + 1;
-    }
-    if (qint64(out[0].size()) == MaxImportRows) RaiseTooManyRows(fileName, loc);
-    for (int c = 0; c < columns; ++c) out[static_cast<size_t>(c)].push_back(v[static_cast<size_t>(c)]);
+  // appends meanwhile are left for the next import. A file that another
+  // program writes anew meanwhile is read once more.
+  return ReadStandingFile(fileName, [&](TFileReader& f) {
+    f.Open();
+    const QString name = QDir::toNativeSeparators(fileName);
+    if (f.size() > MaxImportTextBytes) throw EStreamError(ImportTextTooLargeText(fileName));
+    const QString dp = loc.decimalPoint();
+    const QChar decimal = dp.isEmpty() ? QChar(u'.') : dp[0];
+    // Room for as many rows as the file can hold (a row takes at least one
+    // digit and a TAB or line end a column); what is not filled costs no memory.
+    TNumberColumns out(static_cast<size_t>(columns));
+    const qint64 most = std::min<qint64>((f.size() + 1) / (2 * columns) + 1, MaxImportRows);
+    for (std::vector<double>& c : out) ReserveBulk(c, static_cast<size_t>(most));
+    const TTextLinesRead read = ReadTextLines(f, MaxImportLineChars, [&](QStringView line) {
+      std::array<double, 3> v{};
+      qsizetype start = 0;
+      for (int c = 0; c < columns; ++c) {
+        if (start > line.size()) return;  // the row has fewer cells
+        qsizetype end = line.indexOf(u'\t', start);
+        if (end < 0) end = line.size();
+        if (!TryStrToFloat(line.sliced(start, end - start), v[static_cast<size_t>(c)], decimal)) return;
+        start = end + 1;
+      }
+      if (qint64(out[0].size()) == MaxImportRows) RaiseTooManyRows(fileName, loc);
+      for (int c = 0; c < columns; ++c) out[static_cast<size_t>(c)].push_back(v[static_cast<size_t>(c)]);
+    });
+    if (read.ReadFailed) throw EStreamError(f.ReadErrorText());
+    if (read.TooLongLine > 0)
+      throw EStreamError(InterfaceText("Die Zeile %2 der Datei „%1“ ist länger als %3 Zeichen; die Datei wird "
+                                       "nicht gelesen.",
+                                       "Line %2 of the file \"%1\" is longer than %3 characters; the file is not "
+                                       "read.")
+                             .arg(name, loc.toString(read.TooLongLine), loc.toString(qlonglong(MaxImportLineChars))));
+    return out;
   });
-  if (read.ReadFailed) throw EStreamError(f.ReadErrorText());
-  if (read.TooLongLine > 0)
-    throw EStreamError(InterfaceText("Die Zeile %2 der Datei „%1“ ist länger als %3 Zeichen; die Datei wird "
-                                     "nicht gelesen.",
-                                     "Line %2 of the file \"%1\" is longer than %3 characters; the file is not "
-                                     "read.")
-                           .arg(name, loc.toString(read.TooLongLine), loc.toString(qlonglong(MaxImportLineChars))));
-  return out;
 }
 
 }  // namespace

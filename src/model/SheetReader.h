@@ -33,6 +33,9 @@ TSheetFormat SheetFormatOf(const QString& fileName);
 inline constexpr qint64 MaxImportTextBytes = 256LL * 1024 * 1024;
 inline constexpr qsizetype MaxImportLineChars = 1'000'000;
 inline constexpr qint64 MaxImportRows = 10'000'000;
+// "Die Datei „name“ ist größer als 256 MB und wird nicht gelesen ..." in the
+// interface language: the refusal of a text file beyond MaxImportTextBytes.
+QString ImportTextTooLargeText(const QString& fileName);
 
 // The values of the rows whose first AColumns (1 to 3) cells all hold numbers,
 // in file order, one vector per column (all of one length); the other rows

@@ -30,6 +30,15 @@ void StreamRegistryDetail::Add(TMyObjItem item) {
   Registry().insert(it, std::move(item));
 }
 
+QString ClassNotRegisteredText(const QString& AClassName) {
+  return InterfaceText("Klasse <%1> ist nicht registriert", "Class <%1> is not registered").arg(AClassName);
+}
+
+QString StorerNotFoundText(const QString& AStorerName) {
+  return InterfaceText("Die Store-Methode <%1> wurde nicht gefunden", "The store method <%1> was not found")
+      .arg(AStorerName);
+}
+
 const TMyObjItem* FindStreamClass(QStringView ClassName) {
   auto it = Lower(ClassName);
   if (it != Registry().end() && CompareNames(it->ClassName, ClassName) == 0) return &*it;
@@ -37,7 +46,8 @@ const TMyObjItem* FindStreamClass(QStringView ClassName) {
 }
 
 TObject* TMyObjItem::CreateAndLoad(BinReader& S) const {
-  if (!Loader) throw EClassNotFound(QStringLiteral("Die Load-Methode <%1> wurde nicht gefunden").arg(LoaderName));
+  if (!Loader) throw EClassNotFound(
+        InterfaceText("Die Load-Methode <%1> wurde nicht gefunden", "The load method <%1> was not found").arg(LoaderName));
   std::unique_ptr<TObject> obj(CreateBlank());
   Loader(obj.get(), S);
   return obj.release();
@@ -47,7 +57,7 @@ void TMyObjItem::WriteObject(TObject* AObject, BinWriter& S) const {
   const TMyObjItem* own = FindStreamClass(AObject->ClassName());
   const TMyObjItem* e = own ? own : this;
   if (!e->Storer)
-    throw EClassNotFound(QStringLiteral("Die Store-Methode <%1> wurde nicht gefunden").arg(e->StorerName));
+    throw EClassNotFound(StorerNotFoundText(e->StorerName));
   e->Storer(AObject, S);
 }
 
@@ -55,10 +65,10 @@ void WriteStreamObject(TObject* Obj, BinWriter& S) {
   if (!Obj) throw EClassNotFound(QStringLiteral("Nil Source Class!"));
   const QString name = Obj->ClassName();
   const TMyObjItem* e = FindStreamClass(name);
-  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(name));
+  if (!e) throw EClassNotFound(ClassNotRegisteredText(name));
   WriteStreamString(S, name);
   if (!e->Storer)
-    throw EClassNotFound(QStringLiteral("Die Store-Methode <%1> wurde nicht gefunden").arg(e->StorerName));
+    throw EClassNotFound(StorerNotFoundText(e->StorerName));
   e->Storer(Obj, S);
 }
 
@@ -88,7 +98,7 @@ std::unique_ptr<TObject> ReadStreamObjectBody(BinReader& S, QStringView ClassNam
     throw EStreamError(InterfaceText("Die Objekte der Datei sind zu tief verschachtelt",
                                      "The objects of the file are nested too deeply"));
   const TMyObjItem* e = FindStreamClass(ClassName);
-  if (!e) throw EClassNotFound(QStringLiteral("Klasse <%1> ist nicht registriert").arg(ClassName.toString()));
+  if (!e) throw EClassNotFound(ClassNotRegisteredText(ClassName.toString()));
   return std::unique_ptr<TObject>(e->CreateAndLoad(S));
 }
 

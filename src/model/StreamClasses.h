@@ -99,6 +99,10 @@ inline constexpr int MaxObjectNesting = 32;
 std::unique_ptr<TObject> ReadStreamObject(BinReader& S);
 // The read error's text for a list that holds a record of a class it does not take.
 QString UnexpectedClassText(const QString& AClassName);
+// "Klasse <name> ist nicht registriert" and "Die Store-Methode <name> wurde
+// nicht gefunden" in the interface language.
+QString ClassNotRegisteredText(const QString& AClassName);
+QString StorerNotFoundText(const QString& AStorerName);
 // The two halves of ReadStreamObject, for lists that read some classes of
 // items in place: the class name (short names kept in the buffer, without an
 // allocation), then the object of that name with its record.

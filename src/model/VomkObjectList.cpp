@@ -3,7 +3,6 @@
 #include "model/StreamUtils.h"
 #include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
-#include "platform/core/UserFiles.h"
 
 #include <QFile>
 #include <algorithm>
@@ -80,7 +79,7 @@ void TVomkObjectList::ReadData(BinReader& S) {
   }
 }
 
-void OpenFileForReading(QFile& f) { OpenUserFileForReading(f); }
+void OpenFileForReading(QFile& f) { OpenRegularFile(f); }
 
 void TVomkObjectList::LoadFromFile(const QString& FileName) {
   QFile f(FileName);

@@ -214,7 +214,7 @@ void TDepthCable::ReadCable(BinReader& S) {
   // Every access indexes the matrix by location and time point.
   if (temperatures.Rows() != static_cast<int>(location.size()) ||
       temperatures.Cols() != static_cast<int>(timePoint.size()))
-    throw EStreamError(QString::fromLatin1(SReadError));
+    throw EStreamError(StreamReadErrorText());
   Temperatures = std::move(temperatures);
   Location = std::move(location);
   TimePoint = std::move(timePoint);

@@ -141,6 +141,30 @@ TEST(VersionInfo, PartsAndStrings) {
   EXPECT_EQ(self.GetString("ProductName"), QStringLiteral("DWQ"));
 }
 
+// A file of update information that cannot be opened is named with the
+// system's reason in the interface language.
+TEST(UpdateInformation, AFileThatCannotBeOpenedSaysWhyInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("webinfo.xml"));
+  const struct {
+    int Language;
+    const char* Expected;
+  } cases[] = {
+      {LanguageGerman, "Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden"},
+      {LanguageEnglish, "The file \"%1\" cannot be opened: No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    QDomDocument doc;
+    try {
+      LoadUpdateInformation(missing, doc);
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Expected).arg(missing));
+    }
+  }
+}
+
 TEST(UpdateInformation, DeeplyNestedFilesAreRefusedBeforeADocumentIsBuilt) {
   const struct {
     const char* name;

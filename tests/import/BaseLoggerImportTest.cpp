@@ -418,6 +418,45 @@ TEST(ColumnMapping, DamagedFilesGiveTheDefaults) {
   }
 }
 
+// Why a mapping file is refused is said in the interface language.
+TEST(ColumnMapping, ARefusedFileSaysWhyInTheInterfaceLanguage) {
+  TMappingFiles clean;
+  TColumnList good, seven;
+  const QByteArray bytes = SaveUserMapping({0, -1, -1, 1, 2, 3, 4, 5}, good);
+  FillDefaultColumns(seven);
+  seven.Delete(7);
+  const QString tmp = ColumnMappingFile() + ".seven";
+  ASSERT_TRUE(SaveColumnMapping(seven, tmp));
+  const QString large = ColumnMappingFile() + ".large";
+  {
+    QFile w(large);
+    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+    w.write(bytes + QByteArray(70000, '\0'));
+  }
+  const struct {
+    int Language;
+    QString File, Expected;
+  } cases[] = {
+      {LanguageGerman, large,
+       QStringLiteral("„%1“ ist keine Datei mit einer Spaltenzuordnung.").arg(QDir::toNativeSeparators(large))},
+      {LanguageEnglish, large,
+       QStringLiteral("\"%1\" is no column mapping file.").arg(QDir::toNativeSeparators(large))},
+      {LanguageGerman, tmp, QStringLiteral("Dies ist keine gültige Spaltenzuordnung.")},
+      {LanguageEnglish, tmp, QStringLiteral("This is no valid column mapping.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected.toStdString());
+    TLanguageGuard lg(c.Language);
+    TColumnList l;
+    try {
+      LoadColumnMappingFile(c.File, l);
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+    }
+  }
+}
+
 // A mapping file is held to the setup dialog's own checks: what the dialog
 // would refuse is a damaged file. The user is told, the defaults are used and
 // the file is left as it was.

@@ -2,20 +2,26 @@
 // opened: what another program appends meanwhile (a logger that goes on
 // writing) is left for the next reading, and a file that another program
 // shortens meanwhile is refused with a message that names it, the data staying
-// as they were. None of them maps the file: a mapped file that gets shorter
-// kills the reader as soon as it touches the lost pages.
+// as they were. A file that another program writes anew while it is read is
+// read again, or refused; never taken as a mix of old and new. None of them
+// maps the file: a mapped file that gets shorter kills the reader as soon as
+// it touches the lost pages.
 #include "import/BaseLoggerImport.h"
 #include "import/ImportDataCore.h"
 #include "import/PreviewFile.h"
 #include "import/ZorvDataLoad.h"
 #include "model/DatalistObj.h"
 #include "model/GraphicUtils.h"
+#include "model/ProjectObj.h"
+#include "model/ProjectTestUtil.h"
+#include "model/SeriesObj.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/ReadFile.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -36,10 +42,18 @@ struct TReading {
 struct TChangingFileReader {
   const char* Name;
   const char* FileName;
-  // The file's first content and what a program that goes on writing appends.
-  std::function<QByteArray()> Content;
+  // Two versions (0 and 1) of the file's content, of one size and read
+  // differently, each more than a piece of reading long; and what a program
+  // that goes on writing appends.
+  std::function<QByteArray(int AVersion)> Content;
   QByteArray Appended;
   std::function<TReading(const QString&)> Read;
+  // The reader refuses without a message of its own (the report logo): its
+  // refusal reads "<none>".
+  bool Quiet = false;
+  // What is appended shows in the next reading (not so behind the end of a
+  // picture or a project).
+  bool ShowsAppended = true;
 };
 
 template <class F>
@@ -51,15 +65,22 @@ TReading Catching(F ARead) {
   }
 }
 
-QByteArray Rows(int n) {
+// A piece of reading is a megabyte: each file takes several.
+QByteArray Columns(int AVersion, int AColumns) {
   QByteArray out = "Zeit\tWert\n";
-  for (int i = 0; i < n; ++i) out += QByteArray::number(60 + i) + "\t" + QByteArray::number(i % 7) + "\n";
+  for (int i = 0; i < 300000; ++i) {
+    out += QByteArray::number(60 + i);
+    for (int c = 1; c < AColumns; ++c) out += "\t" + QByteArray::number((i + c + AVersion) % 7);
+    out += "\n";
+  }
   return out;
 }
 
-QByteArray Bitmap() {
-  QImage img(40, 30, QImage::Format_RGB32);
-  img.fill(Qt::red);
+QByteArray Rows(int AVersion) { return Columns(AVersion, 2); }
+
+QByteArray Bitmap(int AVersion) {
+  QImage img(800, 800, QImage::Format_RGB32);
+  img.fill(AVersion == 0 ? Qt::red : Qt::blue);
   QByteArray bytes;
   QBuffer b(&bytes);
   b.open(QIODevice::WriteOnly);
@@ -67,53 +88,87 @@ QByteArray Bitmap() {
   return bytes;
 }
 
-QByteArray DepthProfile() {
-  return "Messung\n\n"
-         "Zeit\t\t10\t10.5\t11\n"
-         "1\t10/17/2024 8:00:00 AM\t12.5\t12.25\t12\n"
-         "2\t10/17/2024 8:10:00 AM\t13.5\t13.25\t13\n";
+QByteArray DepthProfile(int AVersion) {
+  QByteArray out = "Messung\n\nZeit\t\t10\t10.5\t11\n";
+  for (int i = 0; i < 30000; ++i)
+    out += QByteArray::number(i + 1) + "\t10/17/2024 8:00:00 AM\t1" + QByteArray::number(i % 10) +
+           (AVersion == 0 ? ".5" : ".7") + "\t12.25\t12\n";
+  return out;
+}
+
+QByteArray Project(int AVersion) {
+  auto p = SampleProject(2000);
+  p->Name = AVersion == 0 ? QStringLiteral("Feld Nord") : QStringLiteral("Feld Süd!");
+  QBuffer b;
+  b.open(QIODevice::WriteOnly);
+  BinWriter w(&b);
+  p->WriteData(w);
+  return b.data();
+}
+
+double Sum(const TMtx& AMtx) {
+  double sum = 0;
+  for (int r = 0; r < AMtx.Rows(); ++r)
+    for (int c = 0; c < AMtx.Cols(); ++c) sum += std::isnan(AMtx(r, c)) ? 0 : AMtx(r, c);
+  return sum;
+}
+
+// A series imported from the file, over a point that was there before.
+template <class TSeries>
+TReading ImportSeries(const QString& AFile) {
+  TSeries l;
+  l.AddDatapoint(99, 98);
+  TPromptsGuard prompts;
+  TReading r = Catching([&] {
+    l.ImportFile(AFile);
+    double sum = 0;
+    for (int i = 0; i < l.Count(); ++i) sum += l.Y(i);
+    return QStringLiteral("%1 points, sum %2").arg(l.Count()).arg(sum, 0, 'g', 17);
+  });
+  if (!r.Message.isEmpty() && !(l.Count() == 1 && l.Y(0) == 98)) r.Read = QStringLiteral("<points changed>");
+  return r;
 }
 
 std::vector<TChangingFileReader> Readers() {
   const QByteArray moreRows = "1000\t1\n1001\t2\n1002\t3\n";
   return {
-      {"data import", "series.txt", [] { return Rows(50); }, moreRows,
+      {"data import, text", "series.txt", Rows, moreRows, ImportSeries<TDatalist>},
+      {"data import, .csv", "series.csv", Rows, moreRows, ImportSeries<TDatalist>},
+      {"data import, .ASC", "series.ASC", Rows, moreRows, ImportSeries<TDatalist>},
+      {"temperature import", "temperature.TXT", [](int AVersion) { return Columns(AVersion, 3); },
+       "1000\t1\t2\n1001\t2\t3\n", ImportSeries<TTimeTemperature>},
+      {"wizard's loader", "logger.txt", Rows, moreRows,
        [](const QString& f) {
-         TDatalist l;
-         l.AddDatapoint(99, 98);
-         TPromptsGuard prompts;
-         TReading r = Catching([&] {
-           l.ImportFile(f);
-           return QStringLiteral("%1 points").arg(l.Count());
+         return Catching([&] {
+           const QStringList lines = LoadTextLines(f);
+           return QStringLiteral("%1 lines, %2").arg(lines.size()).arg(qHash(lines.join(u'|')));
          });
-         if (!r.Message.isEmpty() && !(l.Count() == 1 && l.Y(0) == 98)) r.Read = QStringLiteral("<points changed>");
-         return r;
        }},
-      {"logger file read whole", "logger.txt", [] { return Rows(50); }, moreRows,
-       [](const QString& f) {
-         return Catching([&] { return QStringLiteral("%1 lines").arg(LoadTextLines(f).size()); });
-       }},
-      {"logger import", "logger.log", [] { return Rows(50); }, moreRows,
+      {"logger import", "logger.log", Rows, moreRows,
        [](const QString& f) {
          TMtx m(1, 1, 7.0);
          TReading r = Catching([&] {
            const int n = TBaseLoggerImport::ImportFile(f, true, 2, 0, -1, -1, {1}, QStringLiteral("\t"), &m);
-           return QStringLiteral("%1 rows").arg(n);
+           return QStringLiteral("%1 rows, sum %2").arg(n).arg(Sum(m), 0, 'g', 17);
          });
          if (!r.Message.isEmpty() && !(m.Rows() == 1 && m(0, 0) == 7.0)) r.Read = QStringLiteral("<rows changed>");
          return r;
        }},
-      {"preview", "preview.txt", [] { return Rows(50); }, moreRows,
+      {"preview", "preview.txt", Rows, moreRows,
        [](const QString& f) {
-         return Catching([&] { return QStringLiteral("%1 lines").arg(ReadPreviewFile(f).Count()); });
+         return Catching([&] {
+           // All lines held, so that the last shows what was appended.
+           const TPreviewLines lines = ReadPreviewFile(f, TPreviewLimits{400000, 2000, 4 << 20});
+           return QStringLiteral("%1 lines, last %2").arg(lines.Count()).arg(lines.Line(lines.Count() - 1));
+         });
        }},
-      {"depth profile", "zorv.txt", DepthProfile, "3\t10/17/2024 8:20:00 AM\t1\t2\t3\n",
+      {"depth profile", "zorv.txt", DepthProfile, "30001\t10/17/2024 8:20:00 AM\t1\t2\t3\n",
        [](const QString& f) {
          TMtx t(1, 2, 7.0);
          TVec location{5.0}, time{100.0, 101.0};
          TReading r = Catching([&] {
            TZorvDataToMtx::Import(f, true, &t, &location, &time, EnglishLocale());
-           return QStringLiteral("%1 times").arg(time.size());
+           return QStringLiteral("%1 times, sum %2").arg(time.size()).arg(Sum(t), 0, 'g', 17);
          });
          if (!r.Message.isEmpty() && !(t == TMtx(1, 2, 7.0) && location == TVec{5.0}))
            r.Read = QStringLiteral("<data changed>");
@@ -126,10 +181,28 @@ std::vector<TChangingFileReader> Readers() {
          int code = -1;
          double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
          const std::optional<QByteArray> bytes = LoadGraphicFile(f, pic, code, x0, x1, y0, y1, nullptr);
-         if (bytes) return TReading{QString(), QStringLiteral("%1 bytes").arg(bytes->size())};
+         if (bytes)
+           return TReading{QString(),
+                           QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Md5).toHex())};
          return TReading{prompts.Rec.Entries.size() == 1 ? prompts.Rec.Entries[0].Text : QStringLiteral("<none>"),
                          pic ? QStringLiteral("<picture changed>") : QString()};
        }},
+      {"report logo", "logo.bmp", Bitmap, QByteArray(5000, 'x'),
+       [](const QString& f) {
+         const QImage logo = DecodePictureFile(f);
+         if (logo.isNull()) return TReading{QStringLiteral("<none>"), QString()};
+         const QByteArray bits(reinterpret_cast<const char*>(logo.constBits()), logo.sizeInBytes());
+         return TReading{QString(), QString::fromLatin1(QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex())};
+       },
+       true, false},
+      {"project", "site.DWQ", Project, QByteArray(5000, 'x'),
+       [](const QString& f) {
+         return Catching([&] {
+           const std::unique_ptr<TProject> p = OpenProjectFile(f);
+           return QStringLiteral("%1, %2 tests").arg(p->Name).arg(p->Count());
+         });
+       },
+       false, false},
   };
 }
 
@@ -140,13 +213,14 @@ QString WriteFile(const QTemporaryDir& ADir, const char* AName, const QByteArray
   return f.fileName();
 }
 
-// Runs AChange on the file once, after the reader opened it and before it
-// reads the first piece; tells whether it ran.
+// Runs AChange on the file once, after the reader opened it: before it reads
+// the piece APiece (1 for the first) of its reading; tells whether it ran.
 class TChangeWhileReading {
 public:
-  TChangeWhileReading(const QString& AFile, std::function<void()> AChange) {
-    SetReadPieceHook([this, AFile, change = std::move(AChange)](const QString& AName, qint64) {
+  TChangeWhileReading(const QString& AFile, std::function<void()> AChange, int APiece = 1) {
+    SetReadPieceHook([this, AFile, APiece, change = std::move(AChange)](const QString& AName, qint64) {
       if (FRan || QFileInfo(AName).absoluteFilePath() != QFileInfo(AFile).absoluteFilePath()) return;
+      if (++FPieces < APiece) return;
       FRan = true;
       change();
     });
@@ -155,9 +229,12 @@ public:
   TChangeWhileReading(const TChangeWhileReading&) = delete;
   TChangeWhileReading& operator=(const TChangeWhileReading&) = delete;
   bool Ran() const { return FRan; }
+  // The pieces read before the change, or in all where it never ran.
+  int Pieces() const { return FPieces; }
 
 private:
   bool FRan = false;
+  int FPieces = 0;
 };
 
 // A file that grows while it is read gives what it held when it was opened.
@@ -165,7 +242,7 @@ TEST(ChangingFileReaders, AFileThatGrowsIsReadAsItWasOpened) {
   for (const TChangingFileReader& r : Readers()) {
     SCOPED_TRACE(r.Name);
     QTemporaryDir dir;
-    const QString file = WriteFile(dir, r.FileName, r.Content());
+    const QString file = WriteFile(dir, r.FileName, r.Content(0));
     const TReading unchanged = r.Read(file);
     ASSERT_TRUE(unchanged.Message.isEmpty()) << unchanged.Message.toStdString();
     TChangeWhileReading grow(file, [&] {
@@ -178,7 +255,9 @@ TEST(ChangingFileReaders, AFileThatGrowsIsReadAsItWasOpened) {
     EXPECT_EQ(grown.Message, QString());
     EXPECT_EQ(grown.Read, unchanged.Read);
     // The next reading sees what was appended.
-    EXPECT_NE(r.Read(file).Read, unchanged.Read);
+    if (r.ShowsAppended) {
+      EXPECT_NE(r.Read(file).Read, unchanged.Read);
+    }
   }
 }
 
@@ -190,26 +269,71 @@ TEST(ChangingFileReaders, AFileThatGetsShorterIsRefused) {
       SCOPED_TRACE(std::string(r.Name) + (language == LanguageGerman ? ", German" : ", English"));
       TLanguageGuard lg(language);
       QTemporaryDir dir;
-      const QByteArray content = r.Content();
+      const QByteArray content = r.Content(0);
       const QString file = WriteFile(dir, r.FileName, content);
       TChangeWhileReading shorten(file, [&] { ASSERT_TRUE(QFile::resize(file, content.size() / 2)); });
       const TReading shortened = r.Read(file);
       EXPECT_TRUE(shorten.Ran()) << "the file did not change while it was read";
-      EXPECT_EQ(shortened.Message, FileShrankText(file));
+      EXPECT_EQ(shortened.Message, r.Quiet ? QStringLiteral("<none>") : FileShrankText(file));
       EXPECT_EQ(shortened.Read, QString());
     }
 }
 
-// The report logo gives no message of its own: a file that gets shorter
-// gives no picture rather than part of one.
-TEST(ChangingFileReaders, AReportLogoThatGetsShorterGivesNoPicture) {
-  QTemporaryDir dir;
-  const QByteArray content = Bitmap();
-  const QString file = WriteFile(dir, "logo.bmp", content);
-  EXPECT_FALSE(DecodePictureFile(file).isNull());
-  TChangeWhileReading shorten(file, [&] { ASSERT_TRUE(QFile::resize(file, content.size() - 100)); });
-  EXPECT_TRUE(DecodePictureFile(file).isNull());
-  EXPECT_TRUE(shorten.Ran());
+// A file that another program writes anew while it is read, before any piece
+// of the reading: the same size of new content after a cut to nothing
+// (O_TRUNC), or a cut to nothing and a regrowth beyond the old size. Each
+// reader gives what the new file holds, read whole, or refuses the file,
+// naming it, with the data as they were; never a mix of old and new.
+TEST(ChangingFileReaders, AFileWrittenAnewWhileItIsReadIsReadAgainOrRefused) {
+  enum TRewrite { SameSize, CutAndRegrown };
+  for (TRewrite rewrite : {SameSize, CutAndRegrown})
+    for (const TChangingFileReader& r : Readers()) {
+      SCOPED_TRACE(std::string(r.Name) + (rewrite == SameSize ? ", the same size anew" : ", cut and regrown"));
+      QTemporaryDir dir;
+      const QByteArray before = r.Content(0);
+      const QByteArray after = rewrite == SameSize ? r.Content(1) : r.Content(1) + r.Appended;
+      ASSERT_EQ(r.Content(1).size(), before.size());
+      const QString file = WriteFile(dir, r.FileName, after);
+      const TReading anew = r.Read(file);
+      ASSERT_TRUE(anew.Message.isEmpty()) << anew.Message.toStdString();
+      WriteFile(dir, r.FileName, before);
+      // How many pieces one reading takes.
+      int pieces = 0;
+      {
+        TChangeWhileReading count(file, [] {}, std::numeric_limits<int>::max());
+        const TReading old = r.Read(file);
+        ASSERT_NE(old.Read, anew.Read);
+        pieces = count.Pieces();
+      }
+      ASSERT_GE(pieces, 2);
+      for (int piece = 1; piece <= pieces; ++piece) {
+        SCOPED_TRACE("before piece " + std::to_string(piece) + " of " + std::to_string(pieces));
+        WriteFile(dir, r.FileName, before);
+        TChangeWhileReading change(
+            file,
+            [&] {
+              QFile f(file);
+              if (rewrite == SameSize) {
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+              } else {
+                ASSERT_TRUE(QFile::resize(file, 0));
+                ASSERT_TRUE(f.open(QIODevice::Append));
+              }
+              ASSERT_EQ(f.write(after), after.size());
+            },
+            piece);
+        const TReading read = r.Read(file);
+        EXPECT_TRUE(change.Ran()) << "the file did not change while it was read";
+        if (read.Message.isEmpty()) {
+          EXPECT_EQ(read.Read, anew.Read) << "a mix of the old and the new file";
+        } else {
+          const QStringList refusals = r.Quiet ? QStringList{QStringLiteral("<none>")}
+                                               : QStringList{FileChangedText(file), FileShrankText(file)};
+          EXPECT_TRUE(refusals.contains(read.Message)) << read.Message.toStdString();
+          EXPECT_EQ(read.Read, QString());
+        }
+      }
+    }
 }
 
 }  // namespace

@@ -186,8 +186,8 @@ TEST(PreviewFile, ReadersNameAMissingFileInTheInterfaceLanguage) {
   QTemporaryDir dir;
   const QString missing = dir.filePath(QStringLiteral("missing.txt"));
   for (const auto& [language, text] :
-       {std::pair{LanguageGerman, "Die Datei „%1“ kann nicht gelesen werden: Datei oder Verzeichnis nicht gefunden"},
-        std::pair{LanguageEnglish, "The file \"%1\" cannot be read: No such file or directory"}}) {
+       {std::pair{LanguageGerman, "Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden"},
+        std::pair{LanguageEnglish, "The file \"%1\" cannot be opened: No such file or directory"}}) {
     TLanguageGuard g(language);
     for (const auto& r : ChosenFileReaders()) {
       SCOPED_TRACE(r.Name);

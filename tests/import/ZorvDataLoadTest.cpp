@@ -5,8 +5,10 @@
 #include "import/ZorvDataLoad.h"
 #include "import/ImportDataCore.h"
 #include "model/ModelUi.h"
+#include "model/SheetReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
+#include "platform/core/ReadFile.h"
 #include "support/TestUtil.h"
 #include "support/ZorvTestUtil.h"
 
@@ -267,6 +269,39 @@ TEST(ZorvDataLoad, AMatrixFarBeyondTheFileIsRefusedBeforeItIsMade) {
                                       EnglishLocale()),
                EDwqError);
   old.ExpectUnchanged();
+}
+
+// A file beyond the cap of the text imports is refused as they refuse it,
+// before a byte of it is read; the data stay as they were.
+TEST(ZorvDataLoad, AFileBeyondTheCapOfTheTextImportsIsRefusedAtOnce) {
+  QTemporaryDir dir;
+  // 257 MB that take no room: only the size is looked at.
+  const QString large = WriteFile(dir, "a\nb\n\t\t1\n1\t2024-10-17 08:00\t1\n");
+  ASSERT_TRUE(QFile::resize(large, MaxImportTextBytes + (1 << 20)));
+  const struct {
+    int Language;
+    const char* Message;
+  } cases[] = {
+      {LanguageGerman, "Die Datei „%1“ ist größer als 256 MB und wird nicht gelesen: So große Textdateien liest der "
+                       "Import nicht."},
+      {LanguageEnglish, "The file \"%1\" is larger than 256 MB and is not read: the import does not read text files "
+                        "that large."},
+  };
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    TOld old;
+    int pieces = 0;
+    SetReadPieceHook([&](const QString&, qint64) { ++pieces; });
+    try {
+      TZorvDataToMtx::Import(large, true, &old.Temperatures, &old.Location, &old.TimePoint, EnglishLocale());
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message).arg(large));
+    }
+    SetReadPieceHook({});
+    EXPECT_EQ(pieces, 0);
+    old.ExpectUnchanged();
+  }
 }
 
 TEST(ZorvDataLoad, MissingFileOrContainerReturnsFalse) {

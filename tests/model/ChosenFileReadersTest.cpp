@@ -127,7 +127,7 @@ TEST(ChosenFileReaders, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
                {LanguageEnglish, "The file \"%1\" cannot be read: Input/output error"}};
   for (const auto& c : cases)
     for (const TChosenReader& r : ChosenReaders()) {
-      if (QByteArray(r.FileName) == "x.DWQ" || QByteArray(r.Name) == "report logo") continue;
+      if (QByteArray(r.Name) == "report logo") continue;
       SCOPED_TRACE(std::string(r.Name) + (c.Language == LanguageGerman ? ", German" : ", English"));
       TLanguageGuard lg(c.Language);
       QTemporaryDir dir;
@@ -135,6 +135,41 @@ TEST(ChosenFileReaders, AFileThatCannotBeReadIsNamedWithTheSystemsReason) {
       ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), unreadable));
       EXPECT_EQ(r.Refusal(unreadable), QString::fromUtf8(c.Text).arg(unreadable));
     }
+}
+
+// A file that is not there is worded alike by every reader that names it,
+// the project's as an import's: the file cannot be opened, and the system's
+// reason, in the interface language. (The site-plan picture names a missing
+// file with its own text, and the report logo gives no message.)
+TEST(ChosenFileReaders, AMissingFileIsWordedAlikeByEveryReader) {
+  const struct {
+    int Language;
+    const char* Text;
+  } cases[] = {{LanguageGerman, "Die Datei „%1“ kann nicht geöffnet werden: Datei oder Verzeichnis nicht gefunden"},
+               {LanguageEnglish, "The file \"%1\" cannot be opened: No such file or directory"}};
+  for (const auto& c : cases)
+    for (const TChosenReader& r : ChosenReaders()) {
+      if (QByteArray(r.Name) == "report logo" || QByteArray(r.Name) == "site plan picture") continue;
+      SCOPED_TRACE(std::string(r.Name) + (c.Language == LanguageGerman ? ", German" : ", English"));
+      TLanguageGuard lg(c.Language);
+      QTemporaryDir dir;
+      const QString missing = dir.filePath(QString::fromLatin1(r.FileName));
+      EXPECT_EQ(r.Refusal(missing), QString::fromUtf8(c.Text).arg(missing));
+    }
+}
+
+// A grid of cells is read only from the spreadsheets it knows; any other file
+// is refused by its format, in the interface language.
+TEST(ChosenFileReaders, AGridOfAnUnknownFormatIsRefusedInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    const char* Text;
+  } cases[] = {{LanguageGerman, "Das Dateiformat von %1 wird nicht unterstützt."},
+               {LanguageEnglish, "The file format of %1 is not supported."}};
+  for (const auto& c : cases) {
+    TLanguageGuard lg(c.Language);
+    EXPECT_EQ(Raised([] { LoadCellGrid(QStringLiteral("x.dat")); }), QString::fromUtf8(c.Text).arg("x.dat"));
+  }
 }
 
 QString WriteFile(const QTemporaryDir& ADir, const QString& AName, const QByteArray& ABytes) {

@@ -6,6 +6,7 @@
 #include "model/StreamUtils.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/UserFiles.h"
 #include "support/PlainUser.h"
@@ -691,6 +692,69 @@ TEST(ProjectObj, AnUnopenableFileSaysWhyInTheInterfaceLanguage) {
     } catch (const EFileOpenError& e) {
       EXPECT_EQ(e.Message(), c.Expected);
       EXPECT_EQ(e.SystemError(), c.Errno);
+    }
+  }
+}
+
+// A damaged project gives its reason in the interface language: a file cut
+// inside its records, and a record of a class the program does not know.
+TEST(ProjectObj, ADamagedFileSaysWhyInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QByteArray bytes = ProjectBytes(*SampleProject(5));
+  const QString cut = dir.filePath("cut.DWQ");
+  WriteFileBytes(cut, bytes.left(bytes.size() / 2));
+  const QString unknown = dir.filePath("unknown.DWQ");
+  const QString known = QStringLiteral("TBorehole");
+  QByteArray renamed = bytes;
+  renamed.replace(QByteArray(reinterpret_cast<const char*>(known.utf16()), known.size() * 2),
+                  QByteArray(reinterpret_cast<const char*>(u"TBorxhole"), known.size() * 2));
+  ASSERT_NE(renamed, bytes);
+  WriteFileBytes(unknown, renamed);
+  const struct {
+    int Language;
+    QString File;
+    QString Expected;
+  } cases[] = {
+      {LanguageGerman, cut, QStringLiteral("Die Daten enden vorzeitig oder sind beschädigt.")},
+      {LanguageEnglish, cut, QStringLiteral("The data end early or are damaged.")},
+      {LanguageGerman, unknown, QStringLiteral("Klasse <TBorxhole> ist nicht registriert")},
+      {LanguageEnglish, unknown, QStringLiteral("Class <TBorxhole> is not registered")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected.toStdString());
+    TLanguageGuard language(c.Language);
+    try {
+      OpenProjectFile(c.File);
+      ADD_FAILURE() << "opened";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+    }
+  }
+}
+
+// Pictures that are not what their type says are refused with a reason in
+// the interface language.
+TEST(ProjectObj, APictureThatDoesNotReadSaysWhyInTheInterfaceLanguage) {
+  const struct {
+    int Language;
+    int Type;
+    const char* Expected;
+  } cases[] = {
+      {LanguageGerman, GraphicTypeBitmap, "Das Bitmap-Bild ist ungültig."},
+      {LanguageEnglish, GraphicTypeBitmap, "Bitmap image is not valid"},
+      {LanguageGerman, GraphicTypeEMF, "Die Metadatei ist ungültig."},
+      {LanguageEnglish, GraphicTypeEMF, "Invalid metafile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Expected);
+    TLanguageGuard language(c.Language);
+    std::unique_ptr<TGraphic> picture = CreateGraphicOfType(c.Type);
+    ASSERT_NE(picture, nullptr);
+    try {
+      picture->LoadFromBytes("no picture at all");
+      ADD_FAILURE() << "read";
+    } catch (const EDwqError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Expected));
     }
   }
 }

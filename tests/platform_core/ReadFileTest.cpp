@@ -66,7 +66,7 @@ TEST(ReadFile, RegularFilesAndLinksToThemOpen) {
   QFile missing(dir.filePath("missing.txt"));
   QString error;
   EXPECT_FALSE(TryOpenRegularFile(missing, &error));
-  EXPECT_EQ(error, QStringLiteral("The file \"%1\" cannot be read: No such file or directory").arg(missing.fileName()));
+  EXPECT_EQ(error, QStringLiteral("The file \"%1\" cannot be opened: No such file or directory").arg(missing.fileName()));
 }
 
 // The lines as the whole file decoded at once and split give them.
@@ -173,6 +173,11 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
        "1\n" + QString(60, u'\u20AC').toUtf8() + "\n" + QByteArray(500, 'b') + "\n", 2, 3},
       {"the same bytes in Windows-1252",
        "1\n" + QString(60, u'\u20AC').toUtf8() + "\xB0\n" + QByteArray(500, 'b') + "\n", 1, 2},
+      // Bytes that would begin four-byte sequences of UTF-8 are one character
+      // each in Windows-1252.
+      {"61 characters of Windows-1252", "1\n" + QByteArray(61, '\xFC') + "\n2\n", 3, 0},
+      {"61 characters of Windows-1252 before a long line",
+       "1\n" + QByteArray(61, '\xF0') + "\n" + QByteArray(101, 'b') + "\n", 0, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -189,16 +194,28 @@ TEST(ReadFile, ALineBeyondTheLimitEndsTheReading) {
   EXPECT_LT(b.pos(), 8 << 20);
 }
 
+void WriteWhole(const QString& AFile, const QByteArray& ABytes) {
+  QFile f(AFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(f.write(ABytes), ABytes.size());
+}
+
 // A file read in pieces while another program changes it between two pieces:
 // what it held when it was opened, however much is appended meanwhile, and a
 // refusal naming it when it gets shorter, whether it is read whole or line by
-// line as it streams.
+// line as it streams. A file written anew meanwhile (the same size of new
+// bytes over the old after a cut to nothing, or cut and grown beyond its old
+// size) is read whole once more; read as it streams, the reader tells that it
+// changed.
 TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
   QTemporaryDir dir;
   const QString file = dir.filePath("logger.txt");
-  QByteArray content;
-  for (int i = 0; content.size() < (5 << 19); ++i) content += QByteArray::number(i) + "\t17,5\r\n";
-  enum TChange { Grows, GetsShorter };
+  QByteArray content, anew;
+  for (int i = 0; content.size() < (5 << 19); ++i) {
+    content += QByteArray::number(i) + "\t17,5\r\n";
+    anew += QByteArray::number(i) + "\t18,5\r\n";
+  }
+  enum TChange { Grows, GetsShorter, WrittenAnew, CutAndRegrown };
   const struct {
     const char* Name;
     TChange Change;
@@ -206,16 +223,16 @@ TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
   } cases[] = {{"grows, read whole", Grows, false},
                {"grows, streamed", Grows, true},
                {"gets shorter, read whole", GetsShorter, false},
-               {"gets shorter, streamed", GetsShorter, true}};
+               {"gets shorter, streamed", GetsShorter, true},
+               {"written anew, read whole", WrittenAnew, false},
+               {"written anew, streamed", WrittenAnew, true},
+               {"cut and regrown, read whole", CutAndRegrown, false},
+               {"cut and regrown, streamed", CutAndRegrown, true}};
   for (int language : {LanguageGerman, LanguageEnglish})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (language == LanguageGerman ? ", German" : ", English"));
       TLanguageGuard lg(language);
-      {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(content), content.size());
-      }
+      WriteWhole(file, content);
       TFileReader reader(file);
       reader.Open();
       EXPECT_EQ(reader.size(), content.size());
@@ -224,12 +241,19 @@ TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
       SetReadPieceHook([&](const QString& AName, qint64 APos) {
         if (AName != file || APos < (1 << 20) || changes > 0) return;
         ++changes;
-        if (c.Change == GetsShorter) {
-          ASSERT_TRUE(QFile::resize(file, 1000));
-        } else {
-          QFile f(file);
-          ASSERT_TRUE(f.open(QIODevice::Append));
-          f.write(QByteArray(8 << 20, '9'));
+        QFile f(file);
+        switch (c.Change) {
+          case GetsShorter: ASSERT_TRUE(QFile::resize(file, 1000)); break;
+          case Grows:
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QByteArray(8 << 20, '9'));
+            break;
+          case WrittenAnew: WriteWhole(file, anew); break;
+          case CutAndRegrown:
+            ASSERT_TRUE(QFile::resize(file, 0));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            ASSERT_EQ(f.write(anew + anew), 2 * anew.size());
+            break;
         }
       });
       QByteArray read;
@@ -240,24 +264,85 @@ TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
         EXPECT_EQ(r.TooLongLine, 0);
       } else {
         try {
-          read = reader.ReadWhole();
+          read = reader.ReadWhole(c.Change == CutAndRegrown ? 2 * anew.size() : -1);
         } catch (const EStreamError& e) {
           error = e.Message();
         }
       }
       SetReadPieceHook({});
       EXPECT_EQ(changes, 1) << "the file did not change while it was read";
-      if (c.Change == GetsShorter) {
-        EXPECT_EQ(error, QString::fromUtf8(language == LanguageGerman
-                                               ? "Die Datei „%1“ ist beim Lesen kürzer geworden (ein anderes Programm "
-                                                 "hat sie verändert) und wird nicht gelesen."
-                                               : "The file \"%1\" got shorter while it was read (another program "
-                                                 "changed it) and is not read.")
-                             .arg(file));
-      } else {
-        EXPECT_EQ(error, QString());
-        EXPECT_TRUE(read == content) << read.size() << " bytes read of " << content.size();
+      switch (c.Change) {
+        case GetsShorter:
+          EXPECT_EQ(error, QString::fromUtf8(language == LanguageGerman
+                                                 ? "Die Datei „%1“ ist beim Lesen kürzer geworden (ein anderes "
+                                                   "Programm hat sie verändert) und wird nicht gelesen."
+                                                 : "The file \"%1\" got shorter while it was read (another program "
+                                                   "changed it) and is not read.")
+                               .arg(file));
+          break;
+        case Grows:
+          EXPECT_EQ(error, QString());
+          EXPECT_TRUE(read == content) << read.size() << " bytes read of " << content.size();
+          EXPECT_FALSE(reader.Changed());
+          break;
+        case WrittenAnew:
+        case CutAndRegrown:
+          EXPECT_EQ(error, QString());
+          if (c.Streamed) {
+            EXPECT_TRUE(reader.Changed()) << "a mix of both was taken for the file";
+          } else {
+            const QByteArray whole = c.Change == WrittenAnew ? anew : anew + anew;
+            EXPECT_TRUE(read == whole) << read.size() << " bytes read of " << whole.size();
+          }
+          break;
       }
+    }
+}
+
+// A file written anew while it is read whole, and again while it is read the
+// second time, is refused with a message that names it; so is one that grew
+// beyond what the reader may hold when it is read again.
+TEST(ReadFile, AFileThatKeepsChangingIsRefused) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("site.txt");
+  const QByteArray first(3 << 20, 'a');
+  const struct {
+    const char* Name;
+    QByteArray Anew;  // what each change writes
+    qint64 Most;      // what the reader may hold
+  } cases[] = {{"changes twice", QByteArray(3 << 20, 'b'), -1}, {"grows beyond the bound", QByteArray(4 << 20, 'c'), -1}};
+  for (int language : {LanguageGerman, LanguageEnglish})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (language == LanguageGerman ? ", German" : ", English"));
+      TLanguageGuard lg(language);
+      WriteWhole(file, first);
+      TFileReader reader(file);
+      reader.Open();
+      int pieces = 0;
+      char next = 'b';
+      SetReadPieceHook([&](const QString& AName, qint64 APos) {
+        if (AName != file || APos == 0) return;
+        // Between the pieces of the first reading, and of the second.
+        ++pieces;
+        QByteArray anew = c.Anew;
+        if (c.Anew.size() == first.size()) anew.fill(next++);
+        WriteWhole(file, anew);
+      });
+      QString error;
+      try {
+        reader.ReadWhole(c.Most);
+        ADD_FAILURE() << "read";
+      } catch (const EFileChanged& e) {
+        error = e.Message();
+      }
+      SetReadPieceHook({});
+      EXPECT_GE(pieces, 1);
+      EXPECT_EQ(error, QString::fromUtf8(language == LanguageGerman
+                                             ? "Die Datei „%1“ wurde beim Lesen verändert (ein anderes Programm hat "
+                                               "sie neu geschrieben) und wird nicht gelesen."
+                                             : "The file \"%1\" changed while it was read (another program wrote it "
+                                               "anew) and is not read.")
+                           .arg(file));
     }
 }
 

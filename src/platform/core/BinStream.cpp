@@ -1,5 +1,7 @@
 #include "platform/core/BinStream.h"
 
+#include "platform/core/StringTable.h"
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -7,6 +9,10 @@
 
 static_assert(std::endian::native == std::endian::little,
               "the stream code assumes a little-endian host");
+
+QString StreamReadErrorText() {
+  return InterfaceText("Die Daten enden vorzeitig oder sind beschädigt.", "The data end early or are damaged.");
+}
 
 namespace {
 // Large enough that reading a file costs few device calls, small enough to
@@ -41,10 +47,10 @@ bool BinReader::Refill() {
 }
 
 void BinReader::ReadRawSlow(void* buf, qint64 n) {
-  if (n < 0 || !FDev) throw EStreamError(SReadError);
+  if (n < 0 || !FDev) throw EStreamError(StreamReadErrorText());
   if (n == 0) return;
   if (!FBuffered) {
-    if (FDev->read(static_cast<char*>(buf), n) != n) throw EStreamError(SReadError);
+    if (FDev->read(static_cast<char*>(buf), n) != n) throw EStreamError(StreamReadErrorText());
     return;
   }
   // What the buffer holds, then a large read straight from the device or
@@ -56,11 +62,11 @@ void BinReader::ReadRawSlow(void* buf, qint64 n) {
   dst += have;
   n -= have;
   if (n >= ReadChunk) {
-    if (FDev->read(dst, n) != n) throw EStreamError(SReadError);
+    if (FDev->read(dst, n) != n) throw EStreamError(StreamReadErrorText());
     return;
   }
   while (FEnd - FPos < n)
-    if (!Refill()) throw EStreamError(SReadError);
+    if (!Refill()) throw EStreamError(StreamReadErrorText());
   std::memcpy(dst, FPos, static_cast<size_t>(n));
   FPos += n;
 }
@@ -83,7 +89,7 @@ QByteArray BinReader::ReadBytes(qint64 n) {
 
 int BinReader::ReadEnum(int maxOrdinal) {
   int v = ReadByte();
-  if (v > maxOrdinal) throw EStreamError(SReadError);
+  if (v > maxOrdinal) throw EStreamError(StreamReadErrorText());
   return v;
 }
 
@@ -103,9 +109,9 @@ qint64 BinReader::BytesLeft() const {
 }
 
 void BinReader::CheckCount(qint64 count, qint64 elemSize) const {
-  if (count < 0) throw EStreamError(SReadError);
+  if (count < 0) throw EStreamError(StreamReadErrorText());
   qint64 left = BytesLeft();
-  if (left >= 0 && elemSize > 0 && count > left / elemSize) throw EStreamError(SReadError);
+  if (left >= 0 && elemSize > 0 && count > left / elemSize) throw EStreamError(StreamReadErrorText());
 }
 
 bool BinReader::AtEnd() const { return !FDev || (FPos == FEnd && FDev->atEnd()); }

@@ -10,6 +10,11 @@
 #include <cstring>
 #include <vector>
 
+// The reason of a read that a stream cannot deliver, or of a count or value
+// that does not fit the bytes left: the data end early or are damaged, in the
+// interface language.
+QString StreamReadErrorText();
+
 class BinReader {
 public:
   // A device opened for reading only that is not sequential (a file, a

@@ -49,6 +49,5 @@ public:
   using EDwqError::EDwqError;
 };
 
-// Fixed platform texts of the read and write errors.
-inline const char* const SReadError = "Stream read error";
+// Fixed platform text of the write errors.
 inline const char* const SWriteError = "Stream write error";

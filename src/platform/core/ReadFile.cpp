@@ -5,9 +5,11 @@
 #include "platform/core/UserFiles.h"
 
 #include <QDir>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 
 #include <fcntl.h>
@@ -48,6 +50,20 @@ bool Fail(QString* AError, const QString& AMessage, int* AErrno = nullptr, int A
   return false;
 }
 
+// A file whose last change lies this far back changes its times with any
+// later change: longer than a tick of the clocks that file systems keep
+// their times by (two seconds on FAT), with room for a clock that runs late.
+constexpr time_t SettledSeconds = 3;
+
+// The bytes looked at when a file is opened, at its start and at its end.
+constexpr qint64 SampleBytes = 4096;
+
+bool SameTime(const timespec& A, const timespec& B) { return A.tv_sec == B.tv_sec && A.tv_nsec == B.tv_nsec; }
+
+size_t Fingerprint(const char* AData, qint64 ASize) {
+  return qHashBits(AData, size_t(ASize), QHashSeed::globalSeed());
+}
+
 }  // namespace
 
 QString NotRegularFileText(const QString& AFileName) {
@@ -58,6 +74,11 @@ QString NotRegularFileText(const QString& AFileName) {
 
 QString CannotReadFileText(const QString& AFileName, const QString& AWhy) {
   return InterfaceText("Die Datei „%1“ kann nicht gelesen werden: %2", "The file \"%1\" cannot be read: %2")
+      .arg(QDir::toNativeSeparators(AFileName), AWhy);
+}
+
+QString OpenFailedText(const QString& AFileName, const QString& AWhy) {
+  return InterfaceText("Die Datei „%1“ kann nicht geöffnet werden: %2", "The file \"%1\" cannot be opened: %2")
       .arg(QDir::toNativeSeparators(AFileName), AWhy);
 }
 
@@ -79,13 +100,13 @@ bool TryOpenRegularFile(QFile& AFile, QString* AError, int* AErrno) {
   const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int why = errno;
-    return Fail(AError, CannotReadFileText(name, SystemErrorText(why)), AErrno, why);
+    return Fail(AError, OpenFailedText(name, SystemErrorText(why)), AErrno, why);
   }
   struct stat opened {};
   if (::fstat(fd, &opened) != 0) {
     const int why = errno;
     ::close(fd);
-    return Fail(AError, CannotReadFileText(name, SystemErrorText(why)), AErrno, why);
+    return Fail(AError, OpenFailedText(name, SystemErrorText(why)), AErrno, why);
   }
   if (!S_ISREG(opened.st_mode)) {
     ::close(fd);
@@ -113,14 +134,15 @@ bool TryOpenRegularFile(QFile& AFile, QString* AError, int* AErrno) {
   if (!AFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     const int why = errno != 0 ? errno : EIO;
     ::close(fd);
-    return Fail(AError, CannotReadFileText(name, SystemErrorText(why)), AErrno, why);
+    return Fail(AError, OpenFailedText(name, SystemErrorText(why)), AErrno, why);
   }
   return true;
 }
 
 void OpenRegularFile(QFile& AFile) {
   QString error;
-  if (!TryOpenRegularFile(AFile, &error)) throw EStreamError(error);
+  int why = 0;
+  if (!TryOpenRegularFile(AFile, &error, &why)) throw EFileOpenError(why, error);
 }
 
 QString OpenedFilePath(const QFile& AFile, const QString& AFileName) {
@@ -144,17 +166,48 @@ QString FileShrankText(const QString& AFileName) {
       .arg(QDir::toNativeSeparators(AFileName));
 }
 
+QString FileChangedText(const QString& AFileName) {
+  return InterfaceText("Die Datei „%1“ wurde beim Lesen verändert (ein anderes Programm hat sie neu geschrieben) und "
+                       "wird nicht gelesen.",
+                       "The file \"%1\" changed while it was read (another program wrote it anew) and is not read.")
+      .arg(QDir::toNativeSeparators(AFileName));
+}
+
 TFileReader::TFileReader(QString AFileName) : FName(std::move(AFileName)), FFile(FName) {}
 
 TFileReader::~TFileReader() = default;
 
 bool TFileReader::TryOpen(QString* AError, int* AErrno) {
   if (isOpen()) close();
+  FFile.close();
   FReadError.clear();
   FReadErrno = 0;
+  FPieces.clear();
+  FPieceDiffered = false;
   FFile.setFileName(FName);
   if (!TryOpenRegularFile(FFile, AError, AErrno)) return false;
-  FSize = FFile.size();
+  if (::fstat(FFile.handle(), &FOpened) != 0) {
+    const int why = errno;
+    FFile.close();
+    return Fail(AError, OpenFailedText(UserFilePath(FName), SystemErrorText(why)), AErrno, why);
+  }
+  FSize = FOpened.st_size;
+  timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  FSettled = FOpened.st_ctim.tv_sec + SettledSeconds < now.tv_sec;
+  // Its first and last bytes as they are now: a file cut to nothing and
+  // grown anew beyond its old size before the first piece is read holds
+  // other bytes there, where a file that a logger appends to holds the same.
+  const int fd = FFile.handle();
+  auto sample = [&](qint64 APos, qint64 ASize) {
+    QByteArray bytes(qsizetype(ASize), Qt::Uninitialized);
+    ssize_t n;
+    do n = ::pread(fd, bytes.data(), size_t(ASize), off_t(APos));
+    while (n < 0 && errno == EINTR);
+    if (n == ASize) FPieces.try_emplace({APos, ASize}, Fingerprint(bytes.constData(), ASize));
+  };
+  if (FSize > 0) sample(0, std::min(FSize, SampleBytes));
+  if (FSize > SampleBytes) sample(FSize - SampleBytes, SampleBytes);
   // Without a buffer of its own: every read goes to readData, which knows
   // where the file ended when it was opened.
   return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -162,7 +215,8 @@ bool TFileReader::TryOpen(QString* AError, int* AErrno) {
 
 void TFileReader::Open() {
   QString error;
-  if (!TryOpen(&error)) throw EStreamError(error);
+  int why = 0;
+  if (!TryOpen(&error, &why)) throw EFileOpenError(why, error);
 }
 
 qint64 TFileReader::readData(char* AData, qint64 AMax) {
@@ -180,6 +234,10 @@ qint64 TFileReader::readData(char* AData, qint64 AMax) {
       setErrorString(FReadError);
       return -1;
     }
+    // A piece read again (a reader that reads the file twice) must hold
+    // what it held the first time.
+    const auto [piece, added] = FPieces.try_emplace({pos, n}, Fingerprint(AData + got, n));
+    if (!added && piece->second != Fingerprint(AData + got, n)) FPieceDiffered = true;
     got += n;
     pos += n;
   }
@@ -193,9 +251,54 @@ QByteArray TFileReader::ReadBytes(qint64 AMax) {
   return bytes;
 }
 
-QByteArray TFileReader::ReadWhole() {
+QByteArray TFileReader::ReadFromStart() {
   if (!seek(0)) throw EStreamError(CannotReadFileText(FName, SystemErrorText(EIO)));
   return ReadBytes(FSize);
+}
+
+QByteArray TFileReader::ReadWhole(qint64 AMaxBytes) {
+  QByteArray bytes = ReadFromStart();
+  if (!Changed()) return bytes;
+  // Once more, as the file stands now: the bound the caller checked at the
+  // first opening holds for the second too.
+  const qint64 most = AMaxBytes >= 0 ? AMaxBytes : FSize;
+  bytes = QByteArray();
+  if (!TryOpen() || FSize > most) throw EFileChanged(FileChangedText(FName));
+  bytes = ReadFromStart();
+  if (Changed()) throw EFileChanged(FileChangedText(FName));
+  return bytes;
+}
+
+bool TFileReader::Changed() {
+  if (FPieceDiffered) return true;
+  const int fd = FFile.handle();
+  struct stat now {};
+  if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_size < FSize) return true;
+  // The name names another file now (one saved in its place). A name that is
+  // gone leaves the file that was read as it was.
+  struct stat named {};
+  if (::stat(QFile::encodeName(UserFilePath(FName)).constData(), &named) == 0 &&
+      (named.st_dev != now.st_dev || named.st_ino != now.st_ino))
+    return true;
+  if (FSettled && now.st_size == FSize && SameTime(now.st_mtim, FOpened.st_mtim) &&
+      SameTime(now.st_ctim, FOpened.st_ctim))
+    return false;
+  // The times cannot tell: every piece read is read again and must hold the
+  // same bytes.
+  QByteArray buf;
+  for (const auto& [at, print] : FPieces) {
+    const auto [pos, n] = at;
+    if (buf.size() < n) buf.resize(qsizetype(n));
+    qint64 got = 0;
+    while (got < n) {
+      const qint64 r = ::pread(fd, buf.data() + got, size_t(n - got), off_t(pos + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return true;
+      got += r;
+    }
+    if (Fingerprint(buf.constData(), n) != print) return true;
+  }
+  return false;
 }
 
 void SetReadPieceHook(std::function<void(const QString&, qint64)> AHook) {

@@ -11,16 +11,43 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
+#include <utility>
+
+// A file that could not be opened for reading: the whole message, which names
+// the file, and the system's error number (0 when the reason is not one of the
+// system's).
+class EFileOpenError : public EStreamError {
+public:
+  EFileOpenError(int AErrno, const QString& AMessage) : EStreamError(AMessage), FErrno(AErrno) {}
+  int SystemError() const noexcept { return FErrno; }
+
+private:
+  int FErrno;
+};
+
+// A file that another program changed while it was read, twice over: the
+// message is FileChangedText.
+class EFileChanged : public EStreamError {
+public:
+  using EStreamError::EStreamError;
+};
 
 // "„name“ ist keine gewöhnliche Datei und kann nicht gelesen werden." in the
 // interface language.
 QString NotRegularFileText(const QString& AFileName);
 // "Die Datei „name“ kann nicht gelesen werden: why" in the interface language.
 QString CannotReadFileText(const QString& AFileName, const QString& AWhy);
+// "Die Datei „name“ kann nicht geöffnet werden: why" in the interface language.
+QString OpenFailedText(const QString& AFileName, const QString& AWhy);
 
-// Opens AFile (whose name is set) for reading when it is a regular file;
-// raises EStreamError with one of the texts above otherwise. A file that says
+// Opens AFile (whose name is set, and taken through UserFilePath) for reading
+// when it is a regular file; raises EFileOpenError with one of the texts above
+// otherwise: a file the system does not open is named with OpenFailedText and
+// the system's reason, whatever reads it. A file that says
 // it is empty is read once at its start, so that one that cannot be read
 // (as /proc/self/mem) is refused with the system's reason. The file is
 // opened through the descriptor that was checked, so QFile forgets its name:
@@ -44,6 +71,10 @@ void SetOpenRegularFileHook(std::function<void(const QString& AFileName)> AHook)
 // "Die Datei „name“ ist beim Lesen kürzer geworden ..." in the interface
 // language: another process changed the file while it was read.
 QString FileShrankText(const QString& AFileName);
+// "Die Datei „name“ wurde beim Lesen verändert ..." in the interface language:
+// another program wrote the file anew while it was read, and it changed again
+// while it was read a second time.
+QString FileChangedText(const QString& AFileName);
 
 // A regular file the user named, read as it was when it was opened. It is
 // opened as OpenRegularFile opens it and read in pieces, never mapped into
@@ -52,6 +83,12 @@ QString FileShrankText(const QString& AFileName);
 // meanwhile (a logger that goes on writing) is left for the next reading, and
 // a file that ends before that size is refused with FileShrankText. size() is
 // that size; the device reads without a buffer of its own and can seek.
+//
+// Another program may also rewrite the file in place while it is read (cut it
+// to nothing and write it anew, or write new bytes over the old): what was
+// read is then part of the old and part of the new file. Changed() tells this
+// after the read; ReadWhole and ReadStandingFile read such a file once more
+// and refuse it with FileChangedText when it changed again.
 class TFileReader : public QIODevice {
 public:
   explicit TFileReader(QString AFileName);
@@ -61,7 +98,7 @@ public:
 
   // Opens the file as TryOpenRegularFile does (the same messages and errno).
   bool TryOpen(QString* AError = nullptr, int* AErrno = nullptr);
-  // The same, raising EStreamError.
+  // The same, raising EFileOpenError.
   void Open();
 
   qint64 size() const override { return FSize; }
@@ -70,29 +107,69 @@ public:
   // the file (as it was opened) ends first; raises EStreamError with
   // ReadErrorText when they cannot all be read.
   QByteArray ReadBytes(qint64 AMax);
-  // The whole file as it was opened, from its start.
-  QByteArray ReadWhole();
+  // The whole file from its start, as it was opened. A file that Changed()
+  // meanwhile is opened and read once more, as it stands then, when it is no
+  // larger than AMaxBytes (by default the size it had at the first opening);
+  // one that is larger or changed again is refused with FileChangedText.
+  QByteArray ReadWhole(qint64 AMaxBytes = -1);
+  // Whether the file changed since it was opened in any other way than by
+  // growing past what was read: it got shorter, its name now names another
+  // file, or a byte that was read is no longer what the file holds there.
+  // The file's times tell an old file that stood still at once; for one that
+  // changed lately, or grew, what was read is read again and compared.
+  bool Changed();
   // Why the last read failed, naming the file: the system's reason, or that
   // the file got shorter. Empty when no read failed.
   const QString& ReadErrorText() const { return FReadError; }
   // The system's error number of the last failed read; 0 when none failed or
   // the file got shorter.
   int ReadErrno() const { return FReadErrno; }
-  const QString& FileName() const { return FName; }
-  // The descriptor, for OpenedFilePath and the like.
-  const QFile& File() const { return FFile; }
 
 protected:
   qint64 readData(char* AData, qint64 AMax) override;
   qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+  // Reads the whole file from its start, as far as it was when it was opened.
+  QByteArray ReadFromStart();
+
   QString FName;
   QFile FFile;
   qint64 FSize = 0;
   QString FReadError;
   int FReadErrno = 0;
+  // The file as it was looked at when it was opened.
+  struct stat FOpened {};
+  // Whether its last change lies so far back that any later one changes its
+  // times (a change within the same tick of the file system's clock leaves
+  // them as they were).
+  bool FSettled = false;
+  // A fingerprint of every piece read, by its place and length; a piece read
+  // twice with different bytes in it marks the file as changed.
+  std::map<std::pair<qint64, qint64>, size_t> FPieces;
+  bool FPieceDiffered = false;
 };
+
+// Reads a file with ARead, which opens the reader it is given and reads from
+// it, and gives what ARead gives when the file did not change meanwhile
+// (TFileReader::Changed). A file that changed is read once more by ARead on a
+// fresh reader; one that changed again is refused with FileChangedText. An
+// error that ARead raises about a file that changed under it counts as that
+// change; one that the reader itself raised (a failed read, a file that got
+// shorter) is raised as it is, as is a failed opening.
+template <class F>
+auto ReadStandingFile(const QString& AFileName, F ARead) {
+  for (int reading = 1;; ++reading) {
+    TFileReader f(AFileName);
+    try {
+      auto result = ARead(f);
+      if (!f.Changed()) return result;
+    } catch (const EDwqError&) {
+      if (!f.ReadErrorText().isEmpty() || !f.isOpen() || !f.Changed()) throw;
+    }
+    if (reading == 2) throw EFileChanged(FileChangedText(AFileName));
+  }
+}
 
 // Test seam: called with the file's name and the position before every piece
 // that a TFileReader reads; an empty hook (the default) does nothing.

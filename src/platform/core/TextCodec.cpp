@@ -278,8 +278,9 @@ qsizetype Utf8Cut(const char* AData, qsizetype ASize) {
 // What the bytes after the start say about an 8-bit or UTF-8 text: valid
 // UTF-8 or not. Besides, the look ends at once at a line that is too long
 // however the text is decoded (more than AMaxLineChars characters read as
-// UTF-8, where every other line before it has at most AMaxLineChars bytes and
-// so is short enough read either way), with its number. A line of more bytes
+// UTF-8 and more than AMaxLineChars bytes, each a character of Windows-1252,
+// where every other line before it has at most AMaxLineChars bytes and so is
+// short enough read either way), with its number. A line of more bytes
 // but fewer characters before it may or may not be too long, as the whole
 // text decides: then the look goes on to tell the encoding, and the reading
 // of the lines finds the first line that is too long.
@@ -320,7 +321,11 @@ TUtf8Look LookAtUtf8(QIODevice& ADevice, qint64 APiece, qint64 AMaxLineChars) {
       afterCr = false;
       lineChars += ((c & 0xC0) != 0x80) + (c >= 0xF0);
       longerInBytes = ++lineBytes > AMaxLineChars;
-      if (lineChars > AMaxLineChars) {
+      // Too long only where it is too long in either encoding: UTF-8 never
+      // decodes to more characters than it has bytes, and Windows-1252 makes
+      // one of each byte (where the look as UTF-8 may count two for a byte
+      // that would begin a sequence of four).
+      if (std::min(lineChars, lineBytes) > AMaxLineChars) {
         r.TooLongLine = lines;
         return r;
       }
