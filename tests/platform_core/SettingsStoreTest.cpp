@@ -730,7 +730,7 @@ TEST_F(SettingsIni, AnUnreadableFileIsNotWrittenOver) {
     ini.WriteString("Company", "Company0", "new");
     EXPECT_FALSE(ini.UpdateFile());
     // Said once, when it was read.
-    EXPECT_EQ(prompts.Rec.Texts(), QStringList{CannotReadFileText(UserSettingsFile(), SystemErrorText(EACCES))});
+    EXPECT_EQ(prompts.Rec.Texts(), QStringList{OpenFailedText(UserSettingsFile(), SystemErrorText(EACCES))});
     ASSERT_EQ(::chmod(name.constData(), 0600), 0);
     EXPECT_EQ(FileText(), QByteArray("[Company]\nCompany0=old\n"));
   });
