@@ -327,12 +327,7 @@ bool CrossesClockChange(const std::vector<int64_t>& AUtc) {
 }
 
 QString LoggerFileTooLargeText(const QString& AFilename) {
-  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große Loggerdateien liest "
-                       "der Import nicht.",
-                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read logger files "
-                       "that large.")
-      .arg(QDir::toNativeSeparators(AFilename))
-      .arg(MaxLoggerFileBytes >> 20);
+  return ImportFileTooLargeText(AFilename, MaxLoggerFileBytes, "Loggerdateien", "logger files");
 }
 
 int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, int StartRow, int ColTimestamp,

@@ -446,12 +446,7 @@ TCellGrid LoadCellGrid(const QString& fileName) {
 }
 
 QString ImportTextTooLargeText(const QString& fileName) {
-  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große Textdateien liest der "
-                       "Import nicht.",
-                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read text files "
-                       "that large.")
-      .arg(QDir::toNativeSeparators(fileName))
-      .arg(MaxImportTextBytes >> 20);
+  return ImportFileTooLargeText(fileName, MaxImportTextBytes, "Textdateien", "text files");
 }
 
 namespace {

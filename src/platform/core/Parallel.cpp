@@ -46,10 +46,9 @@ TWorkerPool& TWorkerPool::Shared() {
 }
 
 void TWorkerPool::RunInline(size_t n, size_t grain, TTask task, void* ctx) {
-  for (size_t b = 0; b < n; b += grain) {
-    CleanVectorState();
-    task(ctx, b, std::min(n, b + grain));
-  }
+  // Between its chunks the thread runs only this loop: one cleaning serves them all.
+  CleanVectorState();
+  for (size_t b = 0; b < n; b += grain) task(ctx, b, std::min(n, b + grain));
 }
 
 void TWorkerPool::Run(size_t n, size_t grain, int maxThreads, TTask task, void* ctx) {
@@ -116,12 +115,12 @@ void TWorkerPool::WorkerLoop() {
 }
 
 void TWorkerPool::Work() {
+  CleanVectorState();
   for (;;) {
     const size_t begin = FNext.fetch_add(FGrain, std::memory_order_relaxed);
     if (begin >= FCount) return;
     const size_t end = std::min(begin + FGrain, FCount);
     try {
-      CleanVectorState();
       FTask(FContext, begin, end);
     } catch (...) {
       std::lock_guard lock(FLock);

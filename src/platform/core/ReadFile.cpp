@@ -166,6 +166,16 @@ QString FileShrankText(const QString& AFileName) {
       .arg(QDir::toNativeSeparators(AFileName));
 }
 
+QString ImportFileTooLargeText(const QString& AFileName, qint64 ACapBytes, const char* AKindGerman,
+                               const char* AKindEnglish) {
+  return InterfaceText("Die Datei „%1“ ist größer als %2 MB und wird nicht gelesen: So große %3 liest der Import "
+                       "nicht.",
+                       "The file \"%1\" is larger than %2 MB and is not read: the import does not read %3 that "
+                       "large.")
+      .arg(QDir::toNativeSeparators(AFileName), QString::number(ACapBytes >> 20),
+           InterfaceText(AKindGerman, AKindEnglish));
+}
+
 QString FileChangedText(const QString& AFileName) {
   return InterfaceText("Die Datei „%1“ wurde beim Lesen verändert (ein anderes Programm hat sie neu geschrieben) und "
                        "wird nicht gelesen.",

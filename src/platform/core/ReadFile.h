@@ -71,6 +71,13 @@ void SetOpenRegularFileHook(std::function<void(const QString& AFileName)> AHook)
 // "Die Datei „name“ ist beim Lesen kürzer geworden ..." in the interface
 // language: another process changed the file while it was read.
 QString FileShrankText(const QString& AFileName);
+// "Die Datei „name“ ist größer als N MB und wird nicht gelesen: So große
+// <kind> liest der Import nicht." in the interface language: the refusal of a
+// file that an import would hold whole, beyond ACapBytes (N in whole MB).
+// AKindGerman and AKindEnglish name such files in the plural ("Textdateien",
+// "text files").
+QString ImportFileTooLargeText(const QString& AFileName, qint64 ACapBytes, const char* AKindGerman,
+                               const char* AKindEnglish);
 // "Die Datei „name“ wurde beim Lesen verändert ..." in the interface language:
 // another program wrote the file anew while it was read, and it changed again
 // while it was read a second time.
