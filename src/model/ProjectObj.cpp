@@ -528,13 +528,19 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
     }
     SaveStep();
     fresh.Place();
-  } catch (const EDwqError&) {
+  } catch (const EDwqError& e) {
+    bool restored = true;
     if (olderInPlace && backupMade)
-      WriteBack(backup, olderContent);
+      restored = WriteBack(backup, olderContent);
     else if (older.Held() && (older.Moved() || backupMade))
       older.RestoreTo(backup);
     else if (!older.Held() && backupMade)
       QFile::remove(backup);
+    if (!restored) {
+      if (const auto* w = dynamic_cast<const ESafeWriteError*>(&e))
+        throw ESafeWriteError(w->FileName(), w->SystemError(), WithOldContentLost(w->Reason(), backup));
+      throw EStreamError(WithOldContentLost(e.Message(), backup));
+    }
     throw;
   }
   SaveStep();

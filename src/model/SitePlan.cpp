@@ -452,18 +452,20 @@ bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QS
     }
     for (; placed < AMembers.size(); ++placed) AMembers[placed]->Place();
   } catch (const ESafeWriteError& e) {
+    QString reason = e.Reason();
     for (size_t i = 0; i < placed; ++i) {
       const QString target = AMembers[i]->Target();
-      if (inPlace[i])
-        WriteBack(target, earlierContent[i]);
-      else if (earlier[i].Held())
+      if (inPlace[i]) {
+        if (!WriteBack(target, earlierContent[i])) reason = WithOldContentLost(reason, target);
+      } else if (earlier[i].Held()) {
         earlier[i].RestoreTo(target);
-      else if (!existed[i])
+      } else if (!existed[i]) {
         QFile::remove(target);
+      }
     }
     for (size_t i = placed; i < AMembers.size(); ++i)
       if (earlier[i].Held() && earlier[i].Moved()) earlier[i].RestoreTo(AMembers[i]->Target());
-    ReportWriteFailure(e.FileName(), e.Reason());
+    ReportWriteFailure(e.FileName(), reason);
     return false;
   }
   // Indexes of the earlier geometry, beside the chosen name and beside the

@@ -523,6 +523,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
                                       "und wird nicht verfolgt");
   const QString backupFailed = QStringLiteral("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2");
   const QString noSpace = QStringLiteral("Kein Platz auf dem Gerät");
+  const QString notBack = QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden");
   constexpr uid_t Theirs = TPlainUser::Nobody, Mine = TPlainUser::Other;
   const struct {
     const char* Name;
@@ -533,6 +534,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     bool WithBackup;
     std::optional<TWriteStep> Fails;  // the step of the project's write that fails
     QString Reason;
+    bool WriteBackFails = false;  // the older backup's old content cannot be written back
   } cases[] = {
       {"the other's link as project", Theirs, true, -1, false, false, {}, link.arg(name)},
       {"the other's link as project, with backup", Theirs, true, -1, false, true, {}, link.arg(name)},
@@ -545,6 +547,8 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
        TWriteStep::Rewrite, noSpace},
       {"the other's backup, the project's rename fails", Mine, false, int(Theirs), false, true, TWriteStep::Rename,
        noSpace},
+      {"the other's backup, the project's rename and the backup's write-back fail", Mine, false, int(Theirs), false,
+       true, TWriteStep::Rename, noSpace + notBack.arg(bak), true},
       {"the user's project and backup", Mine, false, int(Mine), false, true, {}, {}},
   };
   for (const auto& c : cases) {
@@ -570,7 +574,9 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     ASSERT_TRUE(users.RunAs(Mine, [&] {
       TLanguageGuard german(LanguageGerman);
       p->Name = "new";
+      int backupsMade = 0;  // the backup's copy, then its write-back
       SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+        if (c.WriteBackFails && AStep == TWriteStep::Create && ATarget == bak && ++backupsMade == 2) return EIO;
         return c.Fails && AStep == *c.Fails && ATarget == name ? ENOSPC : 0;
       });
       const QString failure = SaveFailure(*p, name, c.WithBackup);
@@ -607,7 +613,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
       EXPECT_EQ(EntriesIn(shared), before);
       EXPECT_EQ(BytesOfFile(name), project);
       if (c.Backup >= 0 && !c.BackupIsLink) {
-        EXPECT_EQ(BytesOfFile(bak), "old backup");
+        EXPECT_EQ(BytesOfFile(bak), c.WriteBackFails ? project : QByteArray("old backup"));
       }
     }
     if (c.WithBackup && c.Backup < 0 && c.Reason.isEmpty()) {
@@ -648,12 +654,22 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
   const struct stat theirsBefore = StatOf(theirs);
   const QStringList sharedBefore = EntriesIn(shared);
   const QStringList ownBefore = EntriesIn(own);
-  for (const bool fails : {true, false}) {
-    SCOPED_TRACE(fails ? "a later member fails" : "succeeds");
+  const struct {
+    const char* Name;
+    bool Fails;           // a later member cannot take its place
+    bool WriteBackFails;  // and the member's old content cannot be written back
+  } runs[] = {{"a later member fails", true, false},
+              {"a later member fails, and the write-back as well", true, true},
+              {"succeeds", false, false}};
+  for (const auto& r : runs) {
+    const bool fails = r.Fails;
+    SCOPED_TRACE(r.Name);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
       TLanguageGuard german(LanguageGerman);
       p.DeleteWell(p.Wells->Item(1));
+      int made = 0;  // the member's new content, then its write-back
       SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+        if (r.WriteBackFails && AStep == TWriteStep::Create && ATarget == theirs && ++made == 2) return EIO;
         return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
       });
       TPromptsGuard prompts;
@@ -662,11 +678,14 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
       ASSERT_EQ(prompts.Rec.Entries.size(), fails ? 1u : 0u);
       if (fails) {
         EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
-            QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg)))
+            QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg) +
+            (r.WriteBackFails ? QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden")
+                                    .arg(theirs)
+                              : QString())))
             << prompts.Rec.Entries[0].Text.toStdString();
       }
     })) << users.Why().toStdString();
-    EXPECT_EQ(BytesOfFile(theirs) == before, fails);
+    EXPECT_EQ(BytesOfFile(theirs) == before, fails && !r.WriteBackFails);
     EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
     EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
     EXPECT_EQ(EntriesIn(shared), sharedBefore);

@@ -983,3 +983,9 @@ bool WriteBack(const QString& AFileName, const QByteArray& ABytes) {
     return false;
   }
 }
+
+QString WithOldContentLost(const QString& AReason, const QString& AFileName) {
+  return InterfaceText("%1. Der alte Inhalt von „%2“ konnte nicht zurückgeschrieben werden",
+                       "%1. The old content of \"%2\" could not be written back")
+      .arg(AReason, QDir::toNativeSeparators(AFileName));
+}

@@ -234,3 +234,9 @@ int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AS
 // there is refused), undoing a rewrite in place of a write that failed later
 // on. False when that fails as well; the file stays as it is then.
 bool WriteBack(const QString& AFileName, const QByteArray& ABytes);
+
+// AReason, then the sentence that the old content of AFileName could not be
+// given back ("… Der alte Inhalt von „name“ konnte nicht zurückgeschrieben
+// werden") in the interface language: what a failed write tells the user
+// when undoing it failed as well.
+QString WithOldContentLost(const QString& AReason, const QString& AFileName);
