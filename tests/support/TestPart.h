@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -44,6 +45,8 @@ void RunTestPartHere(const char* AName, const QStringList& AArgs);
 struct TPartAccount {
   TPartAccount() = default;
   TPartAccount(uid_t AUser) : User(AUser) {}  // NOLINT: a user id is an account
+  TPartAccount(uid_t AUser, std::vector<gid_t> AGroups, std::optional<mode_t> AUmask = {})
+      : User(AUser), Groups(std::move(AGroups)), Umask(AUmask) {}
   std::optional<uid_t> User;
   std::vector<gid_t> Groups;
   std::optional<mode_t> Umask;
