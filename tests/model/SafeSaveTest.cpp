@@ -211,7 +211,8 @@ DWQ_TEST_PART(SaveKeepingTheRights) { SaveKeepingTheRights(AArgs.value(0), {0600
 // their owner; a plain user's private project stays private.
 TEST(SafeSave, AProjectKeepsItsRightsWithAndWithoutBackup) {
   QTemporaryDir dir;
-  SaveKeepingTheRights(dir.path(), ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444} : std::vector<mode_t>{0600, 0640});
+  SaveKeepingTheRights(dir.path(),
+                       ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444} : std::vector<mode_t>{0600, 0640});
   TPlainUser plain;
   if (!plain.Run("SaveKeepingTheRights", {plain.Path()})) GTEST_SKIP() << plain.Why().toStdString();
 }
@@ -614,8 +615,9 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     const QByteArray project = BytesOfFile(name);
     const struct stat projectBefore = StatOf(name), backupBefore = StatOf(bak);
     ASSERT_TRUE(users.RunAs(Mine, "SaveInASharedFolder",
-                            {name, bak, QString::number(int(c.WithBackup)), QString::number(c.Fails ? int(*c.Fails) : -1),
-                             QString::number(int(c.WriteBackFails)), c.Reason})) << users.Why().toStdString();
+                            {name, bak, QString::number(int(c.WithBackup)),
+                             QString::number(c.Fails ? int(*c.Fails) : -1), QString::number(int(c.WriteBackFails)),
+                             c.Reason})) << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), kept);
     EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
     if (!c.ProjectIsLink) {
@@ -683,8 +685,8 @@ DWQ_TEST_PART(ExportIntoAStickyPlace) {
     EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
         QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg) +
         (writeBackFails ? QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden")
-                                .arg(theirs)
-                          : QString())))
+                              .arg(theirs)
+                        : QString())))
         << prompts.Rec.Entries[0].Text.toStdString();
   }
 }
@@ -699,7 +701,8 @@ DWQ_TEST_PART(ExportThroughAnotherUsersLink) {
   TPromptsGuard prompts;
   EXPECT_FALSE(p.ExportSHP(name));
   ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx"))) << prompts.Rec.Entries[0].Text.toStdString();
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx")))
+      << prompts.Rec.Entries[0].Text.toStdString();
 }
 
 // A member of a shapefile set that is a link of the user's into a shared
@@ -737,7 +740,8 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
     const bool fails = r.Fails;
     SCOPED_TRACE(r.Name);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportIntoAStickyPlace",
-                            {name, theirs, cpg, QString::number(int(fails)), QString::number(int(r.WriteBackFails))})) << users.Why().toStdString();
+                            {name, theirs, cpg, QString::number(int(fails)), QString::number(int(r.WriteBackFails))}))
+        << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(theirs) == before, fails && !r.WriteBackFails);
     EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
     EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
@@ -894,7 +898,8 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
     TCoWorker coWorker(TPlainUser::Nobody, "PutALinkAtTheBackupName", {bak, secret});
     ASSERT_TRUE(coWorker.Started());
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveWhileACoWorkerPutsALink",
-                            {c.Folder, secret, name, bak, QString::fromUtf8(c.Reason)}, &coWorker)) << users.Why().toStdString();
+                            {c.Folder, secret, name, bak, QString::fromUtf8(c.Reason)}, &coWorker))
+        << users.Why().toStdString();
     EXPECT_EQ(StatOf(secret).st_nlink, 1u);
     EXPECT_EQ(BytesOfFile(secret), "the user's secret");
     if (c.Reason) {
@@ -951,7 +956,8 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
     ASSERT_TRUE(SetAttribute(name, "user.origin", "site survey"));
     ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(link).constData()), 0);
     const struct stat before = StatOf(name);
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveASharedProject", {name, QString::number(int(backup))})) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveASharedProject", {name, QString::number(int(backup))}))
+        << users.Why().toStdString();
     const struct stat now = StatOf(name);
     EXPECT_EQ(now.st_ino, before.st_ino);
     EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
@@ -961,7 +967,8 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
     EXPECT_EQ(AttributeOf(name, kAclAttribute), AclSharingWith(TPlainUser::Other));
     EXPECT_EQ(AttributeOf(name, "user.origin"), "site survey");
     EXPECT_EQ(OpenProjectFile(link)->Name, "the co-worker's");
-    ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, "SaveASharedProjectAgain", {name, QString::number(int(backup))})) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, "SaveASharedProjectAgain", {name, QString::number(int(backup))}))
+        << users.Why().toStdString();
     EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's again");
     if (backup) {
       EXPECT_EQ(OpenProjectFile(QDir(team).filePath("doc.BAK"))->Name, "the co-worker's");

@@ -77,12 +77,22 @@ TEST(PlainUser, APartsFailuresAreTheTests) {
                           "as the plain user, „with\ttabs“");
   EXPECT_NONFATAL_FAILURE(users.RunAs(TPlainUser::Other, "FailOnPurpose"), "ended abnormally");
   EXPECT_NONFATAL_FAILURE(users.RunAs(TPlainUser::Other, "NoSuchPart"), "there is no test part NoSuchPart");
-  // A co-worker's failure makes his act fail, and is the test's as well.
-  EXPECT_NONFATAL_FAILURE(
-      {
-        TCoWorker coWorker(TPlainUser::Nobody, "FailOnPurpose", {"as the co-worker"});
-        EXPECT_TRUE(coWorker.Started());
-        EXPECT_FALSE(coWorker.Act());
-      },
-      "as the co-worker");
+  // A co-worker's failure makes his act fail, and is the test's as well; one
+  // that has ended fails every act after it.
+  const struct {
+    const char* Name;
+    QStringList Args;
+    int Acts;
+    const char* Said;
+  } coWorkers[] = {{"fails", {"as the co-worker"}, 1, "as the co-worker"}, {"ends", {}, 2, "ended abnormally"}};
+  for (const auto& c : coWorkers) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_NONFATAL_FAILURE(
+        {
+          TCoWorker coWorker(TPlainUser::Nobody, "FailOnPurpose", c.Args);
+          EXPECT_TRUE(coWorker.Started());
+          for (int k = 0; k < c.Acts; ++k) EXPECT_FALSE(coWorker.Act());
+        },
+        c.Said);
+  }
 }

@@ -740,7 +740,8 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
     }
     const QStringList before = EntriesIn(shared);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteThroughALinkInASharedFolder",
-                          {foreignLink, c.Refused ? QDir(shared).filePath(c.Refused) : QString()})) << users.Why().toStdString();
+                          {foreignLink, c.Refused ? QDir(shared).filePath(c.Refused) : QString()}))
+        << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), c.Refused ? "precious" : "project");
     EXPECT_EQ(QFileInfo::exists(fresh), false);
     EXPECT_EQ(EntriesIn(shared), before);
@@ -759,7 +760,8 @@ DWQ_TEST_PART(WriteInAStickyFolder) {
   TLanguageGuard german(LanguageGerman);
   for (const auto& w : kWriters) {
     SCOPED_TRACE(w.Name);
-    for (const QString& name : {theirs, link}) EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray("new ") + w.Name); }), QString());
+    for (const QString& name : {theirs, link})
+      EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray("new ") + w.Name); }), QString());
     EXPECT_EQ(FailureOf([&] { w.Write(locked, "new"); }),
               QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(locked));
     EXPECT_EQ(FailureOf([&] { w.Write(mine, "new"); }), QString());
@@ -785,7 +787,8 @@ TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRewrittenInPlace) {
   ASSERT_TRUE(LinkOf(theirs, link, TPlainUser::Other));
   const QStringList before = EntriesIn(shared);
   const struct stat theirsBefore = StatOf(theirs);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteInAStickyFolder", {theirs, link, locked, mine})) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteInAStickyFolder", {theirs, link, locked, mine}))
+      << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(theirs), QByteArray("new ") + kWriters[std::size(kWriters) - 1].Name);
   const struct stat theirsNow = StatOf(theirs);
   EXPECT_EQ(theirsNow.st_ino, theirsBefore.st_ino);
@@ -877,7 +880,8 @@ TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailur
         if (!SharedFile(name, link, old)) GTEST_SKIP() << "the file system takes no access control lists here";
         const struct stat before = StatOf(name);
         ASSERT_TRUE(users.RunAs(TPlainUser::Other, "RewriteASharedFile",
-                                {QString::number(&c - kRewriteFaults), QString::number(&w - kWriters), name})) << users.Why().toStdString();
+                                {QString::number(&c - kRewriteFaults), QString::number(&w - kWriters), name}))
+            << users.Why().toStdString();
         EXPECT_EQ(BytesOfFile(name), c.Reason ? old : fresh);
         const struct stat now = StatOf(name);
         EXPECT_EQ(now.st_ino, before.st_ino);

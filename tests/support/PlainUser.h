@@ -22,7 +22,7 @@
 #include <cstring>
 #include <optional>
 
-#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,40 +34,32 @@
 class TCoWorker {
 public:
   TCoWorker(const TPartAccount& AUser, const char* APart, const QStringList& AArgs = {}) {
-    int ask[2], done[2];
-    if (::pipe2(ask, O_CLOEXEC) != 0) return;
-    if (::pipe2(done, O_CLOEXEC) != 0) {
-      ::close(ask[0]);
-      ::close(ask[1]);
-      return;
-    }
+    int link[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return;
     TPartProcess::TLaunch launch;
     launch.Part = QString::fromLatin1(APart);
     launch.Args = AArgs;
     launch.Account = AUser;
-    launch.Ask = ask[0];
-    launch.Done = done[1];
+    launch.Serve = link[1];
     FProcess.emplace(launch);
-    ::close(ask[0]);
-    ::close(done[1]);
-    FAsk = ask[1];
-    FDone = done[0];
-    if (!FProcess->Started()) CloseAll();
+    ::close(link[1]);
+    FLink = link[0];
+    if (!FProcess->Started()) Close();
   }
   // Its failures become the test's when it ends.
   ~TCoWorker() {
-    CloseAll();
+    Close();
     if (FProcess) FProcess->Finish();
   }
   TCoWorker(const TCoWorker&) = delete;
   TCoWorker& operator=(const TCoWorker&) = delete;
 
-  bool Started() const { return FAsk >= 0; }
+  bool Started() const { return FLink >= 0; }
   // Runs the part once and waits until it is done; whether it ran without a
-  // failure.
+  // failure. A co-worker that has ended answers false (no SIGPIPE).
   bool Act() {
     char c = 'a';
-    return Started() && ::write(FAsk, &c, 1) == 1 && ::read(FDone, &c, 1) == 1 && c == '1';
+    return Started() && ::send(FLink, &c, 1, MSG_NOSIGNAL) == 1 && ::recv(FLink, &c, 1, 0) == 1 && c == '1';
   }
 
   // In a part process: the co-worker that the test passed to it (Started()
@@ -79,28 +71,23 @@ public:
   // Lets a part process that is being launched ask this co-worker.
   void PassTo(TPartProcess::TLaunch& ALaunch) const {
     if (!Started()) return;
-    ALaunch.Pass.insert(ALaunch.Pass.end(), {FAsk, FDone});
-    ALaunch.PassText = QByteArray::number(FAsk) + ',' + QByteArray::number(FDone);
+    ALaunch.Pass.push_back(FLink);
+    ALaunch.PassText = QByteArray::number(FLink);
   }
 
 private:
   explicit TCoWorker(const QByteArray& APassed) {
-    const QList<QByteArray> fds = APassed.split(',');
-    if (fds.size() != 2) return;
-    FAsk = fds[0].toInt();
-    FDone = fds[1].toInt();
+    bool ok = false;
+    const int fd = APassed.toInt(&ok);
+    if (ok) FLink = fd;
   }
 
-  void CloseAll() {
-    for (int* fd : {&FAsk, &FDone})
-      if (*fd >= 0) {
-        ::close(*fd);
-        *fd = -1;
-      }
+  void Close() {
+    if (FLink >= 0) ::close(FLink);
+    FLink = -1;
   }
 
-  int FAsk = -1;
-  int FDone = -1;
+  int FLink = -1;
   std::optional<TPartProcess> FProcess;
 };
 

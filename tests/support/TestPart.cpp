@@ -32,7 +32,7 @@ std::map<QString, TTestPartBody>& Parts() {
 // arguments.
 constexpr char kPart[] = "--dwq-part=", kUser[] = "--dwq-user=", kGroups[] = "--dwq-groups=",
                kUmask[] = "--dwq-umask=", kSettings[] = "--dwq-settings=", kPass[] = "--dwq-pass=",
-               kReport[] = "--dwq-report=", kAsk[] = "--dwq-ask=", kDone[] = "--dwq-done=";
+               kReport[] = "--dwq-report=", kServe[] = "--dwq-serve=";
 
 void PutAll(int AFd, const QByteArray& AText) {
   for (qsizetype at = 0; at < AText.size();) {
@@ -129,7 +129,7 @@ TPartProcess::TPartProcess(const TLaunch& ALaunch) {
   if (ALaunch.Account.Umask) words << kUmask + QByteArray::number(*ALaunch.Account.Umask);
   if (!ALaunch.SettingsRoot.isEmpty()) words << kSettings + QFile::encodeName(ALaunch.SettingsRoot);
   if (!ALaunch.PassText.isEmpty()) words << kPass + ALaunch.PassText;
-  if (ALaunch.Ask >= 0) words << kAsk + QByteArray::number(ALaunch.Ask) << kDone + QByteArray::number(ALaunch.Done);
+  if (ALaunch.Serve >= 0) words << kServe + QByteArray::number(ALaunch.Serve);
   words << "--";
   for (const QString& a : ALaunch.Args) words << QFile::encodeName(a);
   std::vector<char*> argv;
@@ -140,7 +140,7 @@ TPartProcess::TPartProcess(const TLaunch& ALaunch) {
   // only these. A dup2 onto the same number clears close-on-exec there.
   std::vector<int> keep = ALaunch.Pass;
   keep.push_back(report[1]);
-  if (ALaunch.Ask >= 0) keep.insert(keep.end(), {ALaunch.Ask, ALaunch.Done});
+  if (ALaunch.Serve >= 0) keep.push_back(ALaunch.Serve);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (const int fd : keep) posix_spawn_file_actions_adddup2(&actions, fd, fd);
@@ -211,8 +211,7 @@ TTestPartRequest TestPartRequest(int argc, char** argv) {
     if (word.startsWith(kSettings)) r.SettingsRoot = QFile::decodeName(value(kSettings));
     if (word.startsWith(kPass)) r.PassText = value(kPass);
     if (word.startsWith(kReport)) r.Report = value(kReport).toInt();
-    if (word.startsWith(kAsk)) r.Ask = value(kAsk).toInt();
-    if (word.startsWith(kDone)) r.Done = value(kDone).toInt();
+    if (word.startsWith(kServe)) r.Serve = value(kServe).toInt();
   }
   if (r.Part.isEmpty()) return {};
   for (; i < argc; ++i) r.Args << QFile::decodeName(argv[i]);
@@ -229,11 +228,11 @@ void EnterPartAccountOrExit(const TTestPartRequest& ARequest) {
     return;
   const QByteArray why = "the test cannot act as the user " + QByteArray::number(user) + ": " +
                          QByteArray(std::strerror(errno));
-  if (ARequest.Ask >= 0) {
+  if (ARequest.Serve >= 0) {
     // Served: each request fails, until the test closes its end.
-    for (char c; ::read(ARequest.Ask, &c, 1) == 1;) {
+    for (char c; ::read(ARequest.Serve, &c, 1) == 1;) {
       const char done = '0';
-      if (::write(ARequest.Done, &done, 1) != 1) break;
+      if (::write(ARequest.Serve, &done, 1) != 1) break;
     }
   }
   PutAll(ARequest.Report, "refused\n" + why);
@@ -243,18 +242,18 @@ void EnterPartAccountOrExit(const TTestPartRequest& ARequest) {
 int RunTestPartRequest(const TTestPartRequest& ARequest) {
   PassedText() = ARequest.PassText;
   const TTestPartBody body = FindTestPart(ARequest.Part);
-  if (ARequest.Ask < 0) {
+  if (ARequest.Serve < 0) {
     PutAll(ARequest.Report, body ? FailuresOf(body, ARequest.Args) : NoSuchPart(ARequest.Part));
     return 0;
   }
   // Served: the failures of every run go to the test at the end; each run
   // answers whether it had none.
   QByteArray failures;
-  for (char c; ::read(ARequest.Ask, &c, 1) == 1;) {
+  for (char c; ::read(ARequest.Serve, &c, 1) == 1;) {
     const QByteArray these = body ? FailuresOf(body, ARequest.Args) : NoSuchPart(ARequest.Part);
     failures += these;
     const char done = these.isEmpty() ? '1' : '0';
-    if (::write(ARequest.Done, &done, 1) != 1) break;
+    if (::write(ARequest.Serve, &done, 1) != 1) break;
   }
   PutAll(ARequest.Report, failures);
   return 0;

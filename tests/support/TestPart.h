@@ -60,10 +60,10 @@ public:
     QString Part;
     QStringList Args;
     TPartAccount Account;
-    QString SettingsRoot;    // empty: a folder of its own
-    std::vector<int> Pass;   // open descriptors the part process keeps, under the same numbers
-    QByteArray PassText;     // tells the part what the descriptors are (see TCoWorker)
-    int Ask = -1, Done = -1; // served: runs the part each time a byte comes on Ask, answers on Done
+    QString SettingsRoot;   // empty: a folder of its own
+    std::vector<int> Pass;  // open descriptors the part process keeps, under the same numbers
+    QByteArray PassText;    // tells the part what the descriptors are (see TCoWorker)
+    int Serve = -1;         // a socket: the part runs each time a byte comes on it, and answers
   };
 
   explicit TPartProcess(const TLaunch& ALaunch);
@@ -94,7 +94,7 @@ struct TTestPartRequest {
   QString SettingsRoot;
   QByteArray PassText;
   int Report = -1;
-  int Ask = -1, Done = -1;
+  int Serve = -1;
 };
 TTestPartRequest TestPartRequest(int argc, char** argv);
 // Takes the asked account; called first in main, before Qt or any thread
