@@ -59,7 +59,8 @@ function(dwq_test name)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
   endif()
-  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+  add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/support/TestPart.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock)
   # The code under test is compiled as configured; the tests' own sources need no more than -O1, which takes

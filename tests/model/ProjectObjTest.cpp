@@ -834,37 +834,46 @@ void MakeAndOpenProjects() {
 }
 }  // namespace
 
+namespace {
+QString SettingsFolder() { return QFileInfo(UserSettingsFile()).absolutePath(); }
+}  // namespace
+
+// A settings folder the user may not write.
+DWQ_TEST_PART(MakeProjectsWithAClosedSettingsFolder) {
+  ResetSettingsSession();
+  ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+  ASSERT_TRUE(QFile::setPermissions(SettingsFolder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  MakeAndOpenProjects();
+  QFile::setPermissions(SettingsFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A settings folder every user may write, without a settings file.
+DWQ_TEST_PART(OpenTheSettingsFolder) {
+  ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+  ASSERT_EQ(::chmod(QFile::encodeName(SettingsFolder()).constData(), 0777), 0);
+  QFile::remove(UserSettingsFile());
+  QFile::remove(UserSettingsFile() + ".lock");
+}
+
+// Another user's settings file in that folder.
+DWQ_TEST_PART(PutAnotherUsersSettingsFile) {
+  ASSERT_TRUE(PutFileBytes(UserSettingsFile(), "[Report]\nDrawFrame=1\n"));
+  ASSERT_EQ(::chmod(QFile::encodeName(UserSettingsFile()).constData(), 0644), 0);
+}
+
+DWQ_TEST_PART(MakeProjectsWithAnotherUsersSettingsFile) {
+  ResetSettingsSession();
+  MakeAndOpenProjects();
+}
+
 TEST(SettingsThatCannotBeStored, NeverStopAProjectFromBeingMadeOrOpened) {
   TSettingsGuard settings;
   TPlainUser user;
-  const auto folder = [] { return QFileInfo(UserSettingsFile()).absolutePath(); };
-  // A settings folder the user may not write.
-  if (!user.Run([&] {
-        ResetSettingsSession();
-        ASSERT_TRUE(QDir().mkpath(folder()));
-        ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        MakeAndOpenProjects();
-        QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-      }))
-    GTEST_SKIP() << user.Why().toStdString();
+  if (!user.Run("MakeProjectsWithAClosedSettingsFolder")) GTEST_SKIP() << user.Why().toStdString();
   // A settings file that another user owns, in the user's own folder.
   const bool twoUsers =
-      user.Run([&] {
-        ASSERT_TRUE(QDir().mkpath(folder()));
-        ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0777), 0);
-        QFile::remove(UserSettingsFile());
-        QFile::remove(UserSettingsFile() + ".lock");
-      }) &&
-      user.RunAs(TPlainUser::Other, [&] {
-        ASSERT_TRUE(PutFileBytes(UserSettingsFile(), "[Report]\nDrawFrame=1\n"));
-        ASSERT_EQ(::chmod(QFile::encodeName(UserSettingsFile()).constData(), 0644), 0);
-      });
-  if (twoUsers) {
-    user.Run([] {
-      ResetSettingsSession();
-      MakeAndOpenProjects();
-    });
-  }
+      user.Run("OpenTheSettingsFolder") && user.RunAs(TPlainUser::Other, "PutAnotherUsersSettingsFile");
+  if (twoUsers) user.Run("MakeProjectsWithAnotherUsersSettingsFile");
   // A full disk.
   TSmallFileSystem fs(2048);
   if (fs.Mounted()) {
@@ -874,7 +883,7 @@ TEST(SettingsThatCannotBeStored, NeverStopAProjectFromBeingMadeOrOpened) {
     } back{SettingsRoot()};
     SetSettingsRoot(QFileInfo(fs.FilePath("x")).absolutePath());
     ResetSettingsSession();
-    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
     ASSERT_TRUE(fs.LeaveFree(0));
     MakeAndOpenProjects();
   }

@@ -60,8 +60,10 @@ QString RefusedSaveText(const QString& AName, const TRefusedSave& ACase, const Q
 
 // Two boreholes of a shown test, exported as the set "wells" into AFolder;
 // the set's .shp file.
+void PlaceSetWells(TProject& AProject) { PlaceWells(AProject, {{"B1", 10, 20}, {"B2", 30, 40}}); }
+
 QString ExportedSet(TProject& AProject, const QString& AFolder) {
-  PlaceWells(AProject, {{"B1", 10, 20}, {"B2", 30, 40}});
+  PlaceSetWells(AProject);
   const QString name = QDir(AFolder).filePath("wells.shp");
   EXPECT_TRUE(AProject.ExportSHP(name));
   return name;
@@ -168,43 +170,84 @@ TEST(SafeSave, AProjectOnAFullFileSystemKeepsTheOldFileAndItsBackup) {
   EXPECT_EQ(BytesOfFile(bak), second);
 }
 
+namespace {
+// Saves a project in ADir over one of each mode of AModes, with and without
+// backup, and looks at the rights of the project and the backup.
+void SaveKeepingTheRights(const QString& ADir, const std::vector<mode_t>& AModes) {
+  auto p = SampleProject(4);
+  for (const mode_t mode : AModes) {
+    for (const bool backup : {false, true}) {
+      SCOPED_TRACE(backup ? "with backup" : "without backup");
+      SCOPED_TRACE(mode);
+      const QString name = QDir(ADir).filePath("site.DWQ");
+      const QString bak = QDir(ADir).filePath("site.BAK");
+      QFile::remove(bak);
+      p->Name = "old";
+      SaveProjectFile(*p, name, false);
+      ASSERT_TRUE(GiveAway(name));
+      ASSERT_TRUE(SetMode(name, mode));
+      const struct stat old = StatOf(name);
+      p->Name = "new";
+      SaveProjectFile(*p, name, backup);
+      EXPECT_EQ(OpenProjectFile(name)->Name, "new");
+      const struct stat now = StatOf(name);
+      EXPECT_EQ(now.st_mode & 07777, mode);
+      EXPECT_EQ(now.st_uid, old.st_uid);
+      EXPECT_EQ(now.st_gid, old.st_gid);
+      if (backup) {
+        EXPECT_EQ(StatOf(bak).st_mode & 07777, mode);
+        EXPECT_EQ(StatOf(bak).st_uid, old.st_uid);
+      }
+      QFile::remove(name);
+    }
+  }
+}
+}  // namespace
+
+DWQ_TEST_PART(SaveKeepingTheRights) { SaveKeepingTheRights(AArgs.value(0), {0600, 0640, 0664}); }
+
 // A save keeps the project's owner, group and mode, with and without backup;
 // the backup keeps those of the file it was. Root gives the files back to
 // their owner; a plain user's private project stays private.
 TEST(SafeSave, AProjectKeepsItsRightsWithAndWithoutBackup) {
-  const auto check = [](const QString& ADir, const std::vector<mode_t>& AModes) {
-    auto p = SampleProject(4);
-    for (const mode_t mode : AModes) {
-      for (const bool backup : {false, true}) {
-        SCOPED_TRACE(backup ? "with backup" : "without backup");
-        SCOPED_TRACE(mode);
-        const QString name = QDir(ADir).filePath("site.DWQ");
-        const QString bak = QDir(ADir).filePath("site.BAK");
-        QFile::remove(bak);
-        p->Name = "old";
-        SaveProjectFile(*p, name, false);
-        ASSERT_TRUE(GiveAway(name));
-        ASSERT_TRUE(SetMode(name, mode));
-        const struct stat old = StatOf(name);
-        p->Name = "new";
-        SaveProjectFile(*p, name, backup);
-        EXPECT_EQ(OpenProjectFile(name)->Name, "new");
-        const struct stat now = StatOf(name);
-        EXPECT_EQ(now.st_mode & 07777, mode);
-        EXPECT_EQ(now.st_uid, old.st_uid);
-        EXPECT_EQ(now.st_gid, old.st_gid);
-        if (backup) {
-          EXPECT_EQ(StatOf(bak).st_mode & 07777, mode);
-          EXPECT_EQ(StatOf(bak).st_uid, old.st_uid);
-        }
-        QFile::remove(name);
-      }
-    }
-  };
   QTemporaryDir dir;
-  check(dir.path(), ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444} : std::vector<mode_t>{0600, 0640});
+  SaveKeepingTheRights(dir.path(),
+                       ::geteuid() == 0 ? std::vector<mode_t>{0600, 0640, 0444} : std::vector<mode_t>{0600, 0640});
   TPlainUser plain;
-  if (!plain.Run([&] { check(plain.Path(), {0600, 0640, 0664}); })) GTEST_SKIP() << plain.Why().toStdString();
+  if (!plain.Run("SaveKeepingTheRights", {plain.Path()})) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// As the plain user: projects in his folder AArgs[0] that he may not write.
+DWQ_TEST_PART(SaveWhatTheUserMayNotWrite) {
+  const QString home = AArgs.value(0);
+  TLanguageGuard german(LanguageGerman);
+  auto p = SampleProject(4);
+  const TRefusedSave cases[] = {  // Other: what loses its write permission
+      {"project", "site.DWQ", false, "Keine Berechtigung"},
+      {"project with backup", "site.DWQ", true, "Keine Berechtigung"},
+      {"folder", ".", false, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
+      {"folder with backup", ".", true, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
+      {"backup", "site.BAK", true,
+       "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Keine Berechtigung"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString dir = QDir(home).filePath(c.Name);
+    ASSERT_TRUE(QDir().mkdir(dir));
+    const QString name = QDir(dir).filePath("site.DWQ");
+    const QString bak = QDir(dir).filePath("site.BAK");
+    p->Name = "old";
+    SaveProjectFile(*p, name, false);
+    const QByteArray before = BytesOfFile(name);
+    ASSERT_TRUE(PutFileBytes(bak, "old backup"));
+    ASSERT_TRUE(SetMode(QDir(dir).filePath(c.Other), QString(c.Other) == "." ? 0555 : 0444));
+    p->Name = "new";
+    EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir));
+    EXPECT_EQ(BytesOfFile(name), before);
+    EXPECT_EQ(BytesOfFile(bak), "old backup");
+    EXPECT_EQ(EntriesIn(dir), (QStringList{"site.BAK", "site.DWQ"}));
+    ASSERT_TRUE(SetMode(dir, 0755));
+  }
 }
 
 // As a plain user: a project without write permission, one in a folder that
@@ -212,36 +255,7 @@ TEST(SafeSave, AProjectKeepsItsRightsWithAndWithoutBackup) {
 // the project and its backup stay as they were.
 TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
   TPlainUser plain;
-  const bool ran = plain.Run([&] {
-    TLanguageGuard german(LanguageGerman);
-    auto p = SampleProject(4);
-    const TRefusedSave cases[] = {  // Other: what loses its write permission
-        {"project", "site.DWQ", false, "Keine Berechtigung"},
-        {"project with backup", "site.DWQ", true, "Keine Berechtigung"},
-        {"folder", ".", false, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
-        {"folder with backup", ".", true, "Der Ordner „%1“ darf nicht beschrieben werden (Keine Berechtigung)"},
-        {"backup", "site.BAK", true,
-         "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Keine Berechtigung"},
-    };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.Name);
-      const QString dir = plain.FilePath(c.Name);
-      ASSERT_TRUE(QDir().mkdir(dir));
-      const QString name = QDir(dir).filePath("site.DWQ");
-      const QString bak = QDir(dir).filePath("site.BAK");
-      p->Name = "old";
-      SaveProjectFile(*p, name, false);
-      const QByteArray before = BytesOfFile(name);
-      ASSERT_TRUE(PutFileBytes(bak, "old backup"));
-      ASSERT_TRUE(SetMode(QDir(dir).filePath(c.Other), QString(c.Other) == "." ? 0555 : 0444));
-      p->Name = "new";
-      EXPECT_EQ(SaveFailure(*p, name, c.Backup), RefusedSaveText(name, c, dir));
-      EXPECT_EQ(BytesOfFile(name), before);
-      EXPECT_EQ(BytesOfFile(bak), "old backup");
-      EXPECT_EQ(EntriesIn(dir), (QStringList{"site.BAK", "site.DWQ"}));
-      ASSERT_TRUE(SetMode(dir, 0755));
-    }
-  });
+  const bool ran = plain.Run("SaveWhatTheUserMayNotWrite", {plain.Path()});
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
@@ -469,37 +483,66 @@ TEST(SafeSave, AShapefileSetOfTheLongestNamesIsWritten) {
   }
 }
 
+// As the plain user: shapefile sets in his folder AArgs[0] that he may not write.
+DWQ_TEST_PART(ExportASetTheUserMayNotWrite) {
+  const QString home = AArgs.value(0);
+  TLanguageGuard german(LanguageGerman);
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "folder" : "member");
+    const QString dir = QDir(home).filePath(folder ? "folder" : "member");
+    ASSERT_TRUE(QDir().mkdir(dir));
+    TProject p;
+    const QString name = ExportedSet(p, dir);
+    const QString dbf = QDir(dir).filePath("wells.dbf");
+    const QByteArray before = BytesOfFile(dbf);
+    ASSERT_TRUE(SetMode(folder ? dir : dbf, folder ? 0555 : 0444));
+    p.DeleteWell(p.Wells->Item(1));
+    TPromptsGuard prompts;
+    EXPECT_FALSE(p.ExportSHP(name));
+    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+    const QString why = folder ? QStringLiteral("„%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf "
+                                                "nicht beschrieben werden (Keine Berechtigung)")
+                                     .arg(name, dir)
+                               : QStringLiteral("„%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(dbf);
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(why)) << prompts.Rec.Entries[0].Text.toStdString();
+    EXPECT_EQ(BytesOfFile(dbf), before);
+    EXPECT_EQ(AllFilesIn(dir), kShapeSet);
+    ASSERT_TRUE(SetMode(dir, 0755));
+  }
+}
+
 // As a plain user: a set in a folder that may not be written, and one with a
 // write-protected member, is refused with the reason in the interface
 // language and stays as it was.
 TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
   TPlainUser plain;
-  const bool ran = plain.Run([&] {
-    TLanguageGuard german(LanguageGerman);
-    for (const bool folder : {true, false}) {
-      SCOPED_TRACE(folder ? "folder" : "member");
-      const QString dir = plain.FilePath(folder ? "folder" : "member");
-      ASSERT_TRUE(QDir().mkdir(dir));
-      TProject p;
-      const QString name = ExportedSet(p, dir);
-      const QString dbf = QDir(dir).filePath("wells.dbf");
-      const QByteArray before = BytesOfFile(dbf);
-      ASSERT_TRUE(SetMode(folder ? dir : dbf, folder ? 0555 : 0444));
-      p.DeleteWell(p.Wells->Item(1));
-      TPromptsGuard prompts;
-      EXPECT_FALSE(p.ExportSHP(name));
-      ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-      const QString why = folder ? QStringLiteral("„%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf "
-                                                  "nicht beschrieben werden (Keine Berechtigung)")
-                                       .arg(name, dir)
-                                 : QStringLiteral("„%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(dbf);
-      EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(why)) << prompts.Rec.Entries[0].Text.toStdString();
-      EXPECT_EQ(BytesOfFile(dbf), before);
-      EXPECT_EQ(AllFilesIn(dir), kShapeSet);
-      ASSERT_TRUE(SetMode(dir, 0755));
-    }
-  });
+  const bool ran = plain.Run("ExportASetTheUserMayNotWrite", {plain.Path()});
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
+}
+
+// As the user: saves the project AArgs[0] with backup AArgs[1] where AArgs[2]
+// is 1, while the step AArgs[3] of its write fails (-1: none) and, where
+// AArgs[4] is 1, the older backup's write-back; AArgs[5]: the reason of the
+// refusal, if any.
+DWQ_TEST_PART(SaveInASharedFolder) {
+  const QString name = AArgs.value(0), bak = AArgs.value(1), reason = AArgs.value(5);
+  const bool withBackup = AArgs.value(2) == "1", writeBackFails = AArgs.value(4) == "1";
+  const int fails = AArgs.value(3).toInt();  // the step of the project's write that fails, or -1
+  auto p = SampleProject(4);
+  TLanguageGuard german(LanguageGerman);
+  p->Name = "new";
+  int backupsMade = 0;  // the backup's copy, then its write-back
+  SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+    if (writeBackFails && AStep == TWriteStep::Create && ATarget == bak && ++backupsMade == 2) return EIO;
+    return fails >= 0 && int(AStep) == fails && ATarget == name ? ENOSPC : 0;
+  });
+  const QString failure = SaveFailure(*p, name, withBackup);
+  SetWriteFaultHook({});
+  if (reason.isEmpty()) {
+    EXPECT_EQ(failure, QString());
+  } else {
+    EXPECT_EQ(failure, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(name, reason));
+  }
 }
 
 // Two users share a sticky folder that everybody may write (as /tmp). The
@@ -571,22 +614,10 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     const QStringList before = EntriesIn(shared);
     const QByteArray project = BytesOfFile(name);
     const struct stat projectBefore = StatOf(name), backupBefore = StatOf(bak);
-    ASSERT_TRUE(users.RunAs(Mine, [&] {
-      TLanguageGuard german(LanguageGerman);
-      p->Name = "new";
-      int backupsMade = 0;  // the backup's copy, then its write-back
-      SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
-        if (c.WriteBackFails && AStep == TWriteStep::Create && ATarget == bak && ++backupsMade == 2) return EIO;
-        return c.Fails && AStep == *c.Fails && ATarget == name ? ENOSPC : 0;
-      });
-      const QString failure = SaveFailure(*p, name, c.WithBackup);
-      SetWriteFaultHook({});
-      if (c.Reason.isEmpty()) {
-        EXPECT_EQ(failure, QString());
-      } else {
-        EXPECT_EQ(failure, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2").arg(name, c.Reason));
-      }
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(Mine, "SaveInASharedFolder",
+                            {name, bak, QString::number(int(c.WithBackup)),
+                             QString::number(c.Fails ? int(*c.Fails) : -1), QString::number(int(c.WriteBackFails)),
+                             c.Reason})) << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), kept);
     EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
     if (!c.ProjectIsLink) {
@@ -630,6 +661,50 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
   }
 }
 
+// As the user: exports the set AArgs[0] without its second well, whose
+// member AArgs[1] is another user's in a sticky folder; where AArgs[3] is 1
+// the member AArgs[2] cannot take its place, and where AArgs[4] is 1 the first
+// member's old content cannot be written back.
+DWQ_TEST_PART(ExportIntoAStickyPlace) {
+  const QString name = AArgs.value(0), theirs = AArgs.value(1), cpg = AArgs.value(2);
+  const bool fails = AArgs.value(3) == "1", writeBackFails = AArgs.value(4) == "1";
+  TProject p;
+  PlaceSetWells(p);
+  TLanguageGuard german(LanguageGerman);
+  p.DeleteWell(p.Wells->Item(1));
+  int made = 0;  // the member's new content, then its write-back
+  SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
+    if (writeBackFails && AStep == TWriteStep::Create && ATarget == theirs && ++made == 2) return EIO;
+    return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
+  });
+  TPromptsGuard prompts;
+  EXPECT_EQ(p.ExportSHP(name), !fails);
+  SetWriteFaultHook({});
+  ASSERT_EQ(prompts.Rec.Entries.size(), fails ? 1u : 0u);
+  if (fails) {
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+        QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg) +
+        (writeBackFails ? QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden")
+                              .arg(theirs)
+                        : QString())))
+        << prompts.Rec.Entries[0].Text.toStdString();
+  }
+}
+
+// As the user: exports the set AArgs[0], a member of which is a link through
+// another user's link.
+DWQ_TEST_PART(ExportThroughAnotherUsersLink) {
+  const QString name = AArgs.value(0);
+  TProject p;
+  PlaceSetWells(p);
+  TLanguageGuard german(LanguageGerman);
+  TPromptsGuard prompts;
+  EXPECT_FALSE(p.ExportSHP(name));
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx")))
+      << prompts.Rec.Entries[0].Text.toStdString();
+}
+
 // A member of a shapefile set that is a link of the user's into a shared
 // sticky folder, to another user's file that he may write, is rewritten in
 // place there: it stays the other user's, and the folder gets no new name.
@@ -664,27 +739,9 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
   for (const auto& r : runs) {
     const bool fails = r.Fails;
     SCOPED_TRACE(r.Name);
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-      TLanguageGuard german(LanguageGerman);
-      p.DeleteWell(p.Wells->Item(1));
-      int made = 0;  // the member's new content, then its write-back
-      SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
-        if (r.WriteBackFails && AStep == TWriteStep::Create && ATarget == theirs && ++made == 2) return EIO;
-        return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
-      });
-      TPromptsGuard prompts;
-      EXPECT_EQ(p.ExportSHP(name), !fails);
-      SetWriteFaultHook({});
-      ASSERT_EQ(prompts.Rec.Entries.size(), fails ? 1u : 0u);
-      if (fails) {
-        EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
-            QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg) +
-            (r.WriteBackFails ? QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden")
-                                    .arg(theirs)
-                              : QString())))
-            << prompts.Rec.Entries[0].Text.toStdString();
-      }
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportIntoAStickyPlace",
+                            {name, theirs, cpg, QString::number(int(fails)), QString::number(int(r.WriteBackFails))}))
+        << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(theirs) == before, fails && !r.WriteBackFails);
     EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
     EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
@@ -707,15 +764,22 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
   ASSERT_TRUE(PutFileBytes(dbf, "dbf"));
   ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0644));
   const QByteArray shxBefore = BytesOfFile(shx);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    TLanguageGuard german(LanguageGerman);
-    TPromptsGuard prompts;
-    EXPECT_FALSE(p.ExportSHP(name));
-    ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx"))) << prompts.Rec.Entries[0].Text.toStdString();
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportThroughAnotherUsersLink", {name})) << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(shx), shxBefore);
   EXPECT_EQ(BytesOfFile(dbf), "dbf");
+}
+
+// As a co-worker: saves the project AArgs[0], which he may write but not
+// read, with the backup AArgs[1].
+DWQ_TEST_PART(SaveWithABackupThatCannotBeRead) {
+  const QString name = AArgs.value(0), bak = AArgs.value(1);
+  auto p = SampleProject(4);
+  TLanguageGuard german(LanguageGerman);
+  p->Name = "new";
+  EXPECT_EQ(SaveFailure(*p, name, true),
+            QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Sicherungskopie „%2“ konnte nicht "
+                           "angelegt werden: Keine Berechtigung")
+                .arg(name, bak));
 }
 
 // A co-worker may write a project but not read it: the system gives him no
@@ -735,16 +799,53 @@ TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
   SaveProjectFile(*p, name, false);
   ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Nobody, 0602));
   const QByteArray before = BytesOfFile(name);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    TLanguageGuard german(LanguageGerman);
-    p->Name = "new";
-    EXPECT_EQ(SaveFailure(*p, name, true),
-              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Sicherungskopie „%2“ konnte nicht "
-                             "angelegt werden: Keine Berechtigung")
-                  .arg(name, QDir(shared).filePath("site.BAK")));
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveWithABackupThatCannotBeRead",
+                          {name, QDir(shared).filePath("site.BAK")})) << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(name), before);
   EXPECT_EQ(EntriesIn(shared), QStringList{"site.DWQ"});
+}
+
+// A co-worker's link under the backup's name AArgs[0], to the user's secret
+// AArgs[1].
+DWQ_TEST_PART(PutALinkAtTheBackupName) {
+  const QByteArray bak = QFile::encodeName(AArgs.value(0)), secret = QFile::encodeName(AArgs.value(1));
+  ASSERT_TRUE(::unlink(bak.constData()) == 0 || errno == ENOENT);
+  ASSERT_EQ(::symlink(secret.constData(), bak.constData()), 0);
+}
+
+// As the user: saves the project AArgs[2] in the folder AArgs[0] with backup
+// AArgs[3] while the co-worker passed puts a link to the user's secret AArgs[1]
+// under the backup's name; AArgs[4]: the reason of the refusal, if any.
+DWQ_TEST_PART(SaveWhileACoWorkerPutsALink) {
+  const QString folder = AArgs.value(0), name = AArgs.value(2), bak = AArgs.value(3), reason = AArgs.value(4);
+  const struct stat secretStatus = StatOf(AArgs.value(1));
+  TCoWorker& coWorker = TCoWorker::Passed();
+  auto p = SampleProject(4);
+  // The secret's names in the shared folder, at each step of the save.
+  const auto secondNames = [&] {
+    QStringList names;
+    for (const QString& entry : EntriesIn(folder)) {
+      const struct stat st = StatOf(QDir(folder).filePath(entry));
+      if (st.st_dev == secretStatus.st_dev && st.st_ino == secretStatus.st_ino) names << entry;
+    }
+    return names;
+  };
+  int step = 0;
+  SetProjectSaveStepHook([&] {
+    if (++step == 1) {
+      EXPECT_TRUE(coWorker.Act());
+    }
+    EXPECT_EQ(secondNames(), QStringList()) << "step " << step;
+  });
+  TLanguageGuard german(LanguageGerman);
+  p->Name = "new";
+  const QString failure = SaveFailure(*p, name, true);
+  SetProjectSaveStepHook({});
+  EXPECT_EQ(failure, !reason.isEmpty() ? QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
+                                               "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
+                                    .arg(name, bak, reason)
+                              : QString());
+  EXPECT_EQ(secondNames(), QStringList());
 }
 
 // A co-worker who may write the project's folder puts a link to the user's
@@ -768,7 +869,6 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
   const QString secret = QDir(own).filePath("secret.txt");
   ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
   ASSERT_TRUE(TPlainUser::GiveTo(secret, TPlainUser::Other, 0644));
-  const struct stat secretStatus = StatOf(secret);
   const struct {
     const char* Name;
     QString Folder;
@@ -795,39 +895,11 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
       ASSERT_TRUE(TPlainUser::GiveTo(bak, TPlainUser::Other, 0664));
     }
     const QByteArray project = BytesOfFile(name);
-    const QByteArray bakNative = QFile::encodeName(bak), secretNative = QFile::encodeName(secret);
-    TCoWorker coWorker(TPlainUser::Nobody, [&] {
-      return (::unlink(bakNative.constData()) == 0 || errno == ENOENT) &&
-             ::symlink(secretNative.constData(), bakNative.constData()) == 0;
-    });
+    TCoWorker coWorker(TPlainUser::Nobody, "PutALinkAtTheBackupName", {bak, secret});
     ASSERT_TRUE(coWorker.Started());
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-      // The secret's names in the shared folder, at each step of the save.
-      const auto secondNames = [&] {
-        QStringList names;
-        for (const QString& entry : EntriesIn(c.Folder)) {
-          const struct stat st = StatOf(QDir(c.Folder).filePath(entry));
-          if (st.st_dev == secretStatus.st_dev && st.st_ino == secretStatus.st_ino) names << entry;
-        }
-        return names;
-      };
-      int step = 0;
-      SetProjectSaveStepHook([&] {
-        if (++step == 1) {
-          EXPECT_TRUE(coWorker.Act());
-        }
-        EXPECT_EQ(secondNames(), QStringList()) << "step " << step;
-      });
-      TLanguageGuard german(LanguageGerman);
-      p->Name = "new";
-      const QString failure = SaveFailure(*p, name, true);
-      SetProjectSaveStepHook({});
-      EXPECT_EQ(failure, c.Reason ? QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
-                                                   "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
-                                        .arg(name, bak, QString::fromUtf8(c.Reason))
-                                  : QString());
-      EXPECT_EQ(secondNames(), QStringList());
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveWhileACoWorkerPutsALink",
+                            {c.Folder, secret, name, bak, QString::fromUtf8(c.Reason)}, &coWorker))
+        << users.Why().toStdString();
     EXPECT_EQ(StatOf(secret).st_nlink, 1u);
     EXPECT_EQ(BytesOfFile(secret), "the user's secret");
     if (c.Reason) {
@@ -842,6 +914,25 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
     QFile::remove(name);
     QFile::remove(bak);
   }
+}
+
+// As the co-worker: saves the project AArgs[0] that the user shares with him,
+// with backup where AArgs[1] is 1.
+DWQ_TEST_PART(SaveASharedProject) {
+  const QString name = AArgs.value(0);
+  auto p = SampleProject(4);
+  p->Name = "the co-worker's";
+  EXPECT_EQ(SaveFailure(*p, name, AArgs.value(1) == "1"), QString());
+}
+
+// As the owner: opens the project AArgs[0] that the co-worker saved and saves
+// it again, with backup where AArgs[1] is 1.
+DWQ_TEST_PART(SaveASharedProjectAgain) {
+  const QString name = AArgs.value(0);
+  auto p = SampleProject(4);
+  EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's");
+  p->Name = "the owner's again";
+  EXPECT_EQ(SaveFailure(*p, name, AArgs.value(1) == "1"), QString());
 }
 
 // The user shares a private project with a co-worker by its access control
@@ -865,10 +956,8 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
     ASSERT_TRUE(SetAttribute(name, "user.origin", "site survey"));
     ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(link).constData()), 0);
     const struct stat before = StatOf(name);
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-      p->Name = "the co-worker's";
-      EXPECT_EQ(SaveFailure(*p, name, backup), QString());
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveASharedProject", {name, QString::number(int(backup))}))
+        << users.Why().toStdString();
     const struct stat now = StatOf(name);
     EXPECT_EQ(now.st_ino, before.st_ino);
     EXPECT_EQ(now.st_uid, TPlainUser::Nobody);
@@ -878,11 +967,8 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
     EXPECT_EQ(AttributeOf(name, kAclAttribute), AclSharingWith(TPlainUser::Other));
     EXPECT_EQ(AttributeOf(name, "user.origin"), "site survey");
     EXPECT_EQ(OpenProjectFile(link)->Name, "the co-worker's");
-    ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, [&] {
-      EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's");
-      p->Name = "the owner's again";
-      EXPECT_EQ(SaveFailure(*p, name, backup), QString());
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, "SaveASharedProjectAgain", {name, QString::number(int(backup))}))
+        << users.Why().toStdString();
     EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's again");
     if (backup) {
       EXPECT_EQ(OpenProjectFile(QDir(team).filePath("doc.BAK"))->Name, "the co-worker's");

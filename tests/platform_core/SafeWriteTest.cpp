@@ -266,26 +266,30 @@ TEST(SafeWrite, TheNewFileHasTheOwnerGroupAndModeOfTheOldOne) {
   }
 }
 
+// As the plain user: a write-protected file in his folder AArgs[0].
+DWQ_TEST_PART(WriteAProtectedFile) {
+  const QString home = AArgs.value(0);
+  TLanguageGuard english(LanguageEnglish);
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    const QString name = QDir(home).filePath("protected.txt");
+    ASSERT_TRUE(PutFileBytes(name, "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
+    EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
+              QStringLiteral("The file \"%1\" could not be written: Permission denied").arg(name));
+    EXPECT_EQ(BytesOfFile(name), "old");
+    EXPECT_EQ(StatOf(name).st_mode & 07777, 0444u);
+    EXPECT_EQ(AllFilesIn(home), QStringList{"protected.txt"});
+    ASSERT_TRUE(QFile::remove(name));
+  }
+}
+
 // A file without write permission stays as it is, as a write in place would
 // be refused; root may write it, as the system lets him, and it stays
 // write-protected.
 TEST(SafeWrite, AWriteProtectedFileIsRefusedAndKeptAsItWas) {
   TPlainUser plain;
-  const bool ran = plain.Run([&] {
-    TLanguageGuard english(LanguageEnglish);
-    for (const auto& w : kWriters) {
-      SCOPED_TRACE(w.Name);
-      const QString name = plain.FilePath("protected.txt");
-      ASSERT_TRUE(PutFileBytes(name, "old"));
-      ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0444), 0);
-      EXPECT_EQ(FailureOf([&] { w.Write(name, "new"); }),
-                QStringLiteral("The file \"%1\" could not be written: Permission denied").arg(name));
-      EXPECT_EQ(BytesOfFile(name), "old");
-      EXPECT_EQ(StatOf(name).st_mode & 07777, 0444u);
-      EXPECT_EQ(AllFilesIn(plain.Path()), QStringList{"protected.txt"});
-      ASSERT_TRUE(QFile::remove(name));
-    }
-  });
+  const bool ran = plain.Run("WriteAProtectedFile", {plain.Path()});
   if (plain.AsRoot()) {
     QTemporaryDir dir;
     const QString name = dir.filePath("protected.txt");
@@ -298,31 +302,35 @@ TEST(SafeWrite, AWriteProtectedFileIsRefusedAndKeptAsItWas) {
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
+// As the plain user: a file in a folder of his folder AArgs[0] that takes no new files.
+DWQ_TEST_PART(WriteIntoAClosedFolder) {
+  const QString home = AArgs.value(0);
+  const QString folder = QDir(home).filePath("closed");
+  ASSERT_TRUE(QDir().mkdir(folder));
+  const QString name = QDir(folder).filePath("data.txt");
+  ASSERT_TRUE(PutFileBytes(name, "old"));
+  ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+  {
+    TLanguageGuard german(LanguageGerman);
+    EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf nicht "
+                             "beschrieben werden (Keine Berechtigung)")
+                  .arg(name, folder));
+  }
+  TLanguageGuard english(LanguageEnglish);
+  EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
+            QStringLiteral("The file \"%1\" could not be written: The folder \"%2\" may not be written "
+                           "(Permission denied)")
+                .arg(name, folder));
+  EXPECT_EQ(BytesOfFile(name), "old");
+  EXPECT_EQ(AllFilesIn(folder), QStringList{"data.txt"});
+}
+
 // A file in a folder that takes no new files: the folder is named as the
 // cause, in the interface language, and the file stays.
 TEST(SafeWrite, AFolderThatMayNotBeWrittenIsNamedAsTheCause) {
   TPlainUser plain;
-  const bool ran = plain.Run([&] {
-    const QString folder = plain.FilePath("closed");
-    ASSERT_TRUE(QDir().mkdir(folder));
-    const QString name = QDir(folder).filePath("data.txt");
-    ASSERT_TRUE(PutFileBytes(name, "old"));
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
-    {
-      TLanguageGuard german(LanguageGerman);
-      EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
-                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Der Ordner „%2“ darf nicht "
-                               "beschrieben werden (Keine Berechtigung)")
-                    .arg(name, folder));
-    }
-    TLanguageGuard english(LanguageEnglish);
-    EXPECT_EQ(FailureOf([&] { SafeWriteFile(name, "new"); }),
-              QStringLiteral("The file \"%1\" could not be written: The folder \"%2\" may not be written "
-                             "(Permission denied)")
-                  .arg(name, folder));
-    EXPECT_EQ(BytesOfFile(name), "old");
-    EXPECT_EQ(AllFilesIn(folder), QStringList{"data.txt"});
-  });
+  const bool ran = plain.Run("WriteIntoAClosedFolder", {plain.Path()});
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
@@ -562,79 +570,86 @@ TEST(SafeWrite, TheNewFileKeepsTheAccessControlListAndUserAttributes) {
   }
 }
 
+namespace {
+// Writes a file in ADir while another program changes its rights; APlain: as
+// a plain user, whom a write-protected file refuses.
+void WriteWhileTheRightsChange(const QString& ADir, bool APlain) {
+  TLanguageGuard english(LanguageEnglish);
+  const struct {
+    const char* Name;
+    std::function<bool(const QString&)> Change;
+    mode_t Mode;         // afterwards, when the write succeeds
+    const char* Reason;  // the write's refusal, or nullptr
+  } cases[] = {
+      {"made private", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0600) == 0; }, 0600,
+       nullptr},
+      {"opened to the group",
+       [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0660) == 0; }, 0660, nullptr},
+      {"given a list", [](const QString& n) { return SetAttribute(n, kAcl, SampleAcl()); }, 0660, nullptr},
+      {"given an attribute", [](const QString& n) { return SetAttribute(n, "user.origin", "x"); }, 0644, nullptr},
+      {"write-protected", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0444) == 0; },
+       0444, APlain ? "Permission denied" : nullptr},
+      {"replaced by a FIFO",
+       [](const QString& n) {
+         return QFile::remove(n) && ::mkfifo(QFile::encodeName(n).constData(), 0644) == 0;
+       },
+       0, "Not a regular file"},
+      {"replaced by a folder", [](const QString& n) { return QFile::remove(n) && QDir().mkdir(n); }, 0,
+       "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& w : kWriters) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(c.Name);
+      const QString name = QDir(ADir).filePath("data.txt");
+      ASSERT_TRUE(PutFileBytes(name, "old"));
+      ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
+      bool changed = false;
+      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+        if (AStep == TWriteStep::Sync) changed = c.Change(name);
+        return 0;
+      });
+      const QString failure = FailureOf([&] { w.Write(name, "new"); });
+      SetWriteFaultHook({});
+      if (!changed) continue;  // a list where the file system takes none
+      const QStringList left = QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot);
+      EXPECT_EQ(left, QStringList{"data.txt"});
+      if (c.Reason) {
+        EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
+        if (QFileInfo(name).isFile()) {
+          EXPECT_EQ(BytesOfFile(name), "old");
+        }
+      } else {
+        EXPECT_EQ(failure, QString());
+        EXPECT_EQ(BytesOfFile(name), "new");
+        EXPECT_EQ(StatOf(name).st_mode & 07777, c.Mode);
+        if (QByteArray(c.Name) == "given a list") {
+          EXPECT_EQ(AttributeOf(name, kAcl), SampleAcl());
+        }
+        if (QByteArray(c.Name) == "given an attribute") {
+          EXPECT_EQ(AttributeOf(name, "user.origin"), "x");
+        }
+      }
+      if (QFileInfo(name).isDir())
+        QDir(name).removeRecursively();
+      else
+        QFile::remove(name);
+    }
+  }
+}
+}  // namespace
+
+DWQ_TEST_PART(WriteWhileTheRightsChange) { WriteWhileTheRightsChange(AArgs.value(0), true); }
+
 // The rights are those the target has when the new file takes its name:
 // another program may change them while the file is written. What may no
 // longer be replaced then (write-protected, no regular file any more) is
 // refused, and what took the name stays.
 TEST(SafeWrite, TheNewFileTakesTheRightsTheTargetHasWhenItIsReplaced) {
   const bool root = ::geteuid() == 0;
-  const auto run = [&](const QString& ADir, bool APlain) {
-    TLanguageGuard english(LanguageEnglish);
-    const struct {
-      const char* Name;
-      std::function<bool(const QString&)> Change;
-      mode_t Mode;         // afterwards, when the write succeeds
-      const char* Reason;  // the write's refusal, or nullptr
-    } cases[] = {
-        {"made private", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0600) == 0; }, 0600,
-         nullptr},
-        {"opened to the group",
-         [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0660) == 0; }, 0660, nullptr},
-        {"given a list", [](const QString& n) { return SetAttribute(n, kAcl, SampleAcl()); }, 0660, nullptr},
-        {"given an attribute", [](const QString& n) { return SetAttribute(n, "user.origin", "x"); }, 0644, nullptr},
-        {"write-protected", [](const QString& n) { return ::chmod(QFile::encodeName(n).constData(), 0444) == 0; },
-         0444, APlain ? "Permission denied" : nullptr},
-        {"replaced by a FIFO",
-         [](const QString& n) {
-           return QFile::remove(n) && ::mkfifo(QFile::encodeName(n).constData(), 0644) == 0;
-         },
-         0, "Not a regular file"},
-        {"replaced by a folder", [](const QString& n) { return QFile::remove(n) && QDir().mkdir(n); }, 0,
-         "Is a directory"},
-    };
-    for (const auto& c : cases) {
-      for (const auto& w : kWriters) {
-        SCOPED_TRACE(w.Name);
-        SCOPED_TRACE(c.Name);
-        const QString name = QDir(ADir).filePath("data.txt");
-        ASSERT_TRUE(PutFileBytes(name, "old"));
-        ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0644), 0);
-        bool changed = false;
-        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-          if (AStep == TWriteStep::Sync) changed = c.Change(name);
-          return 0;
-        });
-        const QString failure = FailureOf([&] { w.Write(name, "new"); });
-        SetWriteFaultHook({});
-        if (!changed) continue;  // a list where the file system takes none
-        const QStringList left = QDir(ADir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                      QDir::NoDotAndDotDot);
-        EXPECT_EQ(left, QStringList{"data.txt"});
-        if (c.Reason) {
-          EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason));
-          if (QFileInfo(name).isFile()) {
-            EXPECT_EQ(BytesOfFile(name), "old");
-          }
-        } else {
-          EXPECT_EQ(failure, QString());
-          EXPECT_EQ(BytesOfFile(name), "new");
-          EXPECT_EQ(StatOf(name).st_mode & 07777, c.Mode);
-          if (QByteArray(c.Name) == "given a list") {
-            EXPECT_EQ(AttributeOf(name, kAcl), SampleAcl());
-          }
-          if (QByteArray(c.Name) == "given an attribute") {
-            EXPECT_EQ(AttributeOf(name, "user.origin"), "x");
-          }
-        }
-        if (QFileInfo(name).isDir())
-          QDir(name).removeRecursively();
-        else
-          QFile::remove(name);
-      }
-    }
-  };
   QTemporaryDir dir;
-  run(dir.path(), !root);
+  WriteWhileTheRightsChange(dir.path(), !root);
   TPlainUser plain;
   if (root) {
     // Given to another user meanwhile: root gives the new file to him.
@@ -650,7 +665,7 @@ TEST(SafeWrite, TheNewFileTakesTheRightsTheTargetHasWhenItIsReplaced) {
     SetWriteFaultHook({});
     EXPECT_EQ(StatOf(name).st_uid, TPlainUser::Nobody);
     EXPECT_EQ(StatOf(name).st_gid, TPlainUser::Nobody);
-    if (!plain.Run([&] { run(plain.Path(), true); })) GTEST_SKIP() << plain.Why().toStdString();
+    if (!plain.Run("WriteWhileTheRightsChange", {plain.Path()})) GTEST_SKIP() << plain.Why().toStdString();
   }
 }
 
@@ -667,6 +682,25 @@ bool LinkOf(const QString& ATo, const QString& ALink, uid_t AUser) {
 }
 
 }  // namespace
+
+// As the other user: a write to the link AArgs[0] in a shared folder, which
+// is refused for the link AArgs[1] where one is named.
+DWQ_TEST_PART(WriteThroughALinkInASharedFolder) {
+  const QString foreignLink = AArgs.value(0), refused = AArgs.value(1);
+  TLanguageGuard english(LanguageEnglish);
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    const QString failure = FailureOf([&] { w.Write(foreignLink, "project"); });
+    if (refused.isEmpty()) {
+      EXPECT_EQ(failure, QString());
+      continue;
+    }
+    EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: The link \"%2\" belongs to another "
+                                      "user of the shared folder and is not followed")
+                           .arg(foreignLink, refused));
+    EXPECT_THROW(CheckedTarget(foreignLink), ESafeWriteError);
+  }
+}
 
 // In a folder that every user may write and only the owner of a name may
 // clean (sticky, as /tmp), a link is followed only when it is the writing
@@ -705,21 +739,9 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
       ASSERT_TRUE(LinkOf(to, foreignLink, c.Owner));
     }
     const QStringList before = EntriesIn(shared);
-    ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-      TLanguageGuard english(LanguageEnglish);
-      for (const auto& w : kWriters) {
-        SCOPED_TRACE(w.Name);
-        const QString failure = FailureOf([&] { w.Write(foreignLink, "project"); });
-        if (!c.Refused) {
-          EXPECT_EQ(failure, QString());
-          continue;
-        }
-        EXPECT_EQ(failure, QStringLiteral("The file \"%1\" could not be written: The link \"%2\" belongs to another "
-                                          "user of the shared folder and is not followed")
-                               .arg(foreignLink, QDir(shared).filePath(c.Refused)));
-        EXPECT_THROW(CheckedTarget(foreignLink), ESafeWriteError);
-      }
-    })) << users.Why().toStdString();
+    ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteThroughALinkInASharedFolder",
+                          {foreignLink, c.Refused ? QDir(shared).filePath(c.Refused) : QString()}))
+        << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), c.Refused ? "precious" : "project");
     EXPECT_EQ(QFileInfo::exists(fresh), false);
     EXPECT_EQ(EntriesIn(shared), before);
@@ -727,6 +749,22 @@ TEST(SafeWrite, InASharedFolderOnlyTheUsersAndTheFolderOwnersLinksAreFollowed) {
     ASSERT_TRUE(PutFileOf(precious, TPlainUser::Other, "precious"));
     QFile::remove(foreignLink);
     QFile::remove(innerLink);
+  }
+}
+
+// As the other user: writes to another user's files AArgs[0] (through the
+// link AArgs[1] as well) and AArgs[2] (write-protected) and to his own AArgs[3]
+// in a sticky folder.
+DWQ_TEST_PART(WriteInAStickyFolder) {
+  const QString theirs = AArgs.value(0), link = AArgs.value(1), locked = AArgs.value(2), mine = AArgs.value(3);
+  TLanguageGuard german(LanguageGerman);
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    for (const QString& name : {theirs, link})
+      EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray("new ") + w.Name); }), QString());
+    EXPECT_EQ(FailureOf([&] { w.Write(locked, "new"); }),
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(locked));
+    EXPECT_EQ(FailureOf([&] { w.Write(mine, "new"); }), QString());
   }
 }
 
@@ -749,16 +787,8 @@ TEST(SafeWrite, InAStickyFolderAnotherUsersFileIsRewrittenInPlace) {
   ASSERT_TRUE(LinkOf(theirs, link, TPlainUser::Other));
   const QStringList before = EntriesIn(shared);
   const struct stat theirsBefore = StatOf(theirs);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    TLanguageGuard german(LanguageGerman);
-    for (const auto& w : kWriters) {
-      SCOPED_TRACE(w.Name);
-      for (const QString& name : {theirs, link}) EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray("new ") + w.Name); }), QString());
-      EXPECT_EQ(FailureOf([&] { w.Write(locked, "new"); }),
-                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Keine Berechtigung").arg(locked));
-      EXPECT_EQ(FailureOf([&] { w.Write(mine, "new"); }), QString());
-    }
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteInAStickyFolder", {theirs, link, locked, mine}))
+      << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(theirs), QByteArray("new ") + kWriters[std::size(kWriters) - 1].Name);
   const struct stat theirsNow = StatOf(theirs);
   EXPECT_EQ(theirsNow.st_ino, theirsBefore.st_ino);
@@ -786,7 +816,44 @@ bool SharedFile(const QString& AName, const QString& ALink, const QByteArray& AC
          ::link(QFile::encodeName(AName).constData(), QFile::encodeName(ALink).constData()) == 0;
 }
 
+// What the other user writes into the shared file: several writes into it.
+QByteArray RewrittenContent() { return QByteArray(3 * 64 * 1024 + 7, 'n'); }
+
+// The steps of the rewrite in place that fail.
+const struct {
+  const char* Name;
+  TWriteStep Step;
+  int Call;  // the call of the step that fails; 0: none fails
+  int Errno;
+  const char* Reason;
+} kRewriteFaults[] = {
+    {"succeeds", TWriteStep::Write, 0, 0, nullptr},
+    {"no room for the copy", TWriteStep::Keep, 1, ENOSPC, "No space left on device"},
+    {"copy cut off", TWriteStep::Keep, 2, ENOSPC, "No space left on device"},
+    {"first write into the file", TWriteStep::Rewrite, 1, EIO, "Input/output error"},
+    {"a later write into the file", TWriteStep::Rewrite, 3, ENOSPC, "No space left on device"},
+    {"the cut to the new length", TWriteStep::Rewrite, 5, EIO, "Input/output error"},
+    {"to the device", TWriteStep::Settle, 1, EIO, "Input/output error"},
+};
+
 }  // namespace
+
+// As the other user: writes the shared file AArgs[2] with the writer AArgs[1]
+// while the step of the rewrite AArgs[0] fails.
+DWQ_TEST_PART(RewriteASharedFile) {
+  const auto& c = kRewriteFaults[AArgs.value(0).toInt()];
+  const auto& w = kWriters[AArgs.value(1).toInt()];
+  const QString name = AArgs.value(2);
+  TLanguageGuard english(LanguageEnglish);
+  int calls = 0;
+  SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+    return AStep == c.Step && ++calls == c.Call ? c.Errno : 0;
+  });
+  const QString failure = FailureOf([&] { w.Write(name, RewrittenContent()); });
+  SetWriteFaultHook({});
+  EXPECT_EQ(failure, c.Reason ? QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason)
+                              : QString());
+}
 
 // The other user may write the file but cannot give a new file its owner:
 // the file is rewritten in place and stays its owner's, with its mode, list,
@@ -801,23 +868,8 @@ TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailur
   const QString sticky = users.Folder("sticky", 0, 01777);
   if (team.isEmpty() || sticky.isEmpty()) GTEST_SKIP() << "only root can be two users";
   const QByteArray old = NewContent();
-  const QByteArray fresh(3 * 64 * 1024 + 7, 'n');  // several writes into the file
-  const struct {
-    const char* Name;
-    TWriteStep Step;
-    int Call;  // the call of the step that fails; 0: none fails
-    int Errno;
-    const char* Reason;
-  } cases[] = {
-      {"succeeds", TWriteStep::Write, 0, 0, nullptr},
-      {"no room for the copy", TWriteStep::Keep, 1, ENOSPC, "No space left on device"},
-      {"copy cut off", TWriteStep::Keep, 2, ENOSPC, "No space left on device"},
-      {"first write into the file", TWriteStep::Rewrite, 1, EIO, "Input/output error"},
-      {"a later write into the file", TWriteStep::Rewrite, 3, ENOSPC, "No space left on device"},
-      {"the cut to the new length", TWriteStep::Rewrite, 5, EIO, "Input/output error"},
-      {"to the device", TWriteStep::Settle, 1, EIO, "Input/output error"},
-  };
-  for (const auto& c : cases)
+  const QByteArray fresh = RewrittenContent();
+  for (const auto& c : kRewriteFaults)
     for (const auto& w : kWriters)
       for (const QString& folder : {team, sticky}) {
         SCOPED_TRACE(w.Name);
@@ -827,17 +879,9 @@ TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailur
         const QString link = QDir(folder).filePath("second.txt");
         if (!SharedFile(name, link, old)) GTEST_SKIP() << "the file system takes no access control lists here";
         const struct stat before = StatOf(name);
-        ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-          TLanguageGuard english(LanguageEnglish);
-          int calls = 0;
-          SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-            return AStep == c.Step && ++calls == c.Call ? c.Errno : 0;
-          });
-          const QString failure = FailureOf([&] { w.Write(name, fresh); });
-          SetWriteFaultHook({});
-          EXPECT_EQ(failure, c.Reason ? QStringLiteral("The file \"%1\" could not be written: %2").arg(name, c.Reason)
-                                      : QString());
-        })) << users.Why().toStdString();
+        ASSERT_TRUE(users.RunAs(TPlainUser::Other, "RewriteASharedFile",
+                                {QString::number(&c - kRewriteFaults), QString::number(&w - kWriters), name}))
+            << users.Why().toStdString();
         EXPECT_EQ(BytesOfFile(name), c.Reason ? old : fresh);
         const struct stat now = StatOf(name);
         EXPECT_EQ(now.st_ino, before.st_ino);
@@ -851,6 +895,18 @@ TEST(SafeWrite, AFileSharedWithAnotherUserIsRewrittenInPlaceAndGivenBackOnFailur
         QFile::remove(name);
         QFile::remove(link);
       }
+}
+
+// As the other user: writes the file AArgs[0] in place on a disk too full for
+// the copy of its old content.
+DWQ_TEST_PART(WriteOnAFullDisk) {
+  const QString name = AArgs.value(0);
+  TLanguageGuard german(LanguageGerman);
+  for (const auto& w : kWriters) {
+    SCOPED_TRACE(w.Name);
+    EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray(16 * 1024, 'n')); }),
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(name));
+  }
 }
 
 // Where not even the copy of the old content fits on the disk, the other
@@ -867,14 +923,7 @@ TEST(SafeWrite, AFileThatCannotBeRewrittenInPlaceForAFullDiskStaysAsItWas) {
   const struct stat before = StatOf(name);
   // Room for the new content in its temporary file, not for the copy besides.
   ASSERT_TRUE(fs.LeaveFree(24 * 1024));
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    TLanguageGuard german(LanguageGerman);
-    for (const auto& w : kWriters) {
-      SCOPED_TRACE(w.Name);
-      EXPECT_EQ(FailureOf([&] { w.Write(name, QByteArray(16 * 1024, 'n')); }),
-                QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(name));
-    }
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "WriteOnAFullDisk", {name})) << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(name), old);
   EXPECT_EQ(StatOf(name).st_ino, before.st_ino);
   EXPECT_EQ(StatOf(name).st_uid, TPlainUser::Nobody);

@@ -19,15 +19,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -461,44 +462,26 @@ TEST_F(SettingsIni, AWriteKeepsWhatOthersWroteMeanwhile) {
 
 // ---- the lock ----
 
+// Takes the lock AArgs[0] and keeps it until the process ends (the
+// descriptor stays open).
+DWQ_TEST_PART(HoldTheSettingsLock) {
+  const int fd = ::open(QFile::encodeName(AArgs.value(0)).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0) << std::strerror(errno);
+}
+
 namespace {
-// A child process that holds the lock beside the settings file until the
+// Another process that holds the lock beside the settings file until the
 // object dies.
 class TLockHolder {
 public:
-  explicit TLockHolder(const QString& ALockName) {
-    int ready[2], release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    std::fflush(nullptr);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      const int fd = ::open(QFile::encodeName(ALockName).constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-      const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-      (void)!::write(ready[1], &ok, 1);
-      char c;
-      (void)!::read(release[0], &c, 1);  // until the parent closes its end
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    FRelease = release[1];
-    char ok = 0;
-    FHeld = FPid > 0 && ::read(ready[0], &ok, 1) == 1 && ok == 1;
-    ::close(ready[0]);
+  explicit TLockHolder(const QString& ALockName) : FHolder({}, "HoldTheSettingsLock", {ALockName}) {
+    FHeld = FHolder.Act();
   }
-  ~TLockHolder() {
-    if (FRelease >= 0) ::close(FRelease);
-    if (FPid > 0) ::waitpid(FPid, nullptr, 0);
-  }
-  TLockHolder(const TLockHolder&) = delete;
-  TLockHolder& operator=(const TLockHolder&) = delete;
   bool Held() const { return FHeld; }
 
 private:
-  pid_t FPid = -1;
-  int FRelease = -1;
+  TCoWorker FHolder;
   bool FHeld = false;
 };
 
@@ -563,34 +546,34 @@ TEST_F(SettingsIni, AWriteWithoutTheLockIsRefusedAndStaysPending) {
   }
 }
 
-namespace {
-// Writes 40 values, one update each, in a child process; exits 0 when all of
-// them reached the file (a write that met the lock held keeps its values
-// pending for the next one).
-pid_t WriteFortyValues(int AProcess) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+// Writes 40 values under the number AArgs[0], one update each; all of them
+// reach the file (a write that met the lock held keeps its values pending for
+// the next one).
+DWQ_TEST_PART(WriteFortyValues) {
+  const QString section = QStringLiteral("Process%1").arg(AArgs.value(0));
   for (int k = 0; k < 40; ++k) {
     TSettingsIniFile ini;
-    ini.WriteInteger(QStringLiteral("Process%1").arg(AProcess), QStringLiteral("Key%1").arg(k), k);
+    ini.WriteInteger(section, QStringLiteral("Key%1").arg(k), k);
     ini.UpdateFile();
   }
   bool written = false;
   for (int attempt = 0; attempt < 100 && !written; ++attempt) written = TSettingsIniFile().UpdateFile();
-  ::_exit(written ? 0 : 1);
+  EXPECT_TRUE(written);
 }
-}  // namespace
 
 // Four instances writing at once keep every value of each other.
 TEST_F(SettingsIni, FourProcessesWritingAtOnceKeepAllTheirValues) {
-  std::vector<pid_t> children;
-  for (int p = 0; p < 4; ++p) children.push_back(WriteFortyValues(p));
-  for (const pid_t pid : children) {
-    ASSERT_GT(pid, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::vector<std::unique_ptr<TPartProcess>> writers;
+  for (int p = 0; p < 4; ++p) {
+    TPartProcess::TLaunch launch;
+    launch.Part = QStringLiteral("WriteFortyValues");
+    launch.Args = QStringList{QString::number(p)};
+    launch.SettingsRoot = SettingsRoot();
+    writers.push_back(std::make_unique<TPartProcess>(launch));
+  }
+  for (const auto& w : writers) {
+    ASSERT_TRUE(w->Started()) << w->Why().toStdString();
+    EXPECT_TRUE(w->Finish()) << w->Why().toStdString();
   }
   const TSettingsIniFile ini;
   int kept = 0;
@@ -717,24 +700,26 @@ TEST_F(SettingsIni, AFileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(FileText(), left);
 }
 
-// The same for a file the user may not read (seen only as a plain user).
+// A file the writer may not read, as the plain user.
+DWQ_TEST_PART(WriteOverAnUnreadableFile) {
+  ResetSettingsSession();
+  WriteRawFile(UserSettingsFile(), "[Company]\nCompany0=old\n");
+  const QByteArray name = QFile::encodeName(UserSettingsFile());
+  ASSERT_EQ(::chmod(name.constData(), 0200), 0);
+  TPromptsGuard prompts;
+  TSettingsIniFile ini;
+  ini.WriteString("Company", "Company0", "new");
+  EXPECT_FALSE(ini.UpdateFile());
+  // Said once, when it was read.
+  EXPECT_EQ(prompts.Rec.Texts(), QStringList{OpenFailedText(UserSettingsFile(), SystemErrorText(EACCES))});
+  ASSERT_EQ(::chmod(name.constData(), 0600), 0);
+  EXPECT_EQ(FileText(), QByteArray("[Company]\nCompany0=old\n"));
+}
+
+// Nor is a file the user may not read (seen only as a plain user).
 TEST_F(SettingsIni, AnUnreadableFileIsNotWrittenOver) {
   TPlainUser user;
-  const bool ran = user.Run([] {
-    ResetSettingsSession();
-    WriteRawFile(UserSettingsFile(), "[Company]\nCompany0=old\n");
-    const QByteArray name = QFile::encodeName(UserSettingsFile());
-    ASSERT_EQ(::chmod(name.constData(), 0200), 0);
-    TPromptsGuard prompts;
-    TSettingsIniFile ini;
-    ini.WriteString("Company", "Company0", "new");
-    EXPECT_FALSE(ini.UpdateFile());
-    // Said once, when it was read.
-    EXPECT_EQ(prompts.Rec.Texts(), QStringList{OpenFailedText(UserSettingsFile(), SystemErrorText(EACCES))});
-    ASSERT_EQ(::chmod(name.constData(), 0600), 0);
-    EXPECT_EQ(FileText(), QByteArray("[Company]\nCompany0=old\n"));
-  });
-  if (!ran) GTEST_SKIP() << user.Why().toStdString();
+  if (!user.Run("WriteOverAnUnreadableFile")) GTEST_SKIP() << user.Why().toStdString();
 }
 
 // A line without a key names no value, and a U+FEFF keeps its place in a

@@ -1,34 +1,95 @@
 #pragma once
-// Runs a part of a test as a plain user: what root may do and a user may not
-// (write a write-protected file, make a file in a folder without write
-// permission) can only be seen so. Run as a plain user, the part runs at once;
-// run as root (as CI runs), it runs in a child process that drops to the
-// unprivileged user "nobody" (65534), in a folder of its own and with settings
-// of its own, and its failures become failures of the test in the parent. Where neither works, Run says why
-// and the test skips. A test of two users (one sharing a folder with the
-// other) runs a part as a second plain user (Other) with RunAs; only root can
-// be two users, so elsewhere RunAs says why and the test skips.
-#include "platform/core/SettingsStore.h"
-
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
+// Runs a part of a test (DWQ_TEST_PART) as a plain user: what root may do and
+// a user may not (write a write-protected file, make a file in a folder
+// without write permission) can only be seen so. Run as a plain user, the part
+// runs at once; run as root (as CI runs), it runs in a part process that drops
+// to the unprivileged user "nobody" (65534), in a folder of its own and with
+// settings of its own, and its failures become failures of the test. Where
+// neither works, Run says why and the test skips. A test of two users (one
+// sharing a folder with the other) runs a part as a second plain user (Other)
+// with RunAs; only root can be two users, so elsewhere RunAs says why and the
+// test skips.
+#include "support/TestPart.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <exception>
-#include <functional>
+#include <optional>
 
-#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+// A second user's process that waits in the background and runs its part
+// each time a test asks it to (Act), as the account AUser: what a co-worker
+// does in the middle of another user's save, at a seam of it. A part that
+// TPlainUser::RunAs runs with the co-worker asks it through Passed(). Another
+// user than the test's own needs root; elsewhere Started() is false.
+class TCoWorker {
+public:
+  TCoWorker(const TPartAccount& AUser, const char* APart, const QStringList& AArgs = {}) {
+    int link[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return;
+    TPartProcess::TLaunch launch;
+    launch.Part = QString::fromLatin1(APart);
+    launch.Args = AArgs;
+    launch.Account = AUser;
+    launch.Serve = link[1];
+    FProcess.emplace(launch);
+    ::close(link[1]);
+    FLink = link[0];
+    if (!FProcess->Started()) Close();
+  }
+  // Its failures become the test's when it ends.
+  ~TCoWorker() {
+    Close();
+    if (FProcess) FProcess->Finish();
+  }
+  TCoWorker(const TCoWorker&) = delete;
+  TCoWorker& operator=(const TCoWorker&) = delete;
+
+  bool Started() const { return FLink >= 0; }
+  // Runs the part once and waits until it is done; whether it ran without a
+  // failure. A co-worker that has ended answers false (no SIGPIPE).
+  bool Act() {
+    char c = 'a';
+    return Started() && ::send(FLink, &c, 1, MSG_NOSIGNAL) == 1 && ::recv(FLink, &c, 1, 0) == 1 && c == '1';
+  }
+
+  // In a part process: the co-worker that the test passed to it (Started()
+  // is false where none was).
+  static TCoWorker& Passed() {
+    static TCoWorker passed(PassedToTestPart());
+    return passed;
+  }
+  // Lets a part process that is being launched ask this co-worker.
+  void PassTo(TPartProcess::TLaunch& ALaunch) const {
+    if (!Started()) return;
+    ALaunch.Pass.push_back(FLink);
+    ALaunch.PassText = QByteArray::number(FLink);
+  }
+
+private:
+  explicit TCoWorker(const QByteArray& APassed) {
+    bool ok = false;
+    const int fd = APassed.toInt(&ok);
+    if (ok) FLink = fd;
+  }
+
+  void Close() {
+    if (FLink >= 0) ::close(FLink);
+    FLink = -1;
+  }
+
+  int FLink = -1;
+  std::optional<TPartProcess> FProcess;
+};
 
 class TPlainUser {
 public:
@@ -84,63 +145,41 @@ public:
            (S_ISLNK(st.st_mode) || ::chmod(native.constData(), AMode) == 0);
   }
 
-  // Runs APart as the plain user. False when it could not run there; Why()
-  // then says why (for GTEST_SKIP).
-  bool Run(const std::function<void()>& APart) {
+  // Runs the part APart (DWQ_TEST_PART) with AArgs as the plain user. False
+  // when it could not run there; Why() then says why (for GTEST_SKIP).
+  bool Run(const char* APart, const QStringList& AArgs = {}) {
     if (!FWhy.isEmpty()) return false;
     if (!AsRoot()) {
-      APart();
+      RunTestPartHere(APart, AArgs);
       return true;
     }
-    return RunAsUser(Nobody, APart);
+    return RunAsUser(Nobody, APart, AArgs, nullptr);
   }
-  // Runs APart as the plain user AUser (Nobody or Other) in a child process;
-  // only root can. False when it could not run; Why() then says why.
-  bool RunAs(uid_t AUser, const std::function<void()>& APart) {
+  // Runs the part APart as the plain user of AUser (Nobody or Other, with
+  // supplementary groups and a umask where given) in a process of its own;
+  // only root can. A co-worker given here acts for the part when it asks
+  // TCoWorker::Passed(). False when it could not run; Why() then says why.
+  bool RunAs(const TPartAccount& AUser, const char* APart, const QStringList& AArgs = {},
+             const TCoWorker* ACoWorker = nullptr) {
     if (!FWhy.isEmpty()) return false;
     if (!AsRoot()) return Fail("only root can act as two users");
-    return RunAsUser(AUser, APart);
+    return RunAsUser(AUser, APart, AArgs, ACoWorker);
   }
   const QString& Why() const { return FWhy; }
 
 private:
-  bool RunAsUser(uid_t AUser, const std::function<void()>& APart) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return Fail("no pipe");
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      ::close(pipeFds[0]);
-      ::close(pipeFds[1]);
-      return Fail("no child process");
-    }
-    if (pid == 0) {
-      ::close(pipeFds[0]);
-      SetSettingsRoot(FSettings);
-      RunInChild(AUser, APart, pipeFds[1]);
-    }
-    ::close(pipeFds[1]);
-    QByteArray report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) break;
-      report.append(buffer, n);
-    }
-    ::close(pipeFds[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (report.startsWith("refused\n")) return Fail(report.mid(8).constData());
-    for (const QByteArray& line : report.split('\n')) {
-      const QList<QByteArray> f = line.split('\t');
-      if (f.size() == 3)
-        ADD_FAILURE_AT(QByteArray::fromBase64(f[0]).constData(), f[1].toInt())
-            << QByteArray::fromBase64(f[2]).toStdString() << "\n(as the plain user)";
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      ADD_FAILURE() << "the plain user's part ended abnormally (status " << status << ")";
-    return true;
+  bool RunAsUser(const TPartAccount& AUser, const char* APart, const QStringList& AArgs,
+                 const TCoWorker* ACoWorker) {
+    TPartProcess::TLaunch launch;
+    launch.Part = QString::fromLatin1(APart);
+    launch.Args = AArgs;
+    launch.Account = AUser;
+    launch.SettingsRoot = FSettings;
+    if (ACoWorker) ACoWorker->PassTo(launch);
+    TPartProcess part(launch);
+    if (part.Finish()) return true;
+    FWhy = part.Why();
+    return false;
   }
 
   bool Fail(const char* AWhy) {
@@ -148,107 +187,8 @@ private:
     return false;
   }
 
-  [[noreturn]] static void RunInChild(uid_t AUser, const std::function<void()>& APart, int AOut) {
-    const auto put = [AOut](const QByteArray& AText) {
-      for (qsizetype at = 0; at < AText.size();) {
-        const ssize_t n = ::write(AOut, AText.constData() + at, size_t(AText.size() - at));
-        if (n <= 0) break;
-        at += n;
-      }
-    };
-    if (::setgroups(0, nullptr) != 0 || ::setgid(AUser) != 0 || ::setuid(AUser) != 0 || ::geteuid() != AUser) {
-      put("refused\nthe test cannot drop to a plain user: " + QByteArray(std::strerror(errno)));
-      ::_exit(0);
-    }
-    testing::TestPartResultArray results;
-    {
-      testing::ScopedFakeTestPartResultReporter reporter(
-          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
-      try {
-        APart();
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "exception: " << e.what();
-      } catch (...) {
-        ADD_FAILURE() << "an unknown exception";
-      }
-    }
-    for (int i = 0; i < results.size(); ++i) {
-      const testing::TestPartResult& r = results.GetTestPartResult(i);
-      if (!r.failed()) continue;
-      put(QByteArray(r.file_name() ? r.file_name() : "?").toBase64() + '\t' + QByteArray::number(r.line_number()) +
-          '\t' + QByteArray(r.message()).toBase64() + '\n');
-    }
-    ::close(AOut);
-    ::_exit(0);
-  }
-
   QTemporaryDir FDir;
   QString FPath;
   QString FSettings;
   QString FWhy;
-};
-
-// A second user's process that waits in the background and runs its part each
-// time a test asks it to (Act), as the plain user AUser: what a co-worker does
-// in the middle of another user's save, at a seam of it. Act may be called
-// from a child process of the test (a part that RunAs runs), since the child
-// shares the process's pipes. Only root can start it; elsewhere Started() is
-// false.
-class TCoWorker {
-public:
-  TCoWorker(uid_t AUser, std::function<bool()> APart) {
-    if (::geteuid() != 0 || ::pipe(FAsk) != 0) return;
-    if (::pipe(FDone) != 0) {
-      CloseAll();
-      return;
-    }
-    std::fflush(nullptr);
-    FPid = ::fork();
-    if (FPid < 0) {
-      CloseAll();
-      return;
-    }
-    if (FPid == 0) {
-      ::close(FAsk[1]);
-      ::close(FDone[0]);
-      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(AUser) == 0 && ::setuid(AUser) == 0;
-      for (char c; ::read(FAsk[0], &c, 1) == 1;) {
-        const char done = dropped && APart() ? '1' : '0';
-        if (::write(FDone[1], &done, 1) != 1) break;
-      }
-      ::_exit(0);
-    }
-    ::close(FAsk[0]);
-    ::close(FDone[1]);
-    FAsk[0] = FDone[1] = -1;
-  }
-  ~TCoWorker() {
-    CloseAll();
-    int status = 0;
-    if (FPid > 0)
-      while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-      }
-  }
-  TCoWorker(const TCoWorker&) = delete;
-  TCoWorker& operator=(const TCoWorker&) = delete;
-
-  bool Started() const { return FPid > 0; }
-  // Runs the part once and waits until it is done; whether it succeeded.
-  bool Act() {
-    char c = 'a';
-    return Started() && ::write(FAsk[1], &c, 1) == 1 && ::read(FDone[0], &c, 1) == 1 && c == '1';
-  }
-
-private:
-  void CloseAll() {
-    for (int* fd : {&FAsk[0], &FAsk[1], &FDone[0], &FDone[1]})
-      if (*fd >= 0) {
-        ::close(*fd);
-        *fd = -1;
-      }
-  }
-
-  int FAsk[2] = {-1, -1};
-  int FDone[2] = {-1, -1};
-  pid_t FPid = -1;
 };

@@ -1,9 +1,10 @@
 // Shared main of the test programs: headless platform, pinned time zone and
 // locale, settings and user folders in a temporary directory, registered stream
-// classes.
+// classes. Started as a part process (TestPart.h), it runs only that part.
 #include "model/SheetReader.h"
 #include "model/StreamRegistration.h"
 #include "platform/core/SettingsStore.h"
+#include "support/TestPart.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,6 +34,10 @@ class TNewSettingsSession : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A part process takes its account first: nothing of Qt runs yet, and the
+  // folders below are the account's own.
+  const TTestPartRequest part = TestPartRequest(argc, argv);
+  if (!part.Part.isEmpty()) EnterPartAccountOrExit(part);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TZ", "Europe/Berlin");
   tzset();
@@ -51,7 +56,13 @@ int main(int argc, char** argv) {
   qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath("cache").toLocal8Bit());
   qputenv("DWQ_SETTINGS_ROOT", QDir(home.path()).filePath("settings").toLocal8Bit());
   SetSettingsRoot(QDir(home.path()).filePath("settings"));
+  if (!part.SettingsRoot.isEmpty()) {
+    qputenv("DWQ_SETTINGS_ROOT", QFile::encodeName(part.SettingsRoot));
+    SetSettingsRoot(part.SettingsRoot);
+  }
 
+  // The options of a part process are no one else's.
+  if (!part.Part.isEmpty()) argc = 1;
   TTestApp app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   RegisterStreamClasses();
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
   // The .xls reading program of this build (the tests run from another folder).
   SetXlsCellsProgram(QStringLiteral(DWQ_XLSCELLS_PROGRAM));
   testing::InitGoogleMock(&argc, argv);
+  if (!part.Part.isEmpty()) return RunTestPartRequest(part);
   testing::UnitTest::GetInstance()->listeners().Append(new TNewSettingsSession);
   return RUN_ALL_TESTS();
 }
