@@ -227,18 +227,19 @@ TEST(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRead)
          return PutFileBytes(journal, b);
        }},
       {"another magic", [&] { return PutFileBytes(journal, QByteArray("DWQJRNL2") + whole.mid(8)); }},
-      {"of another file",
-       [&] {
-         const QString other = QDir(team).filePath("other.txt");
-         return PutFileBytes(other, mixed) && TPlainUser::GiveTo(other, TPlainUser::Nobody, 0666) &&
-                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0;
-       }},
       {"by a user who may not write the file", [&] { return TPlainUser::GiveTo(journal, Third, 0600); }},
       {"a link to a whole journal",
        [&] {
          const QString elsewhere = QDir(team).filePath("elsewhere");
          return PutFileBytes(elsewhere, whole) && QFile::rename(journal, elsewhere + ".2") &&
                 QFile::link(elsewhere, journal);
+       }},
+      // Last: the file is another one from here on.
+      {"of another file",
+       [&] {
+         const QString other = QDir(team).filePath("other.txt");
+         return PutFileBytes(other, mixed) && TPlainUser::GiveTo(other, TPlainUser::Nobody, 0666) &&
+                ::rename(QFile::encodeName(other).constData(), QFile::encodeName(name).constData()) == 0;
        }},
   };
   TLanguageGuard english(LanguageEnglish);
@@ -294,4 +295,23 @@ TEST(RewriteInPlace, AUserWhoMayNotWriteTheFileIsToldWhoCanPutItBack) {
   EXPECT_EQ(BytesOfFile(name), mixed);
   ExpectOpenAs(users, TPlainUser::Nobody, name, OldContent(), {}, {PutBackText(name)});
   EXPECT_EQ(BytesOfFile(name), OldContent());
+}
+
+// A journal that someone puts at the journal's name while the save copies
+// the old content is never replaced: the save is refused, naming it, and the
+// file stays as it was.
+TEST(RewriteInPlace, WhatTakesTheJournalsNameMeanwhileIsNeverReplaced) {
+  TPlainUser users;
+  const QString team = users.Folder("team", 0, 0777);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  const QString name = QDir(team).filePath("data.txt");
+  const QString journal = JournalNameOf(name);
+  if (!SharedFile(name, OldContent())) GTEST_SKIP() << "the file system takes no access control lists here";
+  TPausedSave save(name, TWriteStep::Journal, 1);
+  ASSERT_TRUE(save.Paused());
+  ASSERT_TRUE(PutFileBytes(journal, "planted"));
+  EXPECT_EQ(save.GoOn(), 1);
+  EXPECT_EQ(BytesOfFile(journal), "planted");
+  EXPECT_EQ(BytesOfFile(name), OldContent());
+  EXPECT_EQ(EntriesIn(team), (QStringList{QFileInfo(journal).fileName(), "data.txt"}));
 }
