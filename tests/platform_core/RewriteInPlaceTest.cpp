@@ -109,20 +109,41 @@ const QString kUnderWay = QStringLiteral("Another save of this file is still und
 
 }  // namespace
 
+// A folder that the owner of a file (Nobody) and his co-worker (Other) both
+// may write, and the file's names there.
+class RewriteInPlace : public testing::Test {
+protected:
+  void SetUp() override {
+    Team = Users.Folder("team", 0, 0777);
+    if (Team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+    Name = QDir(Team).filePath("data.txt");
+    Journal = JournalNameOf(Name);
+  }
+  // The co-worker's save killed at the ACall-th piece written into the file:
+  // the file is half rewritten, and its journal beside it.
+  void KillInTheRewrite(int ACall) {
+    TPausedSave save(Name, TWriteStep::Rewrite, ACall);
+    ASSERT_TRUE(save.Paused());
+    save.Kill();
+    ASSERT_TRUE(QFileInfo::exists(Journal));
+  }
+
+  TPlainUser Users;
+  QString Team, Name, Journal;
+};
+
 // A co-worker's save killed at every step of its rewrite in place, and at
 // each piece of the copy and of the rewrite: the owner's next open gives the
 // whole old file, and says once that the last save did not finish where the
 // file had been touched; the co-worker's and the owner's next saves then keep
 // what they save, and leave no name behind. In a group folder and in a
 // sticky one, where the owner may not remove the co-worker's journal.
-TEST(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterwards) {
-  TPlainUser users;
-  const QString team = users.Folder("team", 0, 0777);
-  const QString sticky = users.Folder("sticky", 0, 01777);
-  if (team.isEmpty() || sticky.isEmpty()) GTEST_SKIP() << "only root can be two users";
+TEST_F(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterwards) {
+  const QString sticky = Users.Folder("sticky", 0, 01777);
+  ASSERT_FALSE(sticky.isEmpty());
   const QByteArray old = OldContent();
   int kills = 0, killsWithJournal = 0, whole = 0;
-  for (const QString& folder : {team, sticky}) {
+  for (const QString& folder : {Team, sticky}) {
     const QString name = QDir(folder).filePath("data.txt");
     const QString journal = JournalNameOf(name);
     for (const TWriteStep step :
@@ -144,12 +165,12 @@ TEST(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterwards)
           EXPECT_EQ(StatOf(journal).st_uid, TPlainUser::Other);
           EXPECT_EQ(StatOf(journal).st_mode & 07707, 0600u);
         }
-        ExpectOpenAs(users, TPlainUser::Nobody, name, old, {},
+        ExpectOpenAs(Users, TPlainUser::Nobody, name, old, {},
                      journalThere ? QStringList{PutBackText(name)} : QStringList{});
         if (BytesOfFile(name) == old) ++whole;
-        ExpectSaveAs(users, TPlainUser::Other, name, "the co-worker's");
+        ExpectSaveAs(Users, TPlainUser::Other, name, "the co-worker's");
         EXPECT_EQ(BytesOfFile(name), "the co-worker's");
-        ExpectSaveAs(users, TPlainUser::Nobody, name, "the owner's");
+        ExpectSaveAs(Users, TPlainUser::Nobody, name, "the owner's");
         EXPECT_EQ(BytesOfFile(name), "the owner's");
         EXPECT_EQ(EntriesIn(folder), QStringList{"data.txt"});
         QFile::remove(name);
@@ -170,11 +191,8 @@ TEST(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterwards)
 // then is refused, and an open of it is refused too; nothing changes, and the
 // first save then ends as it would have. Held while it copies the old content
 // (its journal not yet complete) and while it writes into the file.
-TEST(RewriteInPlace, ASecondSaverAndAReaderWaitForTheRewriteAndAreThenRefused) {
-  TPlainUser users;
-  const QString team = users.Folder("team", 0, 0777);
-  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
-  const QString name = QDir(team).filePath("data.txt");
+TEST_F(RewriteInPlace, ASecondSaverAndAReaderWaitForTheRewriteAndAreThenRefused) {
+  const QString &team = Team, &name = Name;
   const QByteArray old = OldContent();
   for (const TWriteStep step : {TWriteStep::Keep, TWriteStep::Rewrite}) {
     SCOPED_TRACE(int(step));
@@ -182,10 +200,10 @@ TEST(RewriteInPlace, ASecondSaverAndAReaderWaitForTheRewriteAndAreThenRefused) {
     TPausedSave first(name, step, 2);
     ASSERT_TRUE(first.Paused());
     const QByteArray held = BytesOfFile(name);
-    ExpectSaveAs(users, TPlainUser::Other, name, "second",
+    ExpectSaveAs(Users, TPlainUser::Other, name, "second",
                  QStringLiteral("The file \"%1\" could not be written: %2").arg(name, kUnderWay));
     if (step == TWriteStep::Rewrite)
-      ExpectOpenAs(users, TPlainUser::Nobody, name, {},
+      ExpectOpenAs(Users, TPlainUser::Nobody, name, {},
                    QStringLiteral("The file \"%1\" cannot be opened: %2").arg(name, kUnderWay), {});
     EXPECT_EQ(BytesOfFile(name), held);
     EXPECT_EQ(first.GoOn(), 0);
@@ -198,18 +216,10 @@ TEST(RewriteInPlace, ASecondSaverAndAReaderWaitForTheRewriteAndAreThenRefused) {
 // could have written it, is never written into the file: the file is neither
 // read nor written, and the message names the journal. The half-rewritten
 // file stays as it is for whoever can put the journal right.
-TEST(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRead) {
-  TPlainUser users;
-  const QString team = users.Folder("team", 0, 0777);
-  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
-  const QString name = QDir(team).filePath("data.txt");
-  const QString journal = JournalNameOf(name);
+TEST_F(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRead) {
+  const QString &team = Team, &name = Name, &journal = Journal;
   if (!SharedFile(name, OldContent())) GTEST_SKIP() << "the file system takes no access control lists here";
-  {
-    TPausedSave save(name, TWriteStep::Rewrite, 3);
-    ASSERT_TRUE(save.Paused());
-    save.Kill();
-  }
+  KillInTheRewrite(3);
   const QByteArray mixed = BytesOfFile(name), whole = BytesOfFile(journal);
   ASSERT_NE(mixed, OldContent());
   // The file itself under a second name, for after a case put another in its place.
@@ -275,37 +285,27 @@ TEST(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRead)
 // A user who may read the file but not write it cannot put the journal back:
 // his open is refused, naming the journal and who can put it back; the
 // owner's open then does.
-TEST(RewriteInPlace, AUserWhoMayNotWriteTheFileIsToldWhoCanPutItBack) {
-  TPlainUser users;
-  const QString team = users.Folder("team", 0, 0777);
-  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
-  const QString name = QDir(team).filePath("data.txt");
-  const QString journal = JournalNameOf(name);
+TEST_F(RewriteInPlace, AUserWhoMayNotWriteTheFileIsToldWhoCanPutItBack) {
+  const QString &name = Name, &journal = Journal;
   if (!SharedFile(name, OldContent(), 0004)) GTEST_SKIP() << "the file system takes no access control lists here";
-  TPausedSave save(name, TWriteStep::Rewrite, 3);
-  ASSERT_TRUE(save.Paused());
-  save.Kill();
+  KillInTheRewrite(3);
   const QByteArray mixed = BytesOfFile(name);
-  ExpectOpenAs(users, Third, name, {},
+  ExpectOpenAs(Users, Third, name, {},
                QStringLiteral("The file \"%1\" cannot be opened: The last save of this file did not finish, and its "
                               "old content is kept in \"%2\". Opening the file as its owner or as the user who saved "
                               "it puts it back")
                    .arg(name, journal),
                {});
   EXPECT_EQ(BytesOfFile(name), mixed);
-  ExpectOpenAs(users, TPlainUser::Nobody, name, OldContent(), {}, {PutBackText(name)});
+  ExpectOpenAs(Users, TPlainUser::Nobody, name, OldContent(), {}, {PutBackText(name)});
   EXPECT_EQ(BytesOfFile(name), OldContent());
 }
 
 // A journal that someone puts at the journal's name while the save copies
 // the old content is never replaced: the save is refused, naming it, and the
 // file stays as it was.
-TEST(RewriteInPlace, WhatTakesTheJournalsNameMeanwhileIsNeverReplaced) {
-  TPlainUser users;
-  const QString team = users.Folder("team", 0, 0777);
-  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
-  const QString name = QDir(team).filePath("data.txt");
-  const QString journal = JournalNameOf(name);
+TEST_F(RewriteInPlace, WhatTakesTheJournalsNameMeanwhileIsNeverReplaced) {
+  const QString &team = Team, &name = Name, &journal = Journal;
   if (!SharedFile(name, OldContent())) GTEST_SKIP() << "the file system takes no access control lists here";
   TPausedSave save(name, TWriteStep::Journal, 1);
   ASSERT_TRUE(save.Paused());
