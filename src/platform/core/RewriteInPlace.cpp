@@ -73,7 +73,8 @@ TNames NamesOf(const QByteArray& ATarget) {
   constexpr long Longest = 255;
   long nameMax = ::pathconf(n.Folder.constData(), _PC_NAME_MAX);
   if (nameMax <= 0 || nameMax > Longest) nameMax = Longest;
-  const QByteArray suffix = '.' + QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8) + ".journal";
+  const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
+  const QByteArray suffix = '.' + hash + ".journal";
   qsizetype cut = std::clamp<qsizetype>(nameMax - 1 - suffix.size() - 4, 0, name.size());
   while (cut > 0 && cut < name.size() && (quint8(name.at(cut)) & 0xC0) == 0x80) --cut;  // never half a character
   n.Journal = (n.Folder.endsWith('/') ? n.Folder : n.Folder + '/') + '.' + name.left(cut) + suffix;
@@ -239,7 +240,8 @@ bool MayWrite(uid_t AUser, const QByteArray& AFile, const struct stat& AStatus) 
   enum : quint16 { User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
   quint16 mask = 7, other = 0;
   for (ssize_t at = 4; at + 8 <= n; at += 8)
-    if (qFromLittleEndian<quint16>(list.constData() + at) == Mask) mask = qFromLittleEndian<quint16>(list.constData() + at + 2);
+    if (qFromLittleEndian<quint16>(list.constData() + at) == Mask)
+      mask = qFromLittleEndian<quint16>(list.constData() + at + 2);
   bool inGroup = false, groupWrites = false;
   for (ssize_t at = 4; at + 8 <= n; at += 8) {
     const quint16 tag = qFromLittleEndian<quint16>(list.constData() + at);
