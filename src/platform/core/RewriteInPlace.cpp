@@ -98,7 +98,7 @@ QString ForeignText(const QByteArray& AJournal) {
 QString PutBackByOthersText(const QByteArray& AJournal) {
   return InterfaceText("Das letzte Speichern dieser Datei wurde nicht beendet, und ihr alter Inhalt liegt in „%1“. "
                        "Öffnet der Eigentümer der Datei oder der Benutzer, der sie gespeichert hat, die Datei, wird "
-                       "sie wieder hergestellt",
+                       "sie wiederhergestellt",
                        "The last save of this file did not finish, and its old content is kept in \"%1\". Opening "
                        "the file as its owner or as the user who saved it puts it back")
       .arg(Shown(AJournal));
