@@ -10,6 +10,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/QPainterCanvas.h"
 #include "platform/core/ReadFile.h"
+#include "platform/core/RewriteInPlace.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
 
@@ -431,6 +432,7 @@ bool RewrittenInPlace(const struct stat& AStatus) {
 // there), there is nothing to keep, and the save's last step refuses what
 // took the name. False then. Throws ESafeWriteError naming ABackup.
 bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
+  if (const QString why = RecoverInterruptedRewrite(AFile); !why.isEmpty()) throw ESafeWriteError(AFile, 0, why);
   const auto failed = [&ABackup] {
     const int why = errno;
     throw ESafeWriteError(ABackup, why, SystemErrorText(why));

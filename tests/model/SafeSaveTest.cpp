@@ -25,6 +25,7 @@
 #include <cerrno>
 #include <optional>
 
+#include <grp.h>
 #include <shapefil.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -977,4 +978,56 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
                                       : (QStringList{"doc-link.DWQ", "doc.DWQ"}));
     for (const QString& f : EntriesIn(team)) QFile::remove(QDir(team).filePath(f));
   }
+}
+
+// The co-worker's save of a shared project, killed while it rewrites the
+// file, leaves a journal: the owner's next open gives his project as it was
+// and says so once, his next save keeps it as the backup, and the
+// co-worker's next save then succeeds.
+TEST(SafeSave, AProjectWhoseCoWorkersSaveWasKilledOpensAsItWasBefore) {
+  TPlainUser users;
+  const QString team = users.Folder("team", 0, 0777);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  auto p = SampleProject(4000);  // more than one piece of the rewrite
+  const QString name = QDir(team).filePath("doc.DWQ");
+  p->Name = "the owner's";
+  SaveProjectFile(*p, name, false);
+  ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Nobody, 0600));
+  if (!SetAttribute(name, kAclAttribute, AclSharingWith(TPlainUser::Other)))
+    GTEST_SKIP() << "the file system takes no access control lists here";
+  const QByteArray old = BytesOfFile(name);
+  {
+    TKillableChild save([&](const TKillableChild::TPause& APause) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(TPlainUser::Other) != 0 || ::setuid(TPlainUser::Other) != 0)
+        return 5;
+      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
+        if (AStep == TWriteStep::Rewrite) APause();
+        return 0;
+      });
+      p->Name = "the co-worker's";
+      return SaveFailure(*p, name, true).isEmpty() ? 0 : 1;
+    });
+    ASSERT_TRUE(save.Paused());
+    save.Kill();
+  }
+  ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, [&] {
+    TLanguageGuard english(LanguageEnglish);
+    TPromptsGuard prompts;
+    EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's");
+    EXPECT_EQ(prompts.Rec.Texts(),
+              QStringList{QStringLiteral("The last save of \"%1\" did not finish. The file is as it was before it.")
+                              .arg(name)});
+    p->Name = "the owner's again";
+    EXPECT_EQ(SaveFailure(*p, name, true), QString());
+    EXPECT_EQ(prompts.Rec.Texts().size(), 1);
+  })) << users.Why().toStdString();
+  EXPECT_EQ(BytesOfFile(QDir(team).filePath("doc.BAK")), old);
+  EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's again");
+  // The co-worker's next save removes what his killed one left.
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
+    p->Name = "the co-worker's again";
+    EXPECT_EQ(SaveFailure(*p, name, false), QString());
+  })) << users.Why().toStdString();
+  EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's again");
+  EXPECT_EQ(EntriesIn(team), (QStringList{"doc.BAK", "doc.DWQ"}));
 }

@@ -1,5 +1,6 @@
 #include "platform/core/ReadFile.h"
 
+#include "platform/core/RewriteInPlace.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/UserFiles.h"
@@ -94,6 +95,7 @@ bool TryOpenRegularFile(QFile& AFile, QString* AError, int* AErrno) {
   // open, which tells why.
   struct stat st {};
   if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return Fail(AError, NotRegularFileText(name));
+  if (const QString why = RecoverInterruptedRewrite(name); !why.isEmpty()) return Fail(AError, OpenFailedText(name, why));
   CallHook(name);
   // Opened without waiting: a pipe that took the file's place since the look
   // above opens at once, and is refused below.

@@ -1,5 +1,6 @@
 #include "platform/core/SafeWrite.h"
 
+#include "platform/core/RewriteInPlace.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/core/UserFiles.h"
@@ -517,6 +518,10 @@ void SetWriteFaultHook(TWriteFaultHook AHook) {
   gHook = std::move(AHook);
 }
 
+int InjectedWriteFault(TWriteStep AStep, const QString& ATarget) { return InjectedFault(AStep, ATarget); }
+
+int GrantUserInList(int AFd, quint32 AUser, quint16 APerm) { return GrantInList(AFd, AUser, APerm); }
+
 // ---------------------------------------------------------------------------
 // TSafeFile
 
@@ -558,6 +563,7 @@ bool TSafeFile::open(OpenMode AMode) {
   const TRefusal followed = FFollowLinks ? FollowLinks(Native(FName), target) : TRefusal{};
   FTarget = FromNative(target);
   if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
+  if (const QString why = RecoverInterruptedRewrite(FTarget); !why.isEmpty()) return Fail(0, why);
   QByteArray folder, name;
   SplitPath(target, folder, name);
   const QByteArray prefix = TemporaryPrefix(folder, name);
@@ -727,59 +733,9 @@ bool TSafeFile::RewritesInPlace() const {
          ::fstat(fd, &made) == 0 && made.st_uid != target.st_uid;
 }
 
-namespace {
-
-// Copies the content of the file AFrom to the file ATo from their starts, up to the
-// end of AFrom, each write a step AStep of the write of ATarget (none:
-// without the seam); the number of bytes copied, or -1 with errno set.
-qint64 CopyContent(int AFrom, int ATo, const TWriteStep* AStep, const QString& ATarget) {
-  std::vector<char> buffer(BufferSize);
-  qint64 at = 0;
-  for (;;) {
-    const ssize_t n = ::pread(AFrom, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) return at;
-    if (const int fault = AStep ? InjectedFault(*AStep, ATarget) : 0) {
-      errno = fault;
-      return -1;
-    }
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::pwrite(ATo, buffer.data() + done, size_t(n - done), at + done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (w == 0) errno = EIO;
-        return -1;
-      }
-      done += w;
-    }
-    at += n;
-  }
-}
-
-// Makes the file AFd hold exactly the content of AFrom, and brings it to the
-// device; each step AStep (none: without the seam). False with errno set.
-bool OverwriteWith(int AFd, int AFrom, const TWriteStep* AStep, const TWriteStep* ASettle, const QString& ATarget) {
-  const qint64 size = CopyContent(AFrom, AFd, AStep, ATarget);
-  if (size < 0) return false;
-  if (const int fault = AStep ? InjectedFault(*AStep, ATarget) : 0) {
-    errno = fault;
-    return false;
-  }
-  if (::ftruncate(AFd, off_t(size)) != 0) return false;
-  if (const int fault = ASettle ? InjectedFault(*ASettle, ATarget) : 0) {
-    errno = fault;
-    return false;
-  }
-  return ::fsync(AFd) == 0 || errno == EINVAL || errno == ENOTSUP;
-}
-
-}  // namespace
-
 // The target stays the file it is, its owner's: the new content is written
-// into it. First its old content goes to a copy beside it, which stays until
-// the new content is on the device; a failure after that writes the old
-// content back. Where the copy cannot be made, nothing has changed.
+// into it under a journal of its old content. Where the journal cannot be
+// made, nothing has changed; a failure after that writes the old content back.
 bool TSafeFile::RewriteTarget() {
   const QByteArray target = Native(FTarget);
   // The file itself, never a link that took its name since it was checked.
@@ -794,31 +750,13 @@ bool TSafeFile::RewriteTarget() {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Fail(errno);
   if (!S_ISREG(st.st_mode)) return Fail(0, NotRegularText());
-  QByteArray folder, name, keptName;
+  TRewriteFailure failure;
+  if (RewriteInPlace(fd, FTarget, FLockFd, failure)) return true;
+  QByteArray folder, name;
   SplitPath(target, folder, name);
-  const int keepFault = InjectedFault(TWriteStep::Keep, FTarget);
-  const int kept = keepFault != 0 ? -1 : CreateTemporary(folder, TemporaryPrefix(folder, name), 0600, keptName);
-  if (kept < 0) {
-    const TRefusal r = CreateRefusal(keepFault != 0 ? keepFault : errno, folder);
-    return Fail(r.Errno, r.Reason);
-  }
-  TClose keeping{kept};
-  const TWriteStep keep = TWriteStep::Keep, rewrite = TWriteStep::Rewrite, settle = TWriteStep::Settle;
-  if (CopyContent(fd, kept, &keep, FTarget) < 0 || ::fsync(kept) != 0) {
-    const int why = errno;
-    ::unlink(keptName.constData());
-    return Fail(why);
-  }
-  if (!OverwriteWith(fd, FLockFd, &rewrite, &settle, FTarget)) {
-    const int why = errno;
-    if (!OverwriteWith(fd, kept, nullptr, nullptr, FTarget))
-      return Fail(why, InterfaceText("%1; der alte Inhalt liegt in „%2“", "%1; the old content is kept in \"%2\"")
-                           .arg(SystemErrorText(why), NativeName(keptName)));
-    ::unlink(keptName.constData());
-    return Fail(why);
-  }
-  ::unlink(keptName.constData());
-  return true;
+  const TRefusal r = failure.MakingJournal && failure.Reason.isEmpty() ? CreateRefusal(failure.Errno, folder)
+                                                                       : TRefusal{failure.Errno, failure.Reason};
+  return Fail(r.Errno, r.Reason);
 }
 
 void TSafeFile::Place() {

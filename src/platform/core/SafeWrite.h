@@ -17,12 +17,13 @@
 // (a co-worker's save of a file shared with him), the file itself is
 // rewritten instead, so that it stays its owner's with its group, mode, list,
 // attributes and hard links: the complete new content waits in the temporary
-// file, the old content is copied beside it, and only then is the file
-// overwritten and brought to the device. A failure on the way writes the old
-// content back; where not even the copy can be made, nothing is changed.
-// Another user's file in a sticky folder, whose name only its owner may
-// replace, is rewritten the same way: the temporary file and the copy are the
-// user's own names there, and the only names the write makes or removes.
+// file, the old content goes into a journal beside it, and only then is the
+// file overwritten and brought to the device (RewriteInPlace.h). A failure on
+// the way writes the old content back; where not even the journal can be
+// made, nothing is changed. Another user's file in a sticky folder, whose
+// name only its owner may replace, is rewritten the same way: the temporary
+// file and the journal are the user's own names there, and the only names the
+// write makes or removes.
 // A target the user may not write and one that is not a regular file (a
 // folder, FIFO, device or a link that ends nowhere but in a loop) are refused
 // before anything is written; in a sticky folder that everybody may write, a link is
@@ -76,7 +77,9 @@ enum class TWriteStep {
   // A file rewritten in place:
   Keep,     // the old content is copied beside it (each write)
   Rewrite,  // the new content goes into the file itself (each write, then the cut to its length)
-  Settle    // the system writes the rewritten file's data to the device
+  Settle,   // the system writes the rewritten file's data to the device
+  Journal,  // the complete copy of the old content takes the journal's name
+  Discard   // the journal goes: the rewritten file is on the device
 };
 
 // Test seam: called at every step with the target's name; a result other than
