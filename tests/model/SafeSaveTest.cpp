@@ -12,6 +12,7 @@
 #include "support/PlainUser.h"
 #include "support/SitePlanProject.h"
 #include "support/SmallFileSystem.h"
+#include "support/TestPart.h"
 #include "support/TestUtil.h"
 #include "support/WriteFaults.h"
 
@@ -980,6 +981,29 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
   }
 }
 
+// The owner opens his shared project after a co-worker's save of it was
+// killed: he gets it as it was and is told so once; his save with backup
+// then keeps it as the backup.
+DWQ_TEST_PART(OpenWhatACoWorkersKilledSaveLeft) {
+  const QString name = AArgs.value(0);
+  TLanguageGuard english(LanguageEnglish);
+  TPromptsGuard prompts;
+  EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's");
+  EXPECT_EQ(prompts.Rec.Texts(),
+            QStringList{QStringLiteral("The last save of \"%1\" did not finish. The file is as it was before it.")
+                            .arg(name)});
+  auto p = SampleProject(4000);
+  p->Name = "the owner's again";
+  EXPECT_EQ(SaveFailure(*p, name, true), QString());
+  EXPECT_EQ(prompts.Rec.Texts().size(), 1);
+}
+
+DWQ_TEST_PART(SaveTheSharedProjectAgain) {
+  auto p = SampleProject(4000);
+  p->Name = "the co-worker's again";
+  EXPECT_EQ(SaveFailure(*p, AArgs.value(0), false), QString());
+}
+
 // The co-worker's save of a shared project, killed while it rewrites the
 // file, leaves a journal: the owner's next open gives his project as it was
 // and says so once, his next save keeps it as the backup, and the
@@ -1010,24 +1034,11 @@ TEST(SafeSave, AProjectWhoseCoWorkersSaveWasKilledOpensAsItWasBefore) {
     ASSERT_TRUE(save.Paused());
     save.Kill();
   }
-  ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, [&] {
-    TLanguageGuard english(LanguageEnglish);
-    TPromptsGuard prompts;
-    EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's");
-    EXPECT_EQ(prompts.Rec.Texts(),
-              QStringList{QStringLiteral("The last save of \"%1\" did not finish. The file is as it was before it.")
-                              .arg(name)});
-    p->Name = "the owner's again";
-    EXPECT_EQ(SaveFailure(*p, name, true), QString());
-    EXPECT_EQ(prompts.Rec.Texts().size(), 1);
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Nobody, "OpenWhatACoWorkersKilledSaveLeft", {name})) << users.Why().toStdString();
   EXPECT_EQ(BytesOfFile(QDir(team).filePath("doc.BAK")), old);
   EXPECT_EQ(OpenProjectFile(name)->Name, "the owner's again");
   // The co-worker's next save removes what his killed one left.
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
-    p->Name = "the co-worker's again";
-    EXPECT_EQ(SaveFailure(*p, name, false), QString());
-  })) << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveTheSharedProjectAgain", {name})) << users.Why().toStdString();
   EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's again");
   EXPECT_EQ(EntriesIn(team), (QStringList{"doc.BAK", "doc.DWQ"}));
 }

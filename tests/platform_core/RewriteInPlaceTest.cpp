@@ -6,11 +6,13 @@
 
 #include "support/KillableChild.h"
 #include "support/PlainUser.h"
+#include "support/TestPart.h"
 #include "support/TestUtil.h"
 #include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -70,35 +72,47 @@ private:
   TKillableChild FChild;
 };
 
+// Opens AArgs[0] through the central open of every reader: it reads the
+// content whose SHA-256 is AArgs[1] (or is refused with AArgs[2]), and he is
+// told AArgs[3...]. An open that succeeds is made twice, so that what he is
+// told is told once.
+DWQ_TEST_PART(OpenThroughTheReaders) {
+  const QString name = AArgs.value(0), refusalWanted = AArgs.value(2);
+  TLanguageGuard english(LanguageEnglish);
+  TPromptsGuard prompts;
+  for (int i = 0; i < (refusalWanted.isEmpty() ? 2 : 1); ++i) {
+    TFileReader f(name);
+    QString refusal;
+    const bool opened = f.TryOpen(&refusal);
+    EXPECT_EQ(refusal, refusalWanted);
+    if (opened) {
+      EXPECT_EQ(QCryptographicHash::hash(f.ReadWhole(), QCryptographicHash::Sha256).toHex(), AArgs.value(1).toLatin1());
+    }
+  }
+  EXPECT_EQ(prompts.Rec.Texts(), AArgs.mid(3));
+}
+
 // Opens AName as the user AUser through the central open of every reader:
-// it reads AWant (or is refused with ARefusal), and he is told ATold. An open
-// that succeeds is made twice, so that what he is told is told once.
+// it reads AWant (or is refused with ARefusal), and he is told ATold.
 void ExpectOpenAs(TPlainUser& AUsers, uid_t AUser, const QString& AName, const QByteArray& AWant,
                   const QString& ARefusal, const QStringList& ATold) {
-  EXPECT_TRUE(AUsers.RunAs(AUser, [&] {
-    TLanguageGuard english(LanguageEnglish);
-    TPromptsGuard prompts;
-    for (int i = 0; i < (ARefusal.isEmpty() ? 2 : 1); ++i) {
-      TFileReader f(AName);
-      QString refusal;
-      const bool opened = f.TryOpen(&refusal);
-      EXPECT_EQ(refusal, ARefusal);
-      if (opened) {
-        EXPECT_TRUE(f.ReadWhole() == AWant);
-      }
-    }
-    EXPECT_EQ(prompts.Rec.Texts(), ATold);
-  })) << AUsers.Why().toStdString();
+  const QString want = QString::fromLatin1(QCryptographicHash::hash(AWant, QCryptographicHash::Sha256).toHex());
+  EXPECT_TRUE(AUsers.RunAs(AUser, "OpenThroughTheReaders", QStringList{AName, want, ARefusal} + ATold))
+      << AUsers.Why().toStdString();
+}
+
+// Saves AArgs[1] as AArgs[0]; the save fails with AArgs[2] (none: it succeeds).
+DWQ_TEST_PART(SaveTheText) {
+  TLanguageGuard english(LanguageEnglish);
+  EXPECT_EQ(FailureOf([&] { SafeWriteFile(AArgs.value(0), AArgs.value(1).toUtf8()); }), AArgs.value(2));
 }
 
 // Saves AContent as AName as the user AUser; the save fails with AFailure
 // (none: it succeeds).
 void ExpectSaveAs(TPlainUser& AUsers, uid_t AUser, const QString& AName, const QByteArray& AContent,
                   const QString& AFailure = QString()) {
-  EXPECT_TRUE(AUsers.RunAs(AUser, [&] {
-    TLanguageGuard english(LanguageEnglish);
-    EXPECT_EQ(FailureOf([&] { SafeWriteFile(AName, AContent); }), AFailure);
-  })) << AUsers.Why().toStdString();
+  EXPECT_TRUE(AUsers.RunAs(AUser, "SaveTheText", {AName, QString::fromUtf8(AContent), AFailure}))
+      << AUsers.Why().toStdString();
 }
 
 QString PutBackText(const QString& AName) {
