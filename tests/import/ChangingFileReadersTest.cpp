@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -332,6 +333,66 @@ TEST(ChangingFileReaders, AFileWrittenAnewWhileItIsReadIsReadAgainOrRefused) {
           EXPECT_TRUE(refusals.contains(read.Message)) << read.Message.toStdString();
           EXPECT_EQ(read.Read, QString());
         }
+      }
+    }
+}
+
+// Another program that saves the file by renaming a new one, larger than
+// the old, over its name while it is read leaves the file that was opened as
+// it was: every reader takes that file, read whole, and says nothing. The new
+// file comes with the next reading.
+TEST(ChangingFileReaders, AFileRenamedOverWhileItIsReadIsTakenAsItWasOpened) {
+  for (const TChangingFileReader& r : Readers()) {
+    SCOPED_TRACE(r.Name);
+    QTemporaryDir dir;
+    const QString file = WriteFile(dir, r.FileName, r.Content(0));
+    const TReading old = r.Read(file);
+    ASSERT_TRUE(old.Message.isEmpty()) << old.Message.toStdString();
+    for (int piece : {1, 2}) {
+      SCOPED_TRACE("before piece " + std::to_string(piece));
+      WriteFile(dir, r.FileName, r.Content(0));
+      TChangeWhileReading save(
+          file,
+          [&] {
+            const QString saved = WriteFile(dir, "saved.tmp", r.Content(1) + r.Appended);
+            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(file).constData()), 0);
+          },
+          piece);
+      const TReading read = r.Read(file);
+      EXPECT_TRUE(save.Ran()) << "the file did not change while it was read";
+      EXPECT_EQ(read.Message, QString());
+      EXPECT_EQ(read.Read, old.Read);
+      EXPECT_NE(r.Read(file).Read, old.Read) << "the next reading did not take the new file";
+    }
+  }
+}
+
+// A logger that writes on at its place (without O_APPEND) after another
+// program cut its file to nothing leaves NULs up to that place. The wizard's
+// loader refuses such a file as the logger import does, whether the cut came
+// before the first piece of the reading or between two.
+TEST(ChangingFileReaders, AFileCutAndGrownBackWithNulsIsNoLoggerFile) {
+  for (int language : {LanguageGerman, LanguageEnglish})
+    for (const TChangingFileReader& r : Readers()) {
+      if (std::string(r.Name) != "wizard's loader" && std::string(r.Name) != "logger import") continue;
+      for (int piece : {1, 2}) {
+        SCOPED_TRACE(std::string(r.Name) + ", before piece " + std::to_string(piece) +
+                     (language == LanguageGerman ? ", German" : ", English"));
+        TLanguageGuard lg(language);
+        QTemporaryDir dir;
+        const QByteArray content = r.Content(0);
+        const QString file = WriteFile(dir, r.FileName, content);
+        TChangeWhileReading cut(
+            file,
+            [&] {
+              ASSERT_TRUE(QFile::resize(file, 0));
+              ASSERT_TRUE(QFile::resize(file, content.size() + 10));
+            },
+            piece);
+        const TReading read = r.Read(file);
+        EXPECT_TRUE(cut.Ran()) << "the file did not change while it was read";
+        EXPECT_EQ(read.Message, NoTextFileText());
+        EXPECT_EQ(read.Read, QString());
       }
     }
 }
