@@ -18,6 +18,7 @@
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/ReadFile.h"
+#include "platform/core/SettingsStore.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
@@ -27,8 +28,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +111,8 @@ QByteArray DepthProfile(int AVersion) {
 QByteArray Project(int AVersion) {
   auto p = SampleProject(2000);
   p->Name = AVersion == 0 ? QStringLiteral("Feld Nord") : QStringLiteral("Feld Süd!");
+  // A change near the end too, pieces of reading away from the name.
+  p->Test(p->Count() - 1)->Date += AVersion;
   QBuffer b;
   b.open(QIODevice::WriteOnly);
   BinWriter w(&b);
@@ -395,6 +408,134 @@ TEST(ChangingFileReaders, AFileCutAndGrownBackWithNulsIsNoLoggerFile) {
         EXPECT_EQ(read.Read, QString());
       }
     }
+}
+
+// Another program that keeps the file mapped into its memory (MAP_SHARED)
+// and writes through the mapping: once its pages are mapped for writing, a
+// change of the bytes leaves the file's times as they were (tmpfs always,
+// other file systems until the pages are written back).
+class TSharedMapping {
+public:
+  explicit TSharedMapping(const QString& AFile) {
+    FFd = ::open(QFile::encodeName(AFile).constData(), O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) return;
+    FSize = size_t(st.st_size);
+    void* map = ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_SHARED, FFd, 0);
+    if (map != MAP_FAILED) FMap = static_cast<char*>(map);
+    // Every page written once, as it is: mapped for writing from now on.
+    if (FMap)
+      for (size_t at = 0; at < FSize; at += 4096) {
+        volatile char* page = FMap + at;
+        *page = *page;
+      }
+  }
+  ~TSharedMapping() {
+    if (FMap) ::munmap(FMap, FSize);
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSharedMapping(const TSharedMapping&) = delete;
+  TSharedMapping& operator=(const TSharedMapping&) = delete;
+  bool Mapped() const { return FMap != nullptr; }
+  // The file's new content, of its size, written over the old.
+  void Write(const QByteArray& ABytes) {
+    ASSERT_EQ(size_t(ABytes.size()), FSize);
+    std::memcpy(FMap, ABytes.constData(), FSize);
+  }
+  struct stat Stat() const {
+    struct stat st {};
+    ::fstat(FFd, &st);
+    return st;
+  }
+
+private:
+  int FFd = -1;
+  char* FMap = nullptr;
+  size_t FSize = 0;
+};
+
+QByteArray SettingsText(int AVersion) {
+  QByteArray out = "[Report]\nFirst=" + QByteArray::number(AVersion) + "\n";
+  for (int k = 0; out.size() < (5 << 19); ++k) out += "Key" + QByteArray::number(1000000 + k) + "=abcdefgh\n";
+  return out + "Last=" + QByteArray::number(AVersion) + "\n";
+}
+
+// Where the file costs little to read twice (the project, the settings), the
+// content of the two readings is compared, whatever the times say: a file
+// changed through a shared mapping between two pieces of its reading is read
+// again as it then stands, never taken as a mix of the old and the new.
+TEST(ChangingFileReaders, AFileChangedThroughASharedMappingIsReadAgain) {
+  QTemporaryDir dir;
+  const QString oldRoot = SettingsRoot();
+  SetSettingsRoot(dir.filePath("settings"));
+  ResetSettingsSession();
+  const struct {
+    const char* Name;
+    QString File;
+    std::function<QByteArray(int)> Content;
+    std::function<QString(const QString&)> Read;  // a few words of what it read
+    QString Anew;                                 // what it reads of the new content
+  } cases[] = {
+      // First: opening a project writes the settings file anew.
+      {"settings", UserSettingsFile(), SettingsText,
+       [](const QString&) {
+         TPromptsGuard prompts;
+         const TSettingsIniFile ini;
+         return ini.ReadString("Report", "First", "-") + ", " + ini.ReadString("Report", "Last", "-");
+       },
+       QStringLiteral("1, 1")},
+      {"project", dir.filePath("site.DWQ"), Project,
+       [](const QString& f) {
+         return Catching([&] {
+           const std::unique_ptr<TProject> p = OpenProjectFile(f);
+           return QStringLiteral("%1, %2").arg(p->Name).arg(p->Test(p->Count() - 1)->Date, 0, 'f', 2);
+         }).Read;
+       },
+       QStringLiteral("Feld Süd!, 45021.25")},
+  };
+  // Made before any file is written: making a project writes the settings.
+  std::vector<std::array<QByteArray, 2>> contents;
+  for (const auto& c : cases) contents.push_back({c.Content(0), c.Content(1)});
+  std::vector<std::unique_ptr<TSharedMapping>> maps;
+  time_t written = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    QDir().mkpath(QFileInfo(c.File).absolutePath());
+    QFile f(c.File);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(contents[i][0]), contents[i][0].size());
+    f.close();
+    maps.push_back(std::make_unique<TSharedMapping>(c.File));
+    ASSERT_TRUE(maps.back()->Mapped());
+    written = std::max(written, maps.back()->Stat().st_ctim.tv_sec);
+  }
+  // Until the times of both files lie so far back that a reader trusts them.
+  while (std::time(nullptr) <= written + 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int shown = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    TSharedMapping& map = *maps[i];
+    bool changed = false, timesKept = true;
+    SetReadPieceHook([&](const QString& AName, qint64 APos) {
+      if (changed || AName != c.File || APos == 0) return;
+      changed = true;
+      const struct stat before = map.Stat();
+      map.Write(contents[i][1]);
+      const struct stat after = map.Stat();
+      timesKept = before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec &&
+                  before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
+    });
+    const QString read = c.Read(c.File);
+    SetReadPieceHook({});
+    EXPECT_TRUE(changed) << "the file did not change while it was read";
+    if (!timesKept) continue;  // this file system notes the write in the times: nothing to show
+    ++shown;
+    EXPECT_EQ(read, c.Anew) << "a mix of the old and the new file";
+  }
+  SetSettingsRoot(oldRoot);
+  ResetSettingsSession();
+  if (shown == 0) GTEST_SKIP() << "this file system changes the times of a file written through a mapping";
 }
 
 }  // namespace
