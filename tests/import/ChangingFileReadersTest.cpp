@@ -15,6 +15,7 @@
 #include "model/ProjectObj.h"
 #include "model/ProjectTestUtil.h"
 #include "model/SeriesObj.h"
+#include "model/SheetReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/ReadFile.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <array>
 #include <chrono>
@@ -120,6 +122,51 @@ QByteArray Project(int AVersion) {
   return b.data();
 }
 
+// A workbook of one sheet, its parts stored without compression so that the
+// versions have one size.
+QByteArray Workbook(int AVersion) {
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.filePath("w.xlsx"));
+  zipFile z = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
+  auto add = [z](const char* AName, const QByteArray& AData) {
+    const zip_fileinfo info{};
+    zipOpenNewFileInZip64(z, AName, &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+    zipWriteInFileInZip(z, AData.constData(), unsigned(AData.size()));
+    zipCloseFileInZip(z);
+  };
+  add("xl/workbook.xml", "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                         "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  QByteArray sheet = "<worksheet><sheetData>";
+  for (int i = 1; i <= 30000; ++i) {
+    const QByteArray row = QByteArray::number(i);
+    sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + QByteArray::number(60 + i) + "</v></c><c r=\"B" + row +
+             "\"><v>" + QByteArray::number((i + AVersion) % 7) + "</v></c></row>";
+  }
+  add("xl/worksheets/sheet1.xml", sheet + "</sheetData></worksheet>");
+  zipClose(z, nullptr);
+  QFile f(dir.filePath("w.xlsx"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The .xls fixture, with another text in one cell for the second version, and
+// behind it what the library does not read, to make it several pieces long.
+QByteArray XlsWorkbook(int AVersion) {
+  QFile f(TestDataPath("import_sample.xls"));
+  QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  if (AVersion == 1) bytes.replace("Ende", "Anfg");
+  return bytes + QByteArray(3 << 19, 'a');
+}
+
+TReading ReadSheet(const QString& AFile) {
+  return Catching([&] {
+    const TCellGrid grid = LoadCellGrid(AFile);
+    size_t hash = 0;
+    for (const TGridRow& r : grid)
+      for (const TGridCell& c : r) hash = qHashMulti(hash, c.IsNumber, c.IsNumber ? c.Number : 0.0, c.Text);
+    return QStringLiteral("%1 rows, %2").arg(grid.size()).arg(hash);
+  });
+}
+
 double Sum(const TMtx& AMtx) {
   double sum = 0;
   for (int r = 0; r < AMtx.Rows(); ++r)
@@ -209,6 +256,8 @@ std::vector<TChangingFileReader> Readers() {
          return TReading{QString(), QString::fromLatin1(QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex())};
        },
        true, false},
+      {"spreadsheet, .xlsx", "series.xlsx", Workbook, QByteArray(5000, 'x'), ReadSheet, false, false},
+      {"spreadsheet, .xls", "series.xls", XlsWorkbook, QByteArray(5000, 'x'), ReadSheet, false, false},
       {"project", "site.DWQ", Project, QByteArray(5000, 'x'),
        [](const QString& f) {
          return Catching([&] {
