@@ -300,14 +300,22 @@ private:
   int FPieces = 0;
 };
 
+// The file's first version, written in ADir and read while nothing changes
+// it: what the reader gives of it.
+TReading Undisturbed(const QTemporaryDir& ADir, const TChangingFileReader& AReader, QString& AFile) {
+  AFile = WriteFile(ADir, AReader.FileName, AReader.Content(0));
+  const TReading read = AReader.Read(AFile);
+  EXPECT_TRUE(read.Message.isEmpty()) << read.Message.toStdString();
+  return read;
+}
+
 // A file that grows while it is read gives what it held when it was opened.
 TEST(ChangingFileReaders, AFileThatGrowsIsReadAsItWasOpened) {
   for (const TChangingFileReader& r : Readers()) {
     SCOPED_TRACE(r.Name);
     QTemporaryDir dir;
-    const QString file = WriteFile(dir, r.FileName, r.Content(0));
-    const TReading unchanged = r.Read(file);
-    ASSERT_TRUE(unchanged.Message.isEmpty()) << unchanged.Message.toStdString();
+    QString file;
+    const TReading unchanged = Undisturbed(dir, r, file);
     TChangeWhileReading grow(file, [&] {
       QFile f(file);
       ASSERT_TRUE(f.open(QIODevice::Append));
@@ -407,9 +415,8 @@ TEST(ChangingFileReaders, AFileRenamedOverWhileItIsReadIsTakenAsItWasOpened) {
   for (const TChangingFileReader& r : Readers()) {
     SCOPED_TRACE(r.Name);
     QTemporaryDir dir;
-    const QString file = WriteFile(dir, r.FileName, r.Content(0));
-    const TReading old = r.Read(file);
-    ASSERT_TRUE(old.Message.isEmpty()) << old.Message.toStdString();
+    QString file;
+    const TReading old = Undisturbed(dir, r, file);
     for (int piece : {1, 2}) {
       SCOPED_TRACE("before piece " + std::to_string(piece));
       WriteFile(dir, r.FileName, r.Content(0));
