@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogStrings.h"
 #include "model/ModelStrings.h"
+#include "model/SheetReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
@@ -212,7 +213,7 @@ QString GridToDelimitedText(const QAbstractItemModel& Grid) {
 void LoadGridFromFile(QStandardItemModel& Grid, const QString& FileName) {
   TFileReader f(FileName);
   f.Open();
-  const QString text = QString::fromUtf8(f.ReadWhole());
+  const QString text = QString::fromUtf8(f.ReadWhole(MaxImportTextBytes));
   QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
   // The last line break ends the last row rather than starting an empty one.
   if (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();

@@ -507,17 +507,19 @@ void TFormImportData::AttachGrid(int APage) {
 void TFormImportData::RefreshCaptions() {
   const int page = PageIndex();
   QMap<int, QString> c;
-  auto put = [&](int fromPage, int col, const QString& text) {
-    if (page >= fromPage && col >= 0) c[col] = text;
-  };
-  put(PageDate, FDateCol, Msg(939));
-  put(PageTime, FTimeCol, Msg(940));
-  put(PageFlow, FFlowCol, Msg(941));
-  put(PageHeat, FPowerCol, Msg(947));
-  put(PageTemp, FTempInCol, InterfaceText("T (Vorlauf)", "T (inlet)"));
-  put(PageTemp, FTempOutCol, InterfaceText("T (Rücklauf)", "T (return)"));
-  put(PageRef1, FRef1Col, InterfaceText("Referenzmessung", "Reference"));
+  for (const TColumnRole& r : ColumnRoles())
+    if (page >= r.Page && *r.Col >= 0) c[*r.Col] = r.Caption;
   FTableModel->SetCaptions(c);
+}
+
+std::vector<TFormImportData::TColumnRole> TFormImportData::ColumnRoles() {
+  return {{PageDate, &FDateCol, Msg(939)},
+          {PageTime, &FTimeCol, Msg(940)},
+          {PageFlow, &FFlowCol, Msg(941)},
+          {PageHeat, &FPowerCol, Msg(947)},
+          {PageTemp, &FTempInCol, InterfaceText("T (Vorlauf)", "T (inlet)")},
+          {PageTemp, &FTempOutCol, InterfaceText("T (Rücklauf)", "T (return)")},
+          {PageRef1, &FRef1Col, InterfaceText("Referenzmessung", "Reference")}};
 }
 
 void TFormImportData::FitColumns(QTableView* AGrid) {
@@ -841,9 +843,23 @@ void TFormImportData::ChooseColumn(int APage, int ACol) {
       break;
     case PageRef1: FRef1Col = ACol; break;
   }
+  ReleaseColumnOfLaterPages(APage, ACol);
   RefreshCaptions();
   FitColumns(GridOfPage(APage));
   BtnNext->setEnabled(APage == PageTime ? true : CheckPage());
+}
+
+void TFormImportData::ReleaseColumnOfLaterPages(int APage, int ACol) {
+  for (const TColumnRole& r : ColumnRoles()) {
+    if (r.Page <= APage || *r.Col != ACol) continue;
+    *r.Col = -1;
+    Prompts().MessageDlg(InterfaceText("Die Spalte %1 war „%2“ zugeordnet. Diese Zuordnung ist aufgehoben; wählen "
+                                       "Sie für „%2“ eine andere Spalte.",
+                                       "Column %1 was assigned to \"%2\". That assignment is cleared; choose another "
+                                       "column for \"%2\".")
+                             .arg(QString::number(ACol + 1), r.Caption),
+                         mtInformation, mbOK);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QDateTimeEdit;
@@ -266,7 +268,21 @@ private:
   QStringList RowTimeNotes() const;
   // A date-time as the start picker shows it.
   QString DateTimeText(TDateTime ADate) const;
+  // A column the rows are read from: the page that chooses it, where it is
+  // held, and its caption in the table.
+  struct TColumnRole {
+    int Page;
+    int* Col;
+    QString Caption;
+  };
+  // Date, time, flow, power, inlet, return and reference, in the order of
+  // their pages.
+  std::vector<TColumnRole> ColumnRoles();
   void ChooseColumn(int APage, int ACol);
+  // A column chosen on APage feeds no other series: a page after it that
+  // still holds the column (kept from the last import) lets go of it, and
+  // the user is told which series lost its column.
+  void ReleaseColumnOfLaterPages(int APage, int ACol);
   void UpdateSeriesPage(int ASeries);
   void UpdateFilterCaptions(int ASeries);
   void SeriesBoxClick(int ASeries);

@@ -3,6 +3,7 @@
 #include "dialogs/ApplicationVersionHelper.h"
 #include "dialogs/DialogStrings.h"
 #include "model/ModelStrings.h"
+#include "model/SheetReader.h"
 #include "model/Settings.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
@@ -151,7 +152,7 @@ void LoadUpdateInformation(const QString& FileName, QDomDocument& XMLDocument) {
   // opened or read.
   TFileReader f(FileName);
   f.Open();
-  ParseUpdateInformation(f.ReadWhole(), XMLDocument);
+  ParseUpdateInformation(f.ReadWhole(MaxImportTextBytes), XMLDocument);
 }
 
 std::vector<TNews> NewsItems(const QDomDocument& XMLDocument) {

@@ -330,6 +330,8 @@ QString LoggerFileTooLargeText(const QString& AFilename) {
   return ImportFileTooLargeText(AFilename, MaxLoggerFileBytes, "Loggerdateien", "logger files");
 }
 
+QString NoTextFileText() { return InterfaceText("Die Datei ist keine Textdatei.", "The file is not a text file."); }
+
 int TBaseLoggerImport::ImportFile(const QString& AFilename, bool UseTimestamp, int StartRow, int ColTimestamp,
                                   int ColDate, int ColTime, const std::vector<int>& DataCols,
                                   const QString& Separators, TMtx* Dest, std::vector<int64_t>* DestUtc) {
@@ -358,8 +360,7 @@ int TBaseLoggerImport::ImportBytes(const QByteArray& ABytes, bool UseTimestamp, 
   switch (CheckImportText(lines)) {
     case TImportTextProblem::Empty:
       throw EDwqError(InterfaceText("Die Datei ist leer.", "The file is empty."));
-    case TImportTextProblem::Binary:
-      throw EDwqError(InterfaceText("Die Datei ist keine Textdatei.", "The file is not a text file."));
+    case TImportTextProblem::Binary: throw EDwqError(NoTextFileText());
     default: break;
   }
   const int first = std::max(StartRow, 1) - 1;

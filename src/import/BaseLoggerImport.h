@@ -120,6 +120,9 @@ bool CrossesClockChange(const std::vector<int64_t>& AUtc);
 inline constexpr qint64 MaxLoggerFileBytes = 256LL * 1024 * 1024;
 // The refusal of a logger file beyond MaxLoggerFileBytes, naming the file and the cap.
 QString LoggerFileTooLargeText(const QString& AFilename);
+// "Die Datei ist keine Textdatei." in the interface language: the refusal of a
+// logger file that holds what no text file holds.
+QString NoTextFileText();
 
 class TBaseLoggerImport {
 public:

@@ -56,7 +56,12 @@ QString LoadTextFile(const QString& AFilename) {
   // Only logger files are read whole: a larger file would take several times
   // its size in memory once decoded and split into lines.
   if (f.size() > MaxLoggerFileBytes) throw EDwqError(LoggerFileTooLargeText(AFilename));
-  return DecodeTextFile(f.ReadWhole(MaxLoggerFileBytes));
+  QString text = DecodeTextFile(f.ReadWhole(MaxLoggerFileBytes));
+  // No text holds a NUL; a file that another program cut to nothing while a
+  // writer further on went on (a logger without O_APPEND) is NULs up to where
+  // that writer stands. The logger import refuses it alike.
+  if (text.contains(QChar(0))) throw EDwqError(NoTextFileText());
+  return text;
 }
 
 QStringList LoadTextLines(const QString& AFilename) { return SplitTextLines(LoadTextFile(AFilename)); }

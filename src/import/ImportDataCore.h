@@ -37,7 +37,7 @@ QStringList SplitTextLines(const QString& AText);
 QStringList SplitBlockFileLines(const QString& AText);
 // The text of a file decoded as UTF-16 after its byte-order mark, as UTF-8
 // (with or without byte-order mark), else as Windows-1252. A file that cannot
-// be read raises EDwqError.
+// be read raises EDwqError, and so does one that holds a NUL (NoTextFileText).
 QString LoadTextFile(const QString& AFilename);
 QStringList LoadTextLines(const QString& AFilename);
 

@@ -369,6 +369,7 @@ void TProject::ReadData(BinReader& S) {
 std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
   try {
     return ReadStandingFile(FileName, [](TFileReader& f) {
+      f.SetContentCompared(true);
       f.Open();
       auto project = std::make_unique<TProject>();
       project->ClearForLoading();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <minizip/unzip.h>
 
@@ -21,6 +22,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -140,13 +144,57 @@ private:
 
 // ---- .xlsx: a zip of XML parts ----
 
+// The bytes of a spreadsheet, read as every file the user names is read: one
+// whole version of the file.
+QByteArray ReadSheetBytes(const QString& fileName) {
+  TFileReader f(fileName);
+  f.Open();
+  if (f.size() > MaxSheetFileBytes)
+    throw EStreamError(ImportFileTooLargeText(fileName, MaxSheetFileBytes, "Tabellendateien", "spreadsheet files"));
+  return f.ReadWhole(MaxSheetFileBytes);
+}
+
+// Bytes that were read, for a library that opens files by name: in a file in
+// the memory of this process, or where the system offers none, in a
+// temporary file that only the user may read. The library reads just these
+// bytes, whatever another program does to the user's file meanwhile.
+class TPrivateCopy {
+public:
+  TPrivateCopy(QByteArray ABytes, const QString& fileName) : FSize(ABytes.size()) {
+    const int fd = ::memfd_create("dwq-sheet", MFD_CLOEXEC);
+    if (fd >= 0 && FMemory.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+      const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+      if (FMemory.write(ABytes) == FSize && FMemory.flush() && ::access(QFile::encodeName(path).constData(), R_OK) == 0)
+        FPath = path;
+    } else if (fd >= 0) {
+      ::close(fd);
+    }
+    if (!FPath.isEmpty()) return;
+    FMemory.close();
+    if (!FTemporary.open() || FTemporary.write(ABytes) != FSize || !FTemporary.flush())
+      throw EStreamError(CannotReadFileText(fileName, FTemporary.errorString()));
+    FPath = FTemporary.fileName();
+  }
+  // The name under which this process reads the bytes.
+  const QString& Path() const { return FPath; }
+  // Whether the name is one of this process only (a child reads the bytes
+  // from its standard input then).
+  bool InMemory() const { return FMemory.isOpen(); }
+  qint64 Size() const { return FSize; }
+
+private:
+  qint64 FSize;
+  QFile FMemory;
+  QTemporaryFile FTemporary;
+  QString FPath;
+};
+
 class TZip {
 public:
-  // AFile is open (the library reads the very file through OpenedFilePath);
-  // fileName names it in messages.
-  TZip(const QString& fileName, const QFile& AFile)
-      : FFileName(fileName), FBudget(std::min(MaxUnpackedBytes, MaxUnpackRatio * std::max<qint64>(AFile.size(), 1))) {
-    FZip = unzOpen64(QFile::encodeName(OpenedFilePath(AFile, fileName)).constData());
+  // The library reads the bytes of ACopy; fileName names the file in messages.
+  TZip(const QString& fileName, const TPrivateCopy& ACopy)
+      : FFileName(fileName), FBudget(std::min(MaxUnpackedBytes, MaxUnpackRatio * std::max<qint64>(ACopy.Size(), 1))) {
+    FZip = unzOpen64(QFile::encodeName(ACopy.Path()).constData());
     if (!FZip) RaiseDamaged(fileName);
   }
   ~TZip() {
@@ -520,9 +568,8 @@ TNumberColumns ReadNumberColumns(const QString& fileName, int columns, const QLo
 TCellGrid ReadXlsxGrid(const QString& fileName) {
   // The library opens files by name and cannot say why it failed: a missing,
   // unreadable file or one that is no regular file is told apart from a damaged one here.
-  QFile f(fileName);
-  OpenRegularFile(f);
-  TZip zip(fileName, f);
+  const TPrivateCopy copy(ReadSheetBytes(fileName), fileName);
+  TZip zip(fileName, copy);
   const QString sheetPart = ActiveSheetPart(zip, fileName);
   TGridBuilder grid(fileName);
   std::vector<TSharedRef> refs;
@@ -536,14 +583,13 @@ TCellGrid ReadXlsxGrid(const QString& fileName) {
 }
 
 TCellGrid ReadXlsGrid(const QString& fileName) {
-  {
-    QFile f(fileName);
-    OpenRegularFile(f);
-  }
+  const TPrivateCopy copy(ReadSheetBytes(fileName), fileName);
   // The .xls library may crash or run away on a damaged file: it reads the
-  // file in a process of its own, and any failure there is a damaged file.
+  // bytes in a process of its own, and any failure there is a damaged file.
   const TProcessResult r =
-      RunLimitedProcess(XlsCellsProgram(), {QFileInfo(UserFilePath(fileName)).absoluteFilePath()}, XlsCellsLimits());
+      copy.InMemory()
+          ? RunLimitedProcess(XlsCellsProgram(), {QStringLiteral("/dev/stdin")}, XlsCellsLimits(), copy.Path())
+          : RunLimitedProcess(XlsCellsProgram(), {copy.Path()}, XlsCellsLimits());
   if (r.Outcome == TProcessOutcome::NotStarted)
     throw EStreamError(Msg(MsgXlsReaderMissing).arg(XlsCellsProgram()));
   // The program opens the file again and finds something in its place that

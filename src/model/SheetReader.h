@@ -49,9 +49,17 @@ QString ImportTextTooLargeText(const QString& fileName);
 using TNumberColumns = std::vector<std::vector<double>>;
 TNumberColumns ReadNumberColumns(const QString& fileName, int columns, const QLocale& loc = QLocale());
 
+// A spreadsheet is held whole while it is read: one larger than this is
+// refused before it is read.
+inline constexpr qint64 MaxSheetFileBytes = 256LL * 1024 * 1024;
+
 // The cells of a spreadsheet (first worksheet of .xls, active worksheet of
-// .xlsx). Unreadable or damaged files raise EStreamError; any other extension
-// (text files too: ReadNumberColumns reads them) raises EInvalidArgument.
+// .xlsx). The file is read as every file the user names is (TFileReader):
+// one that another program writes anew meanwhile is read once more, or
+// refused with FileChangedText; the libraries read only the bytes so read.
+// Unreadable or damaged files, and files beyond MaxSheetFileBytes, raise
+// EStreamError; any other extension (text files too: ReadNumberColumns reads
+// them) raises EInvalidArgument.
 TCellGrid LoadCellGrid(const QString& fileName);
 // .xls files are read by the program dwq-xlscells in a process of its own, so
 // that damage which crashes the .xls library only fails that process; a crash,

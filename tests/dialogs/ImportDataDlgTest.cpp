@@ -311,7 +311,7 @@ TEST_F(ImportWizard, FilesWithoutDataStopOnTheFirstPageWithAReason) {
       {QByteArray(), "The file is empty."},
       {QByteArray("\r\n\r\n"), "The file is empty."},
       {QByteArray("Date\tTime\tFlow\r\n"), "The file holds only one line and no data."},
-      {QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00\x00\x00!\x00", 16), "The file is no text file."},
+      {QByteArray("PK\x03\x04\x14\x01\x06\x02\x08\x03\x05\x07!\x0e\x0f\x10\x11", 16), "The file is no text file."},
   };
   const QString path = Dir.filePath(QStringLiteral("bad.txt"));
   for (const TCase& c : cases) {
@@ -330,6 +330,19 @@ TEST_F(ImportWizard, FilesWithoutDataStopOnTheFirstPageWithAReason) {
   QEvent change(QEvent::LanguageChange);
   QApplication::sendEvent(Form.get(), &change);
   EXPECT_EQ(Form->LblFileProblem->text(), QStringLiteral("Die Datei ist keine Textdatei."));
+  // A file that holds a NUL is no logger file: the loader refuses it as the
+  // logger import does, before the wizard shows it.
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("PK\x03\x04\x14\x00\x06\x00", 8));
+  }
+  try {
+    Form->Prepare(path);
+    ADD_FAILURE() << "a file with NULs was taken";
+  } catch (const EDwqError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Die Datei ist keine Textdatei."));
+  }
   // A good file clears the reason.
   Form->Prepare(WriteFile(kSmallFile));
   EXPECT_TRUE(Form->LblFileProblem->isHidden());
@@ -669,15 +682,24 @@ TEST_F(ImportWizard, ColumnPagesOpenWithTheirColumnsFittedToTheTexts) {
   Form->hide();
 }
 
-TEST_F(ImportWizard, ColumnsTakenOnEarlierPagesAreRefused) {
+// A column feeds one series. A click on a column that an earlier page uses is
+// refused; one on a column that a later page holds (kept from the last
+// import) takes it from that page, which is said, naming the series.
+TEST_F(ImportWizard, ColumnsTakenOnEarlierPagesAreRefusedAndLaterPagesLetGo) {
+  enum TOutcome { Taken, Refused, TakenFromLater };
   struct TCase {
     int Page, Col;
-    bool Refused;
+    TOutcome Outcome;
+    int Released;  // the series (an index into the columns below) that lets go
+    const char* Series;
   };
   const TCase cases[] = {
-      {PTime, 0, true},  {PFlow, 0, true},  {PFlow, 1, true},  {PHeat, 2, true},  {PTemp, 3, true},
-      {PRef1, 3, true},  {PRef1, 4, true},  {PRef1, 5, true},  {PRef1, 2, true},  {PDate, 1, false},
-      {PHeat, 4, false}, {PRef1, 6, false},
+      {PTime, 0, Refused, -1, ""},      {PFlow, 0, Refused, -1, ""},         {PFlow, 1, Refused, -1, ""},
+      {PHeat, 2, Refused, -1, ""},      {PTemp, 3, Refused, -1, ""},         {PRef1, 3, Refused, -1, ""},
+      {PRef1, 4, Refused, -1, ""},      {PRef1, 5, Refused, -1, ""},         {PRef1, 2, Refused, -1, ""},
+      {PRef1, 6, Taken, -1, ""},        {PDate, 1, TakenFromLater, 1, "Time"}, {PFlow, 3, TakenFromLater, 3, "Heat Power"},
+      {PHeat, 4, TakenFromLater, 4, "T (inlet)"}, {PHeat, 5, TakenFromLater, 5, "T (return)"},
+      {PTemp, 6, TakenFromLater, 6, "Reference"},
   };
   using TClick = void (TFormImportData::*)(int, int);
   const TClick click[] = {nullptr,
@@ -697,13 +719,67 @@ TEST_F(ImportWizard, ColumnsTakenOnEarlierPagesAreRefused) {
     (Form.get()->*click[c.Page])(2, c.Col);
     const int after[] = {Form->DateCol(), Form->TimeCol(), Form->FlowCol(), Form->PowerCol(),
                          Form->TempInCol(), Form->TempOutCol(), Form->Ref1Col()};
-    if (c.Refused) {
-      EXPECT_EQ(Prompts.Rec.Texts(), QStringList{QStringLiteral("This column is already used!")}) << c.Page << c.Col;
-      EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after))) << c.Page << c.Col;
-    } else {
-      EXPECT_TRUE(Prompts.Rec.Texts().isEmpty()) << c.Page << c.Col;
+    switch (c.Outcome) {
+      case Refused:
+        EXPECT_EQ(Prompts.Rec.Texts(), QStringList{QStringLiteral("This column is already used!")}) << c.Page << c.Col;
+        EXPECT_TRUE(std::equal(std::begin(before), std::end(before), std::begin(after))) << c.Page << c.Col;
+        break;
+      case Taken: EXPECT_TRUE(Prompts.Rec.Texts().isEmpty()) << c.Page << c.Col; break;
+      case TakenFromLater:
+        EXPECT_EQ(Prompts.Rec.Texts(),
+                  QStringList{QStringLiteral("Column %1 was assigned to \"%2\". That assignment is cleared; choose "
+                                             "another column for \"%2\".")
+                                  .arg(QString::number(c.Col + 1), QString::fromUtf8(c.Series))})
+            << c.Page << c.Col;
+        EXPECT_EQ(after[c.Released], -1) << c.Page << c.Col;
+        EXPECT_EQ(std::count(std::begin(after), std::end(after), c.Col), 1) << c.Page << c.Col;
+        break;
     }
   }
+}
+
+// An earlier import kept the return temperature on column 6; a file of
+// another layout has the power there. Taken on the power page, the column
+// leaves the temperature page, which no longer shows it as the return and
+// goes on only with another column chosen; in German as in English.
+TEST_F(ImportWizard, AKeptColumnTakenByAnEarlierPageLeavesTheLaterOne) {
+  const QStringList otherLayout{
+      QStringLiteral("Date\tTime\tFlow\tTin\tTout\tPower"),
+      QStringLiteral("01/02/2024\t10:00:00\t1.0\t20\t17\t1000"),
+      QStringLiteral("01/02/2024\t10:00:30\t1.5\t21\t18\t2000"),
+      QStringLiteral("01/02/2024\t10:01:00\t2.0\t22\t19\t3000"),
+  };
+  for (int language : {LanguageGerman, LanguageEnglish}) {
+    SCOPED_TRACE(language == LanguageGerman ? "German" : "English");
+    Form = std::make_unique<TFormImportData>();
+    Preset(QDateTime(QDate(2024, 1, 2), QTime(10, 0)));
+    SetLanguage(language);
+    WalkTo(PImport);
+    ASSERT_EQ(Form->TempOutCol(), 5);
+    Prompts.Rec.Clear();
+    Form->Prepare(WriteFile(otherLayout));
+    for (int p = PFirst; p < PHeat; ++p) Next();
+    Form->GridHeatClickCell(1, 5);
+    EXPECT_EQ(Form->PowerCol(), 5);
+    const QString returnCaption = language == LanguageGerman ? QStringLiteral("T (Rücklauf)") : QStringLiteral("T (return)");
+    EXPECT_EQ(Prompts.Rec.Texts(),
+              QStringList{(language == LanguageGerman
+                               ? QStringLiteral("Die Spalte 6 war „%1“ zugeordnet. Diese Zuordnung ist aufgehoben; "
+                                                "wählen Sie für „%1“ eine andere Spalte.")
+                               : QStringLiteral("Column 6 was assigned to \"%1\". That assignment is cleared; choose "
+                                                "another column for \"%1\"."))
+                              .arg(returnCaption)});
+    Next();
+    EXPECT_EQ(Form->TempOutCol(), -1);
+    EXPECT_NE(Form->TableModel().Caption(5), returnCaption);
+    EXPECT_FALSE(Form->BtnNext->isEnabled());
+    EXPECT_EQ(Form->SeriesPageHint(2), Msg(2941));
+    Form->GridTempClickCell(1, 3);
+    Form->GridTempClickCell(1, 4);
+    EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(3, 4));
+    EXPECT_TRUE(Form->BtnNext->isEnabled());
+  }
+  SetLanguage(LanguageEnglish);
 }
 
 TEST_F(ImportWizard, TemperatureClicksAlternateAndTheBoxClearsBoth) {

@@ -15,9 +15,11 @@
 #include "model/ProjectObj.h"
 #include "model/ProjectTestUtil.h"
 #include "model/SeriesObj.h"
+#include "model/SheetReader.h"
 #include "platform/core/Errors.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/ReadFile.h"
+#include "platform/core/SettingsStore.h"
 #include "support/TestUtil.h"
 
 #include <QBuffer>
@@ -26,8 +28,20 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,11 +113,58 @@ QByteArray DepthProfile(int AVersion) {
 QByteArray Project(int AVersion) {
   auto p = SampleProject(2000);
   p->Name = AVersion == 0 ? QStringLiteral("Feld Nord") : QStringLiteral("Feld Süd!");
+  // A change near the end too, pieces of reading away from the name.
+  p->Test(p->Count() - 1)->Date += AVersion;
   QBuffer b;
   b.open(QIODevice::WriteOnly);
   BinWriter w(&b);
   p->WriteData(w);
   return b.data();
+}
+
+// A workbook of one sheet, its parts stored without compression so that the
+// versions have one size.
+QByteArray Workbook(int AVersion) {
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.filePath("w.xlsx"));
+  zipFile z = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
+  auto add = [z](const char* AName, const QByteArray& AData) {
+    const zip_fileinfo info{};
+    zipOpenNewFileInZip64(z, AName, &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0);
+    zipWriteInFileInZip(z, AData.constData(), unsigned(AData.size()));
+    zipCloseFileInZip(z);
+  };
+  add("xl/workbook.xml", "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                         "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  QByteArray sheet = "<worksheet><sheetData>";
+  for (int i = 1; i <= 30000; ++i) {
+    const QByteArray row = QByteArray::number(i);
+    sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\"><v>" + QByteArray::number(60 + i) + "</v></c><c r=\"B" + row +
+             "\"><v>" + QByteArray::number((i + AVersion) % 7) + "</v></c></row>";
+  }
+  add("xl/worksheets/sheet1.xml", sheet + "</sheetData></worksheet>");
+  zipClose(z, nullptr);
+  QFile f(dir.filePath("w.xlsx"));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The .xls fixture, with another text in one cell for the second version, and
+// behind it what the library does not read, to make it several pieces long.
+QByteArray XlsWorkbook(int AVersion) {
+  QFile f(TestDataPath("import_sample.xls"));
+  QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  if (AVersion == 1) bytes.replace("Ende", "Anfg");
+  return bytes + QByteArray(3 << 19, 'a');
+}
+
+TReading ReadSheet(const QString& AFile) {
+  return Catching([&] {
+    const TCellGrid grid = LoadCellGrid(AFile);
+    size_t hash = 0;
+    for (const TGridRow& r : grid)
+      for (const TGridCell& c : r) hash = qHashMulti(hash, c.IsNumber, c.IsNumber ? c.Number : 0.0, c.Text);
+    return QStringLiteral("%1 rows, %2").arg(grid.size()).arg(hash);
+  });
 }
 
 double Sum(const TMtx& AMtx) {
@@ -195,6 +256,8 @@ std::vector<TChangingFileReader> Readers() {
          return TReading{QString(), QString::fromLatin1(QCryptographicHash::hash(bits, QCryptographicHash::Md5).toHex())};
        },
        true, false},
+      {"spreadsheet, .xlsx", "series.xlsx", Workbook, QByteArray(5000, 'x'), ReadSheet, false, false},
+      {"spreadsheet, .xls", "series.xls", XlsWorkbook, QByteArray(5000, 'x'), ReadSheet, false, false},
       {"project", "site.DWQ", Project, QByteArray(5000, 'x'),
        [](const QString& f) {
          return Catching([&] {
@@ -237,14 +300,22 @@ private:
   int FPieces = 0;
 };
 
+// The file's first version, written in ADir and read while nothing changes
+// it: what the reader gives of it.
+TReading Undisturbed(const QTemporaryDir& ADir, const TChangingFileReader& AReader, QString& AFile) {
+  AFile = WriteFile(ADir, AReader.FileName, AReader.Content(0));
+  const TReading read = AReader.Read(AFile);
+  EXPECT_TRUE(read.Message.isEmpty()) << read.Message.toStdString();
+  return read;
+}
+
 // A file that grows while it is read gives what it held when it was opened.
 TEST(ChangingFileReaders, AFileThatGrowsIsReadAsItWasOpened) {
   for (const TChangingFileReader& r : Readers()) {
     SCOPED_TRACE(r.Name);
     QTemporaryDir dir;
-    const QString file = WriteFile(dir, r.FileName, r.Content(0));
-    const TReading unchanged = r.Read(file);
-    ASSERT_TRUE(unchanged.Message.isEmpty()) << unchanged.Message.toStdString();
+    QString file;
+    const TReading unchanged = Undisturbed(dir, r, file);
     TChangeWhileReading grow(file, [&] {
       QFile f(file);
       ASSERT_TRUE(f.open(QIODevice::Append));
@@ -334,6 +405,193 @@ TEST(ChangingFileReaders, AFileWrittenAnewWhileItIsReadIsReadAgainOrRefused) {
         }
       }
     }
+}
+
+// Another program that saves the file by renaming a new one, larger than
+// the old, over its name while it is read leaves the file that was opened as
+// it was: every reader takes that file, read whole, and says nothing. The new
+// file comes with the next reading.
+TEST(ChangingFileReaders, AFileRenamedOverWhileItIsReadIsTakenAsItWasOpened) {
+  for (const TChangingFileReader& r : Readers()) {
+    SCOPED_TRACE(r.Name);
+    QTemporaryDir dir;
+    QString file;
+    const TReading old = Undisturbed(dir, r, file);
+    for (int piece : {1, 2}) {
+      SCOPED_TRACE("before piece " + std::to_string(piece));
+      WriteFile(dir, r.FileName, r.Content(0));
+      TChangeWhileReading save(
+          file,
+          [&] {
+            const QString saved = WriteFile(dir, "saved.tmp", r.Content(1) + r.Appended);
+            ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(file).constData()), 0);
+          },
+          piece);
+      const TReading read = r.Read(file);
+      EXPECT_TRUE(save.Ran()) << "the file did not change while it was read";
+      EXPECT_EQ(read.Message, QString());
+      EXPECT_EQ(read.Read, old.Read);
+      EXPECT_NE(r.Read(file).Read, old.Read) << "the next reading did not take the new file";
+    }
+  }
+}
+
+// A logger that writes on at its place (without O_APPEND) after another
+// program cut its file to nothing leaves NULs up to that place. The wizard's
+// loader refuses such a file as the logger import does, whether the cut came
+// before the first piece of the reading or between two.
+TEST(ChangingFileReaders, AFileCutAndGrownBackWithNulsIsNoLoggerFile) {
+  for (int language : {LanguageGerman, LanguageEnglish})
+    for (const TChangingFileReader& r : Readers()) {
+      if (std::string(r.Name) != "wizard's loader" && std::string(r.Name) != "logger import") continue;
+      for (int piece : {1, 2}) {
+        SCOPED_TRACE(std::string(r.Name) + ", before piece " + std::to_string(piece) +
+                     (language == LanguageGerman ? ", German" : ", English"));
+        TLanguageGuard lg(language);
+        QTemporaryDir dir;
+        const QByteArray content = r.Content(0);
+        const QString file = WriteFile(dir, r.FileName, content);
+        TChangeWhileReading cut(
+            file,
+            [&] {
+              ASSERT_TRUE(QFile::resize(file, 0));
+              ASSERT_TRUE(QFile::resize(file, content.size() + 10));
+            },
+            piece);
+        const TReading read = r.Read(file);
+        EXPECT_TRUE(cut.Ran()) << "the file did not change while it was read";
+        EXPECT_EQ(read.Message, NoTextFileText());
+        EXPECT_EQ(read.Read, QString());
+      }
+    }
+}
+
+// Another program that keeps the file mapped into its memory (MAP_SHARED)
+// and writes through the mapping: once its pages are mapped for writing, a
+// change of the bytes leaves the file's times as they were (tmpfs always,
+// other file systems until the pages are written back).
+class TSharedMapping {
+public:
+  explicit TSharedMapping(const QString& AFile) {
+    FFd = ::open(QFile::encodeName(AFile).constData(), O_RDWR | O_CLOEXEC);
+    struct stat st {};
+    if (FFd < 0 || ::fstat(FFd, &st) != 0) return;
+    FSize = size_t(st.st_size);
+    void* map = ::mmap(nullptr, FSize, PROT_READ | PROT_WRITE, MAP_SHARED, FFd, 0);
+    if (map != MAP_FAILED) FMap = static_cast<char*>(map);
+    // Every page written once, as it is: mapped for writing from now on.
+    if (FMap)
+      for (size_t at = 0; at < FSize; at += 4096) {
+        volatile char* page = FMap + at;
+        *page = *page;
+      }
+  }
+  ~TSharedMapping() {
+    if (FMap) ::munmap(FMap, FSize);
+    if (FFd >= 0) ::close(FFd);
+  }
+  TSharedMapping(const TSharedMapping&) = delete;
+  TSharedMapping& operator=(const TSharedMapping&) = delete;
+  bool Mapped() const { return FMap != nullptr; }
+  // The file's new content, of its size, written over the old.
+  void Write(const QByteArray& ABytes) {
+    ASSERT_EQ(size_t(ABytes.size()), FSize);
+    std::memcpy(FMap, ABytes.constData(), FSize);
+  }
+  struct stat Stat() const {
+    struct stat st {};
+    ::fstat(FFd, &st);
+    return st;
+  }
+
+private:
+  int FFd = -1;
+  char* FMap = nullptr;
+  size_t FSize = 0;
+};
+
+QByteArray SettingsText(int AVersion) {
+  QByteArray out = "[Report]\nFirst=" + QByteArray::number(AVersion) + "\n";
+  for (int k = 0; out.size() < (5 << 19); ++k) out += "Key" + QByteArray::number(1000000 + k) + "=abcdefgh\n";
+  return out + "Last=" + QByteArray::number(AVersion) + "\n";
+}
+
+// Where the file costs little to read twice (the project, the settings), the
+// content of the two readings is compared, whatever the times say: a file
+// changed through a shared mapping between two pieces of its reading is read
+// again as it then stands, never taken as a mix of the old and the new.
+TEST(ChangingFileReaders, AFileChangedThroughASharedMappingIsReadAgain) {
+  QTemporaryDir dir;
+  const QString oldRoot = SettingsRoot();
+  SetSettingsRoot(dir.filePath("settings"));
+  ResetSettingsSession();
+  const struct {
+    const char* Name;
+    QString File;
+    std::function<QByteArray(int)> Content;
+    std::function<QString(const QString&)> Read;  // a few words of what it read
+    QString Anew;                                 // what it reads of the new content
+  } cases[] = {
+      // First: opening a project writes the settings file anew.
+      {"settings", UserSettingsFile(), SettingsText,
+       [](const QString&) {
+         TPromptsGuard prompts;
+         const TSettingsIniFile ini;
+         return ini.ReadString("Report", "First", "-") + ", " + ini.ReadString("Report", "Last", "-");
+       },
+       QStringLiteral("1, 1")},
+      {"project", dir.filePath("site.DWQ"), Project,
+       [](const QString& f) {
+         return Catching([&] {
+           const std::unique_ptr<TProject> p = OpenProjectFile(f);
+           return QStringLiteral("%1, %2").arg(p->Name).arg(p->Test(p->Count() - 1)->Date, 0, 'f', 2);
+         }).Read;
+       },
+       QStringLiteral("Feld Süd!, 45021.25")},
+  };
+  // Made before any file is written: making a project writes the settings.
+  std::vector<std::array<QByteArray, 2>> contents;
+  for (const auto& c : cases) contents.push_back({c.Content(0), c.Content(1)});
+  std::vector<std::unique_ptr<TSharedMapping>> maps;
+  time_t written = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    QDir().mkpath(QFileInfo(c.File).absolutePath());
+    QFile f(c.File);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(contents[i][0]), contents[i][0].size());
+    f.close();
+    maps.push_back(std::make_unique<TSharedMapping>(c.File));
+    ASSERT_TRUE(maps.back()->Mapped());
+    written = std::max(written, maps.back()->Stat().st_ctim.tv_sec);
+  }
+  // Until the times of both files lie so far back that a reader trusts them.
+  while (std::time(nullptr) <= written + 3) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int shown = 0;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    TSharedMapping& map = *maps[i];
+    bool changed = false, timesKept = true;
+    SetReadPieceHook([&](const QString& AName, qint64 APos) {
+      if (changed || AName != c.File || APos == 0) return;
+      changed = true;
+      const struct stat before = map.Stat();
+      map.Write(contents[i][1]);
+      const struct stat after = map.Stat();
+      timesKept = before.st_mtim.tv_sec == after.st_mtim.tv_sec && before.st_mtim.tv_nsec == after.st_mtim.tv_nsec &&
+                  before.st_ctim.tv_sec == after.st_ctim.tv_sec && before.st_ctim.tv_nsec == after.st_ctim.tv_nsec;
+    });
+    const QString read = c.Read(c.File);
+    SetReadPieceHook({});
+    EXPECT_TRUE(changed) << "the file did not change while it was read";
+    if (!timesKept) continue;  // this file system notes the write in the times: nothing to show
+    ++shown;
+    EXPECT_EQ(read, c.Anew) << "a mix of the old and the new file";
+  }
+  SetSettingsRoot(oldRoot);
+  ResetSettingsSession();
+  if (shown == 0) GTEST_SKIP() << "this file system changes the times of a file written through a mapping";
 }
 
 }  // namespace

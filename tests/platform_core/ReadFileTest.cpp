@@ -264,7 +264,7 @@ TEST(ReadFile, AFileIsReadAsItWasWhenItWasOpened) {
         EXPECT_EQ(r.TooLongLine, 0);
       } else {
         try {
-          read = reader.ReadWhole(c.Change == CutAndRegrown ? 2 * anew.size() : -1);
+          read = reader.ReadWhole(2 * anew.size());
         } catch (const EStreamError& e) {
           error = e.Message();
         }
@@ -310,7 +310,8 @@ TEST(ReadFile, AFileThatKeepsChangingIsRefused) {
     const char* Name;
     QByteArray Anew;  // what each change writes
     qint64 Most;      // what the reader may hold
-  } cases[] = {{"changes twice", QByteArray(3 << 20, 'b'), -1}, {"grows beyond the bound", QByteArray(4 << 20, 'c'), -1}};
+  } cases[] = {{"changes twice", QByteArray(3 << 20, 'b'), 8 << 20},
+               {"grows beyond the bound", QByteArray(4 << 20, 'c'), (4 << 20) - 1}};
   for (int language : {LanguageGerman, LanguageEnglish})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (language == LanguageGerman ? ", German" : ", English"));

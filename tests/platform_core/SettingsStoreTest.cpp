@@ -700,6 +700,28 @@ TEST_F(SettingsIni, AFileThatCannotBeReadIsNotWrittenOver) {
   EXPECT_EQ(FileText(), left);
 }
 
+// Another instance saves the settings by renaming a new, slightly larger
+// file over the old while this one reads it: the file that was opened is
+// read whole, its values are taken and nothing is said. The next reading
+// takes the new file.
+TEST_F(SettingsIni, AFileRenamedOverWhileItIsReadIsTakenAsItWasOpened) {
+  WriteRawFile(UserSettingsFile(), "[Report]\nDrawFrame=0\n");
+  const QString saved = UserSettingsFile() + QStringLiteral(".saved");
+  int renames = 0;
+  SetReadPieceHook([&](const QString& AFile, qint64) {
+    if (AFile != UserSettingsFile() || renames++ > 0) return;
+    WriteRawFile(saved, "[Report]\nDrawFrame=1\nMarginLeft=150\n");
+    ASSERT_EQ(::rename(QFile::encodeName(saved).constData(), QFile::encodeName(AFile).constData()), 0);
+  });
+  TPromptsGuard prompts;
+  const QString drawFrame = TSettingsIniFile().ReadString("Report", "DrawFrame", "default");
+  SetReadPieceHook(nullptr);
+  EXPECT_EQ(renames, 1) << "the file was not replaced while it was read";
+  EXPECT_EQ(drawFrame, QStringLiteral("0"));
+  EXPECT_EQ(prompts.Rec.Texts(), QStringList());
+  EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", 0), 150);
+}
+
 // A file the writer may not read, as the plain user.
 DWQ_TEST_PART(WriteOverAnUnreadableFile) {
   ResetSettingsSession();

@@ -8,12 +8,12 @@
 #include <sys/resource.h>
 
 TProcessResult RunLimitedProcess(const QString& program, const QStringList& arguments,
-                                 const TProcessLimits& limits) {
+                                 const TProcessLimits& limits, const QString& AInputFile) {
   TProcessResult result;
   QProcess p;
   p.setProgram(program);
   p.setArguments(arguments);
-  p.setStandardInputFile(QProcess::nullDevice());
+  p.setStandardInputFile(AInputFile.isEmpty() ? QProcess::nullDevice() : AInputFile);
   p.setStandardErrorFile(QProcess::nullDevice());
   const rlim_t memory = static_cast<rlim_t>(limits.MemoryBytes);
   // Runs in the child between fork and exec: only async-signal-safe calls.

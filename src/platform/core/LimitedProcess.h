@@ -28,5 +28,8 @@ struct TProcessResult {
   QByteArray Output;  // standard output; standard error is discarded
 };
 
+// AInputFile, where given, is the program's standard input; else it reads
+// nothing there.
 TProcessResult RunLimitedProcess(const QString& program, const QStringList& arguments,
-                                 const TProcessLimits& limits = TProcessLimits());
+                                 const TProcessLimits& limits = TProcessLimits(),
+                                 const QString& AInputFile = QString());

@@ -271,11 +271,10 @@ QByteArray TFileReader::ReadFromStart() {
 QByteArray TFileReader::ReadWhole(qint64 AMaxBytes) {
   QByteArray bytes = ReadFromStart();
   if (!Changed()) return bytes;
-  // Once more, as the file stands now: the bound the caller checked at the
-  // first opening holds for the second too.
-  const qint64 most = AMaxBytes >= 0 ? AMaxBytes : FSize;
+  // Once more, as the file stands now, within the reader's own bound: the
+  // new content may well be larger than the old.
   bytes = QByteArray();
-  if (!TryOpen() || FSize > most) throw EFileChanged(FileChangedText(FName));
+  if (!TryOpen() || FSize > AMaxBytes) throw EFileChanged(FileChangedText(FName));
   bytes = ReadFromStart();
   if (Changed()) throw EFileChanged(FileChangedText(FName));
   return bytes;
@@ -286,17 +285,13 @@ bool TFileReader::Changed() {
   const int fd = FFile.handle();
   struct stat now {};
   if (fd < 0 || ::fstat(fd, &now) != 0 || now.st_size < FSize) return true;
-  // The name names another file now (one saved in its place). A name that is
-  // gone leaves the file that was read as it was.
-  struct stat named {};
-  if (::stat(QFile::encodeName(UserFilePath(FName)).constData(), &named) == 0 &&
-      (named.st_dev != now.st_dev || named.st_ino != now.st_ino))
-    return true;
-  if (FSettled && now.st_size == FSize && SameTime(now.st_mtim, FOpened.st_mtim) &&
+  // What the name names now does not matter: a file saved in its place by a
+  // rename leaves the opened file, read whole, as it was.
+  if (FSettled && !FContentCompared && now.st_size == FSize && SameTime(now.st_mtim, FOpened.st_mtim) &&
       SameTime(now.st_ctim, FOpened.st_ctim))
     return false;
-  // The times cannot tell: every piece read is read again and must hold the
-  // same bytes.
+  // The times cannot tell, or are not trusted: every piece read is read
+  // again and must hold the same bytes.
   QByteArray buf;
   for (const auto& [at, print] : FPieces) {
     const auto [pos, n] = at;

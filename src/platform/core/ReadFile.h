@@ -116,15 +116,24 @@ public:
   QByteArray ReadBytes(qint64 AMax);
   // The whole file from its start, as it was opened. A file that Changed()
   // meanwhile is opened and read once more, as it stands then, when it is no
-  // larger than AMaxBytes (by default the size it had at the first opening);
-  // one that is larger or changed again is refused with FileChangedText.
-  QByteArray ReadWhole(qint64 AMaxBytes = -1);
+  // larger than AMaxBytes (the reader's own bound, whatever size the file had
+  // at the first opening); one that is larger or changed again is refused
+  // with FileChangedText.
+  QByteArray ReadWhole(qint64 AMaxBytes);
   // Whether the file changed since it was opened in any other way than by
-  // growing past what was read: it got shorter, its name now names another
-  // file, or a byte that was read is no longer what the file holds there.
+  // growing past what was read: it got shorter, or a byte that was read is no
+  // longer what the file holds there. Another file renamed over its name is
+  // no change: the file that was opened is still the one that was read.
   // The file's times tell an old file that stood still at once; for one that
   // changed lately, or grew, what was read is read again and compared.
   bool Changed();
+  // Whether Changed() reads every piece again and compares it whatever the
+  // file's times say. Another program that writes through a shared mapping
+  // of the file changes its bytes without changing its times (tmpfs always,
+  // other file systems until the pages are written back); for a file that
+  // costs little to read twice (the settings, a project) the content itself
+  // is compared. Off by default: the times and the samples decide.
+  void SetContentCompared(bool AOn) { FContentCompared = AOn; }
   // Why the last read failed, naming the file: the system's reason, or that
   // the file got shorter. Empty when no read failed.
   const QString& ReadErrorText() const { return FReadError; }
@@ -151,6 +160,7 @@ private:
   // times (a change within the same tick of the file system's clock leaves
   // them as they were).
   bool FSettled = false;
+  bool FContentCompared = false;
   // A fingerprint of every piece read, by its place and length; a piece read
   // twice with different bytes in it marks the file as changed.
   std::map<std::pair<qint64, qint64>, size_t> FPieces;

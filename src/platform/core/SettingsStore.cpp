@@ -267,6 +267,7 @@ void Refresh(const QString& AFileName, TFileState& AState) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   TFileReader f(AFileName);
+  f.SetContentCompared(true);
   QString error;
   int err = 0;
   if (!f.TryOpen(&error, &err)) {
@@ -280,7 +281,7 @@ void Refresh(const QString& AFileName, TFileState& AState) {
   }
   ++gReads[AFileName];
   try {
-    AState.Values = ParseSettingsText(f.ReadWhole());
+    AState.Values = ParseSettingsText(f.ReadWhole(MaxSettingsFileSize));
   } catch (const EStreamError& e) {
     // Another program shortened the file meanwhile, or the disk failed.
     AState.Values.clear();
