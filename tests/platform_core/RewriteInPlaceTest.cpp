@@ -86,7 +86,7 @@ DWQ_TEST_PART(OpenThroughTheReaders) {
     const bool opened = f.TryOpen(&refusal);
     EXPECT_EQ(refusal, refusalWanted);
     if (opened) {
-      EXPECT_EQ(QCryptographicHash::hash(f.ReadWhole(), QCryptographicHash::Sha256).toHex(), AArgs.value(1).toLatin1());
+      EXPECT_EQ(QCryptographicHash::hash(f.ReadWhole(1 << 24), QCryptographicHash::Sha256).toHex(), AArgs.value(1).toLatin1());
     }
   }
   EXPECT_EQ(prompts.Rec.Texts(), AArgs.mid(3));
