@@ -245,8 +245,9 @@ TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
-// A project or backup name that is not a regular file is refused before
-// anything is written or moved, naming it and why.
+// A project name that is not a regular file, and a folder with something in
+// it under the backup's name, are refused before anything is written or
+// moved, naming it and why.
 TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
   TLanguageGuard german(LanguageGerman);
   auto p = SampleProject(4);
@@ -256,8 +257,6 @@ TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
       {"FIFO with backup", "site.DWQ", true, "Ist keine reguläre Datei"},
       {"folder as backup", "site.BAK", true,
        "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist ein Verzeichnis"},
-      {"FIFO as backup", "site.BAK", true,
-       "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist keine reguläre Datei"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -400,36 +399,28 @@ TEST(SafeSave, AShapefileSetKeepsTheRightsOfItsMembers) {
   EXPECT_EQ(AllFilesIn(dir.path()), kShapeSet);
 }
 
-// A member name that is not a file refuses the whole set before anything is
-// written or moved, naming the member.
+// A folder with something in it under a member's name refuses the whole set
+// before anything is written or moved, naming the member.
 TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
   TLanguageGuard german(LanguageGerman);
-  for (const bool fifo : {false, true}) {
-    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+  {
     QTemporaryDir dir;
     TProject p;
     const QString name = ExportedSet(p, dir.path());
     const QString dbf = dir.filePath("wells.dbf");
     ASSERT_TRUE(QFile::remove(dbf));
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(QFile::encodeName(dbf).constData(), 0644), 0);
-    } else {
-      ASSERT_TRUE(QDir().mkdir(dbf));
-      ASSERT_TRUE(PutFileBytes(QDir(dbf).filePath("inside.txt"), "kept"));
-    }
+    ASSERT_TRUE(QDir().mkdir(dbf));
+    ASSERT_TRUE(PutFileBytes(QDir(dbf).filePath("inside.txt"), "kept"));
     const QByteArray shp = BytesOfFile(name);
     const QStringList before = EntriesIn(dir.path());
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                                               .arg(dbf, fifo ? QString::fromUtf8("Ist keine reguläre Datei")
-                                                              : QStringLiteral("Ist ein Verzeichnis")));
+    EXPECT_EQ(prompts.Rec.Entries[0].Text,
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Ist ein Verzeichnis").arg(dbf));
     EXPECT_EQ(EntriesIn(dir.path()), before);
     EXPECT_EQ(BytesOfFile(name), shp);
-    if (!fifo) {
-      EXPECT_EQ(EntriesIn(dbf), QStringList{"inside.txt"});
-    }
+    EXPECT_EQ(EntriesIn(dbf), QStringList{"inside.txt"});
   }
 }
 
@@ -504,11 +495,12 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
 
 // Two users share a sticky folder that everybody may write (as /tmp). The
 // other user's link under the project's or the backup's name sends no save to
-// a file of the user's. A project or backup of the other user that the user
-// may write is rewritten in place and stays the other user's (the final
-// rename could not replace it there); a new backup is the user's own, open to
-// the project's owner. A failure of the project's last step gives an older
-// backup back. The folder holds nothing afterwards that was not there before
+// a file of the user's. A project of the other user that the user may write
+// is rewritten in place and stays the other user's (the final rename could
+// not replace it there); a new backup is the user's own, open to the
+// project's owner. Anything of the other user's under the backup's name,
+// which only he may replace there, refuses the save before anything changes,
+// naming it. The folder holds nothing afterwards that was not there before
 // but the backup (no second names of the other user's files, which nobody but
 // him could remove).
 TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNobodyCanRemove) {
@@ -523,7 +515,10 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
                                       "und wird nicht verfolgt");
   const QString backupFailed = QStringLiteral("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2");
   const QString noSpace = QStringLiteral("Kein Platz auf dem Gerät");
-  const QString notBack = QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden");
+  const QString theirsThere =
+      backupFailed.arg(bak, QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es "
+                                           "ersetzen")
+                                .arg(bak));
   constexpr uid_t Theirs = TPlainUser::Nobody, Mine = TPlainUser::Other;
   const struct {
     const char* Name;
@@ -534,21 +529,16 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     bool WithBackup;
     std::optional<TWriteStep> Fails;  // the step of the project's write that fails
     QString Reason;
-    bool WriteBackFails = false;  // the older backup's old content cannot be written back
   } cases[] = {
       {"the other's link as project", Theirs, true, -1, false, false, {}, link.arg(name)},
       {"the other's link as project, with backup", Theirs, true, -1, false, true, {}, link.arg(name)},
-      {"the other's link as backup", Mine, false, int(Theirs), true, true, {}, backupFailed.arg(bak, link.arg(bak))},
+      {"the other's link as backup", Mine, false, int(Theirs), true, true, {}, theirsThere},
       {"the other's project", Theirs, false, -1, false, false, {}, {}},
       {"the other's project, a new backup", Theirs, false, -1, false, true, {}, {}},
-      {"the other's project and backup", Theirs, false, int(Theirs), false, true, {}, {}},
-      {"the other's backup", Mine, false, int(Theirs), false, true, {}, {}},
-      {"the other's project and backup, the project's rewrite fails", Theirs, false, int(Theirs), false, true,
+      {"the other's project, a new backup, the project's rewrite fails", Theirs, false, -1, false, true,
        TWriteStep::Rewrite, noSpace},
-      {"the other's backup, the project's rename fails", Mine, false, int(Theirs), false, true, TWriteStep::Rename,
-       noSpace},
-      {"the other's backup, the project's rename and the backup's write-back fail", Mine, false, int(Theirs), false,
-       true, TWriteStep::Rename, noSpace + notBack.arg(bak), true},
+      {"the other's project and backup", Theirs, false, int(Theirs), false, true, {}, theirsThere},
+      {"the other's backup", Mine, false, int(Theirs), false, true, {}, theirsThere},
       {"the user's project and backup", Mine, false, int(Mine), false, true, {}, {}},
   };
   for (const auto& c : cases) {
@@ -574,9 +564,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     ASSERT_TRUE(users.RunAs(Mine, [&] {
       TLanguageGuard german(LanguageGerman);
       p->Name = "new";
-      int backupsMade = 0;  // the backup's copy, then its write-back
       SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
-        if (c.WriteBackFails && AStep == TWriteStep::Create && ATarget == bak && ++backupsMade == 2) return EIO;
         return c.Fails && AStep == *c.Fails && ATarget == name ? ENOSPC : 0;
       });
       const QString failure = SaveFailure(*p, name, c.WithBackup);
@@ -613,7 +601,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
       EXPECT_EQ(EntriesIn(shared), before);
       EXPECT_EQ(BytesOfFile(name), project);
       if (c.Backup >= 0 && !c.BackupIsLink) {
-        EXPECT_EQ(BytesOfFile(bak), c.WriteBackFails ? project : QByteArray("old backup"));
+        EXPECT_EQ(BytesOfFile(bak), "old backup");
       }
     }
     if (c.WithBackup && c.Backup < 0 && c.Reason.isEmpty()) {
@@ -630,53 +618,51 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
   }
 }
 
-// A member of a shapefile set that is a link of the user's into a shared
-// sticky folder, to another user's file that he may write, is rewritten in
-// place there: it stays the other user's, and the folder gets no new name.
-// When a later member cannot take its place, the member gets its old content
-// back. The other user's link there is refused before anything is made.
-TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlace) {
+// The user's set whose .shp is his link into a shared sticky folder, to
+// another user's file that he may write: only that file, the name he chose,
+// is rewritten in place and stays the other user's; the other members are the
+// user's own new names beside it. When a later member cannot take its place,
+// the .shp gets its old content back and the new members go. Anything of the
+// other user's under a member's name there, which only he may replace,
+// refuses the set before anything is made, naming it.
+TEST(SafeSave, AShapefileSetLinkedIntoAStickyFolderRewritesOnlyTheChosenFileInPlace) {
   TPlainUser users;
   QString shared, own;
   if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   TProject p;
-  const QString name = ExportedSet(p, own);
-  for (const QString& member : kShapeSet) ASSERT_TRUE(TPlainUser::GiveTo(QDir(own).filePath(member), TPlainUser::Other, 0644));
-  const QString dbf = QDir(own).filePath("wells.dbf");
-  const QString cpg = QDir(own).filePath("wells.cpg");
-  const QString theirs = QDir(shared).filePath("wells.dbf");
-  const QString shx = QDir(shared).filePath("wells.shx");
-  ASSERT_TRUE(QFile::rename(dbf, theirs));
+  ExportedSet(p, shared);
+  for (const QString& member : kShapeSet)
+    if (member != "wells.shp") ASSERT_TRUE(QFile::remove(QDir(shared).filePath(member)));
+  const QString theirs = QDir(shared).filePath("wells.shp");
+  const QString cpg = QDir(shared).filePath("wells.cpg");
   ASSERT_TRUE(TPlainUser::GiveTo(theirs, TPlainUser::Nobody, 0666));
-  ASSERT_TRUE(QFile::link(theirs, dbf));
-  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0));
+  const QString name = QDir(own).filePath("wells.shp");
+  ASSERT_TRUE(QFile::link(theirs, name));
+  ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Other, 0));
   const QByteArray before = BytesOfFile(theirs);
   const struct stat theirsBefore = StatOf(theirs);
-  const QStringList sharedBefore = EntriesIn(shared);
-  const QStringList ownBefore = EntriesIn(own);
   const struct {
     const char* Name;
     bool Fails;           // a later member cannot take its place
-    bool WriteBackFails;  // and the member's old content cannot be written back
+    bool WriteBackFails;  // and the .shp's old content cannot be written back
   } runs[] = {{"a later member fails", true, false},
               {"a later member fails, and the write-back as well", true, true},
               {"succeeds", false, false}};
   for (const auto& r : runs) {
-    const bool fails = r.Fails;
     SCOPED_TRACE(r.Name);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
       TLanguageGuard german(LanguageGerman);
       p.DeleteWell(p.Wells->Item(1));
-      int made = 0;  // the member's new content, then its write-back
+      int made = 0;  // the .shp's new content, then its write-back
       SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
         if (r.WriteBackFails && AStep == TWriteStep::Create && ATarget == theirs && ++made == 2) return EIO;
-        return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
+        return r.Fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
       });
       TPromptsGuard prompts;
-      EXPECT_EQ(p.ExportSHP(name), !fails);
+      EXPECT_EQ(p.ExportSHP(name), !r.Fails);
       SetWriteFaultHook({});
-      ASSERT_EQ(prompts.Rec.Entries.size(), fails ? 1u : 0u);
-      if (fails) {
+      ASSERT_EQ(prompts.Rec.Entries.size(), r.Fails ? 1u : 0u);
+      if (r.Fails) {
         EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
             QStringLiteral("„%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät").arg(cpg) +
             (r.WriteBackFails ? QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden")
@@ -685,37 +671,37 @@ TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlac
             << prompts.Rec.Entries[0].Text.toStdString();
       }
     })) << users.Why().toStdString();
-    EXPECT_EQ(BytesOfFile(theirs) == before, fails && !r.WriteBackFails);
+    EXPECT_EQ(BytesOfFile(theirs) == before, r.Fails && !r.WriteBackFails);
     EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
     EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
-    EXPECT_EQ(EntriesIn(shared), sharedBefore);
-    EXPECT_EQ(EntriesIn(own), ownBefore);
+    EXPECT_EQ(EntriesIn(shared), r.Fails ? QStringList{"wells.shp"} : kShapeSet);
+    EXPECT_EQ(EntriesIn(own), QStringList{"wells.shp"});
   }
-  DBFHandle written = DBFOpen(QFile::encodeName(theirs).constData(), "rb");
+  for (const QString& member : kShapeSet)
+    if (member != "wells.shp") EXPECT_EQ(StatOf(QDir(shared).filePath(member)).st_uid, TPlainUser::Other);
+  DBFHandle written = DBFOpen(QFile::encodeName(QDir(shared).filePath("wells.dbf")).constData(), "rb");
   ASSERT_TRUE(written);
   EXPECT_EQ(DBFGetRecordCount(written), 1);
   DBFClose(written);
   // The other user's link in the shared folder, under the name of a member.
-  ASSERT_TRUE(QFile::rename(QDir(own).filePath("wells.shx"), shx));
-  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Other, 0644));
-  const QString shxLink = QDir(own).filePath("wells.shx");
-  ASSERT_TRUE(QFile::link(QDir(shared).filePath("wells-link.shx"), shxLink));
-  ASSERT_TRUE(TPlainUser::GiveTo(shxLink, TPlainUser::Other, 0));
-  ASSERT_TRUE(QFile::link(shx, QDir(shared).filePath("wells-link.shx")));
-  ASSERT_TRUE(TPlainUser::GiveTo(QDir(shared).filePath("wells-link.shx"), TPlainUser::Nobody, 0));
-  ASSERT_TRUE(QFile::remove(dbf));
-  ASSERT_TRUE(PutFileBytes(dbf, "dbf"));
-  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0644));
-  const QByteArray shxBefore = BytesOfFile(shx);
+  const QString shx = QDir(shared).filePath("wells.shx");
+  ASSERT_TRUE(QFile::remove(shx));
+  ASSERT_TRUE(QFile::link(QDir(own).filePath("elsewhere.shx"), shx));
+  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Nobody, 0));
+  const QByteArray shpBefore = BytesOfFile(theirs);
+  const QStringList sharedBefore = EntriesIn(shared);
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, [&] {
     TLanguageGuard german(LanguageGerman);
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx"))) << prompts.Rec.Entries[0].Text.toStdString();
+    EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+        QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen").arg(shx)))
+        << prompts.Rec.Entries[0].Text.toStdString();
   })) << users.Why().toStdString();
-  EXPECT_EQ(BytesOfFile(shx), shxBefore);
-  EXPECT_EQ(BytesOfFile(dbf), "dbf");
+  EXPECT_TRUE(QFileInfo(shx).isSymLink());
+  EXPECT_EQ(BytesOfFile(theirs), shpBefore);
+  EXPECT_EQ(EntriesIn(shared), sharedBefore);
 }
 
 // A co-worker may write a project but not read it: the system gives him no
@@ -751,11 +737,10 @@ TEST(SafeSave, ABackupCopyThatCannotBeReadNamesTheSystemsReason) {
 // secret under the backup's name after the save has looked at that name. The
 // backup step acts only on the file it opened, and the secret gets no second
 // name in the shared folder at any step, nor is it written. In a group folder
-// (setgid) the link is replaced as a link, or, where the backup is a copy
-// (the co-worker's project, rewritten in place), the save is refused; in a
-// sticky folder the link is the co-worker's name, which the system lets
-// nobody else replace, and the save is refused. A refused save leaves the
-// project as it was.
+// (setgid) the link is replaced as a name, also where the backup is a copy
+// (the co-worker's project, rewritten in place); in a sticky folder the link
+// is the co-worker's name, which the system lets nobody else replace, and the
+// save is refused. A refused save leaves the project as it was.
 TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondName) {
   TPlainUser users;
   QString sticky, own;
@@ -779,7 +764,7 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
       {"sticky folder", sticky, false, TPlainUser::Other, "Die Operation ist nicht erlaubt"},
       {"group folder", group, false, TPlainUser::Other, nullptr},
       {"group folder with an earlier backup", group, true, TPlainUser::Other, nullptr},
-      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, "Ist keine reguläre Datei"},
+      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, nullptr},
   };
   auto p = SampleProject(4);
   for (const auto& c : cases) {
