@@ -19,10 +19,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cerrno>
+#include <map>
 #include <optional>
 
 #include <shapefil.h>
@@ -875,5 +877,245 @@ TEST(SafeSave, ACoWorkersSaveLeavesASharedProjectItsOwners) {
     EXPECT_EQ(EntriesIn(team), backup ? (QStringList{"doc-link.DWQ", "doc.BAK", "doc.DWQ"})
                                       : (QStringList{"doc-link.DWQ", "doc.DWQ"}));
     for (const QString& f : EntriesIn(team)) QFile::remove(QDir(team).filePath(f));
+  }
+}
+
+// Whatever stands under the backup's name or a member's name beside the .shp
+// (names the program derives) is replaced as a name, never followed or
+// written into: the file a link or a second name leads to stays as it was,
+// and the backup or member is a file of its own.
+TEST(SafeSave, WhatStandsUnderADerivedNameIsReplacedAsANameNeverFollowed) {
+  const struct {
+    const char* Name;
+    std::function<bool(const QByteArray& AName, const QByteArray& ASecret)> Put;
+  } what[] = {
+      {"a link", [](const QByteArray& n, const QByteArray& s) { return ::symlink(s.constData(), n.constData()) == 0; }},
+      {"a dangling link", [](const QByteArray& n, const QByteArray& s) { return ::symlink((s + ".none").constData(), n.constData()) == 0; }},
+      {"a second name", [](const QByteArray& n, const QByteArray& s) { return ::link(s.constData(), n.constData()) == 0; }},
+      {"a FIFO", [](const QByteArray& n, const QByteArray&) { return ::mkfifo(n.constData(), 0644) == 0; }},
+      {"an empty folder", [](const QByteArray& n, const QByteArray&) { return ::mkdir(n.constData(), 0755) == 0; }},
+  };
+  for (const auto& w : what) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(member ? "a member" : "the backup");
+      QTemporaryDir dir;
+      const QString secret = dir.filePath("secret.txt");
+      ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
+      auto p = member ? std::make_unique<TProject>() : SampleProject(4);
+      p->Name = "old";
+      const QString name = member ? ExportedSet(*p, dir.path()) : dir.filePath("site.DWQ");
+      if (!member) SaveProjectFile(*p, name, false);
+      const QString derived = dir.filePath(member ? "wells.dbf" : "site.BAK");
+      const QByteArray previous = BytesOfFile(member ? derived : name);
+      QFile::remove(derived);
+      ASSERT_TRUE(w.Put(QFile::encodeName(derived), QFile::encodeName(secret)));
+      p->Name = "new";
+      if (member) {
+        p->DeleteWell(p->Wells->Item(1));
+        TPromptsGuard prompts;
+        EXPECT_TRUE(p->ExportSHP(name));
+        EXPECT_TRUE(prompts.Rec.Entries.empty());
+        ASSERT_TRUE(S_ISREG(StatOf(derived).st_mode));
+        DBFHandle dbf = DBFOpen(QFile::encodeName(derived).constData(), "rb");
+        ASSERT_TRUE(dbf);
+        EXPECT_EQ(DBFGetRecordCount(dbf), 1);
+        DBFClose(dbf);
+      } else {
+        EXPECT_EQ(SaveFailure(*p, name, true), QString());
+        ASSERT_TRUE(S_ISREG(StatOf(derived).st_mode));
+        EXPECT_EQ(BytesOfFile(derived), previous);
+      }
+      EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+      EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+      EXPECT_EQ(EntriesIn(dir.path()), QStringList{"secret.txt"} + (member ? kShapeSet : QStringList{"site.BAK", "site.DWQ"}));
+    }
+  }
+}
+
+// A co-worker's link to the user's private file under the backup's or a
+// member's name: in a group folder (setgid, both in its group) and in the
+// user's own folder (his own link) it is replaced as a name; in a sticky
+// folder, where only its owner may replace it, the save is refused before
+// anything changes, naming it. The linked file is never written.
+TEST(SafeSave, ALinkUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefusedElsewhere) {
+  TPlainUser users;
+  QString sticky, own;
+  if (!users.SharedFolders(sticky, own)) GTEST_SKIP() << "only root can be two users";
+  constexpr uid_t Mine = TPlainUser::Other, CoWorker = TPlainUser::Nobody;
+  const QString group = users.Folder("group", CoWorker, 02775);
+  ASSERT_FALSE(group.isEmpty());
+  ASSERT_EQ(::chown(QFile::encodeName(group).constData(), CoWorker, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(group).constData(), 02775), 0);
+  const QString secret = QDir(own).filePath("secret.txt");
+  ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
+  ASSERT_TRUE(TPlainUser::GiveTo(secret, Mine, 0600));
+  const struct {
+    const char* Name;
+    QString Folder;
+    uid_t Planter;  // who put the link there
+    bool Replaced;
+  } cases[] = {{"group folder", group, CoWorker, true},
+               {"sticky folder", sticky, CoWorker, false},
+               {"own folder", own, Mine, true}};
+  for (const auto& c : cases) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE(c.Name);
+      SCOPED_TRACE(member ? "a member" : "the backup");
+      TProject p;
+      p.Name = "old";
+      const QString name = member ? ExportedSet(p, c.Folder) : QDir(c.Folder).filePath("site.DWQ");
+      if (!member) SaveProjectFile(p, name, false);
+      const QString derived = QDir(c.Folder).filePath(member ? "wells.dbf" : "site.BAK");
+      const QStringList names = member ? kShapeSet : QStringList{"site.DWQ"};
+      for (const QString& n : names) ASSERT_TRUE(TPlainUser::GiveTo(QDir(c.Folder).filePath(n), Mine, 0664));
+      QFile::remove(derived);
+      ASSERT_TRUE(QFile::link(secret, derived));
+      ASSERT_EQ(::lchown(QFile::encodeName(derived).constData(), c.Planter, TPlainUser::Team), 0);
+      const QByteArray before = BytesOfFile(name);
+      ASSERT_TRUE(users.RunAs(
+          Mine,
+          [&] {
+            TLanguageGuard german(LanguageGerman);
+            const QString theirs =
+                QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen")
+                    .arg(derived);
+            p.Name = "new";
+            if (member) {
+              p.DeleteWell(p.Wells->Item(1));
+              TPromptsGuard prompts;
+              EXPECT_EQ(p.ExportSHP(name), c.Replaced);
+              ASSERT_EQ(prompts.Rec.Entries.size(), c.Replaced ? 0u : 1u);
+              if (!c.Replaced) {
+                EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+                    QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(derived, theirs)))
+                    << prompts.Rec.Entries[0].Text.toStdString();
+              }
+            } else {
+              EXPECT_EQ(SaveFailure(p, name, true),
+                        c.Replaced ? QString()
+                                   : QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
+                                                    "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
+                                         .arg(name, derived, theirs));
+            }
+          },
+          TPlainUser::Team))
+          << users.Why().toStdString();
+      EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+      EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+      EXPECT_EQ(QFileInfo(derived).isSymLink(), !c.Replaced);
+      if (c.Replaced) {
+        EXPECT_TRUE(S_ISREG(StatOf(derived).st_mode));
+        EXPECT_EQ(StatOf(derived).st_uid, Mine);
+        if (!member) {
+          EXPECT_EQ(BytesOfFile(derived), before);
+        }
+      } else {
+        EXPECT_EQ(BytesOfFile(name), before);
+      }
+      for (const QString& n : names + QStringList{QFileInfo(derived).fileName()})
+        QFile::remove(QDir(c.Folder).filePath(n));
+    }
+  }
+}
+
+// The owner's private project (0600) is shared with a co-worker by its
+// access control list only. The co-worker saves it with backup; a third user
+// in the co-worker's group reads neither the project nor the backup, which
+// the owner still reads.
+TEST(SafeSave, ACoWorkersBackupIsOpenToNobodyWhoCouldNotOpenTheProject) {
+  TPlainUser users;
+  constexpr uid_t Owner = TPlainUser::Nobody, CoWorker = TPlainUser::Other;
+  const QString team = users.Folder("team", Owner, 02775);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  ASSERT_EQ(::chown(QFile::encodeName(team).constData(), Owner, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 02775), 0);
+  auto p = SampleProject(4);
+  const QString name = QDir(team).filePath("site.DWQ");
+  const QString bak = QDir(team).filePath("site.BAK");
+  p->Name = "the owner's";
+  SaveProjectFile(*p, name, false);
+  ASSERT_EQ(::chown(QFile::encodeName(name).constData(), Owner, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0600), 0);
+  if (!SetAttribute(name, kAclAttribute, AclSharingWith(CoWorker)))
+    GTEST_SKIP() << "the file system takes no access control lists here";
+  ASSERT_TRUE(users.RunAs(
+      CoWorker,
+      [&] {
+        p->Name = "the co-worker's";
+        EXPECT_EQ(SaveFailure(*p, name, true), QString());
+      },
+      TPlainUser::Team))
+      << users.Why().toStdString();
+  ASSERT_EQ(StatOf(bak).st_uid, CoWorker);
+  ASSERT_TRUE(users.RunAs(
+      TPlainUser::Third,
+      [&] {
+        for (const QString& f : {name, bak}) {
+          QFile file(f);
+          EXPECT_FALSE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+        }
+      },
+      TPlainUser::Team))
+      << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(Owner, [&] { EXPECT_EQ(OpenProjectFile(bak)->Name, "the owner's"); }))
+      << users.Why().toStdString();
+}
+
+// The final rename of a save with backup fails (a full disk), and so does the
+// rename that gives the older backup its name back: the older backup is kept
+// under a name of its own, which the message names and the next save leaves.
+// The same for the members of a shapefile set.
+TEST(SafeSave, AnOlderFileThatCannotGetItsNameBackIsKeptAndNamed) {
+  TLanguageGuard german(LanguageGerman);
+  QTemporaryDir dir;
+  const QString name = dir.filePath("site.DWQ");
+  const QString bak = dir.filePath("site.BAK");
+  auto p = SampleProject(4);
+  p->Name = "v0";
+  SaveProjectFile(*p, name, false);
+  p->Name = "v1";
+  SaveProjectFile(*p, name, true);
+  ASSERT_EQ(OpenProjectFile(bak)->Name, "v0");
+  const QString cpg = dir.filePath("wells.cpg");
+  const auto failing = [&](TWriteStep AStep, const QString& ATarget) {
+    if (AStep == TWriteStep::Rename && (ATarget == name || ATarget == cpg)) return ENOSPC;
+    return AStep == TWriteStep::Restore ? EIO : 0;
+  };
+  SetWriteFaultHook(failing);
+  p->Name = "v2";
+  const QString failure = SaveFailure(*p, name, true);
+  SetWriteFaultHook({});
+  const QString said = QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät; der "
+                                      "alte Inhalt von „%2“ liegt in „")
+                           .arg(name, bak);
+  ASSERT_TRUE(failure.startsWith(said) && failure.endsWith(QStringLiteral("“"))) << failure.toStdString();
+  const QString kept = failure.mid(said.size()).chopped(1);
+  EXPECT_EQ(OpenProjectFile(kept)->Name, "v0");
+  EXPECT_EQ(OpenProjectFile(name)->Name, "v1");
+  p->Name = "v3";
+  SaveProjectFile(*p, name, true);
+  EXPECT_EQ(OpenProjectFile(kept)->Name, "v0");
+
+  TProject set;
+  const QString shp = ExportedSet(set, dir.path());
+  std::map<QString, QByteArray> earlier;
+  for (const char* member : {"wells.shp", "wells.shx", "wells.dbf"})
+    earlier[dir.filePath(member)] = BytesOfFile(dir.filePath(member));
+  set.DeleteWell(set.Wells->Item(1));
+  SetWriteFaultHook(failing);
+  TPromptsGuard prompts;
+  EXPECT_FALSE(set.ExportSHP(shp));
+  SetWriteFaultHook({});
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  const QString text = prompts.Rec.Entries[0].Text;
+  for (const auto& [member, bytes] : earlier) {
+    SCOPED_TRACE(member.toStdString());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("der alte Inhalt von „%1“ liegt in „([^“]+)“")
+                               .arg(QRegularExpression::escape(member)))
+            .match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_EQ(BytesOfFile(m.captured(1)), bytes);
   }
 }

@@ -35,6 +35,9 @@ public:
   static constexpr uid_t Nobody = 65534;
   // A second plain user: an id that needs no entry in the user database.
   static constexpr uid_t Other = 65533;
+  // A third one, and a group that users share (RunAs).
+  static constexpr uid_t Third = 65532;
+  static constexpr gid_t Team = 65530;
 
   // A folder the plain user owns (a child of a temporary folder).
   TPlainUser() {
@@ -94,17 +97,18 @@ public:
     }
     return RunAsUser(Nobody, APart);
   }
-  // Runs APart as the plain user AUser (Nobody or Other) in a child process;
+  // Runs APart as the plain user AUser (Nobody, Other or Third) in a child
+  // process, in the group AGroup (by default the group of the user's own id);
   // only root can. False when it could not run; Why() then says why.
-  bool RunAs(uid_t AUser, const std::function<void()>& APart) {
+  bool RunAs(uid_t AUser, const std::function<void()>& APart, gid_t AGroup = gid_t(-1)) {
     if (!FWhy.isEmpty()) return false;
     if (!AsRoot()) return Fail("only root can act as two users");
-    return RunAsUser(AUser, APart);
+    return RunAsUser(AUser, APart, AGroup);
   }
   const QString& Why() const { return FWhy; }
 
 private:
-  bool RunAsUser(uid_t AUser, const std::function<void()>& APart) {
+  bool RunAsUser(uid_t AUser, const std::function<void()>& APart, gid_t AGroup = gid_t(-1)) {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) return Fail("no pipe");
     std::fflush(nullptr);
@@ -117,7 +121,7 @@ private:
     if (pid == 0) {
       ::close(pipeFds[0]);
       SetSettingsRoot(FSettings);
-      RunInChild(AUser, APart, pipeFds[1]);
+      RunInChild(AUser, AGroup == gid_t(-1) ? gid_t(AUser) : AGroup, APart, pipeFds[1]);
     }
     ::close(pipeFds[1]);
     QByteArray report;
@@ -148,7 +152,7 @@ private:
     return false;
   }
 
-  [[noreturn]] static void RunInChild(uid_t AUser, const std::function<void()>& APart, int AOut) {
+  [[noreturn]] static void RunInChild(uid_t AUser, gid_t AGroup, const std::function<void()>& APart, int AOut) {
     const auto put = [AOut](const QByteArray& AText) {
       for (qsizetype at = 0; at < AText.size();) {
         const ssize_t n = ::write(AOut, AText.constData() + at, size_t(AText.size() - at));
@@ -156,7 +160,7 @@ private:
         at += n;
       }
     };
-    if (::setgroups(0, nullptr) != 0 || ::setgid(AUser) != 0 || ::setuid(AUser) != 0 || ::geteuid() != AUser) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(AGroup) != 0 || ::setuid(AUser) != 0 || ::geteuid() != AUser) {
       put("refused\nthe test cannot drop to a plain user: " + QByteArray(std::strerror(errno)));
       ::_exit(0);
     }
