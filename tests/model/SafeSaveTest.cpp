@@ -933,12 +933,13 @@ TEST(SafeSave, WhatStandsUnderADerivedNameIsReplacedAsANameNeverFollowed) {
   }
 }
 
-// A co-worker's link to the user's private file under the backup's or a
-// member's name: in a group folder (setgid, both in its group) and in the
-// user's own folder (his own link) it is replaced as a name; in a sticky
-// folder, where only its owner may replace it, the save is refused before
-// anything changes, naming it. The linked file is never written.
-TEST(SafeSave, ALinkUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefusedElsewhere) {
+// A co-worker's link to the user's private file, or a second name of a file of
+// the co-worker's that the user may write, under the backup's or a member's
+// name: in a group folder (setgid, both in its group) and in the user's own
+// folder it is replaced as a name; in a sticky folder, where only its owner
+// may replace it, the save is refused before anything changes, naming it. The
+// file the name leads to is never written.
+TEST(SafeSave, WhatACoWorkerPutsUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefusedElsewhere) {
   TPlainUser users;
   QString sticky, own;
   if (!users.SharedFolders(sticky, own)) GTEST_SKIP() << "only root can be two users";
@@ -950,6 +951,9 @@ TEST(SafeSave, ALinkUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefused
   const QString secret = QDir(own).filePath("secret.txt");
   ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
   ASSERT_TRUE(TPlainUser::GiveTo(secret, Mine, 0600));
+  const QString theirs = users.FilePath("theirs.txt");
+  ASSERT_TRUE(PutFileBytes(theirs, "the co-worker's file"));
+  ASSERT_TRUE(TPlainUser::GiveTo(theirs, CoWorker, 0666));
   const struct {
     const char* Name;
     QString Folder;
@@ -959,62 +963,71 @@ TEST(SafeSave, ALinkUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefused
                {"sticky folder", sticky, CoWorker, false},
                {"own folder", own, Mine, true}};
   for (const auto& c : cases) {
-    for (const bool member : {false, true}) {
-      SCOPED_TRACE(c.Name);
-      SCOPED_TRACE(member ? "a member" : "the backup");
-      TProject p;
-      p.Name = "old";
-      const QString name = member ? ExportedSet(p, c.Folder) : QDir(c.Folder).filePath("site.DWQ");
-      if (!member) SaveProjectFile(p, name, false);
-      const QString derived = QDir(c.Folder).filePath(member ? "wells.dbf" : "site.BAK");
-      const QStringList names = member ? kShapeSet : QStringList{"site.DWQ"};
-      for (const QString& n : names) ASSERT_TRUE(TPlainUser::GiveTo(QDir(c.Folder).filePath(n), Mine, 0664));
-      QFile::remove(derived);
-      ASSERT_TRUE(QFile::link(secret, derived));
-      ASSERT_EQ(::lchown(QFile::encodeName(derived).constData(), c.Planter, TPlainUser::Team), 0);
-      const QByteArray before = BytesOfFile(name);
-      ASSERT_TRUE(users.RunAs(
-          Mine,
-          [&] {
-            TLanguageGuard german(LanguageGerman);
-            const QString theirs =
-                QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen")
-                    .arg(derived);
-            p.Name = "new";
-            if (member) {
-              p.DeleteWell(p.Wells->Item(1));
-              TPromptsGuard prompts;
-              EXPECT_EQ(p.ExportSHP(name), c.Replaced);
-              ASSERT_EQ(prompts.Rec.Entries.size(), c.Replaced ? 0u : 1u);
-              if (!c.Replaced) {
-                EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
-                    QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(derived, theirs)))
-                    << prompts.Rec.Entries[0].Text.toStdString();
-              }
-            } else {
-              EXPECT_EQ(SaveFailure(p, name, true),
-                        c.Replaced ? QString()
-                                   : QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
-                                                    "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
-                                         .arg(name, derived, theirs));
-            }
-          },
-          TPlainUser::Team))
-          << users.Why().toStdString();
-      EXPECT_EQ(BytesOfFile(secret), "the user's secret");
-      EXPECT_EQ(StatOf(secret).st_nlink, 1u);
-      EXPECT_EQ(QFileInfo(derived).isSymLink(), !c.Replaced);
-      if (c.Replaced) {
-        EXPECT_TRUE(S_ISREG(StatOf(derived).st_mode));
-        EXPECT_EQ(StatOf(derived).st_uid, Mine);
-        if (!member) {
-          EXPECT_EQ(BytesOfFile(derived), before);
+    for (const bool link : {true, false}) {
+      for (const bool member : {false, true}) {
+        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(link ? "a link" : "a second name");
+        SCOPED_TRACE(member ? "a member" : "the backup");
+        TProject p;
+        p.Name = "old";
+        const QString name = member ? ExportedSet(p, c.Folder) : QDir(c.Folder).filePath("site.DWQ");
+        if (!member) SaveProjectFile(p, name, false);
+        const QString derived = QDir(c.Folder).filePath(member ? "wells.dbf" : "site.BAK");
+        const QStringList names = member ? kShapeSet : QStringList{"site.DWQ"};
+        for (const QString& n : names) ASSERT_TRUE(TPlainUser::GiveTo(QDir(c.Folder).filePath(n), Mine, 0664));
+        QFile::remove(derived);
+        if (link) {
+          ASSERT_TRUE(QFile::link(secret, derived));
+          ASSERT_EQ(::lchown(QFile::encodeName(derived).constData(), c.Planter, TPlainUser::Team), 0);
+        } else {
+          ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(derived).constData()), 0);
         }
-      } else {
-        EXPECT_EQ(BytesOfFile(name), before);
+        const QByteArray before = BytesOfFile(name);
+        ASSERT_TRUE(users.RunAs(
+            Mine,
+            [&] {
+              TLanguageGuard german(LanguageGerman);
+              const QString refusal =
+                  QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen")
+                      .arg(derived);
+              p.Name = "new";
+              if (member) {
+                p.DeleteWell(p.Wells->Item(1));
+                TPromptsGuard prompts;
+                EXPECT_EQ(p.ExportSHP(name), c.Replaced);
+                ASSERT_EQ(prompts.Rec.Entries.size(), c.Replaced ? 0u : 1u);
+                if (!c.Replaced) {
+                  EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+                      QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(derived, refusal)))
+                      << prompts.Rec.Entries[0].Text.toStdString();
+                }
+              } else {
+                EXPECT_EQ(SaveFailure(p, name, true),
+                          c.Replaced ? QString()
+                                     : QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die "
+                                                      "Sicherungskopie „%2“ konnte nicht angelegt werden: %3")
+                                           .arg(name, derived, refusal));
+              }
+            },
+            TPlainUser::Team))
+            << users.Why().toStdString();
+        EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+        EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+        EXPECT_EQ(BytesOfFile(theirs), "the co-worker's file");
+        EXPECT_EQ(StatOf(theirs).st_nlink, link || c.Replaced ? 1u : 2u);
+        EXPECT_EQ(QFileInfo(derived).isSymLink(), link && !c.Replaced);
+        if (c.Replaced) {
+          EXPECT_TRUE(S_ISREG(StatOf(derived).st_mode));
+          EXPECT_EQ(StatOf(derived).st_uid, Mine);
+          if (!member) {
+            EXPECT_EQ(BytesOfFile(derived), before);
+          }
+        } else {
+          EXPECT_EQ(BytesOfFile(name), before);
+        }
+        for (const QString& n : names + QStringList{QFileInfo(derived).fileName()})
+          QFile::remove(QDir(c.Folder).filePath(n));
       }
-      for (const QString& n : names + QStringList{QFileInfo(derived).fileName()})
-        QFile::remove(QDir(c.Folder).filePath(n));
     }
   }
 }

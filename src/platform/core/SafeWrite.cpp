@@ -312,8 +312,8 @@ bool RenameFile(const QString& AFrom, const QString& ATo) {
 }
 
 // A rename puts no file in the place of a folder: an empty folder under a
-// name the program derives goes first (only such a name gets this far with a
-// folder). False with errno set; EISDIR for a folder that is not empty.
+// name the program derives goes first. False with errno set; EISDIR for a
+// folder that is not empty.
 bool RemoveEmptyFolder(const QByteArray& AName) {
   struct stat st {};
   if (::lstat(AName.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::rmdir(AName.constData()) == 0) return true;
@@ -734,7 +734,7 @@ void TSafeFile::Place() {
       Cancel();
       ThrowError();
     }
-  if (!RemoveEmptyFolder(Native(FTarget)) || !RenameFile(FTemp, FTarget)) {
+  if ((FAsName && !RemoveEmptyFolder(Native(FTarget))) || !RenameFile(FTemp, FTarget)) {
     Fail(errno);
     Cancel();
     ThrowError();
