@@ -412,26 +412,15 @@ ESafeWriteError BackupFailed(const QString& AFileName, const QString& ABackup, i
                              .arg(QDir::toNativeSeparators(ABackup), AWhy));
 }
 
-// The mode bits of a file as the permissions of a device.
-QFileDevice::Permissions PermissionsOf(mode_t AMode) {
-  return QFileDevice::Permissions::fromInt(int(((AMode >> 6) & 7) << 12 | ((AMode >> 3) & 7) << 4 | (AMode & 7)));
-}
-
-// Whether a safe write replaces the file AStatus by writing into it: the
-// user cannot give a new file its owner (only root can give files away).
-bool RewrittenInPlace(const struct stat& AStatus) {
-  const uid_t user = ::geteuid();
-  return user != 0 && AStatus.st_uid != user;
-}
-
 // Makes the file at the name AFile the backup ABackup: a second name of the
 // same file where the file system has them, else (and always with ACopy: a
-// file rewritten in place keeps no old content under a second name, and a
-// backup rewritten in place is not replaced by a rename) a complete copy
-// with the file's mode, written safely. The file is opened, never followed:
-// where the name holds no regular file any more (another user put a link
-// there), there is nothing to keep, and the save's last step refuses what
-// took the name. False then. Throws ESafeWriteError naming ABackup.
+// file rewritten in place keeps no old content under a second name) a
+// complete copy, written safely and open to nobody who could not open the
+// file. The file is opened, never followed: where the name holds no regular
+// file any more (another user put a link there), there is nothing to keep,
+// and the save's last step refuses what took the name. False then. Whatever
+// stands under the name ABackup is replaced as a name, never written into.
+// Throws ESafeWriteError naming ABackup.
 bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   if (const QString why = RecoverInterruptedRewrite(AFile); !why.isEmpty()) throw ESafeWriteError(AFile, 0, why);
   const auto failed = [&ABackup] {
@@ -449,16 +438,19 @@ bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
   // A read that fails (a share that drops out) would leave a cut backup of
   // a file that the save then replaces: it fails the save with its reason.
   QByteArray bytes;
-  struct stat st {};
-  const int read = ReadFileAtName(AFile, bytes, &st);
+  int file = -1;
+  const int read = ReadFileAtName(AFile, bytes, nullptr, &file);
+  const std::unique_ptr<int, void (*)(int*)> closing(&file, [](int* AFd) {
+    if (*AFd >= 0) ::close(*AFd);
+  });
   if (read < 0) failed();
   if (read == 0) return false;
-  // The backup's name was checked before: a link put there since is refused.
+  // A co-worker's copy of the owner's file stays the owner's to read and
+  // replace, and is open to none of the co-worker's group who could not open
+  // the file.
   TSafeFile copy(ABackup);
-  copy.FollowNoLink();
-  copy.SetPermissions(PermissionsOf(st.st_mode));
-  // A co-worker's copy of the owner's file stays the owner's to read and replace.
-  if (st.st_uid != ::geteuid()) copy.GrantUser(st.st_uid, int((st.st_mode >> 6) & 7));
+  copy.ReplaceAsName();
+  copy.CopyRightsOf(file);
   if (!copy.open(QIODevice::WriteOnly)) copy.ThrowError();
   copy.write(bytes);
   copy.Commit();
@@ -470,8 +462,8 @@ void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::
 
 void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
   // A project opened through a symbolic link is saved into the file the link
-  // names, and the backup lies beside that file: the link stays a link, as in
-  // a save without backup.
+  // names, and the backupName lies beside that file: the link stays a link, as in
+  // a save without backupName.
   TSafeFile fresh(AFileName);
   const QString FileName = fresh.Target();
   const QString backupName =
@@ -481,8 +473,8 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
     SaveStep();
     return;
   }
-  // The new file is complete before anything is renamed. The older backup
-  // keeps a second name while the previous file becomes the backup, and the
+  // The new file is complete before anything is renamed. The older backupName
+  // keeps a second name while the previous file becomes the backupName, and the
   // new file then replaces the previous one in one rename: whenever the
   // program stops, the project's name holds the old or the new file. Each
   // step that fails undoes the ones before it, so a failed save leaves the
@@ -490,34 +482,22 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   // one of the file it stands beside, which the next save removes when the
   // program stopped on the way.
   if (!fresh.open(QIODevice::WriteOnly)) fresh.ThrowError();
-  QString backup;
+  // The backup's name is the program's, not the user's: it is never followed
+  // and whatever stands there is replaced as a name. What the user may not
+  // replace refuses the save now, before anything changes.
   try {
-    backup = CheckedTarget(backupName);
+    CheckReplaceableName(backupName);
   } catch (const ESafeWriteError& e) {
     throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
   }
   AProject.WriteTo(fresh);
   fresh.Finish();
   SaveStep();
-  // The older backup is the regular file the name holds now; a link put
-  // there since the check is no backup of ours and is replaced as a link.
-  // Another user's backup is rewritten in place, as his project is: a
-  // second name of it would keep nothing (the file itself changes), and in a
-  // sticky folder nobody but its owner could remove that name. Its content
-  // is kept instead.
+  // The older backup is the regular file the name holds now (another user's
+  // too: it is replaced, never written into); a link put there since the
+  // check is no backup of ours and is replaced as a link.
   TSideName older;
-  QByteArray olderContent;
-  bool olderInPlace = false;
-  struct stat was {};
-  if (::lstat(QFile::encodeName(backup).constData(), &was) == 0 && S_ISREG(was.st_mode) && RewrittenInPlace(was)) {
-    const int read = ReadFileAtName(backup, olderContent, &was);
-    if (read < 0) {
-      const int why = errno;
-      throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
-    }
-    olderInPlace = read > 0;
-  }
-  if (!olderInPlace && !older.Make(backup, backup, true) && errno != ENOENT) {
+  if (!older.Make(backupName, backupName, true) && errno != ENOENT) {
     const int why = errno;
     throw BackupFailed(AFileName, backupName, why, SystemErrorText(why));
   }
@@ -525,25 +505,23 @@ void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateB
   bool backupMade = false;
   try {
     try {
-      backupMade = MakeBackup(FileName, backup, fresh.RewritesInPlace() || olderInPlace);
+      backupMade = MakeBackup(FileName, backupName, fresh.RewritesInPlace());
     } catch (const ESafeWriteError& e) {
       throw BackupFailed(AFileName, backupName, e.SystemError(), e.Reason());
     }
     SaveStep();
     fresh.Place();
   } catch (const EDwqError& e) {
-    bool restored = true;
-    if (olderInPlace && backupMade)
-      restored = WriteBack(backup, olderContent);
-    else if (older.Held() && (older.Moved() || backupMade))
-      older.RestoreTo(backup);
-    else if (!older.Held() && backupMade)
-      QFile::remove(backup);
-    if (!restored) {
+    // An older backup that cannot get its name back stays where it is, and
+    // the message says where.
+    const bool hadOlder = older.Held();
+    if (hadOlder && (older.Moved() || backupMade) && !older.RestoreTo(backupName)) {
       if (const auto* w = dynamic_cast<const ESafeWriteError*>(&e))
-        throw ESafeWriteError(w->FileName(), w->SystemError(), WithOldContentLost(w->Reason(), backup));
-      throw EStreamError(WithOldContentLost(e.Message(), backup));
+        throw ESafeWriteError(w->FileName(), w->SystemError(),
+                              WithOldContentKept(w->Reason(), backupName, older.Name()));
+      throw EStreamError(WithOldContentKept(e.Message(), backupName, older.Name()));
     }
+    if (!hadOlder && backupMade) QFile::remove(backupName);
     throw;
   }
   SaveStep();

@@ -9,6 +9,7 @@
 #include "platform/core/NumUtils.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/QPainterCanvas.h"
+#include "platform/core/ReadFile.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/VectorState.h"
@@ -427,7 +428,8 @@ SAHooks CheckedShapeHooks() {
 // the members placed so far are given back. A member rewritten in place
 // (another user's file) keeps its earlier content instead of a second name,
 // which would keep nothing and, in a sticky folder, could be removed by
-// nobody but the file's owner. A failure is told to the user.
+// nobody but the file's owner. A failure is told to the user, and so is
+// where an earlier member is kept that could not get its name back.
 bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QString& ABase) {
   std::vector<TSideName> earlier(AMembers.size());
   std::vector<QByteArray> earlierContent(AMembers.size());
@@ -439,12 +441,17 @@ bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QS
       const QString target = AMembers[i]->Target();
       existed[i] = QFileInfo::exists(target);
       if (!existed[i]) continue;
+      // A link or a pipe under a member's name is no member to keep: it is
+      // replaced as a name.
       if (AMembers[i]->RewritesInPlace()) {
         const int read = ReadFileAtName(target, earlierContent[i]);
         inPlace[i] = read > 0;
         if (inPlace[i]) continue;
         if (read == 0) errno = ENOENT;  // no file of this name to keep
       } else if (earlier[i].Make(target, target, true)) {
+        continue;
+      } else if (errno == ENOENT) {
+        existed[i] = false;
         continue;
       }
       const int why = errno;
@@ -458,13 +465,14 @@ bool ReplaceShapeSet(std::vector<std::unique_ptr<TSafeFile>>& AMembers, const QS
       if (inPlace[i]) {
         if (!WriteBack(target, earlierContent[i])) reason = WithOldContentLost(reason, target);
       } else if (earlier[i].Held()) {
-        earlier[i].RestoreTo(target);
+        if (!earlier[i].RestoreTo(target)) reason = WithOldContentKept(reason, target, earlier[i].Name());
       } else if (!existed[i]) {
         QFile::remove(target);
       }
     }
     for (size_t i = placed; i < AMembers.size(); ++i)
-      if (earlier[i].Held() && earlier[i].Moved()) earlier[i].RestoreTo(AMembers[i]->Target());
+      if (earlier[i].Held() && earlier[i].Moved() && !earlier[i].RestoreTo(AMembers[i]->Target()))
+        reason = WithOldContentKept(reason, AMembers[i]->Target(), earlier[i].Name());
     ReportWriteFailure(e.FileName(), reason);
     return false;
   }
@@ -491,9 +499,16 @@ bool WriteShapefile(const QString& AFilename, int AShapeType,
   const QString base = ShapeBaseName(AFilename);
   std::vector<std::unique_ptr<TSafeFile>> members;
   try {
+    // Only the .shp is the user's name, followed to its file; the other
+    // members are the program's names beside that file, never followed, and
+    // whatever stands there is replaced as a name.
+    QString memberBase;
     for (const char* ext : kShapeExtensions) {
-      members.push_back(std::make_unique<TSafeFile>(base + QLatin1String(ext)));
+      members.push_back(std::make_unique<TSafeFile>(memberBase.isEmpty() ? base + QLatin1String(ext)
+                                                                         : memberBase + QLatin1String(ext)));
+      if (!memberBase.isEmpty()) members.back()->ReplaceAsName();
       if (!members.back()->open(QIODevice::WriteOnly)) members.back()->ThrowError();
+      if (memberBase.isEmpty()) memberBase = ShapeBaseName(members.back()->Target());
     }
   } catch (const ESafeWriteError& e) {
     ReportWriteFailure(e.FileName(), e.Reason());

@@ -20,10 +20,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <cerrno>
+#include <map>
 #include <optional>
 
 #include <grp.h>
@@ -261,8 +263,9 @@ TEST(SafeSave, WhatTheUserMayNotWriteIsRefused) {
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
-// A project or backup name that is not a regular file is refused before
-// anything is written or moved, naming it and why.
+// A project name that is not a regular file, and a folder with something in
+// it under the backup's name, are refused before anything is written or
+// moved, naming it and why.
 TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
   TLanguageGuard german(LanguageGerman);
   auto p = SampleProject(4);
@@ -272,8 +275,6 @@ TEST(SafeSave, ANameThatIsNotARegularFileIsRefused) {
       {"FIFO with backup", "site.DWQ", true, "Ist keine reguläre Datei"},
       {"folder as backup", "site.BAK", true,
        "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist ein Verzeichnis"},
-      {"FIFO as backup", "site.BAK", true,
-       "Die Sicherungskopie „%1/site.BAK“ konnte nicht angelegt werden: Ist keine reguläre Datei"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -416,36 +417,28 @@ TEST(SafeSave, AShapefileSetKeepsTheRightsOfItsMembers) {
   EXPECT_EQ(AllFilesIn(dir.path()), kShapeSet);
 }
 
-// A member name that is not a file refuses the whole set before anything is
-// written or moved, naming the member.
+// A folder with something in it under a member's name refuses the whole set
+// before anything is written or moved, naming the member.
 TEST(SafeSave, AShapefileSetWithAMemberThatIsNoFileIsRefused) {
   TLanguageGuard german(LanguageGerman);
-  for (const bool fifo : {false, true}) {
-    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+  {
     QTemporaryDir dir;
     TProject p;
     const QString name = ExportedSet(p, dir.path());
     const QString dbf = dir.filePath("wells.dbf");
     ASSERT_TRUE(QFile::remove(dbf));
-    if (fifo) {
-      ASSERT_EQ(::mkfifo(QFile::encodeName(dbf).constData(), 0644), 0);
-    } else {
-      ASSERT_TRUE(QDir().mkdir(dbf));
-      ASSERT_TRUE(PutFileBytes(QDir(dbf).filePath("inside.txt"), "kept"));
-    }
+    ASSERT_TRUE(QDir().mkdir(dbf));
+    ASSERT_TRUE(PutFileBytes(QDir(dbf).filePath("inside.txt"), "kept"));
     const QByteArray shp = BytesOfFile(name);
     const QStringList before = EntriesIn(dir.path());
     TPromptsGuard prompts;
     EXPECT_FALSE(p.ExportSHP(name));
     ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-    EXPECT_EQ(prompts.Rec.Entries[0].Text, QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: %2")
-                                               .arg(dbf, fifo ? QString::fromUtf8("Ist keine reguläre Datei")
-                                                              : QStringLiteral("Ist ein Verzeichnis")));
+    EXPECT_EQ(prompts.Rec.Entries[0].Text,
+              QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Ist ein Verzeichnis").arg(dbf));
     EXPECT_EQ(EntriesIn(dir.path()), before);
     EXPECT_EQ(BytesOfFile(name), shp);
-    if (!fifo) {
-      EXPECT_EQ(EntriesIn(dbf), QStringList{"inside.txt"});
-    }
+    EXPECT_EQ(EntriesIn(dbf), QStringList{"inside.txt"});
   }
 }
 
@@ -522,20 +515,17 @@ TEST(SafeSave, AShapefileSetTheUserMayNotWriteIsRefused) {
   if (!ran) GTEST_SKIP() << plain.Why().toStdString();
 }
 
-// As the user: saves the project AArgs[0] with backup AArgs[1] where AArgs[2]
-// is 1, while the step AArgs[3] of its write fails (-1: none) and, where
-// AArgs[4] is 1, the older backup's write-back; AArgs[5]: the reason of the
-// refusal, if any.
+// As the user: saves the project AArgs[0], with backup where AArgs[1] is 1,
+// while the step AArgs[2] of its write fails (-1: none); AArgs[3]: the reason
+// of the refusal, if any.
 DWQ_TEST_PART(SaveInASharedFolder) {
-  const QString name = AArgs.value(0), bak = AArgs.value(1), reason = AArgs.value(5);
-  const bool withBackup = AArgs.value(2) == "1", writeBackFails = AArgs.value(4) == "1";
-  const int fails = AArgs.value(3).toInt();  // the step of the project's write that fails, or -1
+  const QString name = AArgs.value(0), reason = AArgs.value(3);
+  const bool withBackup = AArgs.value(1) == "1";
+  const int fails = AArgs.value(2).toInt();  // the step of the project's write that fails, or -1
   auto p = SampleProject(4);
   TLanguageGuard german(LanguageGerman);
   p->Name = "new";
-  int backupsMade = 0;  // the backup's copy, then its write-back
   SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
-    if (writeBackFails && AStep == TWriteStep::Create && ATarget == bak && ++backupsMade == 2) return EIO;
     return fails >= 0 && int(AStep) == fails && ATarget == name ? ENOSPC : 0;
   });
   const QString failure = SaveFailure(*p, name, withBackup);
@@ -549,11 +539,12 @@ DWQ_TEST_PART(SaveInASharedFolder) {
 
 // Two users share a sticky folder that everybody may write (as /tmp). The
 // other user's link under the project's or the backup's name sends no save to
-// a file of the user's. A project or backup of the other user that the user
-// may write is rewritten in place and stays the other user's (the final
-// rename could not replace it there); a new backup is the user's own, open to
-// the project's owner. A failure of the project's last step gives an older
-// backup back. The folder holds nothing afterwards that was not there before
+// a file of the user's. A project of the other user that the user may write
+// is rewritten in place and stays the other user's (the final rename could
+// not replace it there); a new backup is the user's own, open to the
+// project's owner. Anything of the other user's under the backup's name,
+// which only he may replace there, refuses the save before anything changes,
+// naming it. The folder holds nothing afterwards that was not there before
 // but the backup (no second names of the other user's files, which nobody but
 // him could remove).
 TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNobodyCanRemove) {
@@ -568,7 +559,10 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
                                       "und wird nicht verfolgt");
   const QString backupFailed = QStringLiteral("Die Sicherungskopie „%1“ konnte nicht angelegt werden: %2");
   const QString noSpace = QStringLiteral("Kein Platz auf dem Gerät");
-  const QString notBack = QStringLiteral(". Der alte Inhalt von „%1“ konnte nicht zurückgeschrieben werden");
+  const QString theirsThere =
+      backupFailed.arg(bak, QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es "
+                                           "ersetzen")
+                                .arg(bak));
   constexpr uid_t Theirs = TPlainUser::Nobody, Mine = TPlainUser::Other;
   const struct {
     const char* Name;
@@ -579,21 +573,16 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     bool WithBackup;
     std::optional<TWriteStep> Fails;  // the step of the project's write that fails
     QString Reason;
-    bool WriteBackFails = false;  // the older backup's old content cannot be written back
   } cases[] = {
       {"the other's link as project", Theirs, true, -1, false, false, {}, link.arg(name)},
       {"the other's link as project, with backup", Theirs, true, -1, false, true, {}, link.arg(name)},
-      {"the other's link as backup", Mine, false, int(Theirs), true, true, {}, backupFailed.arg(bak, link.arg(bak))},
+      {"the other's link as backup", Mine, false, int(Theirs), true, true, {}, theirsThere},
       {"the other's project", Theirs, false, -1, false, false, {}, {}},
       {"the other's project, a new backup", Theirs, false, -1, false, true, {}, {}},
-      {"the other's project and backup", Theirs, false, int(Theirs), false, true, {}, {}},
-      {"the other's backup", Mine, false, int(Theirs), false, true, {}, {}},
-      {"the other's project and backup, the project's rewrite fails", Theirs, false, int(Theirs), false, true,
+      {"the other's project, a new backup, the project's rewrite fails", Theirs, false, -1, false, true,
        TWriteStep::Rewrite, noSpace},
-      {"the other's backup, the project's rename fails", Mine, false, int(Theirs), false, true, TWriteStep::Rename,
-       noSpace},
-      {"the other's backup, the project's rename and the backup's write-back fail", Mine, false, int(Theirs), false,
-       true, TWriteStep::Rename, noSpace + notBack.arg(bak), true},
+      {"the other's project and backup", Theirs, false, int(Theirs), false, true, {}, theirsThere},
+      {"the other's backup", Mine, false, int(Theirs), false, true, {}, theirsThere},
       {"the user's project and backup", Mine, false, int(Mine), false, true, {}, {}},
   };
   for (const auto& c : cases) {
@@ -617,9 +606,9 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
     const QByteArray project = BytesOfFile(name);
     const struct stat projectBefore = StatOf(name), backupBefore = StatOf(bak);
     ASSERT_TRUE(users.RunAs(Mine, "SaveInASharedFolder",
-                            {name, bak, QString::number(int(c.WithBackup)),
-                             QString::number(c.Fails ? int(*c.Fails) : -1), QString::number(int(c.WriteBackFails)),
-                             c.Reason})) << users.Why().toStdString();
+                            {name, QString::number(int(c.WithBackup)),
+                             QString::number(c.Fails ? int(*c.Fails) : -1), c.Reason}))
+        << users.Why().toStdString();
     EXPECT_EQ(BytesOfFile(precious), kept);
     EXPECT_EQ(EntriesIn(own), QStringList{"precious.txt"});
     if (!c.ProjectIsLink) {
@@ -646,7 +635,7 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
       EXPECT_EQ(EntriesIn(shared), before);
       EXPECT_EQ(BytesOfFile(name), project);
       if (c.Backup >= 0 && !c.BackupIsLink) {
-        EXPECT_EQ(BytesOfFile(bak), c.WriteBackFails ? project : QByteArray("old backup"));
+        EXPECT_EQ(BytesOfFile(bak), "old backup");
       }
     }
     if (c.WithBackup && c.Backup < 0 && c.Reason.isEmpty()) {
@@ -664,9 +653,9 @@ TEST(SafeSave, InASharedFolderASaveNeitherFollowsAnotherUsersLinkNorLeavesWhatNo
 }
 
 // As the user: exports the set AArgs[0] without its second well, whose
-// member AArgs[1] is another user's in a sticky folder; where AArgs[3] is 1
-// the member AArgs[2] cannot take its place, and where AArgs[4] is 1 the first
-// member's old content cannot be written back.
+// .shp AArgs[1] is another user's in a sticky folder; where AArgs[3] is 1
+// the member AArgs[2] cannot take its place, and where AArgs[4] is 1 the
+// .shp's old content cannot be written back.
 DWQ_TEST_PART(ExportIntoAStickyPlace) {
   const QString name = AArgs.value(0), theirs = AArgs.value(1), cpg = AArgs.value(2);
   const bool fails = AArgs.value(3) == "1", writeBackFails = AArgs.value(4) == "1";
@@ -674,7 +663,7 @@ DWQ_TEST_PART(ExportIntoAStickyPlace) {
   PlaceSetWells(p);
   TLanguageGuard german(LanguageGerman);
   p.DeleteWell(p.Wells->Item(1));
-  int made = 0;  // the member's new content, then its write-back
+  int made = 0;  // the .shp's new content, then its write-back
   SetWriteFaultHook([&](TWriteStep AStep, const QString& ATarget) {
     if (writeBackFails && AStep == TWriteStep::Create && ATarget == theirs && ++made == 2) return EIO;
     return fails && AStep == TWriteStep::Rename && ATarget == cpg ? ENOSPC : 0;
@@ -693,82 +682,80 @@ DWQ_TEST_PART(ExportIntoAStickyPlace) {
   }
 }
 
-// As the user: exports the set AArgs[0], a member of which is a link through
-// another user's link.
-DWQ_TEST_PART(ExportThroughAnotherUsersLink) {
-  const QString name = AArgs.value(0);
+// As the user: exports the set AArgs[0], whose member AArgs[1] is another
+// user's entry in a sticky folder, which only he may replace.
+DWQ_TEST_PART(ExportOverAnotherUsersMember) {
+  const QString name = AArgs.value(0), member = AArgs.value(1);
   TProject p;
   PlaceSetWells(p);
   TLanguageGuard german(LanguageGerman);
   TPromptsGuard prompts;
   EXPECT_FALSE(p.ExportSHP(name));
   ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
-  EXPECT_TRUE(prompts.Rec.Entries[0].Text.contains(QStringLiteral("wells-link.shx")))
+  EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+      QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen").arg(member)))
       << prompts.Rec.Entries[0].Text.toStdString();
 }
 
-// A member of a shapefile set that is a link of the user's into a shared
-// sticky folder, to another user's file that he may write, is rewritten in
-// place there: it stays the other user's, and the folder gets no new name.
-// When a later member cannot take its place, the member gets its old content
-// back. The other user's link there is refused before anything is made.
-TEST(SafeSave, AShapefileSetWithAMemberInAnotherUsersStickyPlaceRewritesItInPlace) {
+// The user's set whose .shp is his link into a shared sticky folder, to
+// another user's file that he may write: only that file, the name he chose,
+// is rewritten in place and stays the other user's; the other members are the
+// user's own new names beside it. When a later member cannot take its place,
+// the .shp gets its old content back and the new members go. Anything of the
+// other user's under a member's name there, which only he may replace,
+// refuses the set before anything is made, naming it.
+TEST(SafeSave, AShapefileSetLinkedIntoAStickyFolderRewritesOnlyTheChosenFileInPlace) {
   TPlainUser users;
   QString shared, own;
   if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   TProject p;
-  const QString name = ExportedSet(p, own);
-  for (const QString& member : kShapeSet) ASSERT_TRUE(TPlainUser::GiveTo(QDir(own).filePath(member), TPlainUser::Other, 0644));
-  const QString dbf = QDir(own).filePath("wells.dbf");
-  const QString cpg = QDir(own).filePath("wells.cpg");
-  const QString theirs = QDir(shared).filePath("wells.dbf");
-  const QString shx = QDir(shared).filePath("wells.shx");
-  ASSERT_TRUE(QFile::rename(dbf, theirs));
+  ExportedSet(p, shared);
+  for (const QString& member : kShapeSet)
+    if (member != "wells.shp") ASSERT_TRUE(QFile::remove(QDir(shared).filePath(member)));
+  const QString theirs = QDir(shared).filePath("wells.shp");
+  const QString cpg = QDir(shared).filePath("wells.cpg");
   ASSERT_TRUE(TPlainUser::GiveTo(theirs, TPlainUser::Nobody, 0666));
-  ASSERT_TRUE(QFile::link(theirs, dbf));
-  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0));
+  const QString name = QDir(own).filePath("wells.shp");
+  ASSERT_TRUE(QFile::link(theirs, name));
+  ASSERT_TRUE(TPlainUser::GiveTo(name, TPlainUser::Other, 0));
   const QByteArray before = BytesOfFile(theirs);
   const struct stat theirsBefore = StatOf(theirs);
-  const QStringList sharedBefore = EntriesIn(shared);
-  const QStringList ownBefore = EntriesIn(own);
   const struct {
     const char* Name;
     bool Fails;           // a later member cannot take its place
-    bool WriteBackFails;  // and the member's old content cannot be written back
+    bool WriteBackFails;  // and the .shp's old content cannot be written back
   } runs[] = {{"a later member fails", true, false},
               {"a later member fails, and the write-back as well", true, true},
               {"succeeds", false, false}};
   for (const auto& r : runs) {
-    const bool fails = r.Fails;
     SCOPED_TRACE(r.Name);
     ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportIntoAStickyPlace",
-                            {name, theirs, cpg, QString::number(int(fails)), QString::number(int(r.WriteBackFails))}))
+                            {name, theirs, cpg, QString::number(int(r.Fails)), QString::number(int(r.WriteBackFails))}))
         << users.Why().toStdString();
-    EXPECT_EQ(BytesOfFile(theirs) == before, fails && !r.WriteBackFails);
+    EXPECT_EQ(BytesOfFile(theirs) == before, r.Fails && !r.WriteBackFails);
     EXPECT_EQ(StatOf(theirs).st_ino, theirsBefore.st_ino);
     EXPECT_EQ(StatOf(theirs).st_uid, TPlainUser::Nobody);
-    EXPECT_EQ(EntriesIn(shared), sharedBefore);
-    EXPECT_EQ(EntriesIn(own), ownBefore);
+    EXPECT_EQ(EntriesIn(shared), r.Fails ? QStringList{"wells.shp"} : kShapeSet);
+    EXPECT_EQ(EntriesIn(own), QStringList{"wells.shp"});
   }
-  DBFHandle written = DBFOpen(QFile::encodeName(theirs).constData(), "rb");
+  for (const QString& member : kShapeSet)
+    if (member != "wells.shp") EXPECT_EQ(StatOf(QDir(shared).filePath(member)).st_uid, TPlainUser::Other);
+  DBFHandle written = DBFOpen(QFile::encodeName(QDir(shared).filePath("wells.dbf")).constData(), "rb");
   ASSERT_TRUE(written);
   EXPECT_EQ(DBFGetRecordCount(written), 1);
   DBFClose(written);
   // The other user's link in the shared folder, under the name of a member.
-  ASSERT_TRUE(QFile::rename(QDir(own).filePath("wells.shx"), shx));
-  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Other, 0644));
-  const QString shxLink = QDir(own).filePath("wells.shx");
-  ASSERT_TRUE(QFile::link(QDir(shared).filePath("wells-link.shx"), shxLink));
-  ASSERT_TRUE(TPlainUser::GiveTo(shxLink, TPlainUser::Other, 0));
-  ASSERT_TRUE(QFile::link(shx, QDir(shared).filePath("wells-link.shx")));
-  ASSERT_TRUE(TPlainUser::GiveTo(QDir(shared).filePath("wells-link.shx"), TPlainUser::Nobody, 0));
-  ASSERT_TRUE(QFile::remove(dbf));
-  ASSERT_TRUE(PutFileBytes(dbf, "dbf"));
-  ASSERT_TRUE(TPlainUser::GiveTo(dbf, TPlainUser::Other, 0644));
-  const QByteArray shxBefore = BytesOfFile(shx);
-  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportThroughAnotherUsersLink", {name})) << users.Why().toStdString();
-  EXPECT_EQ(BytesOfFile(shx), shxBefore);
-  EXPECT_EQ(BytesOfFile(dbf), "dbf");
+  const QString shx = QDir(shared).filePath("wells.shx");
+  ASSERT_TRUE(QFile::remove(shx));
+  ASSERT_TRUE(QFile::link(QDir(own).filePath("elsewhere.shx"), shx));
+  ASSERT_TRUE(TPlainUser::GiveTo(shx, TPlainUser::Nobody, 0));
+  const QByteArray shpBefore = BytesOfFile(theirs);
+  const QStringList sharedBefore = EntriesIn(shared);
+  ASSERT_TRUE(users.RunAs(TPlainUser::Other, "ExportOverAnotherUsersMember", {name, shx}))
+      << users.Why().toStdString();
+  EXPECT_TRUE(QFileInfo(shx).isSymLink());
+  EXPECT_EQ(BytesOfFile(theirs), shpBefore);
+  EXPECT_EQ(EntriesIn(shared), sharedBefore);
 }
 
 // As a co-worker: saves the project AArgs[0], which he may write but not
@@ -854,11 +841,10 @@ DWQ_TEST_PART(SaveWhileACoWorkerPutsALink) {
 // secret under the backup's name after the save has looked at that name. The
 // backup step acts only on the file it opened, and the secret gets no second
 // name in the shared folder at any step, nor is it written. In a group folder
-// (setgid) the link is replaced as a link, or, where the backup is a copy
-// (the co-worker's project, rewritten in place), the save is refused; in a
-// sticky folder the link is the co-worker's name, which the system lets
-// nobody else replace, and the save is refused. A refused save leaves the
-// project as it was.
+// (setgid) the link is replaced as a name, also where the backup is a copy
+// (the co-worker's project, rewritten in place); in a sticky folder the link
+// is the co-worker's name, which the system lets nobody else replace, and the
+// save is refused. A refused save leaves the project as it was.
 TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondName) {
   TPlainUser users;
   QString sticky, own;
@@ -881,7 +867,7 @@ TEST(SafeSave, ALinkPutUnderTheBackupNameDuringASaveGivesTheLinkedFileNoSecondNa
       {"sticky folder", sticky, false, TPlainUser::Other, "Die Operation ist nicht erlaubt"},
       {"group folder", group, false, TPlainUser::Other, nullptr},
       {"group folder with an earlier backup", group, true, TPlainUser::Other, nullptr},
-      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, "Ist keine reguläre Datei"},
+      {"group folder, the co-worker's project", group, false, TPlainUser::Nobody, nullptr},
   };
   auto p = SampleProject(4);
   for (const auto& c : cases) {
@@ -1041,4 +1027,265 @@ TEST(SafeSave, AProjectWhoseCoWorkersSaveWasKilledOpensAsItWasBefore) {
   ASSERT_TRUE(users.RunAs(TPlainUser::Other, "SaveTheSharedProjectAgain", {name})) << users.Why().toStdString();
   EXPECT_EQ(OpenProjectFile(name)->Name, "the co-worker's again");
   EXPECT_EQ(EntriesIn(team), (QStringList{"doc.BAK", "doc.DWQ"}));
+}
+
+// Whatever stands under the backup's name or a member's name beside the .shp
+// (names the program derives) is replaced as a name, never followed or
+// written into: the file a link or a second name leads to stays as it was,
+// and the backup or member is a file of its own.
+TEST(SafeSave, WhatStandsUnderADerivedNameIsReplacedAsANameNeverFollowed) {
+  const struct {
+    const char* Name;
+    std::function<bool(const QByteArray& AName, const QByteArray& ASecret)> Put;
+  } what[] = {
+      {"a link", [](const QByteArray& n, const QByteArray& s) { return ::symlink(s.constData(), n.constData()) == 0; }},
+      {"a dangling link", [](const QByteArray& n, const QByteArray& s) { return ::symlink((s + ".none").constData(), n.constData()) == 0; }},
+      {"a second name", [](const QByteArray& n, const QByteArray& s) { return ::link(s.constData(), n.constData()) == 0; }},
+      {"a FIFO", [](const QByteArray& n, const QByteArray&) { return ::mkfifo(n.constData(), 0644) == 0; }},
+      {"an empty folder", [](const QByteArray& n, const QByteArray&) { return ::mkdir(n.constData(), 0755) == 0; }},
+  };
+  for (const auto& w : what) {
+    for (const bool member : {false, true}) {
+      SCOPED_TRACE(w.Name);
+      SCOPED_TRACE(member ? "a member" : "the backup");
+      QTemporaryDir dir;
+      const QString secret = dir.filePath("secret.txt");
+      ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
+      auto p = member ? std::make_unique<TProject>() : SampleProject(4);
+      p->Name = "old";
+      const QString name = member ? ExportedSet(*p, dir.path()) : dir.filePath("site.DWQ");
+      if (!member) SaveProjectFile(*p, name, false);
+      const QString derived = dir.filePath(member ? "wells.dbf" : "site.BAK");
+      const QByteArray previous = BytesOfFile(member ? derived : name);
+      QFile::remove(derived);
+      ASSERT_TRUE(w.Put(QFile::encodeName(derived), QFile::encodeName(secret)));
+      p->Name = "new";
+      if (member) {
+        p->DeleteWell(p->Wells->Item(1));
+        TPromptsGuard prompts;
+        EXPECT_TRUE(p->ExportSHP(name));
+        EXPECT_TRUE(prompts.Rec.Entries.empty());
+        ASSERT_TRUE(S_ISREG(StatOf(derived).st_mode));
+        DBFHandle dbf = DBFOpen(QFile::encodeName(derived).constData(), "rb");
+        ASSERT_TRUE(dbf);
+        EXPECT_EQ(DBFGetRecordCount(dbf), 1);
+        DBFClose(dbf);
+      } else {
+        EXPECT_EQ(SaveFailure(*p, name, true), QString());
+        ASSERT_TRUE(S_ISREG(StatOf(derived).st_mode));
+        EXPECT_EQ(BytesOfFile(derived), previous);
+      }
+      EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+      EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+      EXPECT_EQ(EntriesIn(dir.path()), QStringList{"secret.txt"} + (member ? kShapeSet : QStringList{"site.BAK", "site.DWQ"}));
+    }
+  }
+}
+
+// As the user: saves the project AArgs[0] with backup, or exports the set
+// AArgs[0] without its second well where AArgs[2] is 1, while something of
+// another user's stands under the derived name AArgs[1]; where AArgs[3] is 1
+// it is replaced, else the save is refused naming it.
+DWQ_TEST_PART(SaveOverADerivedName) {
+  const QString name = AArgs.value(0), derived = AArgs.value(1);
+  const bool member = AArgs.value(2) == "1", replaced = AArgs.value(3) == "1";
+  TLanguageGuard german(LanguageGerman);
+  const QString refusal =
+      QStringLiteral("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen").arg(derived);
+  TProject p;
+  p.Name = "new";
+  if (member) {
+    PlaceSetWells(p);
+    p.DeleteWell(p.Wells->Item(1));
+    TPromptsGuard prompts;
+    EXPECT_EQ(p.ExportSHP(name), replaced);
+    ASSERT_EQ(prompts.Rec.Entries.size(), replaced ? 0u : 1u);
+    if (!replaced) {
+      EXPECT_TRUE(prompts.Rec.Entries[0].Text.endsWith(
+          QStringLiteral("„%1“ konnte nicht geschrieben werden: %2").arg(derived, refusal)))
+          << prompts.Rec.Entries[0].Text.toStdString();
+    }
+  } else {
+    EXPECT_EQ(SaveFailure(p, name, true),
+              replaced ? QString()
+                       : QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Die Sicherungskopie „%2“ "
+                                        "konnte nicht angelegt werden: %3")
+                             .arg(name, derived, refusal));
+  }
+}
+
+// A co-worker's link to the user's private file, or a second name of a file of
+// the co-worker's that the user may write, under the backup's or a member's
+// name: in a group folder (setgid, both in its group) and in the user's own
+// folder it is replaced as a name; in a sticky folder, where only its owner
+// may replace it, the save is refused before anything changes, naming it. The
+// file the name leads to is never written.
+TEST(SafeSave, WhatACoWorkerPutsUnderADerivedNameIsReplacedWhereTheUserMayRemoveItAndRefusedElsewhere) {
+  TPlainUser users;
+  QString sticky, own;
+  if (!users.SharedFolders(sticky, own)) GTEST_SKIP() << "only root can be two users";
+  constexpr uid_t Mine = TPlainUser::Other, CoWorker = TPlainUser::Nobody;
+  const QString group = users.Folder("group", CoWorker, 02775);
+  ASSERT_FALSE(group.isEmpty());
+  ASSERT_EQ(::chown(QFile::encodeName(group).constData(), CoWorker, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(group).constData(), 02775), 0);
+  const QString secret = QDir(own).filePath("secret.txt");
+  ASSERT_TRUE(PutFileBytes(secret, "the user's secret"));
+  ASSERT_TRUE(TPlainUser::GiveTo(secret, Mine, 0600));
+  const QString theirs = users.FilePath("theirs.txt");
+  ASSERT_TRUE(PutFileBytes(theirs, "the co-worker's file"));
+  ASSERT_TRUE(TPlainUser::GiveTo(theirs, CoWorker, 0666));
+  const struct {
+    const char* Name;
+    QString Folder;
+    uid_t Planter;  // who put the link there
+    bool Replaced;
+  } cases[] = {{"group folder", group, CoWorker, true},
+               {"sticky folder", sticky, CoWorker, false},
+               {"own folder", own, Mine, true}};
+  for (const auto& c : cases) {
+    for (const bool link : {true, false}) {
+      for (const bool member : {false, true}) {
+        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(link ? "a link" : "a second name");
+        SCOPED_TRACE(member ? "a member" : "the backup");
+        TProject p;
+        p.Name = "old";
+        const QString name = member ? ExportedSet(p, c.Folder) : QDir(c.Folder).filePath("site.DWQ");
+        if (!member) SaveProjectFile(p, name, false);
+        const QString derived = QDir(c.Folder).filePath(member ? "wells.dbf" : "site.BAK");
+        const QStringList names = member ? kShapeSet : QStringList{"site.DWQ"};
+        for (const QString& n : names) ASSERT_TRUE(TPlainUser::GiveTo(QDir(c.Folder).filePath(n), Mine, 0664));
+        QFile::remove(derived);
+        if (link) {
+          ASSERT_TRUE(QFile::link(secret, derived));
+          ASSERT_EQ(::lchown(QFile::encodeName(derived).constData(), c.Planter, TPlainUser::Team), 0);
+        } else {
+          ASSERT_EQ(::link(QFile::encodeName(theirs).constData(), QFile::encodeName(derived).constData()), 0);
+        }
+        const QByteArray before = BytesOfFile(name);
+        ASSERT_TRUE(users.RunAs(TPartAccount(Mine).InGroup(TPlainUser::Team), "SaveOverADerivedName",
+                                {name, derived, QString::number(int(member)), QString::number(int(c.Replaced))}))
+            << users.Why().toStdString();
+        EXPECT_EQ(BytesOfFile(secret), "the user's secret");
+        EXPECT_EQ(StatOf(secret).st_nlink, 1u);
+        EXPECT_EQ(BytesOfFile(theirs), "the co-worker's file");
+        EXPECT_EQ(StatOf(theirs).st_nlink, link || c.Replaced ? 1u : 2u);
+        EXPECT_EQ(QFileInfo(derived).isSymLink(), link && !c.Replaced);
+        if (c.Replaced) {
+          EXPECT_TRUE(S_ISREG(StatOf(derived).st_mode));
+          EXPECT_EQ(StatOf(derived).st_uid, Mine);
+          if (!member) {
+            EXPECT_EQ(BytesOfFile(derived), before);
+          }
+        } else {
+          EXPECT_EQ(BytesOfFile(name), before);
+        }
+        for (const QString& n : names + QStringList{QFileInfo(derived).fileName()})
+          QFile::remove(QDir(c.Folder).filePath(n));
+      }
+    }
+  }
+}
+
+DWQ_TEST_PART(SaveTheSharedProjectWithBackup) {
+  auto p = SampleProject(4);
+  p->Name = "the co-worker's";
+  EXPECT_EQ(SaveFailure(*p, AArgs.value(0), true), QString());
+}
+
+// None of the files AArgs can be opened for reading.
+DWQ_TEST_PART(ReadNoneOf) {
+  for (const QString& f : AArgs) {
+    QFile file(f);
+    EXPECT_FALSE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+  }
+}
+
+DWQ_TEST_PART(OpenTheOwnersBackup) { EXPECT_EQ(OpenProjectFile(AArgs.value(0))->Name, "the owner's"); }
+
+// The owner's private project (0600) is shared with a co-worker by its
+// access control list only. The co-worker saves it with backup; a third user
+// in the co-worker's group reads neither the project nor the backup, which
+// the owner still reads.
+TEST(SafeSave, ACoWorkersBackupIsOpenToNobodyWhoCouldNotOpenTheProject) {
+  TPlainUser users;
+  constexpr uid_t Owner = TPlainUser::Nobody, CoWorker = TPlainUser::Other;
+  const QString team = users.Folder("team", Owner, 02775);
+  if (team.isEmpty()) GTEST_SKIP() << "only root can be two users";
+  ASSERT_EQ(::chown(QFile::encodeName(team).constData(), Owner, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 02775), 0);
+  auto p = SampleProject(4);
+  const QString name = QDir(team).filePath("site.DWQ");
+  const QString bak = QDir(team).filePath("site.BAK");
+  p->Name = "the owner's";
+  SaveProjectFile(*p, name, false);
+  ASSERT_EQ(::chown(QFile::encodeName(name).constData(), Owner, TPlainUser::Team), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0600), 0);
+  if (!SetAttribute(name, kAclAttribute, AclSharingWith(CoWorker)))
+    GTEST_SKIP() << "the file system takes no access control lists here";
+  ASSERT_TRUE(users.RunAs(TPartAccount(CoWorker).InGroup(TPlainUser::Team), "SaveTheSharedProjectWithBackup", {name}))
+      << users.Why().toStdString();
+  ASSERT_EQ(StatOf(bak).st_uid, CoWorker);
+  ASSERT_TRUE(users.RunAs(TPartAccount(TPlainUser::Third).InGroup(TPlainUser::Team), "ReadNoneOf", {name, bak}))
+      << users.Why().toStdString();
+  ASSERT_TRUE(users.RunAs(Owner, "OpenTheOwnersBackup", {bak})) << users.Why().toStdString();
+}
+
+// The final rename of a save with backup fails (a full disk), and so does the
+// rename that gives the older backup its name back: the older backup is kept
+// under a name of its own, which the message names and the next save leaves.
+// The same for the members of a shapefile set.
+TEST(SafeSave, AnOlderFileThatCannotGetItsNameBackIsKeptAndNamed) {
+  TLanguageGuard german(LanguageGerman);
+  QTemporaryDir dir;
+  const QString name = dir.filePath("site.DWQ");
+  const QString bak = dir.filePath("site.BAK");
+  auto p = SampleProject(4);
+  p->Name = "v0";
+  SaveProjectFile(*p, name, false);
+  p->Name = "v1";
+  SaveProjectFile(*p, name, true);
+  ASSERT_EQ(OpenProjectFile(bak)->Name, "v0");
+  const QString cpg = dir.filePath("wells.cpg");
+  const auto failing = [&](TWriteStep AStep, const QString& ATarget) {
+    if (AStep == TWriteStep::Rename && (ATarget == name || ATarget == cpg)) return ENOSPC;
+    return AStep == TWriteStep::Restore ? EIO : 0;
+  };
+  SetWriteFaultHook(failing);
+  p->Name = "v2";
+  const QString failure = SaveFailure(*p, name, true);
+  SetWriteFaultHook({});
+  const QString said = QStringLiteral("Die Datei „%1“ konnte nicht geschrieben werden: Kein Platz auf dem Gerät; der "
+                                      "alte Inhalt von „%2“ liegt in „")
+                           .arg(name, bak);
+  ASSERT_TRUE(failure.startsWith(said) && failure.endsWith(QStringLiteral("“"))) << failure.toStdString();
+  const QString kept = failure.mid(said.size()).chopped(1);
+  EXPECT_EQ(OpenProjectFile(kept)->Name, "v0");
+  EXPECT_EQ(OpenProjectFile(name)->Name, "v1");
+  p->Name = "v3";
+  SaveProjectFile(*p, name, true);
+  EXPECT_EQ(OpenProjectFile(kept)->Name, "v0");
+
+  TProject set;
+  const QString shp = ExportedSet(set, dir.path());
+  std::map<QString, QByteArray> earlier;
+  for (const char* member : {"wells.shp", "wells.shx", "wells.dbf"})
+    earlier[dir.filePath(member)] = BytesOfFile(dir.filePath(member));
+  set.DeleteWell(set.Wells->Item(1));
+  SetWriteFaultHook(failing);
+  TPromptsGuard prompts;
+  EXPECT_FALSE(set.ExportSHP(shp));
+  SetWriteFaultHook({});
+  ASSERT_EQ(prompts.Rec.Entries.size(), 1u);
+  const QString text = prompts.Rec.Entries[0].Text;
+  for (const auto& [member, bytes] : earlier) {
+    SCOPED_TRACE(member.toStdString());
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("der alte Inhalt von „%1“ liegt in „([^“]+)“")
+                               .arg(QRegularExpression::escape(member)))
+            .match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_EQ(BytesOfFile(m.captured(1)), bytes);
+  }
 }

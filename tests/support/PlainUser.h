@@ -96,6 +96,9 @@ public:
   static constexpr uid_t Nobody = 65534;
   // A second plain user: an id that needs no entry in the user database.
   static constexpr uid_t Other = 65533;
+  // A third one, and a group that users share (TPartAccount's Group).
+  static constexpr uid_t Third = 65532;
+  static constexpr gid_t Team = 65530;
 
   // A folder the plain user owns (a child of a temporary folder).
   TPlainUser() {

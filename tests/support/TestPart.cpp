@@ -30,7 +30,7 @@ std::map<QString, TTestPartBody>& Parts() {
 
 // The command line of a part process: these options, then "--" and the part's
 // arguments.
-constexpr char kPart[] = "--dwq-part=", kUser[] = "--dwq-user=", kGroups[] = "--dwq-groups=",
+constexpr char kPart[] = "--dwq-part=", kUser[] = "--dwq-user=", kGroups[] = "--dwq-groups=", kGroup[] = "--dwq-group=",
                kUmask[] = "--dwq-umask=", kSettings[] = "--dwq-settings=", kPass[] = "--dwq-pass=",
                kReport[] = "--dwq-report=", kServe[] = "--dwq-serve=";
 
@@ -126,6 +126,7 @@ TPartProcess::TPartProcess(const TLaunch& ALaunch) {
     for (const gid_t g : ALaunch.Account.Groups) groups += (groups.isEmpty() ? "" : ",") + QByteArray::number(g);
     words << kGroups + groups;
   }
+  if (ALaunch.Account.Group) words << kGroup + QByteArray::number(*ALaunch.Account.Group);
   if (ALaunch.Account.Umask) words << kUmask + QByteArray::number(*ALaunch.Account.Umask);
   if (!ALaunch.SettingsRoot.isEmpty()) words << kSettings + QFile::encodeName(ALaunch.SettingsRoot);
   if (!ALaunch.PassText.isEmpty()) words << kPass + ALaunch.PassText;
@@ -207,6 +208,7 @@ TTestPartRequest TestPartRequest(int argc, char** argv) {
     if (word.startsWith(kUser)) r.Account.User = uid_t(value(kUser).toUInt());
     if (word.startsWith(kGroups))
       for (const QByteArray& g : value(kGroups).split(',')) r.Account.Groups.push_back(gid_t(g.toUInt()));
+    if (word.startsWith(kGroup)) r.Account.Group = gid_t(value(kGroup).toUInt());
     if (word.startsWith(kUmask)) r.Account.Umask = mode_t(value(kUmask).toUInt());
     if (word.startsWith(kSettings)) r.SettingsRoot = QFile::decodeName(value(kSettings));
     if (word.startsWith(kPass)) r.PassText = value(kPass);
@@ -221,9 +223,10 @@ TTestPartRequest TestPartRequest(int argc, char** argv) {
 void EnterPartAccountOrExit(const TTestPartRequest& ARequest) {
   const TPartAccount& a = ARequest.Account;
   if (a.Umask) ::umask(*a.Umask);
-  if (!a.User || (*a.User == ::geteuid() && a.Groups.empty())) return;
+  if (!a.User || (*a.User == ::geteuid() && a.Groups.empty() && !a.Group)) return;
   const uid_t user = *a.User;
-  if (::setgroups(a.Groups.size(), a.Groups.data()) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0 &&
+  if (::setgroups(a.Groups.size(), a.Groups.data()) == 0 && ::setgid(a.Group.value_or(gid_t(user))) == 0 &&
+      ::setuid(user) == 0 &&
       ::geteuid() == user)
     return;
   const QByteArray why = "the test cannot act as the user " + QByteArray::number(user) + ": " +

@@ -40,8 +40,9 @@ TTestPartBody FindTestPart(const QString& AName);
 void RunTestPartHere(const char* AName, const QStringList& AArgs);
 
 // The account a part process runs as: the test's own (no user given), or a
-// plain user with the group of the same id, supplementary groups and a umask
-// of its own where given. Only root can take another account.
+// plain user with the group of the same id (or the primary group Group),
+// supplementary groups and a umask of its own where given. Only root can take
+// another account.
 struct TPartAccount {
   TPartAccount() = default;
   TPartAccount(uid_t AUser) : User(AUser) {}  // NOLINT: a user id is an account
@@ -50,6 +51,13 @@ struct TPartAccount {
   std::optional<uid_t> User;
   std::vector<gid_t> Groups;
   std::optional<mode_t> Umask;
+  std::optional<gid_t> Group;
+  // The same account in the primary group AGroup.
+  TPartAccount InGroup(gid_t AGroup) const {
+    TPartAccount a = *this;
+    a.Group = AGroup;
+    return a;
+  }
 };
 
 // A part process that the test starts. Finish waits for it and makes the

@@ -100,3 +100,42 @@ inline QByteArray AttributeOf(const QString& AFile, const char* AName) {
 inline bool SetAttribute(const QString& AFile, const char* AName, const QByteArray& AValue) {
   return ::lsetxattr(QFile::encodeName(AFile).constData(), AName, AValue.constData(), size_t(AValue.size()), 0) == 0;
 }
+
+// An access control list in a short text ("u::rw-,u:42:r--,g::---,m::rw-,o::---",
+// entries in the system's order: u, g, m, o with the named ones after the
+// owner's and group's entry, by id) and in the system's form, both ways.
+inline QByteArray AclOf(const char* AText) {
+  QByteArray acl(4, '\0');
+  qToLittleEndian(quint32(2), acl.data());
+  for (const QByteArray& e : QByteArray(AText).split(',')) {
+    const QList<QByteArray> f = e.split(':');
+    if (f.size() != 3) continue;
+    const bool named = !f[1].isEmpty();
+    const quint16 tag = f[0] == "u" ? (named ? 0x02 : 0x01) : f[0] == "g" ? (named ? 0x08 : 0x04)
+                      : f[0] == "m" ? 0x10 : 0x20;
+    const quint16 perm = quint16((f[2].at(0) == 'r' ? 4 : 0) | (f[2].at(1) == 'w' ? 2 : 0) | (f[2].at(2) == 'x' ? 1 : 0));
+    QByteArray r(8, '\0');
+    qToLittleEndian(tag, r.data());
+    qToLittleEndian(perm, r.data() + 2);
+    qToLittleEndian(named ? f[1].toUInt() : 0xffffffffu, r.data() + 4);
+    acl += r;
+  }
+  return acl;
+}
+
+inline QByteArray AclText(const QByteArray& AAcl) {
+  QByteArrayList out;
+  for (qsizetype at = 4; at + 8 <= AAcl.size(); at += 8) {
+    const quint16 tag = qFromLittleEndian<quint16>(AAcl.constData() + at);
+    const quint16 perm = qFromLittleEndian<quint16>(AAcl.constData() + at + 2);
+    const quint32 id = qFromLittleEndian<quint32>(AAcl.constData() + at + 4);
+    const char* letter = tag <= 0x02 ? "u" : tag <= 0x08 ? "g" : tag == 0x10 ? "m" : "o";
+    const QByteArray who = tag == 0x02 || tag == 0x08 ? QByteArray::number(id) : QByteArray();
+    QByteArray rights("---");
+    if (perm & 4) rights[0] = 'r';
+    if (perm & 2) rights[1] = 'w';
+    if (perm & 1) rights[2] = 'x';
+    out << QByteArray(letter) + ':' + who + ':' + rights;
+  }
+  return out.join(',');
+}

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <ctime>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -311,4 +313,29 @@ bool TFileReader::Changed() {
 void SetReadPieceHook(std::function<void(const QString&, qint64)> AHook) {
   std::lock_guard<std::mutex> lock(gHookLock);
   gPieceHook = std::move(AHook);
+}
+
+int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus, int* AKeptOpen) {
+  ABytes.clear();
+  if (AKeptOpen) *AKeptOpen = -1;
+  const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
+  struct TClose {
+    int Fd;
+    ~TClose() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } closing{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  if (AStatus) *AStatus = st;
+  if (!S_ISREG(st.st_mode)) return 0;
+  std::vector<char> buffer(ReadPieceBytes / 16);
+  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    ABytes.append(buffer.data(), n);
+  }
+  if (AKeptOpen) std::swap(*AKeptOpen, closing.Fd);
+  return 1;
 }

@@ -191,3 +191,11 @@ auto ReadStandingFile(const QString& AFileName, F ARead) {
 // Test seam: called with the file's name and the position before every piece
 // that a TFileReader reads; an empty hook (the default) does nothing.
 void SetReadPieceHook(std::function<void(const QString& AFileName, qint64 APos)> AHook);
+
+// Reads the whole file at the name AFileName, opened without following a
+// link there; its status in AStatus (when given). 1 when it was read, 0 when
+// the name holds no regular file (nothing, a link, a folder), -1 with errno
+// set when the read failed. With AKeptOpen the file that was read stays open
+// for the caller, who closes it (-1 there when none was read).
+int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus = nullptr,
+                   int* AKeptOpen = nullptr);

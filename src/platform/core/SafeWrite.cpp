@@ -1,5 +1,6 @@
 #include "platform/core/SafeWrite.h"
 
+#include "platform/core/FileRights.h"
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +23,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +134,35 @@ TRefusal CheckTarget(const QByteArray& ATarget, const TRefusal& AFollowed) {
   // file in a sticky folder, whose name the final rename could not replace,
   // is rewritten in place (its owner cannot be given to a new file either).
   if (::faccessat(AT_FDCWD, ATarget.constData(), W_OK, AT_EACCESS) != 0) return {errno, {}};
+  return {};
+}
+
+// Why a new file may not take the name AName that the program derives
+// itself, replacing what stands there as a name, or nothing.
+TRefusal NameRefusal(const QByteArray& AName) {
+  struct stat st {};
+  if (::lstat(AName.constData(), &st) != 0) return errno == ENOENT ? TRefusal{} : TRefusal{errno, {}};
+  // In a sticky folder only the entry's owner, the folder's owner and root
+  // may remove a name; the final rename would fail after the other steps.
+  const uid_t user = ::geteuid();
+  struct stat folder {};
+  if (user != 0 && st.st_uid != user && InSharedFolder(AName, folder, S_ISVTX) && folder.st_uid != user)
+    return {EPERM, InterfaceText("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen",
+                                 "\"%1\" belongs to another user, and only he may replace it in this folder")
+                       .arg(NativeName(AName))};
+  if (S_ISDIR(st.st_mode)) {
+    // An empty folder goes; one with something in it is nobody's to clear.
+    DIR* dir = ::opendir(AName.constData());
+    if (!dir) return {errno, {}};
+    int entries = 0;
+    while (::readdir(dir) && entries <= 2) ++entries;
+    ::closedir(dir);
+    return entries > 2 ? TRefusal{EISDIR, {}} : TRefusal{};
+  }
+  // The user's own file that he protected against writing stays, as any
+  // target he may not write; another user's is a name like any other.
+  if (S_ISREG(st.st_mode) && st.st_uid == user && ::faccessat(AT_FDCWD, AName.constData(), W_OK, AT_EACCESS) != 0)
+    return {errno, {}};
   return {};
 }
 
@@ -274,169 +302,6 @@ mode_t ModeOf(QFileDevice::Permissions P) {
   return m;
 }
 
-// What a file is besides its bytes: owner, group and mode, its access
-// control list and the attributes its users gave it (user.*).
-struct TRights {
-  struct stat Status {};
-  bool HasAcl = false;
-  QByteArray Acl;  // the system's own form, as it is kept in the attribute
-  std::vector<std::pair<QByteArray, QByteArray>> UserAttributes;
-};
-
-constexpr char AclAttribute[] = "system.posix_acl_access";
-
-bool IsUserAttribute(const char* AName) { return std::strncmp(AName, "user.", 5) == 0; }
-
-// The names of the attributes of a file (AFd, or the name AName when AFd < 0);
-// -1 with errno set.
-int AttributeNames(int AFd, const QByteArray& AName, QByteArray& ANames) {
-  for (;;) {
-    const ssize_t need = AFd >= 0 ? ::flistxattr(AFd, nullptr, 0) : ::llistxattr(AName.constData(), nullptr, 0);
-    if (need < 0) return errno == ENOTSUP ? (ANames.clear(), 0) : -1;
-    ANames.resize(need);
-    const ssize_t n = AFd >= 0 ? ::flistxattr(AFd, ANames.data(), size_t(need))
-                               : ::llistxattr(AName.constData(), ANames.data(), size_t(need));
-    if (n >= 0) {
-      ANames.truncate(n);
-      return 0;
-    }
-    if (errno != ERANGE) return -1;  // else it grew meanwhile
-  }
-}
-
-// The value of the attribute AAttribute of the file AName; false with errno
-// set (ENODATA: the file has none).
-bool AttributeValue(const QByteArray& AName, const char* AAttribute, QByteArray& AValue) {
-  for (;;) {
-    const ssize_t need = ::lgetxattr(AName.constData(), AAttribute, nullptr, 0);
-    if (need < 0) return false;
-    AValue.resize(need);
-    const ssize_t n = ::lgetxattr(AName.constData(), AAttribute, AValue.data(), size_t(need));
-    if (n >= 0) {
-      AValue.truncate(n);
-      return true;
-    }
-    if (errno != ERANGE) return false;
-  }
-}
-
-// Reads the rights of the file ATarget (no link); 0 or the error number
-// (ENOENT: there is no such file).
-int ReadRights(const QByteArray& ATarget, TRights& ARights) {
-  ARights = TRights{};
-  if (::lstat(ATarget.constData(), &ARights.Status) != 0) return errno;
-  ARights.HasAcl = AttributeValue(ATarget, AclAttribute, ARights.Acl);
-  if (!ARights.HasAcl && errno != ENODATA && errno != ENOTSUP) return errno;
-  QByteArray names;
-  if (AttributeNames(-1, ATarget, names) != 0) return errno;
-  for (const char* n = names.constData(); n < names.constData() + names.size(); n += std::strlen(n) + 1) {
-    if (!IsUserAttribute(n)) continue;
-    QByteArray value;
-    if (!AttributeValue(ATarget, n, value)) {
-      if (errno == ENODATA) continue;  // removed meanwhile
-      return errno;
-    }
-    ARights.UserAttributes.emplace_back(n, value);
-  }
-  return 0;
-}
-
-// Gives the file AFd the access control list and user attributes of ARights
-// and takes away those it has of its own (a list inherited from the folder,
-// attributes of an earlier look at the file). 0, or the error number: a list
-// that cannot be given is a refusal, since the file would be open to more.
-int GiveAttributes(int AFd, const TRights& ARights) {
-  if (ARights.HasAcl) {
-    if (::fsetxattr(AFd, AclAttribute, ARights.Acl.constData(), size_t(ARights.Acl.size()), 0) != 0) return errno;
-  } else if (::fremovexattr(AFd, AclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) {
-    return errno;
-  }
-  QByteArray names;
-  if (AttributeNames(AFd, {}, names) != 0) return errno;
-  for (const char* n = names.constData(); n < names.constData() + names.size(); n += std::strlen(n) + 1) {
-    const bool kept = std::any_of(ARights.UserAttributes.begin(), ARights.UserAttributes.end(),
-                                  [n](const auto& a) { return a.first == n; });
-    if (IsUserAttribute(n) && !kept && ::fremovexattr(AFd, n) != 0 && errno != ENODATA) return errno;
-  }
-  for (const auto& [name, value] : ARights.UserAttributes)
-    if (::fsetxattr(AFd, name.constData(), value.constData(), size_t(value.size()), 0) != 0) return errno;
-  return 0;
-}
-
-// Gives the new file AFd the owner and group of the file it replaces (AOld,
-// none for a new file), as far as the user may give them, its access control
-// list and user attributes unless AMode is the caller's own, and the mode
-// AMode (none: the mode it was made with). The list comes before the mode, so
-// that the file is never open to more than the list allows. 0, or the error
-// number.
-int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode) {
-  // Only root may give a file away; a group of his own the user may give.
-  if (AOld && ::fchown(AFd, AOld->Status.st_uid, AOld->Status.st_gid) != 0) ::fchown(AFd, uid_t(-1), AOld->Status.st_gid);
-  if (AOld && !AOwnMode)
-    if (const int why = GiveAttributes(AFd, *AOld)) return why;
-  if (!AMode || ::fchmod(AFd, *AMode) == 0) return 0;
-  const int why = errno;
-  // A file system without modes of its own (FAT) may refuse them: what it
-  // gives is fine as long as nobody may do more than the mode allows.
-  struct stat now {};
-  if (::fstat(AFd, &now) == 0 && (now.st_mode & 0777 & ~*AMode) == 0) return 0;
-  return why;
-}
-
-// Adds the entry user:AUser:APerm to the access control list of the file AFd
-// (made from its mode where it has none yet), and widens the list's mask to
-// let the entry through. 0, or the error number; ENOTSUP where the file
-// system keeps no lists.
-int GrantInList(int AFd, quint32 AUser, quint16 APerm) {
-  enum : quint16 { UserObj = 0x01, User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
-  struct TEntry {
-    quint16 Tag, Perm;
-    quint32 Id;
-  };
-  constexpr quint32 None = 0xffffffff;
-  std::vector<TEntry> entries;
-  QByteArray list(4096, '\0');
-  const ssize_t n = ::fgetxattr(AFd, AclAttribute, list.data(), size_t(list.size()));
-  if (n >= 4) {
-    for (ssize_t at = 4; at + 8 <= n; at += 8)
-      entries.push_back({qFromLittleEndian<quint16>(list.constData() + at),
-                         qFromLittleEndian<quint16>(list.constData() + at + 2),
-                         qFromLittleEndian<quint32>(list.constData() + at + 4)});
-  } else if (n < 0 && errno != ENODATA) {
-    return errno;
-  } else {
-    struct stat st {};
-    if (::fstat(AFd, &st) != 0) return errno;
-    entries = {{UserObj, quint16((st.st_mode >> 6) & 7), None},
-               {GroupObj, quint16((st.st_mode >> 3) & 7), None},
-               {Other, quint16(st.st_mode & 7), None}};
-  }
-  const auto named = std::find_if(entries.begin(), entries.end(),
-                                  [&](const TEntry& e) { return e.Tag == User && e.Id == AUser; });
-  if (named != entries.end())
-    named->Perm |= APerm;
-  else
-    entries.push_back({User, APerm, AUser});
-  quint16 mask = 0;
-  for (const TEntry& e : entries)
-    if (e.Tag == User || e.Tag == GroupObj || e.Tag == Group) mask |= e.Perm;
-  const auto maskEntry = std::find_if(entries.begin(), entries.end(), [](const TEntry& e) { return e.Tag == Mask; });
-  if (maskEntry != entries.end())
-    maskEntry->Perm |= APerm;
-  else
-    entries.push_back({Mask, mask, None});
-  std::sort(entries.begin(), entries.end(),
-            [](const TEntry& a, const TEntry& b) { return a.Tag != b.Tag ? a.Tag < b.Tag : a.Id < b.Id; });
-  QByteArray out(4 + 8 * qsizetype(entries.size()), '\0');
-  qToLittleEndian(quint32(2), out.data());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    qToLittleEndian(entries[i].Tag, out.data() + 4 + 8 * i);
-    qToLittleEndian(entries[i].Perm, out.data() + 6 + 8 * i);
-    qToLittleEndian(entries[i].Id, out.data() + 8 + 8 * i);
-  }
-  return ::fsetxattr(AFd, AclAttribute, out.constData(), size_t(out.size()), 0) == 0 ? 0 : errno;
-}
-
 // Gives the file AFrom the name ATo in one step (a step of a write: the fault
 // seam sees it); false with errno set on failure.
 bool RenameFile(const QString& AFrom, const QString& ATo) {
@@ -445,6 +310,16 @@ bool RenameFile(const QString& AFrom, const QString& ATo) {
     return false;
   }
   return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
+}
+
+// A rename puts no file in the place of a folder: an empty folder under a
+// name the program derives goes first. False with errno set; EISDIR for a
+// folder that is not empty.
+bool RemoveEmptyFolder(const QByteArray& AName) {
+  struct stat st {};
+  if (::lstat(AName.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || ::rmdir(AName.constData()) == 0) return true;
+  if (errno == ENOTEMPTY || errno == EEXIST) errno = EISDIR;
+  return false;
 }
 
 // Brings the folder's entries (new names) to the device, as far as the file
@@ -501,6 +376,10 @@ QString ResolvedTarget(const QString& ATarget) {
 ESafeWriteError::ESafeWriteError(const QString& AFileName, int AErrno, const QString& AReason)
     : EStreamError(WriteFailedText(AFileName, AReason)), FFileName(AFileName), FErrno(AErrno), FReason(AReason) {}
 
+void CheckReplaceableName(const QString& AFileName) {
+  if (const TRefusal r = NameRefusal(Native(AFileName))) throw ESafeWriteError(AFileName, r.Errno, r.Text());
+}
+
 QString CheckedTarget(const QString& AFileName) {
   QByteArray end;
   const TRefusal followed = FollowLinks(Native(AFileName), end);
@@ -536,6 +415,13 @@ void TSafeFile::FollowNoLink() {
   FTarget = FName;
 }
 
+void TSafeFile::ReplaceAsName() {
+  FollowNoLink();
+  FAsName = true;
+}
+
+void TSafeFile::CopyRightsOf(int AFile) { FCopyOf = AFile; }
+
 void TSafeFile::GrantUser(uint AUser, int APerm) {
   FGrantUser = AUser;
   FGrantPerm = APerm & 7;
@@ -562,8 +448,10 @@ bool TSafeFile::open(OpenMode AMode) {
   QByteArray target = Native(FName);
   const TRefusal followed = FFollowLinks ? FollowLinks(Native(FName), target) : TRefusal{};
   FTarget = FromNative(target);
-  if (const TRefusal r = CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
-  if (const QString why = RecoverInterruptedRewrite(FTarget); !why.isEmpty()) return Fail(0, why);
+  if (const TRefusal r = FAsName ? NameRefusal(target) : CheckTarget(target, followed)) return Fail(r.Errno, r.Reason);
+  // A derived name is never rewritten in place, so only a chosen one can have a journal.
+  if (!FAsName)
+    if (const QString why = RecoverInterruptedRewrite(FTarget); !why.isEmpty()) return Fail(0, why);
   QByteArray folder, name;
   SplitPath(target, folder, name);
   const QByteArray prefix = TemporaryPrefix(folder, name);
@@ -574,7 +462,9 @@ bool TSafeFile::open(OpenMode AMode) {
   TRights old;
   const int unread = ReadRights(target, old);
   if (unread != 0 && unread != ENOENT) return Fail(unread);
-  const bool replaces = unread == 0;
+  // Under a derived name, only a file's rights are the new file's, and a
+  // copy takes none of what it replaces.
+  const bool replaces = unread == 0 && !(FAsName && (FCopyOf >= 0 || !S_ISREG(old.Status.st_mode)));
   mode_t mode = 0666;  // less the umask: the usual rights of a new file
   const bool setMode = FOwnPermissions || replaces;
   if (FOwnPermissions)
@@ -583,13 +473,15 @@ bool TSafeFile::open(OpenMode AMode) {
     mode = old.Status.st_mode & 07777;
   QByteArray temp;
   const int fault = InjectedFault(TWriteStep::Create, FTarget);
-  FFd = fault != 0 ? -1 : CreateTemporary(folder, prefix, setMode ? mode & S_IRWXU : mode, temp);
+  if (FCopyOf >= 0) mode = S_IRUSR | S_IWUSR;
+  FFd = fault != 0 ? -1 : CreateTemporary(folder, prefix, setMode || FCopyOf >= 0 ? mode & S_IRWXU : mode, temp);
   if (FFd < 0) {
     const TRefusal r = CreateRefusal(fault != 0 ? fault : errno, folder);
     return Fail(r.Errno, r.Reason);
   }
   FTemp = FromNative(temp);
-  if (const int why = GiveRights(FFd, replaces ? &old : nullptr, setMode ? &mode : nullptr, FOwnPermissions)) {
+  if (const int why = FCopyOf >= 0 ? GiveCopyRights(FFd, FCopyOf)
+                                   : GiveRights(FFd, replaces ? &old : nullptr, setMode ? &mode : nullptr, FOwnPermissions)) {
     RemoveTemporary();
     return Fail(why);
   }
@@ -718,15 +610,17 @@ void TSafeFile::Finish() {
 // something else in its place since the write began.
 bool TSafeFile::TakeRightsOfTarget() {
   const QByteArray target = Native(FTarget);
-  if (const TRefusal r = CheckTarget(target, {})) return Fail(r.Errno, r.Reason);
+  if (const TRefusal r = FAsName ? NameRefusal(target) : CheckTarget(target, {})) return Fail(r.Errno, r.Reason);
   TRights now;
   if (const int why = ReadRights(target, now)) return why == ENOENT || Fail(why);  // gone: the new file's rights stay
+  if (FAsName && (FCopyOf >= 0 || !S_ISREG(now.Status.st_mode))) return true;
   const mode_t mode = FOwnPermissions ? ModeOf(FPermissions) : now.Status.st_mode & 07777;
   if (const int why = GiveRights(FLockFd, &now, &mode, FOwnPermissions)) return Fail(why);
   return true;
 }
 
 bool TSafeFile::RewritesInPlace() const {
+  if (FAsName) return false;  // a derived name is never written into
   const int fd = FFd >= 0 ? FFd : FLockFd;
   struct stat target {}, made {};
   return fd >= 0 && ::lstat(Native(FTarget).constData(), &target) == 0 && S_ISREG(target.st_mode) &&
@@ -780,7 +674,7 @@ void TSafeFile::Place() {
       Cancel();
       ThrowError();
     }
-  if (!RenameFile(FTemp, FTarget)) {
+  if ((FAsName && !RemoveEmptyFolder(Native(FTarget))) || !RenameFile(FTemp, FTarget)) {
     Fail(errno);
     Cancel();
     ThrowError();
@@ -852,9 +746,32 @@ bool TSideName::Make(const QString& AFile, const QString& ABeside, bool AMoveIfN
 bool TSideName::MoveTo(const QString& ATo) { return Rename(ATo, RenameFile); }
 
 bool TSideName::RestoreTo(const QString& ATo) {
-  return Rename(ATo, [](const QString& AFrom, const QString& ATo) {
+  const bool restored = Rename(ATo, [](const QString& AFrom, const QString& ATo) {
+    if (const int fault = InjectedFault(TWriteStep::Restore, ATo)) {
+      errno = fault;
+      return false;
+    }
     return ::rename(Native(AFrom).constData(), Native(ATo).constData()) == 0;
   });
+  if (!restored) {
+    const int why = errno;
+    Keep(ATo);
+    errno = why;
+  }
+  return restored;
+}
+
+// The file could not get its name back: it is the only place of that
+// content now. A name of its own beside ABeside keeps it from the next
+// write's clean-up of side names; where that cannot be made either, the side
+// name stays.
+void TSideName::Keep(const QString& ABeside) {
+  QByteArray folder, name;
+  SplitPath(Native(ABeside), folder, name);
+  const QByteArray own = JoinPath(folder, name + ".kept-" + RandomPart().chopped(1));
+  if (::renameat2(AT_FDCWD, Native(FName).constData(), AT_FDCWD, own.constData(), RENAME_NOREPLACE) == 0)
+    FName = FromNative(own);
+  FKept = true;
 }
 
 bool TSideName::Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename) {
@@ -865,7 +782,7 @@ bool TSideName::Rename(const QString& ATo, const std::function<bool(const QStrin
   const bool same = ::lstat(Native(FName).constData(), &from) == 0 && ::lstat(Native(ATo).constData(), &to) == 0 &&
                     from.st_dev == to.st_dev && from.st_ino == to.st_ino;
   if (!same) {
-    if (!ARename(FName, ATo)) return false;
+    if (!RemoveEmptyFolder(Native(ATo)) || !ARename(FName, ATo)) return false;
     FName.clear();
   }
   Remove();
@@ -873,9 +790,10 @@ bool TSideName::Rename(const QString& ATo, const std::function<bool(const QStrin
 }
 
 void TSideName::Remove() {
-  if (!FName.isEmpty()) ::unlink(Native(FName).constData());
+  if (!FName.isEmpty() && !FKept) ::unlink(Native(FName).constData());
   FName.clear();
   FMoved = false;
+  FKept = false;
   if (FLockFd >= 0) ::close(FLockFd);
   FLockFd = -1;
 }
@@ -889,27 +807,6 @@ void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes) {
   f.Commit();
 }
 
-int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus) {
-  ABytes.clear();
-  const int fd = ::open(Native(AFileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
-  struct TClose {
-    int Fd;
-    ~TClose() { ::close(Fd); }
-  } closing{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return -1;
-  if (AStatus) *AStatus = st;
-  if (!S_ISREG(st.st_mode)) return 0;
-  std::vector<char> buffer(BufferSize);
-  for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    ABytes.append(buffer.data(), n);
-  }
-  return 1;
-}
-
 bool WriteBack(const QString& AFileName, const QByteArray& ABytes) {
   TSafeFile file(AFileName);
   file.FollowNoLink();
@@ -920,6 +817,11 @@ bool WriteBack(const QString& AFileName, const QByteArray& ABytes) {
   } catch (const ESafeWriteError&) {
     return false;
   }
+}
+
+QString WithOldContentKept(const QString& AReason, const QString& AFileName, const QString& AKept) {
+  return InterfaceText("%1; der alte Inhalt von „%2“ liegt in „%3“", "%1; the old content of \"%2\" is kept in \"%3\"")
+      .arg(AReason, QDir::toNativeSeparators(AFileName), NativeName(Native(AKept)));
 }
 
 QString WithOldContentLost(const QString& AReason, const QString& AFileName) {

@@ -74,6 +74,7 @@ enum class TWriteStep {
   Flush,   // the last buffered bytes go to the system
   Sync,    // the system writes the file's data to the device
   Rename,  // the temporary file takes the target's name
+  Restore,  // undoing a write: a file kept under a side name gets its name back
   // A file rewritten in place:
   Keep,     // the old content is copied beside it (each write)
   Rewrite,  // the new content goes into the file itself (each write, then the cut to its length)
@@ -87,6 +88,14 @@ enum class TWriteStep {
 // An empty hook (the default) lets every step run.
 using TWriteFaultHook = std::function<int(TWriteStep AStep, const QString& ATarget)>;
 void SetWriteFaultHook(TWriteFaultHook AHook);
+
+// Whether a new file may take the name AFileName, which the program derives
+// itself (TSafeFile::ReplaceAsName): throws ESafeWriteError naming the entry
+// for one the user may not remove (another user's entry in a sticky folder),
+// a folder that is not empty and a file of the user's own that he protected
+// against writing. Nothing there, a link, a pipe or an empty folder are fine:
+// they are replaced as names.
+void CheckReplaceableName(const QString& AFileName);
 
 // The file a safe write of AFileName would replace, checked: the name a link
 // chain ends at, when that is a regular file the user may write or nothing
@@ -118,6 +127,20 @@ public:
   // what is not a regular file, never followed (a name that was checked
   // before and that someone else may have changed since).
   void FollowNoLink();
+  // The name is one the program derives itself (a backup, a member of a set
+  // beside the file the user chose): it is never followed and never written
+  // into. Whatever stands there (a link, a pipe, an empty folder, a file,
+  // which may be a second name of any other file) is replaced as a name by
+  // the final rename; only a file's rights are taken over. open and Place
+  // refuse, naming the entry, what the user may not remove (another user's
+  // entry in a sticky folder), a folder that is not empty and a file of the
+  // user's own that he protected against writing (CheckReplaceableName).
+  void ReplaceAsName();
+  // The new file is a copy of the file open as AFile, which the caller keeps
+  // open until the copy has its name: it is made open to its owner only and
+  // given the rights GiveCopyRights gives a copy of AFile, never those of
+  // what it replaces.
+  void CopyRightsOf(int AFile);
   // Opens the new file to the user AUser as well, with the rights APerm (4
   // read, 2 write, 1 execute), by an entry of its access control list: a
   // copy that one user makes of another user's file stays open to that
@@ -179,6 +202,8 @@ private:
   qint64 FSize = 0;
   bool FOwnPermissions = false;
   bool FFollowLinks = true;
+  bool FAsName = false;  // ReplaceAsName
+  int FCopyOf = -1;      // CopyRightsOf
   qint64 FGrantUser = -1;  // -1: none
   int FGrantPerm = 0;
   QFileDevice::Permissions FPermissions;
@@ -190,7 +215,8 @@ private:
 // still have to give the file back its place: a hidden temporary name beside a
 // target, locked as a writer's temporary file is, so that it is removed by the
 // next write of that target when the program stops on the way. Removed when
-// the object goes, unless it was moved to a name of its own.
+// the object goes, unless it was moved to a name of its own or kept because
+// it could not be given its name back (RestoreTo).
 class TSideName {
 public:
   TSideName() = default;
@@ -212,26 +238,27 @@ public:
   // Gives the file the name ATo, in one rename (a step of the write: the fault
   // seam sees it); afterwards the object holds no name. False with errno set.
   bool MoveTo(const QString& ATo);
-  // The same without the seam, to undo a step of a write that failed.
+  // The same to undo a step of a write that failed (a step Restore of the
+  // seam). Where the rename fails the file is kept, not removed with the
+  // object: under a name of its own beside ATo that no later write takes
+  // for a leftover, or else under its side name; Name() says where.
   bool RestoreTo(const QString& ATo);
+  bool Kept() const { return FKept; }
   void Remove();
 
 private:
   bool Rename(const QString& ATo, const std::function<bool(const QString&, const QString&)>& ARename);
 
+  void Keep(const QString& ABeside);
+
   QString FName;
   int FLockFd = -1;
   bool FMoved = false;
+  bool FKept = false;
 };
 
 // Writes ABytes as the whole file AFileName; throws ESafeWriteError.
 void SafeWriteFile(const QString& AFileName, const QByteArray& ABytes);
-
-// Reads the whole file at the name AFileName, opened without following a
-// link there; its status in AStatus (when given). 1 when it was read, 0 when
-// the name holds no regular file (nothing, a link, a folder), -1 with errno
-// set when the read failed.
-int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus = nullptr);
 
 // Writes ABytes back as the whole file AFileName (the name itself: a link
 // there is refused), undoing a rewrite in place of a write that failed later
@@ -243,3 +270,7 @@ bool WriteBack(const QString& AFileName, const QByteArray& ABytes);
 // werden") in the interface language: what a failed write tells the user
 // when undoing it failed as well.
 QString WithOldContentLost(const QString& AReason, const QString& AFileName);
+// AReason, then where the old content of AFileName is kept ("…; der alte
+// Inhalt von „name“ liegt in „kept“") in the interface language: what a failed
+// write tells the user when it could not give a file its name back.
+QString WithOldContentKept(const QString& AReason, const QString& AFileName, const QString& AKept);

@@ -1,0 +1,125 @@
+// The rights a copy of a file is given, and an entry added to a list: nobody
+// may open the copy who could not open the file, and no entry of a list lets
+// more through than it did.
+#include "platform/core/FileRights.h"
+
+#include "support/WriteFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file made with AMode, given to AUser:AGroup and, where AAcl is given,
+// that list; open for reading and writing. -1 with the reason in AWhy.
+int MadeFile(const QString& AName, mode_t AMode, uid_t AUser, gid_t AGroup, const char* AAcl, QString& AWhy) {
+  const QByteArray name = QFile::encodeName(AName);
+  const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0 || ::fchown(fd, AUser, AGroup) != 0 || ::fchmod(fd, AMode) != 0) {
+    AWhy = QStringLiteral("only root can give files away");
+  } else if (AAcl && !SetAttribute(AName, kAclAttribute, AclOf(AAcl))) {
+    AWhy = QStringLiteral("the file system takes no access control lists here");
+  } else {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+struct TFd {
+  int Fd;
+  ~TFd() {
+    if (Fd >= 0) ::close(Fd);
+  }
+};
+
+constexpr uid_t Owner = 1001, Saver = 1002;
+constexpr gid_t Group = 2001, SaversGroup = 2002;
+
+}  // namespace
+
+// The copy's entries are the file's effective rights, moved to the copy's
+// owner and group; the mode's group bits of a file with a list are its mask,
+// never the group's rights.
+TEST(FileRights, ACopyIsOpenToNobodyWhoCouldNotOpenTheFile) {
+  const struct {
+    const char* Name;
+    mode_t Mode;
+    const char* Acl;  // the file's list; none: its mode says all
+    uid_t CopyUser;
+    gid_t CopyGroup;
+    const char* Want;  // the copy's list; none: only a mode
+    mode_t WantMode;
+  } cases[] = {
+      {"shared with the saver by a list", 0600, "u::rw-,u:1002:rw-,g::---,m::rw-,o::---", Saver, SaversGroup,
+       "u::rw-,u:1001:rw-,g::---,m::rw-,o::---", 0660},
+      {"the group's rights, the saver in another group", 0640, nullptr, Saver, SaversGroup,
+       "u::rw-,u:1001:rw-,g::---,g:2001:r--,m::rw-,o::---", 0660},
+      {"the owner's own copy", 0640, nullptr, Owner, Group, nullptr, 0640},
+      {"entries as the mask lets them through", 0660, "u::rw-,u:1003:rwx,g::rw-,g:2003:rwx,m::r--,o::r--", Owner,
+       Group, "u::rw-,u:1003:r--,g::r--,g:2003:r--,m::r--,o::r--", 0644},
+      {"the saver's group named in the list", 0600, "u::rw-,g::---,g:2002:r--,m::r--,o::---", Saver, SaversGroup,
+       "u::rw-,u:1001:rw-,g::r--,m::rw-,o::---", 0660},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    QString why;
+    const TFd file{MadeFile(dir.filePath("site.DWQ"), c.Mode, Owner, Group, c.Acl, why)};
+    if (file.Fd < 0) GTEST_SKIP() << why.toStdString();
+    const QString copyName = dir.filePath("site.BAK");
+    const TFd copy{MadeFile(copyName, 0600, c.CopyUser, c.CopyGroup, nullptr, why)};
+    ASSERT_GE(copy.Fd, 0) << why.toStdString();
+    EXPECT_EQ(GiveCopyRights(copy.Fd, file.Fd), 0);
+    EXPECT_EQ(c.Want ? AclText(AttributeOf(copyName, kAclAttribute)) : AttributeOf(copyName, kAclAttribute),
+              c.Want ? QByteArray(c.Want) : QByteArray("<none>"));
+    struct stat st {};
+    ASSERT_EQ(::fstat(copy.Fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.WantMode);
+  }
+}
+
+// On a file system that keeps no lists, a copy that would need one is its
+// owner's only.
+TEST(FileRights, ACopyWhereNoListCanBeKeptIsTheOwnersOnly) {
+  QTemporaryDir dir;
+  QString why;
+  const TFd file{MadeFile(dir.filePath("site.DWQ"), 0640, Owner, Group, nullptr, why)};
+  if (file.Fd < 0) GTEST_SKIP() << why.toStdString();
+  const QByteArray mounted = QFile::encodeName(dir.filePath("ram"));
+  ASSERT_TRUE(QDir().mkdir(dir.filePath("ram")));
+  if (::mount("ramfs", mounted.constData(), "ramfs", MS_NOSUID | MS_NODEV, "mode=0700") != 0)
+    GTEST_SKIP() << "a file system without lists cannot be mounted here: " << std::strerror(errno);
+  {
+    const TFd copy{MadeFile(dir.filePath("ram/site.BAK"), 0600, Saver, SaversGroup, nullptr, why)};
+    ASSERT_GE(copy.Fd, 0) << why.toStdString();
+    EXPECT_EQ(GiveCopyRights(copy.Fd, file.Fd), 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(copy.Fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  ::umount(mounted.constData());
+}
+
+// An entry added to a list (here one inherited from a folder, whose mask holds
+// a named entry back) widens the mask for itself only.
+TEST(FileRights, AnEntryAddedToAListWidensNoOtherEntry) {
+  QTemporaryDir dir;
+  QString why;
+  const QString name = dir.filePath("copy");
+  const TFd file{MadeFile(name, 0640, Owner, Group, "u::rw-,u:1003:rwx,g::r--,g:2003:rw-,m::r--,o::---", why)};
+  if (file.Fd < 0) GTEST_SKIP() << why.toStdString();
+  EXPECT_EQ(GrantInList(file.Fd, Saver, 6), 0);
+  EXPECT_EQ(AclText(AttributeOf(name, kAclAttribute)), "u::rw-,u:1002:rw-,u:1003:r--,g::r--,g:2003:r--,m::rw-,o::---");
+}
