@@ -1,5 +1,6 @@
 #include "platform/core/RewriteInPlace.h"
 
+#include "platform/core/FileRights.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
@@ -206,14 +207,11 @@ bool OverwriteWith(int AFd, int AFrom, qint64 AFromAt, const TWriteStep* AStep, 
   return Sync(AFd);
 }
 
-// The journal is the saver's alone (mode 0600 from its creation on). The
-// file's owner may read it, to put it back, and write it, to mark it finished
-// where he may not remove its name. 0, or the error number.
-int GiveJournalRights(int AFd, const struct stat& ATarget) {
-  if (ATarget.st_uid == ::geteuid()) return 0;
-  const int why = GrantUserInList(AFd, ATarget.st_uid, 6);
-  return why == ENOTSUP ? 0 : why;
-}
+// The journal is a copy of the file: open to nobody who could not open the
+// file, its owner among them (he reads it to put it back, and writes it to
+// mark it finished where he may not remove its name). It is the saver's alone
+// from its creation on (mode 0600) until then. 0, or the error number.
+int GiveJournalRights(int AJournal, int AFile) { return GiveCopyRights(AJournal, AFile); }
 
 // Whether the user AUser may write the file AFile (its status AStatus) by its
 // mode and access control list, as the system decides: a journal is put back
@@ -458,7 +456,7 @@ bool RewriteInPlace(int AFd, const QString& ATarget, int ANewFd, TRewriteFailure
     AFailure = {AErrno, AReason};
     return false;
   };
-  if (const int why = GiveJournalRights(journal, target)) return failed(why);
+  if (const int why = GiveJournalRights(journal, AFd)) return failed(why);
   // A journal that a writer who is gone left goes back first: the old
   // content is the file as that writer found it.
   if (const TOutcome o = SettleJournal(names, true); o.Refused()) return failed(o.Errno, o.Reason);

@@ -54,9 +54,6 @@ QString RecoverInterruptedRewrite(const QString& AFile);
 // The journal's name of the file ATarget (the name at the end of its links).
 QString JournalNameOf(const QString& ATarget);
 
-// Parts of the safe write (SafeWrite.cpp) that the rewrite uses: the seam's
-// answer for a step, and an entry user:AUser:APerm added to the access
-// control list of the file AFd (0, or the error number; ENOTSUP where the
-// file system keeps no lists).
+// The part of the safe write (SafeWrite.cpp) that the rewrite uses: the
+// seam's answer for a step.
 int InjectedWriteFault(TWriteStep AStep, const QString& ATarget);
-int GrantUserInList(int AFd, quint32 AUser, quint16 APerm);

@@ -399,8 +399,6 @@ void SetWriteFaultHook(TWriteFaultHook AHook) {
 
 int InjectedWriteFault(TWriteStep AStep, const QString& ATarget) { return InjectedFault(AStep, ATarget); }
 
-int GrantUserInList(int AFd, quint32 AUser, quint16 APerm) { return GrantInList(AFd, AUser, APerm); }
-
 // ---------------------------------------------------------------------------
 // TSafeFile
 
@@ -421,11 +419,6 @@ void TSafeFile::ReplaceAsName() {
 }
 
 void TSafeFile::CopyRightsOf(int AFile) { FCopyOf = AFile; }
-
-void TSafeFile::GrantUser(uint AUser, int APerm) {
-  FGrantUser = AUser;
-  FGrantPerm = APerm & 7;
-}
 
 void TSafeFile::SetPermissions(QFileDevice::Permissions APermissions) {
   FOwnPermissions = true;
@@ -668,12 +661,6 @@ void TSafeFile::Place() {
     Cancel();
     return;
   }
-  if (FGrantUser >= 0)
-    if (const int why = GrantInList(FLockFd, quint32(FGrantUser), quint16(FGrantPerm)); why != 0 && why != ENOTSUP) {
-      Fail(why);
-      Cancel();
-      ThrowError();
-    }
   if ((FAsName && !RemoveEmptyFolder(Native(FTarget))) || !RenameFile(FTemp, FTarget)) {
     Fail(errno);
     Cancel();

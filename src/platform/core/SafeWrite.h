@@ -141,12 +141,6 @@ public:
   // given the rights GiveCopyRights gives a copy of AFile, never those of
   // what it replaces.
   void CopyRightsOf(int AFile);
-  // Opens the new file to the user AUser as well, with the rights APerm (4
-  // read, 2 write, 1 execute), by an entry of its access control list: a
-  // copy that one user makes of another user's file stays open to that
-  // file's owner. Where the file system keeps no lists, the file stays as
-  // its rights make it.
-  void GrantUser(uint AUser, int APerm);
   bool isSequential() const override { return false; }
   bool seek(qint64 APos) override;
   qint64 size() const override;
@@ -204,8 +198,6 @@ private:
   bool FFollowLinks = true;
   bool FAsName = false;  // ReplaceAsName
   int FCopyOf = -1;      // CopyRightsOf
-  qint64 FGrantUser = -1;  // -1: none
-  int FGrantPerm = 0;
   QFileDevice::Permissions FPermissions;
   QByteArray FBuffer;
   qint64 FBufferPos = 0;  // file position of the buffer's first byte
