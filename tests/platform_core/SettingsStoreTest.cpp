@@ -727,6 +727,111 @@ TEST_F(SettingsIni, TheFileIsReadOncePerChangeOfItsIdentity) {
   }
 }
 
+// Every settings object shares the one reading of the file and keeps only its
+// own changes: an object sees another's changes once they are written and it
+// is made (or updated) afterwards, as when each object held a copy.
+TEST_F(SettingsIni, ObjectsShareOneReadingAndSeeOthersChangesOnceWritten) {
+  WriteRawFile(UserSettingsFile(), "[Report]\nA=1\nB=2\n");
+  LetTheClockPass(UserSettingsFile());
+  const qint64 reads = SettingsFileReads(UserSettingsFile());
+  TSettingsIniFile first, second;
+  first.WriteString("Report", "A", "changed");
+  second.DeleteKey("Report", "B");
+  EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - reads, 1);
+  EXPECT_EQ(SettingsObjectsSharingTheReading(UserSettingsFile()), 2);
+
+  const auto values = [](const TSettingsIniFile& AIni) {
+    return AIni.ReadString("Report", "A", "-") + AIni.ReadString("Report", "B", "-");
+  };
+  EXPECT_EQ(values(first), QStringLiteral("changed2"));
+  EXPECT_EQ(values(second), QStringLiteral("1-"));
+  EXPECT_EQ(values(TSettingsIniFile()), QStringLiteral("12"));
+  EXPECT_TRUE(first.UpdateFile());
+  EXPECT_EQ(values(second), QStringLiteral("1-"));
+  EXPECT_EQ(values(TSettingsIniFile()), QStringLiteral("changed2"));
+  EXPECT_TRUE(second.UpdateFile());
+  EXPECT_EQ(values(second), QStringLiteral("changed-"));
+  EXPECT_EQ(values(first), QStringLiteral("changed2"));
+  EXPECT_EQ(FileText(), QByteArray("[Report]\nA=changed\n"));
+}
+
+// A settings file that cannot even be looked at is worded as one that cannot
+// be opened, as every reader words it: the file and the system's reason.
+TEST_F(SettingsIni, AFileThatCannotBeLookedAtIsWordedAsAFailedOpening) {
+  const QString folder = SettingsFolder();
+  const struct {
+    const char* Name;
+    std::function<bool()> Make;
+    int Errno;
+  } cases[] = {
+      {"a file in place of the folder", [&] { return PutFileBytes(folder, "x"); }, ENOTDIR},
+      {"a link to itself",
+       [&] { return QDir().mkpath(folder) && QFile::link(UserSettingsFile(), UserSettingsFile()); }, ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(c.Make());
+    for (const int language : {LanguageGerman, LanguageEnglish}) {
+      TLanguageGuard guard(language);
+      ResetSettingsSession();
+      TPromptsGuard prompts;
+      EXPECT_EQ(TSettingsIniFile().ReadString("Report", "A", "default"), QStringLiteral("default"));
+      EXPECT_EQ(prompts.Rec.Texts(), QStringList{OpenFailedText(UserSettingsFile(), SystemErrorText(c.Errno))});
+    }
+    QFile::remove(UserSettingsFile());
+    QFile::remove(folder);
+  }
+}
+
+// A settings folder that may not be written (mode 0555) is named as the
+// cause, in the interface language: whether the folders are still to be
+// made, the lock is still to be made beside the file, or only the file is
+// to be replaced (seen only as a plain user).
+TEST_F(SettingsIni, AFolderThatMayNotBeWrittenIsNamed) {
+  TPlainUser user;
+  const bool ran = user.Run([&] {
+    struct TRootBack {
+      QString Root;
+      ~TRootBack() { SetSettingsRoot(Root); }
+    } back{SettingsRoot()};
+    const struct {
+      const char* Name;
+      bool Folder;  // the settings folder is there
+      bool Files;   // the file and its lock are there
+    } cases[] = {{"no settings folder yet", false, false},
+                 {"an empty settings folder", true, false},
+                 {"a folder with the file and its lock", true, true}};
+    int n = 0;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.Name);
+      const QString root = user.FilePath(QStringLiteral("root%1").arg(++n));
+      ASSERT_TRUE(QDir().mkpath(root));
+      SetSettingsRoot(root);
+      ResetSettingsSession();
+      if (c.Folder) ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+      if (c.Files) WriteCompany("old");
+      const QString readOnly = c.Folder ? SettingsFolder() : root;
+      ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+      for (const int language : {LanguageGerman, LanguageEnglish}) {
+        TLanguageGuard guard(language);
+        ResetSettingsSession();
+        TSettingsIniFile ini;
+        ini.WriteString("Company", "Company0", "new");
+        const QString message = FailureOf(ini);
+        EXPECT_EQ(message, NotSaved(InterfaceText("in den Ordner „%1“ darf nicht geschrieben werden (%2)",
+                                                  "the folder \"%1\" may not be written (%2)")
+                                        .arg(readOnly, SystemErrorText(EACCES))));
+        EXPECT_FALSE(message.contains(SystemErrorText(ENOENT))) << message.toStdString();
+      }
+      ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);
+    }
+  });
+  if (!ran) GTEST_SKIP() << user.Why().toStdString();
+}
+
 // A settings file larger than the bound is neither read nor written over: the
 // defaults hold, and that is said once.
 TEST_F(SettingsIni, AFileLargerThanTheBoundIsLeftAsItIs) {
