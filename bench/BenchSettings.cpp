@@ -96,8 +96,11 @@ QByteArray ManyShortKeys(int AKeys, qint64 ASize) {
 // opened project: the window scale before the window, the window with its
 // preferences, tool bars, recently used and example files, and the example
 // project opened (which stores the marker styles and the recently used
-// files). Each iteration is a new session over the same file.
-void BM_StartAndOpenOverManyKeys(benchmark::State& st) {
+// files). Each iteration is a new session over the same file: with the
+// argument 1 the file of 2.8 million short keys, with 0 an ordinary one (all
+// preferences and the tool bars, as the program writes them).
+void BM_StartAndOpenProject(benchmark::State& st) {
+  const bool many = st.range(0) == 1;
   const bool smoke = BenchSmoke();
   const int keys = smoke ? 28'000 : 2'800'000;
   const qint64 size = smoke ? 166'724 : qint64(15.9 * 1024 * 1024);
@@ -106,11 +109,19 @@ void BM_StartAndOpenOverManyKeys(benchmark::State& st) {
   TMainServices services;
   services.BusFolder = QDir(dir.path()).filePath(QStringLiteral("bus"));
   const QString example = QStringLiteral(DWQ_BENCH_EXAMPLES_DIR "/Sandbox_Beier_2011.DWQ");
-  qint64 peak = 0, reads = 0;
+  QByteArray ordinary;
+  if (!many) {
+    WritePreferences();
+    WriteToolbarSettings();
+    QFile f(UserSettingsFile());
+    if (f.open(QIODevice::ReadOnly)) ordinary = f.readAll();
+  }
+  qint64 peak = 0, reads = 0, fileSize = 0;
   for (auto _ : st) {
     st.PauseTiming();
     {
-      const QByteArray text = ManyShortKeys(keys, size);
+      const QByteArray text = many ? ManyShortKeys(keys, size) : ordinary;
+      fileSize = text.size();
       QDir().mkpath(QFileInfo(UserSettingsFile()).absolutePath());
       QFile f(UserSettingsFile());
       if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text) != text.size()) {
@@ -140,12 +151,11 @@ void BM_StartAndOpenOverManyKeys(benchmark::State& st) {
     w.reset();
     st.ResumeTiming();
   }
-  st.counters["file_MB"] = double(size) / 1e6;
-  st.counters["keys"] = keys;
+  st.counters["file_MB"] = double(fileSize) / 1e6;
   st.counters["peak_MB"] = double(peak) / 1e6;
   st.counters["disk_reads"] = double(reads);
   SetSettingsRoot(QString());
 }
-BENCHMARK(BM_StartAndOpenOverManyKeys)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_StartAndOpenProject)->Arg(0)->Arg(1)->ArgName("many_keys")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -654,14 +654,18 @@ TEST_F(SettingsIni, EightInstancesWritingAtOnceKeepEveryValueAndSayNothing) {
   std::vector<pid_t> children;
   for (int p = 0; p < kOthers; ++p) children.push_back(WriteFortyValues(p));
   {
+    // This instance's share, as the others write theirs: one update a value,
+    // then what a write that waited past the bound left pending.
     TPromptsGuard prompts;
+    const QString section = QStringLiteral("Process%1").arg(kOthers);
     for (int k = 0; k < 40; ++k) {
       TSettingsIniFile ini;
-      ini.WriteInteger(QStringLiteral("Process%1").arg(kOthers), QStringLiteral("Key%1").arg(k), k);
+      ini.WriteInteger(section, QStringLiteral("Key%1").arg(k), k);
       ini.UpdateFile();
     }
     bool written = false;
-    for (int attempt = 0; attempt < 100 && !written; ++attempt) written = TSettingsIniFile().UpdateFile();
+    int attempts = 0;
+    while (!written && attempts++ < 100) written = TSettingsIniFile().UpdateFile();
     EXPECT_TRUE(written);
     EXPECT_TRUE(prompts.Rec.Entries.empty()) << prompts.Rec.Texts().join('\n').toStdString();
   }
