@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <functional>
