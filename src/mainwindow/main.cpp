@@ -64,6 +64,8 @@ int main(int argc, char* argv[]) {
       w.RunStartArgs(args);
       rc = app.exec();
     }
+    // Changes that waited for another instance's lock go now, or are said lost.
+    FinishSettingsSession();
     SetModelUi(nullptr);
     prompts.SetParent(nullptr);
   }

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -25,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -488,25 +490,41 @@ private:
 QString LockName() { return UserSettingsFile() + QStringLiteral(".lock"); }
 }  // namespace
 
-// Anything at the lock's name but a free lock on a regular file refuses the
-// write at once: a pipe (which would make an open wait for good), a folder,
-// a link (dangling or not) and a lock another process holds. Nothing is
-// written without the lock; the change stays pending, the failure is said
-// with the lock's name, and the next update after the lock is free writes it.
-TEST_F(SettingsIni, AWriteWithoutTheLockIsRefusedAndStaysPending) {
+namespace {
+QString LockNotRemoved(int AErrno) {
+  return InterfaceText("an der Stelle der Sperrdatei „%1“ steht etwas anderes als eine gewöhnliche Datei, und es kann "
+                       "nicht entfernt werden: %2",
+                       "something other than a regular file stands in the place of the lock file \"%1\" and cannot "
+                       "be removed: %2")
+      .arg(LockName(), SystemErrorText(AErrno));
+}
+
+// A regular file under that very name (no link to one).
+bool IsRegularFile(const QString& AName) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(AName).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+}  // namespace
+
+// The lock's name is the program's own: it is never followed, and nothing is
+// written through it. A pipe (which would make an open wait for good), a
+// folder or a link (dangling or not) there is removed as a name and the write
+// goes on; what cannot be removed (a folder with files in it) refuses the
+// write at once, naming the entry, and the change stays pending.
+TEST_F(SettingsIni, WhatStandsAtTheLocksNameIsReplacedOrNamed) {
   const QString folder = SettingsFolder();
+  const QString target = folder + "/target";
   const struct {
     const char* Name;
     std::function<bool()> Make;
-    bool Held;
+    bool Replaced;
   } cases[] = {
-      {"pipe", [] { return ::mkfifo(QFile::encodeName(LockName()).constData(), 0600) == 0; }, false},
-      {"folder", [] { return QDir().mkdir(LockName()); }, false},
-      {"dangling link", [] { return QFile::link(LockName() + ".nowhere", LockName()); }, false},
-      {"link to a file",
-       [] { return PutFileBytes(LockName() + ".target", "") && QFile::link(LockName() + ".target", LockName()); },
-       false},
-      {"held by another process", [] { return true; }, true},
+      {"pipe", [] { return ::mkfifo(QFile::encodeName(LockName()).constData(), 0600) == 0; }, true},
+      {"empty folder", [] { return QDir().mkdir(LockName()); }, true},
+      {"dangling link", [&] { return QFile::link(target, LockName()); }, true},
+      {"link to a file", [&] { return PutFileBytes(target, "mine") && QFile::link(target, LockName()); }, true},
+      {"folder with a file in it",
+       [] { return QDir().mkdir(LockName()) && PutFileBytes(LockName() + "/notes.txt", "kept"); }, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -516,41 +534,90 @@ TEST_F(SettingsIni, AWriteWithoutTheLockIsRefusedAndStaysPending) {
     const QByteArray before = FileText();
     QFile::remove(LockName());
     ASSERT_TRUE(c.Make());
-    std::optional<TLockHolder> holder;
-    if (c.Held) {
-      holder.emplace(LockName());
-      ASSERT_TRUE(holder->Held());
-    }
+    const bool targetExisted = QFileInfo::exists(target);
+    const QByteArray targetBefore = BytesOfFile(target);
     TSettingsIniFile ini;
     ini.WriteString("Company", "Company0", "new");
-    QString message;
+    TPromptsGuard prompts;
     {
       TPipeWatchdog watchdog(folder);
-      message = FailureOf(ini);
+      EXPECT_EQ(ini.UpdateFile(), c.Replaced);
       EXPECT_FALSE(watchdog.Fired()) << "the write waited on the pipe";
     }
-    EXPECT_TRUE(message.startsWith(NotSaved(QString()))) << message.toStdString();
-    EXPECT_TRUE(message.contains(LockName())) << message.toStdString();
+    // Nothing was made or written through a link.
+    EXPECT_EQ(BytesOfFile(target), targetBefore);
+    EXPECT_EQ(QFileInfo::exists(target), targetExisted);
+    if (c.Replaced) {
+      EXPECT_TRUE(prompts.Rec.Entries.empty()) << prompts.Rec.Texts().join('\n').toStdString();
+      EXPECT_TRUE(FileText().contains("Company0=new")) << FileText().constData();
+      EXPECT_TRUE(IsRegularFile(LockName()));
+      continue;
+    }
+    EXPECT_EQ(prompts.Rec.Texts(), QStringList{NotSaved(LockNotRemoved(ENOTEMPTY))});
     EXPECT_EQ(FileText(), before);
-    // Pending: what the process reads holds the change.
+    EXPECT_EQ(BytesOfFile(LockName() + "/notes.txt"), QByteArray("kept"));
+    // Pending: what the process reads holds the change, and the next update
+    // writes it once the name is free.
     EXPECT_EQ(TSettingsIniFile().ReadString("Company", "Company0", ""), QStringLiteral("new"));
-
-    holder.reset();
-    QFileInfo lock(LockName());
-    if (lock.isDir())
-      QDir(LockName()).removeRecursively();
-    else
-      QFile::remove(LockName());
+    QDir(LockName()).removeRecursively();
     EXPECT_TRUE(TSettingsIniFile().UpdateFile());
     EXPECT_TRUE(FileText().contains("Company0=new")) << FileText().constData();
   }
 }
 
+// Another instance that holds the lock while it writes is waited for, and a
+// write that still finds it held after the wait (about 2 s) is no failure: it
+// says nothing and keeps its changes pending for the next write. Only what
+// is still unwritten when the program ends is said, as lost.
+TEST_F(SettingsIni, WaitingForAnotherInstanceIsNoFailure) {
+  WriteCompany("old");
+  TPromptsGuard prompts;
+  {
+    std::optional<TLockHolder> holder;
+    holder.emplace(LockName());
+    ASSERT_TRUE(holder->Held());
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      holder.reset();
+    });
+    TSettingsIniFile ini;
+    ini.WriteString("Company", "Company0", "after the wait");
+    EXPECT_TRUE(ini.UpdateFile());
+    release.join();
+    EXPECT_TRUE(FileText().contains("Company0=after the wait")) << FileText().constData();
+  }
+  {
+    TLockHolder holder(LockName());
+    ASSERT_TRUE(holder.Held());
+    TSettingsIniFile ini;
+    ini.WriteString("Company", "Company1", "pending");
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_TRUE(prompts.Rec.Entries.empty()) << prompts.Rec.Texts().join('\n').toStdString();
+    EXPECT_EQ(TSettingsIniFile().ReadString("Company", "Company1", ""), QStringLiteral("pending"));
+    TLanguageGuard german(LanguageGerman);
+    EXPECT_FALSE(FinishSettingsSession());
+    EXPECT_EQ(prompts.Rec.Texts(),
+              QStringList{QStringLiteral("Geänderte Einstellungen konnten bis zum Ende des Programms nicht in „%1“ "
+                                         "gespeichert werden und gehen verloren: ein anderes Programm hält die "
+                                         "Sperrdatei „%2“")
+                              .arg(UserSettingsFile(), LockName())});
+  }
+  // The next write takes what is pending along.
+  TSettingsIniFile ini;
+  ini.WriteString("Company", "Company2", "next");
+  EXPECT_TRUE(ini.UpdateFile());
+  EXPECT_TRUE(FileText().contains("Company1=pending")) << FileText().constData();
+  EXPECT_TRUE(FileText().contains("Company2=next")) << FileText().constData();
+  EXPECT_TRUE(FinishSettingsSession());
+  EXPECT_EQ(prompts.Rec.Entries.size(), 1u);
+}
+
 // Writes 40 values under the number AArgs[0], one update each; all of them
 // reach the file (a write that met the lock held keeps its values pending for
-// the next one).
+// the next one), and the waiting is never said.
 DWQ_TEST_PART(WriteFortyValues) {
   const QString section = QStringLiteral("Process%1").arg(AArgs.value(0));
+  TPromptsGuard prompts;
   for (int k = 0; k < 40; ++k) {
     TSettingsIniFile ini;
     ini.WriteInteger(section, QStringLiteral("Key%1").arg(k), k);
@@ -559,28 +626,48 @@ DWQ_TEST_PART(WriteFortyValues) {
   bool written = false;
   for (int attempt = 0; attempt < 100 && !written; ++attempt) written = TSettingsIniFile().UpdateFile();
   EXPECT_TRUE(written);
+  EXPECT_TRUE(prompts.Rec.Entries.empty()) << prompts.Rec.Texts().join('\n').toStdString();
 }
 
-// Four instances writing at once keep every value of each other.
-TEST_F(SettingsIni, FourProcessesWritingAtOnceKeepAllTheirValues) {
+// Eight instances writing at once (seven other processes and this one) keep
+// every value of each other, and none of them says a word about the waiting.
+TEST_F(SettingsIni, EightInstancesWritingAtOnceKeepEveryValueAndSayNothing) {
+  constexpr int kOthers = 7;
   std::vector<std::unique_ptr<TPartProcess>> writers;
-  for (int p = 0; p < 4; ++p) {
+  for (int p = 0; p < kOthers; ++p) {
     TPartProcess::TLaunch launch;
     launch.Part = QStringLiteral("WriteFortyValues");
     launch.Args = QStringList{QString::number(p)};
     launch.SettingsRoot = SettingsRoot();
     writers.push_back(std::make_unique<TPartProcess>(launch));
   }
+  {
+    // This instance's share, as the others write theirs: one update a value,
+    // then what a write that waited past the bound left pending.
+    TPromptsGuard prompts;
+    const QString section = QStringLiteral("Process%1").arg(kOthers);
+    for (int k = 0; k < 40; ++k) {
+      TSettingsIniFile ini;
+      ini.WriteInteger(section, QStringLiteral("Key%1").arg(k), k);
+      ini.UpdateFile();
+    }
+    bool written = false;
+    int attempts = 0;
+    while (!written && attempts++ < 100) written = TSettingsIniFile().UpdateFile();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(prompts.Rec.Entries.empty()) << prompts.Rec.Texts().join('\n').toStdString();
+  }
   for (const auto& w : writers) {
     ASSERT_TRUE(w->Started()) << w->Why().toStdString();
     EXPECT_TRUE(w->Finish()) << w->Why().toStdString();
   }
+  ResetSettingsSession();
   const TSettingsIniFile ini;
   int kept = 0;
-  for (int p = 0; p < 4; ++p)
+  for (int p = 0; p <= kOthers; ++p)
     for (int k = 0; k < 40; ++k)
       kept += ini.ReadInteger(QStringLiteral("Process%1").arg(p), QStringLiteral("Key%1").arg(k), -1) == k;
-  EXPECT_EQ(kept, 160);
+  EXPECT_EQ(kept, 320);
 }
 
 // ---- reading the file ----
@@ -628,6 +715,112 @@ TEST_F(SettingsIni, TheFileIsReadOncePerChangeOfItsIdentity) {
     for (int k = 0; k < 10; ++k) EXPECT_EQ(TSettingsIniFile().ReadInteger("Report", "MarginLeft", 0), c.Expected);
     EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - reads, 1);
   }
+}
+
+// Every settings object shares the one reading of the file and keeps only its
+// own changes: an object sees another's changes once they are written and it
+// is made (or updated) afterwards, as when each object held a copy.
+TEST_F(SettingsIni, ObjectsShareOneReadingAndSeeOthersChangesOnceWritten) {
+  WriteRawFile(UserSettingsFile(), "[Report]\nA=1\nB=2\n");
+  LetTheClockPass(UserSettingsFile());
+  const qint64 reads = SettingsFileReads(UserSettingsFile());
+  TSettingsIniFile first, second;
+  first.WriteString("Report", "A", "changed");
+  second.DeleteKey("Report", "B");
+  EXPECT_EQ(SettingsFileReads(UserSettingsFile()) - reads, 1);
+  EXPECT_EQ(SettingsObjectsSharingTheReading(UserSettingsFile()), 2);
+
+  const auto values = [](const TSettingsIniFile& AIni) {
+    return AIni.ReadString("Report", "A", "-") + AIni.ReadString("Report", "B", "-");
+  };
+  EXPECT_EQ(values(first), QStringLiteral("changed2"));
+  EXPECT_EQ(values(second), QStringLiteral("1-"));
+  EXPECT_EQ(values(TSettingsIniFile()), QStringLiteral("12"));
+  EXPECT_TRUE(first.UpdateFile());
+  EXPECT_EQ(values(second), QStringLiteral("1-"));
+  EXPECT_EQ(values(TSettingsIniFile()), QStringLiteral("changed2"));
+  EXPECT_TRUE(second.UpdateFile());
+  EXPECT_EQ(values(second), QStringLiteral("changed-"));
+  EXPECT_EQ(values(first), QStringLiteral("changed2"));
+  EXPECT_EQ(FileText(), QByteArray("[Report]\nA=changed\n"));
+}
+
+// A settings file that cannot even be looked at is worded as one that cannot
+// be opened, as every reader words it: the file and the system's reason.
+TEST_F(SettingsIni, AFileThatCannotBeLookedAtIsWordedAsAFailedOpening) {
+  const QString folder = SettingsFolder();
+  const struct {
+    const char* Name;
+    std::function<bool()> Make;
+    int Errno;
+  } cases[] = {
+      {"a file in place of the folder", [&] { return PutFileBytes(folder, "x"); }, ENOTDIR},
+      {"a link to itself",
+       [&] { return QDir().mkpath(folder) && QFile::link(UserSettingsFile(), UserSettingsFile()); }, ELOOP},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QDir(folder).removeRecursively();
+    QFile::remove(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ASSERT_TRUE(c.Make());
+    for (const int language : {LanguageGerman, LanguageEnglish}) {
+      TLanguageGuard guard(language);
+      ResetSettingsSession();
+      TPromptsGuard prompts;
+      EXPECT_EQ(TSettingsIniFile().ReadString("Report", "A", "default"), QStringLiteral("default"));
+      EXPECT_EQ(prompts.Rec.Texts(), QStringList{OpenFailedText(UserSettingsFile(), SystemErrorText(c.Errno))});
+    }
+    QFile::remove(UserSettingsFile());
+    QFile::remove(folder);
+  }
+}
+
+DWQ_TEST_PART(NameTheFolderThatMayNotBeWritten) {
+  struct TRootBack {
+    QString Root;
+    ~TRootBack() { SetSettingsRoot(Root); }
+  } back{SettingsRoot()};
+  const struct {
+    const char* Name;
+    bool Folder;  // the settings folder is there
+    bool Files;   // the file and its lock are there
+  } cases[] = {{"no settings folder yet", false, false},
+               {"an empty settings folder", true, false},
+               {"a folder with the file and its lock", true, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const QString root = QDir(AArgs.value(0)).filePath(QStringLiteral("root%1").arg(++n));
+    ASSERT_TRUE(QDir().mkpath(root));
+    SetSettingsRoot(root);
+    ResetSettingsSession();
+    if (c.Folder) ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+    if (c.Files) WriteCompany("old");
+    const QString readOnly = c.Folder ? SettingsFolder() : root;
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);
+    for (const int language : {LanguageGerman, LanguageEnglish}) {
+      TLanguageGuard guard(language);
+      ResetSettingsSession();
+      TSettingsIniFile ini;
+      ini.WriteString("Company", "Company0", "new");
+      const QString message = FailureOf(ini);
+      EXPECT_EQ(message, NotSaved(InterfaceText("in den Ordner „%1“ darf nicht geschrieben werden (%2)",
+                                                "the folder \"%1\" may not be written (%2)")
+                                      .arg(readOnly, SystemErrorText(EACCES))));
+      EXPECT_FALSE(message.contains(SystemErrorText(ENOENT))) << message.toStdString();
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0755), 0);
+  }
+}
+
+// A settings folder that may not be written (mode 0555) is named as the
+// cause, in the interface language: whether the folders are still to be
+// made, the lock is still to be made beside the file, or only the file is
+// to be replaced (seen only as a plain user).
+TEST_F(SettingsIni, AFolderThatMayNotBeWrittenIsNamed) {
+  TPlainUser user;
+  if (!user.Run("NameTheFolderThatMayNotBeWritten", {user.Path()})) GTEST_SKIP() << user.Why().toStdString();
 }
 
 // A settings file larger than the bound is neither read nor written over: the

@@ -76,6 +76,14 @@ QString NotSavedText(const QString& AFileName, const QString& AWhy) {
       .arg(AFileName, AWhy);
 }
 
+// Said when the program ends with changes that never reached the file.
+QString LostAtEndText(const QString& AFileName, const QString& AWhy) {
+  return InterfaceText("Geänderte Einstellungen konnten bis zum Ende des Programms nicht in „%1“ gespeichert werden "
+                       "und gehen verloren: %2",
+                       "Changed settings could not be saved in \"%1\" before the program ended and are lost: %2")
+      .arg(AFileName, AWhy);
+}
+
 QString TooLargeText(const QString& AFileName) {
   return InterfaceText("Die Einstellungsdatei „%1“ ist größer als 16 MB. Sie bleibt, wie sie ist, und es gelten die "
                        "Voreinstellungen.",
@@ -87,9 +95,12 @@ QString TooLargeReason() {
   return InterfaceText("die Datei ist größer als 16 MB", "the file is larger than 16 MB");
 }
 
-QString LockNotRegularReason(const QString& ALockName) {
-  return InterfaceText("die Sperrdatei „%1“ ist keine gewöhnliche Datei", "the lock file \"%1\" is no regular file")
-      .arg(ALockName);
+QString LockNotRemovedReason(const QString& ALockName, int AErrno) {
+  return InterfaceText("an der Stelle der Sperrdatei „%1“ steht etwas anderes als eine gewöhnliche Datei, und es kann "
+                       "nicht entfernt werden: %2",
+                       "something other than a regular file stands in the place of the lock file \"%1\" and cannot "
+                       "be removed: %2")
+      .arg(ALockName, SystemErrorText(AErrno));
 }
 
 QString LockHeldReason(const QString& ALockName) {
@@ -101,15 +112,42 @@ QString LockFailedReason(const QString& ALockName, int AErrno) {
   return InterfaceText("die Sperrdatei „%1“: %2", "the lock file \"%1\": %2").arg(ALockName, SystemErrorText(AErrno));
 }
 
+QString FolderNotWritableReason(const QString& AFolder, int AErrno) {
+  return InterfaceText("in den Ordner „%1“ darf nicht geschrieben werden (%2)",
+                       "the folder \"%1\" may not be written (%2)")
+      .arg(QDir::toNativeSeparators(AFolder), SystemErrorText(AErrno));
+}
+
+// Why nothing can be made in AFolder, or in the folder above it where AFolder
+// does not exist yet: the nearest folder that exists and may not be written,
+// by name. Empty when every folder on the way may be written.
+QString UnwritableFolderReason(const QString& AFolder) {
+  QString folder = QDir::cleanPath(AFolder);
+  for (;;) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) == 0) {
+      if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return FolderNotWritableReason(folder, errno);
+      return QString();
+    }
+    const QString above = QFileInfo(folder).path();
+    if (above == folder) return QString();
+    folder = above;
+  }
+}
+
 // How long a write waits for the lock that another instance holds while it
-// writes (a few milliseconds), and the steps in which it looks again.
-constexpr int kLockWaitMs = 300;
+// writes: long enough for many instances writing at once to take turns,
+// short enough not to keep a window waiting. The steps in which it looks again.
+constexpr int kLockWaitMs = 2000;
 constexpr int kLockPollMs = 5;
 
 // The lock beside the settings file: a lock on an open regular file, which the
 // system releases when the descriptor closes, whatever ends its holder.
 class TSettingsLock {
 public:
+  enum TResult { Taken, Held, Refused };
+
   TSettingsLock() = default;
   ~TSettingsLock() {
     if (FFd >= 0) ::close(FFd);
@@ -117,38 +155,64 @@ public:
   TSettingsLock(const TSettingsLock&) = delete;
   TSettingsLock& operator=(const TSettingsLock&) = delete;
 
-  // False with the reason when the lock cannot be had soon. Anything but a
-  // regular file at the lock's name (a pipe, a folder, a link) is refused at
-  // once: it is opened without following a link and without waiting.
-  bool Take(const QString& AName, QString& AWhy) {
+  // Held when another instance keeps the lock for longer than the wait;
+  // Refused with the reason when it cannot be had at all. The lock's name is
+  // the program's own, so it is never followed: anything but a regular file
+  // there (a link, a pipe, a folder) is removed as a name, and refused when
+  // it cannot be. The file is never written, only locked.
+  TResult Take(const QString& AName, QString& AWhy) {
     const QByteArray native = QFile::encodeName(AName);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      const int err = errno;
-      AWhy = err == ELOOP || err == EISDIR || err == ENXIO ? LockNotRegularReason(AName) : LockFailedReason(AName, err);
-      return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(fd);
-      AWhy = LockNotRegularReason(AName);
-      return false;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+      struct stat st {};
+      if (::lstat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if ((S_ISDIR(st.st_mode) ? ::rmdir(native.constData()) : ::unlink(native.constData())) != 0 &&
+            errno != ENOENT) {
+          AWhy = LockNotRemovedReason(AName, errno);
+          return Refused;
+        }
+      }
+      // Opened without following a link and without waiting, in case
+      // something took the name again since the look above.
+      fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+      if (fd < 0) {
+        const int err = errno;
+        if (err == ELOOP || err == EISDIR || err == ENXIO) {
+          if (attempt < 3) continue;
+          AWhy = LockNotRemovedReason(AName, err);
+          return Refused;
+        }
+        const QString folder = UnwritableFolderReason(QFileInfo(AName).absolutePath());
+        AWhy = (err == ENOENT || err == EACCES || err == EPERM || err == EROFS) && !folder.isEmpty()
+                   ? folder
+                   : LockFailedReason(AName, err);
+        return Refused;
+      }
+      struct stat opened {};
+      if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        if (attempt >= 3) {
+          AWhy = LockNotRemovedReason(AName, EEXIST);
+          return Refused;
+        }
+      }
     }
     for (int waited = 0;; waited += kLockPollMs) {
       if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
         FFd = fd;
-        return true;
+        return Taken;
       }
       const int err = errno;
       if (err != EWOULDBLOCK && err != EINTR) {
         ::close(fd);
         AWhy = LockFailedReason(AName, err);
-        return false;
+        return Refused;
       }
       if (waited >= kLockWaitMs) {
         ::close(fd);
         AWhy = LockHeldReason(AName);
-        return false;
+        return Held;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
     }
@@ -178,15 +242,44 @@ bool NotBefore(const timespec& a, const timespec& b) {
   return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
-// What the process knows of one settings file: its values as last read (with
-// the identity the file had then), and the changes not yet in it.
+// What the process knows of one settings file: its values as last read, once
+// for every settings object (with the identity the file had then), what this
+// process wrote over them since, and the changes not yet in it.
 struct TFileState {
-  std::optional<TFileIdentity> Read;  // the file the values are of
-  TSettingsValues Values;
+  std::optional<TFileIdentity> Read;  // the file that Values with Written are
+  std::shared_ptr<const TSettingsSnapshot> Values = TSettingsSnapshot::Empty();
+  TSettingsOverlay Written;
+  // A file changed within the tick of the clock in which it was read or
+  // written may change again without a change of its times: until that tick
+  // has passed, its bytes are kept and compared with what it then holds.
+  QByteArray Unsettled;
+  bool Settled = false;
   QString Failure;  // why the file as read gives no values; empty when it does
   bool TooLarge = false;
   bool NotRegular = false;  // the safe write says why it does not replace it
   std::vector<TSettingsChange> Pending;
+
+  void Forget() {
+    Read.reset();
+    Values = TSettingsSnapshot::Empty();
+    Written = TSettingsOverlay();
+    Unsettled.clear();
+    Settled = false;
+    Failure.clear();
+    TooLarge = NotRegular = false;
+  }
+  // Values and Written are the file that now has ABytes and the identity
+  // AIdentity, looked at since the moment ANow.
+  void Know(const TFileIdentity& AIdentity, const QByteArray& ABytes, const timespec& ANow) {
+    Read = AIdentity;
+    Settled = !NotBefore(AIdentity.CTime, ANow);
+    Unsettled = Settled ? QByteArray() : ABytes;
+  }
+  TSettingsView View() const {
+    TSettingsView view(Values, Written);
+    for (const TSettingsChange& c : Pending) view.Apply(c);
+    return view;
+  }
 };
 
 QMutex gFilesLock;
@@ -196,17 +289,6 @@ std::map<QString, qint64> gReads;
 bool gHold = false;
 bool gSaid = false;
 QString gWaiting;
-
-void Apply(TSettingsValues& AValues, const TSettingsChange& AChange) {
-  if (AChange.Value) {
-    AValues[AChange.Path] = *AChange.Value;
-    return;
-  }
-  // The value of that name and every value below it.
-  const QString below = AChange.Path.isEmpty() ? QString() : AChange.Path + QLatin1Char('/');
-  AValues.erase(AChange.Path);
-  for (auto i = AValues.lower_bound(below); i != AValues.end() && i->first.startsWith(below);) i = AValues.erase(i);
-}
 
 // Says the waiting failure unless it is held or one was said already.
 void SayWaitingFailure() {
@@ -234,34 +316,35 @@ void NoteFailure(const QString& AText) {
 // identity read before is not read again. A file that does not exist has no
 // values; one that cannot be read, is larger than the bound or is no regular
 // file has none either, and AState.Failure says why. A file that was changed
-// within the tick of the clock in which it was read may change again
-// unseen by its times: it is read again at the next use.
+// within the tick of the clock in which it was read may change again unseen
+// by its times: it is read again at the next use, and parsed again only when
+// its bytes differ.
 void Refresh(const QString& AFileName, TFileState& AState) {
   const QByteArray native = QFile::encodeName(AFileName);
   struct stat st {};
   if (::stat(native.constData(), &st) != 0) {
     const int err = errno;
-    AState.Read.reset();
-    AState.Values.clear();
-    AState.TooLarge = AState.NotRegular = false;
-    AState.Failure = err == ENOENT ? QString() : CannotReadFileText(AFileName, SystemErrorText(err));
+    AState.Forget();
+    // Worded as a failed opening, which it is.
+    if (err != ENOENT) AState.Failure = OpenFailedText(AFileName, SystemErrorText(err));
     return;
   }
   const TFileIdentity identity(st);
-  if (AState.Read && *AState.Read == identity) return;
-  AState.Read.reset();
-  AState.Values.clear();
-  AState.Failure.clear();
-  AState.TooLarge = AState.NotRegular = false;
+  const bool known = AState.Read && *AState.Read == identity;
+  if (known && AState.Settled) return;
+  if (!known) AState.Forget();
   if (!S_ISREG(st.st_mode)) {
+    AState.Forget();
     AState.Failure = NotRegularFileText(AFileName);
     AState.NotRegular = true;
     return;
   }
   if (st.st_size > MaxSettingsFileSize) {
+    AState.Forget();
     AState.Failure = TooLargeText(AFileName);
     AState.TooLarge = true;
     AState.Read = identity;
+    AState.Settled = true;
     return;
   }
   timespec now{};
@@ -271,80 +354,118 @@ void Refresh(const QString& AFileName, TFileState& AState) {
   QString error;
   int err = 0;
   if (!f.TryOpen(&error, &err)) {
+    AState.Forget();
     if (err != ENOENT) AState.Failure = error;
     return;
   }
   if (f.size() > MaxSettingsFileSize) {  // grown since the look above
+    AState.Forget();
     AState.Failure = TooLargeText(AFileName);
     AState.TooLarge = true;
     return;
   }
   ++gReads[AFileName];
+  QByteArray bytes;
   try {
-    AState.Values = ParseSettingsText(f.ReadWhole(MaxSettingsFileSize));
+    bytes = f.ReadWhole(MaxSettingsFileSize);
   } catch (const EStreamError& e) {
     // Another program shortened the file meanwhile, or the disk failed.
-    AState.Values.clear();
+    AState.Forget();
     AState.Failure = f.ReadErrorText().isEmpty() ? e.Message() : f.ReadErrorText();
     return;
   }
-  // Kept only when nothing changed it during the read, and not in the tick
-  // of the clock it was read in.
+  if (!known || bytes != AState.Unsettled) {
+    AState.Forget();
+    AState.Values = TSettingsSnapshot::Parse(bytes);
+  }
+  // Kept only when nothing changed it during the read.
   struct stat after {};
-  if (::stat(native.constData(), &after) == 0 && TFileIdentity(after) == identity && !NotBefore(st.st_ctim, now))
-    AState.Read = identity;
+  if (::stat(native.constData(), &after) == 0 && TFileIdentity(after) == identity)
+    AState.Know(identity, bytes, now);
+  else
+    AState.Read.reset();
 }
 
 // The values of the file as it is now with the changes pending in this
 // process; AFailure says why the file gave none.
-TSettingsValues CurrentValues(const QString& AFileName, QString& AFailure) {
+TSettingsView CurrentValues(const QString& AFileName, QString& AFailure) {
   QMutexLocker l(&gFilesLock);
   TFileState& state = gFiles[AFileName];
   Refresh(AFileName, state);
   // What is no regular file reads as empty; the first write says why it
   // cannot replace it.
   AFailure = state.NotRegular ? QString() : state.Failure;
-  TSettingsValues values = state.Values;
-  for (const TSettingsChange& c : state.Pending) Apply(values, c);
-  return values;
+  return state.View();
 }
 
-// Writes the changes pending for the file under its lock; false with the
-// message when they stay pending.
-bool WritePending(const QString& AFileName, QString& AFailure) {
+// Makes the folder of the settings file; false with the reason when it
+// cannot be made.
+bool MakeFolder(const QString& AFolder, QString& AWhy) {
+  if (QDir().mkpath(AFolder)) return true;
+  AWhy = UnwritableFolderReason(AFolder);
+  if (AWhy.isEmpty()) AWhy = SystemErrorText(ENOENT);
+  return false;
+}
+
+enum TWriteResult { Written, Waiting, Failed };
+
+// Writes the changes pending for the file under its lock. Waiting when
+// another instance held the lock all the while, Failed with the message for
+// anything else; the changes then stay pending.
+TWriteResult WritePending(const QString& AFileName, QString& AFailure) {
   QMutexLocker l(&gFilesLock);
   TFileState& state = gFiles[AFileName];
-  if (state.Pending.empty()) return true;
-  QDir().mkpath(QFileInfo(AFileName).absolutePath());
+  if (state.Pending.empty()) return Written;
+  const QString folder = QFileInfo(AFileName).absolutePath();
+  QString why;
+  if (!MakeFolder(folder, why)) {
+    AFailure = NotSavedText(AFileName, why);
+    return Failed;
+  }
   // Instances that write at the same moment take turns, so that neither
   // loses the other's changes; nothing is written without the lock.
   TSettingsLock lock;
-  QString why;
-  if (!lock.Take(AFileName + QStringLiteral(".lock"), why)) {
-    AFailure = NotSavedText(AFileName, why);
-    return false;
+  switch (lock.Take(AFileName + QStringLiteral(".lock"), why)) {
+    case TSettingsLock::Taken:
+      break;
+    case TSettingsLock::Held:
+      AFailure = NotSavedText(AFileName, why);
+      return Waiting;
+    case TSettingsLock::Refused:
+      AFailure = NotSavedText(AFileName, why);
+      return Failed;
   }
   Refresh(AFileName, state);
   if (!state.Failure.isEmpty() && !state.NotRegular) {
     // A file that cannot be read whole is no file to build on, and one
     // larger than the bound is never written over.
     AFailure = NotSavedText(AFileName, state.TooLarge ? TooLargeReason() : state.Failure);
-    return false;
+    return Failed;
   }
-  TSettingsValues values = state.Values;
-  for (const TSettingsChange& c : state.Pending) Apply(values, c);
+  TSettingsView view = state.View();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  const QByteArray text = view.Text();
   try {
-    SafeWriteFile(AFileName, SettingsText(values));
+    SafeWriteFile(AFileName, text);
   } catch (const ESafeWriteError& e) {
-    AFailure = NotSavedText(AFileName, e.Reason());
-    return false;
+    // A folder that may not be written is the cause, not the file.
+    const int err = e.SystemError();
+    const QString unwritable =
+        err == EACCES || err == EPERM || err == EROFS ? UnwritableFolderReason(folder) : QString();
+    AFailure = NotSavedText(AFileName, unwritable.isEmpty() ? e.Reason() : unwritable);
+    return Failed;
   }
   state.Pending.clear();
-  // What was written is read again at the next use: another program may have
-  // changed it within the same tick of the clock.
-  state.Read.reset();
-  state.Values = std::move(values);
-  return true;
+  // What was written is what the values are now, without reading it again:
+  // while the lock is held, no other instance changes the file.
+  state.Written = view.Overlay();
+  struct stat st {};
+  if (::stat(QFile::encodeName(AFileName).constData(), &st) == 0)
+    state.Know(TFileIdentity(st), text, now);
+  else
+    state.Read.reset();
+  return Written;
 }
 }  // namespace
 
@@ -356,10 +477,37 @@ void HoldSettingsFailures(bool AHold) {
   SayWaitingFailure();
 }
 
+bool FinishSettingsSession() {
+  std::vector<QString> files;
+  {
+    QMutexLocker l(&gFilesLock);
+    for (const auto& [name, state] : gFiles)
+      if (!state.Pending.empty()) files.push_back(name);
+  }
+  bool all = true;
+  for (const QString& file : files) {
+    QString failure;
+    if (WritePending(file, failure) == Written) continue;
+    all = false;
+    // The reason alone: the sentence says that the changes are lost.
+    const QString prefix = NotSavedText(file, QString());
+    const QString why = failure.startsWith(prefix) ? failure.mid(prefix.size()) : failure;
+    Prompts().MessageDlg(LostAtEndText(file, why), mtWarning, mbOK);
+  }
+  return all;
+}
+
 qint64 SettingsFileReads(const QString& AFileName) {
   QMutexLocker l(&gFilesLock);
   const auto i = gReads.find(AFileName);
   return i == gReads.end() ? 0 : i->second;
+}
+
+long SettingsObjectsSharingTheReading(const QString& AFileName) {
+  QMutexLocker l(&gFilesLock);
+  const auto i = gFiles.find(AFileName);
+  // Less the state's own hold on it.
+  return i == gFiles.end() ? 0 : i->second.Values.use_count() - 1;
 }
 
 void ResetSettingsSession() {
@@ -415,20 +563,18 @@ void TSettingsIniFile::CheckWritable() const {
 void TSettingsIniFile::Change(const QString& APath, const std::optional<QString>& AValue) {
   CheckWritable();
   FChanges.push_back({APath, AValue});
-  Apply(FValues, FChanges.back());
+  FValues.Apply(FChanges.back());
 }
 
 std::vector<QString> TSettingsIniFile::PathsBelow(const QString& APath) const {
   const QString below = APath.isEmpty() ? QString() : APath + QLatin1Char('/');
   std::vector<QString> r;
-  for (auto i = FValues.lower_bound(below); i != FValues.end() && i->first.startsWith(below); ++i)
-    r.push_back(i->first.mid(below.size()));
+  FValues.ForEach(below, [&](QStringView APath, QStringView) { r.push_back(APath.sliced(below.size()).toString()); });
   return r;
 }
 
 QString TSettingsIniFile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const {
-  const auto i = FValues.find(Path(Section, Ident));
-  return i == FValues.end() ? Default : i->second;
+  return FValues.Find(Path(Section, Ident)).value_or(Default);
 }
 int TSettingsIniFile::ReadInteger(const QString& Section, const QString& Ident, int Default) const {
   int r = Default;
@@ -467,7 +613,7 @@ void TSettingsIniFile::WriteFloat(const QString& Section, const QString& Ident, 
 }
 
 bool TSettingsIniFile::ValueExists(const QString& Section, const QString& Ident) const {
-  return FValues.count(Path(Section, Ident)) != 0;
+  return FValues.Find(Path(Section, Ident)).has_value();
 }
 
 bool TSettingsIniFile::SectionExists(const QString& Section) const { return !PathsBelow(Path(Section)).empty(); }
@@ -505,9 +651,11 @@ bool TSettingsIniFile::UpdateFile() {
     FChanges.clear();
   }
   QString failure;
-  const bool written = WritePending(FFileName, failure);
+  const TWriteResult result = WritePending(FFileName, failure);
   QString readFailure;
   FValues = CurrentValues(FFileName, readFailure);
-  if (!written) NoteFailure(failure);
-  return written;
+  // Another instance that held the lock all the while is no failure: the
+  // changes go with the next write, or at the program's end.
+  if (result == Failed) NoteFailure(failure);
+  return result == Written;
 }

@@ -4,7 +4,7 @@
 // and a read-only file of the local machine's keys. Tests point the root at a
 // temporary folder with SetSettingsRoot or the environment variable
 // DWQ_SETTINGS_ROOT.
-#include "platform/core/SettingsText.h"
+#include "platform/core/SettingsValues.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,24 +25,27 @@ inline const QString SettingsKey = QStringLiteral("Software\\Quenlark\\DWQ\\2.0"
 // per session, as a warning through the prompts, and never again after that
 // (a failing disk would otherwise speak at every write). While held (before
 // any window can show a message) the first failure waits and is said when
-// the hold ends.
+// the hold ends. Waiting for another instance is no failure: a write that
+// finds the lock held by another instance for longer than its wait keeps its
+// changes pending, without a word, for the next write or the program's end.
 void HoldSettingsFailures(bool AHold);
+// At the program's end: writes the changes still pending (waiting for the
+// lock as a write does) and says, for every settings file that still cannot
+// take them, that they are lost and why. True when nothing was left unwritten.
+bool FinishSettingsSession();
 
 // Test seams: the number of times the settings file AFileName was read from
 // the disk, and a new session (no file read, no change pending, no failure
 // said).
 qint64 SettingsFileReads(const QString& AFileName);
 void ResetSettingsSession();
+// Test seam: how many settings objects hold the values of AFileName as the
+// process read them last (one reading, shared).
+long SettingsObjectsSharingTheReading(const QString& AFileName);
 
 // The largest settings file the program reads or writes over; a larger one is
 // left as it is and the defaults hold.
 inline constexpr qint64 MaxSettingsFileSize = 16 * 1024 * 1024;
-
-// A value set, or (no value) a path removed with everything below it.
-struct TSettingsChange {
-  QString Path;
-  std::optional<QString> Value;
-};
 
 // A registry key opened as an ini file: a section is a subkey of the key (an
 // INI group; "User\Fonts" is the group "User/Fonts"), a value is a named text.
@@ -51,7 +54,11 @@ struct TSettingsChange {
 // does not read as its type gives the caller's default.
 //
 // The file is read when the object is made, and only when it is not the one
-// read before (its device, inode, size and times tell). Changes are kept in
+// read before (its device, inode, size and times tell); what was read is held
+// once and shared by every object, and each object keeps only its own
+// changes over it. An object sees the file as it was when the object was
+// made (or last updated) with its own changes: the changes of another object
+// show in objects made after that object's update. Changes are kept in
 // memory and reach the file only through UpdateFile, which applies them to
 // the file as it is then (what another instance wrote meanwhile stays) and
 // writes it with the safe write, holding the lock beside the file: a failed
@@ -91,7 +98,8 @@ public:
   // Writes the changes made since the last update and those still pending
   // (none: nothing is written). True when the file holds them; false when it
   // could not be read, locked or written: the changes then stay pending, and
-  // the failure, naming the file and the reason, is said once per session.
+  // the failure, naming the file and the reason, is said once per session,
+  // unless it was only that another instance held the lock all the while.
   bool UpdateFile();
 
   QString FileName() const { return FFileName; }
@@ -106,7 +114,7 @@ private:
   std::vector<QString> PathsBelow(const QString& APath) const;
 
   QString FFileName;
-  TSettingsValues FValues;
+  TSettingsView FValues;
   std::vector<TSettingsChange> FChanges;  // not yet handed to the update
   QString FGroup;                 // the key's place below SettingsKey, "/"-separated
   bool FReadOnly;

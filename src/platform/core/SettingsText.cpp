@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // UTF-8 text of the file; a U+FEFF at the start of a piece is a character of
 // the value, not a byte order mark (a piece starts after every escape).
 QString FromUtf8(QByteArrayView AText) {
+  if (std::all_of(AText.begin(), AText.end(), [](char c) { return uchar(c) < 0x80; }))
+    return QString::fromLatin1(AText);
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   return decoder.decode(AText);
 }
@@ -128,6 +131,15 @@ std::optional<QString> StoredText(const QString& AText) {
 // joined while it is read, so that a line of many commas costs no more memory
 // than its text.
 std::optional<QString> UnescapedValue(QByteArrayView AValue) {
+  // Most values hold no escape, quote or list: their text is the value
+  // without the blanks round it.
+  if (std::none_of(AValue.begin(), AValue.end(), [](char c) { return c == '\\' || c == '"' || c == ','; })) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype from = 0, to = AValue.size();
+    while (from < to && blank(AValue[from])) ++from;
+    while (to > from && blank(AValue[to - 1])) --to;
+    return StoredText(FromUtf8(AValue.sliced(from, to - from)));
+  }
   static const std::pair<char, char> kEscapes[] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
                                                    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'"', '"'},
                                                    {'?', '?'}, {'\'', '\''}, {'\\', '\\'}};
@@ -210,13 +222,30 @@ void AppendHex(QByteArray& AOut, uint ACode, int ADigits) {
   for (int k = ADigits - 1; k >= 0; --k) AOut += kDigits[(ACode >> (4 * k)) & 0xF];
 }
 
-void AppendKey(QByteArray& AOut, const QString& AKey) {
+// Appends AText as it is when every character of it is one that stands for
+// itself (APlain); false, with nothing appended, otherwise.
+template <class F>
+bool AppendPlain(QByteArray& AOut, QStringView AText, F APlain) {
+  for (const QChar c : AText)
+    if (!APlain(c.unicode())) return false;
+  const qsizetype at = AOut.size();
+  AOut.resize(at + AText.size());
+  char* out = AOut.data() + at;
+  for (const QChar c : AText) *out++ = char(c.unicode());
+  return true;
+}
+
+bool PlainKeyChar(char16_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
+void AppendKey(QByteArray& AOut, QStringView AKey) {
+  if (AppendPlain(AOut, AKey, PlainKeyChar)) return;
   for (const QChar qc : AKey) {
     const char16_t c = qc.unicode();
     if (c == '/') {
       AOut += '\\';
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.') {
+    } else if (PlainKeyChar(c)) {
       AOut += char(c);
     } else if (c <= 0xFF) {
       AOut += '%';
@@ -228,11 +257,22 @@ void AppendKey(QByteArray& AOut, const QString& AKey) {
   }
 }
 
-void AppendValue(QByteArray& AOut, QString AValue) {
-  if (AValue.contains(QChar(0)))
-    AValue = QStringLiteral("@String(%1)").arg(AValue);
-  else if (AValue.startsWith(QLatin1Char('@')))
-    AValue.prepend(QLatin1Char('@'));
+void AppendValue(QByteArray& AOut, QStringView AValue) {
+  // Most values are printable ASCII that needs neither quotes nor escapes.
+  const auto plain = [](char16_t c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != ';' && c != ',' && c != '=';
+  };
+  if (!AValue.startsWith(QLatin1Char('@')) && !AValue.startsWith(QLatin1Char(' ')) &&
+      !AValue.endsWith(QLatin1Char(' ')) && AppendPlain(AOut, AValue, plain))
+    return;
+  QString wrapped;
+  if (AValue.contains(QChar(0))) {
+    wrapped = QStringLiteral("@String(%1)").arg(AValue);
+    AValue = wrapped;
+  } else if (AValue.startsWith(QLatin1Char('@'))) {
+    wrapped = QLatin1Char('@') + AValue.toString();
+    AValue = wrapped;
+  }
   QByteArray v;
   bool quote = false;
   bool hexFollows = false;  // a hex digit after "\x.." would extend its code
@@ -263,6 +303,8 @@ void AppendValue(QByteArray& AOut, QString AValue) {
           v += "\\x";
           AppendHex(v, c, 2);
           hexFollows = true;
+        } else if (c < 0x80) {
+          v += char(c);
         } else if (QChar::isHighSurrogate(c) && i + 1 < AValue.size() && AValue[i + 1].isLowSurrogate()) {
           v += AValue.sliced(i, 2).toUtf8();
           ++i;
@@ -279,10 +321,10 @@ void AppendValue(QByteArray& AOut, QString AValue) {
 }
 }  // namespace
 
-TSettingsValues ParseSettingsText(const QByteArray& AText) {
-  TSettingsValues values;
+void ParseSettingsText(const QByteArray& AText,
+                       const std::function<void(const QString& APath, const std::optional<QString>& AValue)>& ASink) {
   const QByteArray text = AText.startsWith("\xef\xbb\xbf") ? AText.mid(3) : AText;
-  QString section;
+  QString section;  // as a path without empty parts
   qsizetype pos = 0, equals = -1;
   QByteArrayView line;
   while (NextLine(text, pos, line, equals)) {
@@ -293,52 +335,78 @@ TSettingsValues ParseSettingsText(const QByteArray& AText) {
       if (name.compare("general", Qt::CaseInsensitive) == 0)
         section.clear();
       else if (name.compare("%general", Qt::CaseInsensitive) == 0)
-        section = QString::fromLatin1(name.sliced(1));
+        section = CleanPath(QString::fromLatin1(name.sliced(1)));
       else
-        section = UnescapedKey(name);
+        section = CleanPath(UnescapedKey(name));
       continue;
     }
     if (equals < 0) continue;
-    // A line without a key ("=1") names no value.
-    const QString key = CleanPath(UnescapedKey(line.first(equals).trimmed()));
+    // A line without a key ("=1") names no value. A key without escapes and
+    // slashes is its own text.
+    const QByteArrayView raw = line.first(equals).trimmed();
+    const bool plain =
+        std::none_of(raw.begin(), raw.end(), [](char c) { return c == '\\' || c == '%' || c == '/'; });
+    const QString key = plain ? FromUtf8(raw) : CleanPath(UnescapedKey(raw));
     if (key.isEmpty()) continue;
-    const QString path = CleanPath(section + QLatin1Char('/') + key);
-    const std::optional<QString> value = UnescapedValue(line.sliced(equals + 1));
-    if (value)
-      values[path] = *value;
-    else
-      values.erase(path);
+    ASink(section.isEmpty() ? key : section + QLatin1Char('/') + key, UnescapedValue(line.sliced(equals + 1)));
   }
+}
+
+TSettingsValues ParseSettingsText(const QByteArray& AText) {
+  TSettingsValues values;
+  ParseSettingsText(AText, [&](const QString& APath, const std::optional<QString>& AValue) {
+    if (AValue)
+      values[APath] = *AValue;
+    else
+      values.erase(APath);
+  });
   return values;
 }
 
-QByteArray SettingsText(const TSettingsValues& AValues) {
-  // The values without a section first, then the sections by name.
-  std::map<QString, std::vector<std::pair<QString, const QString*>>> sections;
-  for (const auto& [path, value] : AValues) {
-    const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-      sections[QString()].emplace_back(path, &value);
-    else
-      sections[path.left(slash)].emplace_back(path.mid(slash + 1), &value);
-  }
+QByteArray SettingsText(const TSettingsWalk& AWalk) {
   QByteArray text;
-  for (const auto& [section, values] : sections) {
+  // The values without a section first; the values of a section follow each
+  // other in the order of the paths, so that each section is met once.
+  std::vector<QStringView> sections;
+  AWalk(QStringView(), [&](QStringView APath, QStringView AValue) {
+    const qsizetype slash = FirstSlash(APath);
+    if (slash >= 0) {
+      const QStringView section = APath.first(slash);
+      if (sections.empty() || sections.back() != section) sections.push_back(section);
+      return;
+    }
+    if (text.isEmpty()) text += "[General]\n";
+    AppendKey(text, APath);
+    text += '=';
+    AppendValue(text, AValue);
+    text += '\n';
+  });
+  // Then the sections by name.
+  std::sort(sections.begin(), sections.end(),
+            [](QStringView a, QStringView b) { return CompareSettingsPaths(a, b) < 0; });
+  for (const QStringView section : sections) {
     if (!text.isEmpty()) text += '\n';
     QByteArray name;
     AppendKey(name, section);
-    if (section.isEmpty())
-      text += "[General]\n";
-    else if (name.compare("general", Qt::CaseInsensitive) == 0)
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
       text += "[%" + name + "]\n";
     else
       text += '[' + name + "]\n";
-    for (const auto& [key, value] : values) {
-      AppendKey(text, key);
+    const QString prefix = section.toString() + QLatin1Char('/');
+    AWalk(prefix, [&](QStringView APath, QStringView AValue) {
+      AppendKey(text, APath.sliced(prefix.size()));
       text += '=';
-      AppendValue(text, *value);
+      AppendValue(text, AValue);
       text += '\n';
-    }
+    });
   }
   return text;
+}
+
+QByteArray SettingsText(const TSettingsValues& AValues) {
+  return SettingsText([&](QStringView APrefix, const TSettingsVisitor& AVisit) {
+    for (auto i = AValues.lower_bound(APrefix.toString()); i != AValues.end() && QStringView(i->first).startsWith(APrefix);
+         ++i)
+      AVisit(i->first, i->second);
+  });
 }

@@ -14,10 +14,26 @@
 // or begin or end with a space, and with a second "@" when they begin with "@".
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
+#include <functional>
 #include <map>
+#include <optional>
+#include <string_view>
 
 using TSettingsValues = std::map<QString, QString>;
+
+// The order of paths (that of QString: by UTF-16 code units), and the place of
+// the first "/" in a path (-1: none), written out for the millions of short
+// paths a settings file may hold.
+inline int CompareSettingsPaths(QStringView a, QStringView b) {
+  return std::u16string_view(a.utf16(), size_t(a.size())).compare(std::u16string_view(b.utf16(), size_t(b.size())));
+}
+inline qsizetype FirstSlash(QStringView APath) {
+  for (qsizetype i = 0; i < APath.size(); ++i)
+    if (APath[i] == u'/') return i;
+  return -1;
+}
 
 // The values of a settings file's text, read as QSettings reads them: a line
 // without "=" and the rest of a line after an unquoted ";" are comments, a
@@ -25,9 +41,20 @@ using TSettingsValues = std::map<QString, QString>;
 // replaces an earlier one. An unquoted list "a, b" reads as the text "a, b",
 // a value "@Invalid()" as a missing value.
 TSettingsValues ParseSettingsText(const QByteArray& AText);
+// The same, each value handed to ASink in the order of the file as it is
+// read: a path and its value, or no value where the file removes the path.
+void ParseSettingsText(const QByteArray& AText,
+                       const std::function<void(const QString& APath, const std::optional<QString>& AValue)>& ASink);
 
 // The text of a settings file holding AValues.
 QByteArray SettingsText(const TSettingsValues& AValues);
+// The same for values that are not held in one map: AWalk hands every value
+// whose path begins with its prefix ("" for all of them) to the visitor, in
+// the order of the paths. The views it hands over stay valid until
+// SettingsText returns.
+using TSettingsVisitor = std::function<void(QStringView APath, QStringView AValue)>;
+using TSettingsWalk = std::function<void(QStringView APrefix, const TSettingsVisitor& AVisit)>;
+QByteArray SettingsText(const TSettingsWalk& AWalk);
 
 // A path with "\" or "/" between its parts, as "/"-separated path without
 // empty parts ("User\\Fonts" -> "User/Fonts").
