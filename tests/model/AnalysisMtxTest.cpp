@@ -256,9 +256,9 @@ TEST(AnalysisMtx, DrawnCylinderCurveWithinOneMillionthOfTheExactSumAndIntegrates
     ASSERT_EQ(filter == 0, steps > TAnalysis::TabulateFromSteps) << steps;
     ASSERT_GT(steps, 10);
     std::atomic<uint64_t> integrals{0};
-    SetCylinderIntegralCounter(&integrals);
+    SetCylinderIntegralHook([&integrals] { ++integrals; });
     a->RefreshMtx();
-    SetCylinderIntegralCounter(nullptr);
+    SetCylinderIntegralHook({});
     EXPECT_LE(integrals.load(), static_cast<uint64_t>(TAnalysis::TypeCurvePoints + steps));
 
     const TMtx& curve = a->MtxTypeCurve();
@@ -307,10 +307,10 @@ TEST(AnalysisMtx, StatisticsOverManyStepsAgreeWithTheExactSumAndIntegrateRarely)
       ASSERT_GT(times.size(), 500u);
 
       std::atomic<uint64_t> integrals{0};
-      SetCylinderIntegralCounter(&integrals);
+      SetCylinderIntegralHook([&integrals] { ++integrals; });
       QStandardItemModel table;
       const bool filled = f.Test->FillStatistics(table);
-      SetCylinderIntegralCounter(nullptr);
+      SetCylinderIntegralHook({});
       ASSERT_TRUE(filled);
       EXPECT_LE(integrals.load(), times.size() + steps);
 
