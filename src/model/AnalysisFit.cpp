@@ -182,7 +182,7 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
       FDeltaT(DeltaT.begin(), DeltaT.end()),
       FThreadsWanted(threads),
       FCancel(Cancel) {
-  CleanVectorState();
+  EnterEngine();
   if (FDeltaT.size() != FTimes.size())
     throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
   FModel.assign(FTimes.size(), 0.0);
@@ -1004,7 +1004,7 @@ bool PrepareEvaluation(TVec&& times, TVec&& deltaT, const TInput& In, int thread
 }  // namespace
 
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(Control);
   TParamFitResult res;
   if (In.LambdaLocked && In.RhoCPLocked) {
@@ -1056,7 +1056,7 @@ TFitStatus ExternalFitRefusal(const TExternalFitInput& In) {
 }
 
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(Control);
   TExternalFitResult res;
   TVec times = In.Times;
@@ -1093,8 +1093,28 @@ QString FitStatusText(TFitStatus s) {
 
 // ---- The analysis's fits ----
 
+void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const {
+  // The evaluator takes finite times only; any other gives no value.
+  std::vector<size_t> finite;
+  TVec at;
+  for (size_t i = 0; i < Tau.size(); ++i) {
+    if (std::isfinite(Tau[i])) {
+      finite.push_back(i);
+      at.push_back(Tau[i]);
+    } else {
+      Temperatures[i] = NaN;
+    }
+  }
+  if (at.empty()) return;
+  const TBorehole* b = TestBorehole();
+  const double H = b ? b->CasingLength : NaN;
+  TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
+  const std::span<const double> values =
+      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
+  for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
+}
+
 bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {
-  CleanVectorState();
   const TMtx& dT = MtxDeltaT();
   const TFitStatus refusal = LambdaLocked && RhoCPLocked             ? fsBothLocked
                              : dT.Rows() < 2 || dT.Cols() < 2 ? fsTooFewRows
@@ -1141,7 +1161,7 @@ void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Re
 }
 
 bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(OptControl);
   TParamFitInput in;
   TFitStatus refusal = fsFailed;
@@ -1165,7 +1185,7 @@ bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
 
 bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx,
                                 TFitStatus* Status) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(OptControl);
   if (Status) *Status = fsTooFewRows;
   if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
@@ -1186,7 +1206,6 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
 }
 
 void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const {
-  CleanVectorState();
   In.Method = CalcMeth;
   In.HasSteps = qhmtx != nullptr;
   if (qhmtx) In.Steps = *qhmtx;

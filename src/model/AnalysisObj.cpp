@@ -1,6 +1,5 @@
 #include "model/AnalysisObj.h"
 
-#include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/DatalistObj.h"
 #include "model/ModelStrings.h"
@@ -395,7 +394,7 @@ void TAnalysis::RefreshPendingMtx() const {
 }
 
 void TAnalysis::RefreshMtx() {
-  CleanVectorState();
+  EnterEngine();
   FMtxPending = false;
   TDWQ* T = DWQ();
   if (!T || !T->Temperature) return;
@@ -472,7 +471,7 @@ void TAnalysis::RefreshMtx() {
 }
 
 bool TAnalysis::CalculateTemperatures(const TVec& Times, TVec& Temperatures) {
-  CleanVectorState();
+  EnterEngine();
   return ModelTemperatures(Times, Temperatures, false);
 }
 
@@ -527,27 +526,6 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
       Temperatures[i] = variable ? model.ResponseSteps(steps, tau[i]) : model.Response(q, tau[i]);
   });
   return true;
-}
-
-void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const {
-  // The evaluator takes finite times only; any other gives no value.
-  std::vector<size_t> finite;
-  TVec at;
-  for (size_t i = 0; i < Tau.size(); ++i) {
-    if (std::isfinite(Tau[i])) {
-      finite.push_back(i);
-      at.push_back(Tau[i]);
-    } else {
-      Temperatures[i] = NaN;
-    }
-  }
-  if (at.empty()) return;
-  const TBorehole* b = TestBorehole();
-  const double H = b ? b->CasingLength : NaN;
-  TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
-  const std::span<const double> values =
-      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
-  for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
 }
 
 // ---------------------------------------------------------------- axis ranges
@@ -793,7 +771,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
 }
 
 int TAnalysis::CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const {
-  CleanVectorState();
+  EnterEngine();
   if (APowerType != ptDirectVar && APowerType != ptTempVar) return 0;
   TMtx steps;
   try {

@@ -424,7 +424,8 @@ protected:
   // The sum over the heat-rate steps (SI) at the times Tau (s) by the fit's
   // evaluation: a step counts when its time is below a point's time to the
   // millisecond, lags are taken in whole milliseconds and the cylinder
-  // source's integral from its table.
+  // source's integral from its table. Beside the fits (AnalysisFit.cpp): the
+  // analysis object itself knows nothing of the fit's evaluator.
   void StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const;
   // The flow in m³/s used for the power of a temperature row at test time t:
   // Qm, the mean, with AUseAverageFlow, else the nearest sample.
