@@ -1093,7 +1093,48 @@ QString FitStatusText(TFitStatus s) {
 
 // ---- The analysis's fits ----
 
-void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const {
+namespace {
+
+// Moves the finite times onto the common time grid of the steps (the grid
+// the evaluator finds, from the first step's time), each to the middle of
+// the interval of the grid it lies in, within the span of the times: the
+// model jumps at every change of rate (the borehole's resistance answers at
+// once), and a point between the changes shows the sum that holds there,
+// whichever side of a change its time would round to. False, leaving them,
+// where the span holds fewer intervals of the grid than a fifth of the times
+// (the curve would lose its shape; over so few steps the pairs cost little)
+// or there is no grid. Several times may meet in one interval of a grid
+// coarser than their spacing: a curve as fine as the steps. Whole
+// milliseconds, as the evaluator keys its times.
+bool OntoStepGrid(const TMtx& Steps, TVec& Tau) {
+  if (Steps.Rows() < 2 || Steps.Cols() < 2 || Tau.size() < 2) return false;
+  std::vector<int64_t> stepKeys(static_cast<size_t>(Steps.Rows()));
+  for (int j = 0; j < Steps.Rows(); ++j)
+    if (!ToKey(Steps(j, 0), stepKeys[static_cast<size_t>(j)])) return false;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (double t : Tau)
+    if (std::isfinite(t)) lo = std::min(lo, t), hi = std::max(hi, t);
+  int64_t first = 0, last = 0;
+  if (!ToKey(lo, first) || !ToKey(hi, last)) return false;
+  const int64_t g = GridStep({}, stepKeys);
+  if (g <= 0 || (last - first) / g < static_cast<int64_t>(Tau.size() - 1) / 5) return false;
+  const int64_t base = stepKeys.front(), middle = base + g / 2;
+  // The first and the last middle within the span.
+  const int64_t from = middle - FloorDiv(middle - first, g) * g;
+  const int64_t to = middle + FloorDiv(last - middle, g) * g;
+  if (to < from) return false;
+  for (double& t : Tau) {
+    int64_t key = 0;
+    if (!std::isfinite(t) || !ToKey(t, key)) continue;
+    t = static_cast<double>(std::clamp(middle + FloorDiv(key - base, g) * g, from, to)) / 1000.0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TAnalysis::StepsAsTheFit(const TMtx& Steps, TVec& Tau, TVec& Temperatures, bool OntoGrid) const {
+  const bool moved = OntoGrid && OntoStepGrid(Steps, Tau);
   // The evaluator takes finite times only; any other gives no value.
   std::vector<size_t> finite;
   TVec at;
@@ -1105,13 +1146,14 @@ void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperat
       Temperatures[i] = NaN;
     }
   }
-  if (at.empty()) return;
+  if (at.empty()) return moved;
   const TBorehole* b = TestBorehole();
   const double H = b ? b->CasingLength : NaN;
   TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
   const std::span<const double> values =
       evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
   for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
+  return moved;
 }
 
 bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {

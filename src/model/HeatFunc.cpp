@@ -454,7 +454,14 @@ double TResponseModel::IntegralLimit(double t) const {
   return std::sqrt(FR2RhoC / (FDenominator * t));
 }
 
+namespace {
+TTestSeam<void(size_t)> gKernelHook;
+}  // namespace
+
+void TResponseModel::SetKernelHook(std::function<void(size_t ACount)> AHook) { gKernelHook.Set(std::move(AHook)); }
+
 double TResponseModel::Kernel(double t) const {
+  gKernelHook(1);
   if (FMethod == cmZylinder) {
     if (!FValidRadius) return NaN;
     return FromIntegral(CylinderIntegral(IntegralLimit(t), FErfScale));
@@ -475,6 +482,7 @@ void TResponseModel::LineKernels(std::span<const double> t, std::span<const doub
     Kernels(t.first(n), out.first(n));
     return;
   }
+  gKernelHook(n);
   // ln u = ln(r²ρc/(4λ)) − ln t. u itself is formed as Kernel forms it, so the
   // same piece of the approximation is taken; u outside the logarithmic
   // pieces (early times, ρc or λ not above 0, NaN) goes through Kernel.

@@ -114,6 +114,11 @@ public:
   // Equal to TemperatureResponseSteps with the same arguments.
   double ResponseSteps(const TMtx& ASteps, double t) const;
 
+  // Test seam: while set, every evaluation of kernels (Kernel and all that
+  // build on it, LineKernels) calls the hook with their number, from
+  // whichever thread evaluates; an empty hook (the default) does nothing.
+  static void SetKernelHook(std::function<void(size_t ACount)> AHook);
+
 private:
   TCalcMethod FMethod;
   double FR2RhoC;        // r²·ρc

@@ -278,6 +278,49 @@ TEST(AnalysisMtx, DrawnCylinderCurveWithinOneMillionthOfTheExactSumAndIntegrates
   }
 }
 
+// A drawn line-source curve over many power steps is evaluated as the fit
+// evaluates its model, its points moved onto the steps' time grid: within
+// 1e-6 of the exact sum at the times it shows, inside the measured span, and
+// with about one kernel per point and per lag of that grid, not one per
+// point and step.
+TEST(AnalysisMtx, DrawnLineSourceCurveWithinOneMillionthOfTheExactSumAndEvaluatesFewKernels) {
+  // Every step of the power kept (a step every minute), or steps merged
+  // below 1 W/m apart (minutes apart at irregular times).
+  for (double filter : {0.0, 1.0}) {
+    SCOPED_TRACE(testing::Message() << "filter " << filter);
+    TTrtFixture f(ctHour);
+    TAnalysis* a = SandBoxCylinder(f, 60);
+    a->CalcMeth = cmLineSource;
+    a->PowerDeltaFilter = filter;
+    a->RefreshMtx();
+    const int steps = a->NumberPowerSteps();
+    ASSERT_GT(steps, 200);
+    std::atomic<uint64_t> kernels{0};
+    TResponseModel::SetKernelHook([&kernels](size_t n) { kernels += n; });
+    a->RefreshMtx();
+    TResponseModel::SetKernelHook({});
+    EXPECT_LE(kernels.load(), static_cast<uint64_t>(2 * (TAnalysis::TypeCurvePoints + steps)));
+
+    const TMtx& curve = a->MtxTypeCurve();
+    ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
+    const TMtx& measured = a->MtxDeltaT();
+    EXPECT_GE(curve(0, 0), measured(0, 0) - 1e-9);
+    EXPECT_LE(curve(curve.Rows() - 1, 0), measured(measured.Rows() - 1, 0) + 1e-9);
+    TMtx q;
+    a->GetNormalQhMTX(q, ptDirectVar);
+    ReducePowerSteps(q, a->PowerDeltaFilter);
+    double worst = 0;
+    for (int i = 0; i < curve.Rows(); i += 10) {
+      if (i > 0) ASSERT_GE(curve(i, 0), curve(i - 10, 0));
+      const double exact = TemperatureResponseSteps(cmLineSource, q, a->GetNormalRhoCP(), a->GetNormalRB(),
+                                                    a->GetNormalLambda(), a->Radius(),
+                                                    Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
+      worst = std::max(worst, std::fabs(curve(i, 1) / exact - 1));
+    }
+    EXPECT_LT(worst, 1e-6);
+  }
+}
+
 // The statistics evaluate the model at every measured time, over every power
 // step, the way the fit evaluates it: they agree with the direct sum of
 // exact responses within what the fit's own evaluation keeps (1e-9), and the
