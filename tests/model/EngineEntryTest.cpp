@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -159,7 +160,8 @@ const TEntryRow EntryRows[] = {
          TFitEvaluator evaluator(d.Col(0), d.Col(1), cmLineSource, nullptr);
        });
      }},
-    {"depth_fit", "TZorv::FitData", [] { return With<TDepthProfile>([](TDepthProfile& z) { z.F.Test->FitData(nullptr); }); }},
+    {"depth_fit", "TZorv::FitData",
+     [] { return With<TDepthProfile>([](TDepthProfile& z) { z.F.Test->FitData(nullptr); }); }},
     {"depth_fit_thread_snapshot", "::TFitThreadBase(",
      [] {
        return With<TDepthProfile>([](TDepthProfile& z) {
@@ -179,6 +181,8 @@ const TEntryRow EntryRows[] = {
     {"depth_sample_data", "TZorv::MakeSampleData",
      [] { return With<TDepthProfile>([](TDepthProfile& z) { z.F.Test->MakeSampleData(); }); }},
 };
+
+void PrintTo(const TEntryRow& ARow, std::ostream* AOut) { *AOut << ARow.Name; }
 
 // The first entry announced, and whether the upper halves were in use there.
 struct TFirstEntry {
