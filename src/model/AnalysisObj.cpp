@@ -518,7 +518,8 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, TVec* D
   // cost of one step of the fit: exact responses once per point and step
   // take minutes over the thousands of steps of a measured power, and even
   // the line source's 5000 points of a drawn curve stop the window for a
-  // second over a measured power's steps unless its points lie on their grid.
+  // second over them: its points move onto the steps' grid, where the
+  // evaluation convolves.
   if (variable) {
     if (StepsAsTheFit(steps, tau, Temperatures, DrawnAt != nullptr))
       for (int i = 0; i < n; ++i) (*DrawnAt)[i] = Convert(tau[i], ctSecond, unitT);

@@ -132,7 +132,8 @@ void BinWriter::WriteRaw(const void* buf, qint64 n) {
   errno = 0;
   if (FDev->write(static_cast<const char*>(buf), n) != n) {
     const int reason = errno;
-    const QString why = reason != 0 ? SystemErrorText(reason) : FDev->errorString();
+    QString why = reason != 0 ? SystemErrorText(reason) : FDev->errorString();
+    if (why == QLatin1String("Unknown error")) why.clear();
     throw EStreamError(StreamWriteErrorText(why));
   }
 }
