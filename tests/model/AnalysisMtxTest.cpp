@@ -276,10 +276,11 @@ TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSumAndEvalu
     SetCylinderIntegralHook({});
     TResponseModel::SetKernelHook({});
     const uint64_t points = TAnalysis::TypeCurvePoints;
-    if (c.Method == cmZylinder)
+    if (c.Method == cmZylinder) {
       EXPECT_LE(integrals.load(), points + steps);
-    else
+    } else {
       EXPECT_LE(kernels.load(), 2 * (points + steps));
+    }
 
     const TMtx& curve = a->MtxTypeCurve();
     ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
