@@ -292,7 +292,9 @@ TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSumAndEvalu
     ReducePowerSteps(q, a->PowerDeltaFilter);
     double worst = 0;
     for (int i = 0; i < curve.Rows(); i += 10) {
-      if (i > 0) ASSERT_GE(curve(i, 0), curve(i - 10, 0));
+      if (i > 0) {
+        ASSERT_GE(curve(i, 0), curve(i - 10, 0));
+      }
       const double exact = TemperatureResponseSteps(c.Method, q, a->GetNormalRhoCP(), a->GetNormalRB(),
                                                     a->GetNormalLambda(), a->Radius(),
                                                     Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
