@@ -214,10 +214,13 @@ void BM_RepaintVarennesChart(benchmark::State& st) {
 }
 BENCHMARK(BM_RepaintVarennesChart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole command: from "Evaluate" to the chart redrawn with the fitted curve.
+// The whole command: from "Evaluate" to the chart redrawn with the fitted
+// curve. Argument: the source (0 line, 1 cylinder).
 void BM_FitCommandVarennes(benchmark::State& st) {
   TVarennesWindow w;
   if (!w.Ok) return st.SkipWithError("the record did not import");
+  w.A->CalcMeth = st.range(0) ? cmZylinder : cmLineSource;
+  w.P->SetAnalysisControls(w.A);
   w.Paint();
   for (auto _ : st) {
     st.PauseTiming();
@@ -236,7 +239,12 @@ void BM_FitCommandVarennes(benchmark::State& st) {
   st.counters["lambda"] = w.A->GetNormalLambda();
   st.counters["rhoc"] = w.A->GetNormalRhoCP();
 }
-BENCHMARK(BM_FitCommandVarennes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(BenchSmoke() ? 1 : 3);
+BENCHMARK(BM_FitCommandVarennes)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(BenchSmoke() ? 1 : 3);
 
 // The analysis chart's model curve (5,000 points over every power step) with
 // the analysis's matrices. Argument: the source (0 line, 1 cylinder).

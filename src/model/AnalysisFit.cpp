@@ -182,7 +182,7 @@ TFitEvaluator::TFitEvaluator(std::span<const double> Times, std::span<const doub
       FDeltaT(DeltaT.begin(), DeltaT.end()),
       FThreadsWanted(threads),
       FCancel(Cancel) {
-  CleanVectorState();
+  EnterEngine();
   if (FDeltaT.size() != FTimes.size())
     throw EInvalidArgument(QStringLiteral("Fit: times and temperature differences differ in length"));
   FModel.assign(FTimes.size(), 0.0);
@@ -1004,7 +1004,7 @@ bool PrepareEvaluation(TVec&& times, TVec&& deltaT, const TInput& In, int thread
 }  // namespace
 
 TParamFitResult FitParameters(const TParamFitInput& In, TOptControl* Control, int threads) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(Control);
   TParamFitResult res;
   if (In.LambdaLocked && In.RhoCPLocked) {
@@ -1056,7 +1056,7 @@ TFitStatus ExternalFitRefusal(const TExternalFitInput& In) {
 }
 
 TExternalFitResult FitExternal(const TExternalFitInput& In, TOptControl* Control, int threads) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(Control);
   TExternalFitResult res;
   TVec times = In.Times;
@@ -1093,8 +1093,70 @@ QString FitStatusText(TFitStatus s) {
 
 // ---- The analysis's fits ----
 
+namespace {
+
+// Moves the finite times onto the common time grid of the steps (the grid
+// the evaluator finds, from the first step's time), each to the middle of
+// the interval of the grid it lies in, within the span of the times: the
+// model jumps at every change of rate (the borehole's resistance answers at
+// once), and a point between the changes shows the sum that holds there,
+// whichever side of a change its time would round to. False, leaving them,
+// where the span holds fewer intervals of the grid than a fifth of the times
+// (the curve would lose its shape; over so few steps the pairs cost little)
+// or there is no grid. Several times may meet in one interval of a grid
+// coarser than their spacing: a curve as fine as the steps. Whole
+// milliseconds, as the evaluator keys its times.
+bool OntoStepGrid(const TMtx& Steps, TVec& Tau) {
+  if (Steps.Rows() < 2 || Steps.Cols() < 2 || Tau.size() < 2) return false;
+  std::vector<int64_t> stepKeys(static_cast<size_t>(Steps.Rows()));
+  for (int j = 0; j < Steps.Rows(); ++j)
+    if (!ToKey(Steps(j, 0), stepKeys[static_cast<size_t>(j)])) return false;
+  double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+  for (double t : Tau)
+    if (std::isfinite(t)) lo = std::min(lo, t), hi = std::max(hi, t);
+  int64_t first = 0, last = 0;
+  if (!ToKey(lo, first) || !ToKey(hi, last)) return false;
+  const int64_t g = GridStep({}, stepKeys);
+  if (g <= 0 || (last - first) / g < static_cast<int64_t>(Tau.size() - 1) / 5) return false;
+  const int64_t base = stepKeys.front(), middle = base + g / 2;
+  // The first and the last middle within the span.
+  const int64_t from = middle - FloorDiv(middle - first, g) * g;
+  const int64_t to = middle + FloorDiv(last - middle, g) * g;
+  if (to < from) return false;
+  for (double& t : Tau) {
+    int64_t key = 0;
+    if (!std::isfinite(t) || !ToKey(t, key)) continue;
+    t = static_cast<double>(std::clamp(middle + FloorDiv(key - base, g) * g, from, to)) / 1000.0;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TAnalysis::StepsAsTheFit(const TMtx& Steps, TVec& Tau, TVec& Temperatures, bool OntoGrid) const {
+  const bool moved = OntoGrid && OntoStepGrid(Steps, Tau);
+  // The evaluator takes finite times only; any other gives no value.
+  std::vector<size_t> finite;
+  TVec at;
+  for (size_t i = 0; i < Tau.size(); ++i) {
+    if (std::isfinite(Tau[i])) {
+      finite.push_back(i);
+      at.push_back(Tau[i]);
+    } else {
+      Temperatures[i] = NaN;
+    }
+  }
+  if (at.empty()) return moved;
+  const TBorehole* b = TestBorehole();
+  const double H = b ? b->CasingLength : NaN;
+  TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
+  const std::span<const double> values =
+      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
+  for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
+  return moved;
+}
+
 bool TAnalysis::PrepareFitData(TParamFitInput& In, TFitStatus* Refusal) const {
-  CleanVectorState();
   const TMtx& dT = MtxDeltaT();
   const TFitStatus refusal = LambdaLocked && RhoCPLocked             ? fsBothLocked
                              : dT.Rows() < 2 || dT.Cols() < 2 ? fsTooFewRows
@@ -1141,7 +1203,7 @@ void TAnalysis::ApplyFitData(const TParamFitInput& In, const TParamFitResult& Re
 }
 
 bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(OptControl);
   TParamFitInput in;
   TFitStatus refusal = fsFailed;
@@ -1165,7 +1227,7 @@ bool TAnalysis::FitData(TOptControl* OptControl, TFitStatus* Status) {
 
 bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTemperatur, const TMtx* qhmtx,
                                 TFitStatus* Status) {
-  CleanVectorState();
+  EnterEngine();
   ResetStopReason(OptControl);
   if (Status) *Status = fsTooFewRows;
   if (TimeTemperatur.Rows() <= 1 || TimeTemperatur.Cols() < 2) return false;
@@ -1186,7 +1248,6 @@ bool TAnalysis::FitExternalData(TOptControl* OptControl, const TMtx& TimeTempera
 }
 
 void TAnalysis::PrepareFitExternalData(const TMtx* qhmtx, TExternalFitInput& In) const {
-  CleanVectorState();
   In.Method = CalcMeth;
   In.HasSteps = qhmtx != nullptr;
   if (qhmtx) In.Steps = *qhmtx;

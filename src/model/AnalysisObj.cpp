@@ -1,6 +1,5 @@
 #include "model/AnalysisObj.h"
 
-#include "model/AnalysisFit.h"
 #include "model/DWQObj.h"
 #include "model/DatalistObj.h"
 #include "model/ModelStrings.h"
@@ -395,7 +394,7 @@ void TAnalysis::RefreshPendingMtx() const {
 }
 
 void TAnalysis::RefreshMtx() {
-  CleanVectorState();
+  EnterEngine();
   FMtxPending = false;
   TDWQ* T = DWQ();
   if (!T || !T->Temperature) return;
@@ -459,7 +458,7 @@ void TAnalysis::RefreshMtx() {
       TVec times(TypeCurvePoints), values;
       for (int k = 0; k < TypeCurvePoints; ++k) times[k] = tau0 + k * (tau1 - tau0) / (TypeCurvePoints - 1);
       times[TypeCurvePoints - 1] = tau1;
-      ModelTemperatures(times, values, true);
+      ModelTemperatures(times, values, &times);
       // Drawn on the scale of the measured differences, in the test's unit.
       const double toKelvin = TemperatureDifferenceToKelvin(UnitTemperature());
       for (double& v : values) v /= toKelvin;
@@ -472,16 +471,17 @@ void TAnalysis::RefreshMtx() {
 }
 
 bool TAnalysis::CalculateTemperatures(const TVec& Times, TVec& Temperatures) {
-  CleanVectorState();
-  return ModelTemperatures(Times, Temperatures, false);
+  EnterEngine();
+  return ModelTemperatures(Times, Temperatures);
 }
 
-bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated) {
+bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, TVec* DrawnAt) {
   if (Times.empty()) return false;
   const int n = static_cast<int>(Times.size());
   TVec tau(n);
   const TConvType unitT = UnitT();
   for (int i = 0; i < n; ++i) tau[i] = Convert(Times[i], unitT, ctSecond);
+  if (DrawnAt && DrawnAt != &Times) *DrawnAt = Times;
   Temperatures.assign(n, 0.0);
 
   const double Rb = GetNormalRB();
@@ -508,7 +508,7 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
   // A curve over many steps of the cylinder source integrates once per point
   // and step: its kernel is tabulated once over the lags the points can have
   // (from a small fraction of the latest time up to it) instead.
-  if (Tabulated && variable && CalcMeth == cmZylinder && steps.Rows() > TabulateFromSteps) {
+  if (DrawnAt && variable && CalcMeth == cmZylinder && steps.Rows() > TabulateFromSteps) {
     const double tMax = *std::max_element(tau.begin(), tau.end());
     const TTabulatedKernel table(model, tMax * 1e-9, tMax);
     table.ResponsesSteps(steps, tau, Temperatures);
@@ -516,10 +516,13 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
   }
   // Any other sum over steps is evaluated as the fit evaluates it, at the
   // cost of one step of the fit: exact responses once per point and step
-  // take minutes over the thousands of steps of a measured power. Only a
-  // line-source curve for drawing stays exact: its 5000 points cost little.
-  if (variable && !(Tabulated && CalcMeth == cmLineSource)) {
-    StepsAsTheFit(steps, tau, Temperatures);
+  // take minutes over the thousands of steps of a measured power, and even
+  // the line source's 5000 points of a drawn curve stop the window for a
+  // second over them: its points move onto the steps' grid, where the
+  // evaluation convolves.
+  if (variable) {
+    if (StepsAsTheFit(steps, tau, Temperatures, DrawnAt != nullptr))
+      for (int i = 0; i < n; ++i) (*DrawnAt)[i] = Convert(tau[i], ctSecond, unitT);
     return true;
   }
   ParallelFor(n, grain, [&](int begin, int end) {
@@ -527,27 +530,6 @@ bool TAnalysis::ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Ta
       Temperatures[i] = variable ? model.ResponseSteps(steps, tau[i]) : model.Response(q, tau[i]);
   });
   return true;
-}
-
-void TAnalysis::StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const {
-  // The evaluator takes finite times only; any other gives no value.
-  std::vector<size_t> finite;
-  TVec at;
-  for (size_t i = 0; i < Tau.size(); ++i) {
-    if (std::isfinite(Tau[i])) {
-      finite.push_back(i);
-      at.push_back(Tau[i]);
-    } else {
-      Temperatures[i] = NaN;
-    }
-  }
-  if (at.empty()) return;
-  const TBorehole* b = TestBorehole();
-  const double H = b ? b->CasingLength : NaN;
-  TFitEvaluator evaluator(at, TVec(at.size(), 0.0), CalcMeth, &Steps);
-  const std::span<const double> values =
-      evaluator.ModelValues(NaN, GetNormalRhoCP(), GetNormalRB(), GetNormalLambda(), Radius(), H);
-  for (size_t k = 0; k < finite.size(); ++k) Temperatures[finite[k]] = values[k];
 }
 
 // ---------------------------------------------------------------- axis ranges
@@ -793,7 +775,7 @@ void TAnalysis::GetNormalQhMTX(TMtx& ResultMtx, TPowerType APowerType) const {
 }
 
 int TAnalysis::CountPowerSteps(TPowerType APowerType, double ADeltaFilter, bool AUseAverageFlow) const {
-  CleanVectorState();
+  EnterEngine();
   if (APowerType != ptDirectVar && APowerType != ptTempVar) return 0;
   TMtx steps;
   try {

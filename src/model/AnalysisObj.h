@@ -416,16 +416,23 @@ protected:
   // Mean power in W between heating start and end from flow and temperatures.
   double MeanPowerFromTemperatures() const;
   // CalculateTemperatures; with heat-rate steps evaluated as the fit
-  // evaluates its model (StepsAsTheFit). Tabulated: for drawing, a curve over
-  // many steps of the cylinder source may interpolate a tabulated kernel
-  // (within 1e-6 relative of the exact sum), and one of the line source is
-  // summed exactly.
-  bool ModelTemperatures(const TVec& Times, TVec& Temperatures, bool Tabulated);
+  // evaluates its model (StepsAsTheFit). With DrawnAt, a curve for drawing,
+  // which receives the times (test unit) of its values: a curve over many
+  // steps of the cylinder source may interpolate a tabulated kernel, any other
+  // over steps may move its points between the steps of their time grid;
+  // either within 1e-6 relative of the exact sum at those times.
+  bool ModelTemperatures(const TVec& Times, TVec& Temperatures, TVec* DrawnAt = nullptr);
   // The sum over the heat-rate steps (SI) at the times Tau (s) by the fit's
   // evaluation: a step counts when its time is below a point's time to the
   // millisecond, lags are taken in whole milliseconds and the cylinder
-  // source's integral from its table.
-  void StepsAsTheFit(const TMtx& Steps, const TVec& Tau, TVec& Temperatures) const;
+  // source's integral from its table. With OntoGrid (a curve for drawing)
+  // the times first move into the middle of the intervals of the steps'
+  // common time grid, where their span holds enough of those: the evaluation
+  // then convolves the steps once instead of taking every pair of time and
+  // step; true when they moved.
+  // Beside the fits (AnalysisFit.cpp): the analysis object knows nothing of
+  // the evaluator.
+  bool StepsAsTheFit(const TMtx& Steps, TVec& Tau, TVec& Temperatures, bool OntoGrid = false) const;
   // The flow in m³/s used for the power of a temperature row at test time t:
   // Qm, the mean, with AUseAverageFlow, else the nearest sample.
   double FlowForPower(double t, double Qm, bool AUseAverageFlow) const;

@@ -45,7 +45,7 @@ TColor TVomkColorShadedContourMap::ValueToColor(double Value) const {
 }
 
 void TVomkColorShadedContourMap::CalcCellColors() {
-  CleanVectorState();
+  EnterEngine();
   const int rows = Data.Rows(), cols = Data.Cols();
   if (rows < 2 || cols < 2) {
     // A grid without cells has no colours; those of an earlier grid would

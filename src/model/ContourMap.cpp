@@ -381,7 +381,7 @@ void TVomkContourMap::SetLabelFactor(double Value) {
 }
 
 void TVomkContourMap::BuildContours() {
-  CleanVectorState();
+  EnterEngine();
   FTheLines.clear();
   const int nz = static_cast<int>(Z.size());
   FTheLines.reserve(static_cast<size_t>(nz));

@@ -364,7 +364,7 @@ void TDWQ::ConvertTime(TConvType NewTime) {
 // ---------------------------------------------------------------- statistics
 
 bool TDWQ::FillStatistics(QStandardItemModel& Table) {
-  CleanVectorState();
+  EnterEngine();
   TAnalysis* A = ActivAnalysis;
   if (!A || A->MtxDeltaT().Rows() <= 1) {
     Prompts().MessageDlg(QStringLiteral("Not enough data points for statistics!"), mtError, mbOK);

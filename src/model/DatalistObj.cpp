@@ -545,7 +545,7 @@ void TFilteredDatalist::WriteData(BinWriter& S) {
 
 void WriteVecToStream(BinWriter& S, const TVec& V) {
   if (V.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw EStreamError(QString::fromLatin1(SWriteError));
+    throw EStreamError(StreamWriteErrorText());
   S.WriteInt32(static_cast<int32_t>(V.size()));
   S.WriteDoubles(V.data(), static_cast<qint64>(V.size()));
 }

@@ -33,6 +33,8 @@ protected:
   // in warnings.
   TFitThreadBase(TOptControl& AOptControl, const char* AName, QObject* parent)
       : QThread(parent), FOptControl(AOptControl), FName(AName) {
+    // The derived class takes its snapshot next, on the window's thread.
+    EnterEngine();
     // The thread object lives in the creating thread, so this runs there.
     connect(this, &QThread::finished, this, [this] { Terminated(); });
   }
@@ -44,7 +46,7 @@ protected:
 
   void run() final {
     // The thread inherits the vector state of the window that started it.
-    CleanVectorState();
+    EnterEngine();
     try {
       Work();
     } catch (const std::exception& e) {

@@ -403,12 +403,12 @@ QByteArray TMyBitmap::BmpBytes() const {
   } else {
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    if (!FImage.save(&buf, "BMP")) throw EStreamError(QLatin1String(SWriteError));
+    if (!FImage.save(&buf, "BMP")) throw EStreamError(StreamWriteErrorText());
   }
   // What is written must read back: a file that its own header cannot end
   // would make the whole project unreadable.
   SetBmpSizeField(out);
-  if (!ReadableStreamForm(out)) throw EStreamError(QLatin1String(SWriteError));
+  if (!ReadableStreamForm(out)) throw EStreamError(StreamWriteErrorText());
   return out;
 }
 

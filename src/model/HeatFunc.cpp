@@ -2,6 +2,7 @@
 
 #include "platform/core/NumUtils.h"
 #include "platform/core/Parallel.h"
+#include "platform/core/TestSeam.h"
 
 #include <boost/math/special_functions/bessel.hpp>
 #include <boost/math/special_functions/gamma.hpp>
@@ -406,14 +407,13 @@ double CylinderIntegral(double c, double a) {
 }
 
 namespace {
-std::atomic<std::atomic<uint64_t>*> gIntegralCounter{nullptr};
+TTestSeam<void()> gIntegralHook;
 }  // namespace
 
-void SetCylinderIntegralCounter(std::atomic<uint64_t>* ACounter) { gIntegralCounter.store(ACounter); }
+void SetCylinderIntegralHook(std::function<void()> AHook) { gIntegralHook.Set(std::move(AHook)); }
 
 double CylinderIntegral(double c, double a, int& Nodes) {
-  if (std::atomic<uint64_t>* counter = gIntegralCounter.load(std::memory_order_relaxed))
-    counter->fetch_add(1, std::memory_order_relaxed);
+  gIntegralHook();
   Nodes = 0;
   if (std::isnan(c) || std::isnan(a)) return NaN;
   // All nodes lie above c: when a·c reaches the point where erf is 1 the factor
@@ -454,7 +454,14 @@ double TResponseModel::IntegralLimit(double t) const {
   return std::sqrt(FR2RhoC / (FDenominator * t));
 }
 
+namespace {
+TTestSeam<void(size_t)> gKernelHook;
+}  // namespace
+
+void TResponseModel::SetKernelHook(std::function<void(size_t ACount)> AHook) { gKernelHook.Set(std::move(AHook)); }
+
 double TResponseModel::Kernel(double t) const {
+  gKernelHook(1);
   if (FMethod == cmZylinder) {
     if (!FValidRadius) return NaN;
     return FromIntegral(CylinderIntegral(IntegralLimit(t), FErfScale));
@@ -475,6 +482,7 @@ void TResponseModel::LineKernels(std::span<const double> t, std::span<const doub
     Kernels(t.first(n), out.first(n));
     return;
   }
+  gKernelHook(n);
   // ln u = ln(r²ρc/(4λ)) − ln t. u itself is formed as Kernel forms it, so the
   // same piece of the approximation is taken; u outside the logarithmic
   // pieces (early times, ρc or λ not above 0, NaN) goes through Kernel.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -64,10 +65,9 @@ double CylinderIntegral(double c, double a);
 // The same, and the number of nodes of the rule whose estimate it is (0 for NaN
 // arguments). The estimate changes by a small jump wherever that number does.
 double CylinderIntegral(double c, double a, int& Nodes);
-// Test seam: while a counter is set, every evaluation of CylinderIntegral adds
-// one to it (from whichever thread evaluates); null (the default) counts
-// nothing.
-void SetCylinderIntegralCounter(std::atomic<uint64_t>* ACounter);
+// Test seam: while set, every evaluation of CylinderIntegral calls the hook
+// (from whichever thread evaluates); an empty hook (the default) does nothing.
+void SetCylinderIntegralHook(std::function<void()> AHook);
 
 // Gauss–Legendre rule of n nodes on [-1, 1] for n = 2, 4, 8, ..., 512: the n/2
 // positive nodes in ascending order and their weights (the rule is symmetric).
@@ -113,6 +113,11 @@ public:
   void Responses(double q, std::span<const double> t, std::span<double> out) const;
   // Equal to TemperatureResponseSteps with the same arguments.
   double ResponseSteps(const TMtx& ASteps, double t) const;
+
+  // Test seam: while set, every evaluation of kernels (Kernel and all that
+  // build on it, LineKernels) calls the hook with their number, from
+  // whichever thread evaluates; an empty hook (the default) does nothing.
+  static void SetKernelHook(std::function<void(size_t ACount)> AHook);
 
 private:
   TCalcMethod FMethod;

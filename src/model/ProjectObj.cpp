@@ -13,6 +13,7 @@
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/SafeWrite.h"
 #include "platform/core/SettingsStore.h"
+#include "platform/core/TestSeam.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -397,11 +398,9 @@ std::unique_ptr<TProject> OpenProjectFile(const QString& FileName) {
 }
 
 namespace {
-std::function<void()> GSaveStepHook;
+TTestSeam<void()> GSaveStepHook;
 
-void SaveStep() {
-  if (GSaveStepHook) GSaveStepHook();
-}
+void SaveStep() { GSaveStepHook(); }
 
 // A step of the backup that failed: the save of AFileName fails, and says
 // that the backup ABackup was the cause.
@@ -458,7 +457,7 @@ bool MakeBackup(const QString& AFile, const QString& ABackup, bool ACopy) {
 }
 }  // namespace
 
-void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook = std::move(AHook); }
+void SetProjectSaveStepHook(std::function<void()> AHook) { GSaveStepHook.Set(std::move(AHook)); }
 
 void SaveProjectFile(TProject& AProject, const QString& AFileName, bool ACreateBackup) {
   // A project opened through a symbolic link is saved into the file the link

@@ -986,7 +986,7 @@ bool FitSitePlanToBoreholes(TProject& P) {
 }
 
 void PrepareSitePlanContours(TProject& P) {
-  CleanVectorState();
+  EnterEngine();
   TVomkColorShadedContourMap* map = P.ContourMap.get();
   if (!map || !(map->ShowContours || map->ShowColors) || !P.ContourDWQ || !P.ContourAnalysis) return;
   const int nx = static_cast<int>(map->X.size()), ny = static_cast<int>(map->Y.size());

@@ -1,6 +1,7 @@
 #include "model/VomkOptimization.h"
 
 #include "platform/core/NumUtils.h"
+#include "platform/core/TestSeam.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -25,18 +26,14 @@ int LogDigits(double Tol) {
   return static_cast<int>(std::clamp(std::nearbyint(l), 1.0, 17.0));
 }
 
-std::function<void(TOptControl&)>& FitProgressHook() {
-  static std::function<void(TOptControl&)> hook;
-  return hook;
-}
+// Read by the fits' worker threads while a test may set or clear it.
+TTestSeam<void(TOptControl&)> gFitProgressHook;
 
 }  // namespace
 
-void SetFitProgressHook(std::function<void(TOptControl& AControl)> AHook) { FitProgressHook() = std::move(AHook); }
+void SetFitProgressHook(std::function<void(TOptControl& AControl)> AHook) { gFitProgressHook.Set(std::move(AHook)); }
 
-void FitProgressPublished(TOptControl& AControl) {
-  if (const auto& hook = FitProgressHook()) hook(AControl);
-}
+void FitProgressPublished(TOptControl& AControl) { gFitProgressHook(AControl); }
 
 void TOptControl::AddStatusMessage(const QString& s) {
   const auto less = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; };

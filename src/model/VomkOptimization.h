@@ -67,7 +67,8 @@ private:
 // Test seam: called in a fit's own thread each time the fit has published its
 // progress (IterationCount) to a control, with that control and outside its
 // lock; an empty hook (the default) does nothing. A hook that waits holds the
-// fit at that point, where it has not yet looked at Cancel again.
+// fit at that point, where it has not yet looked at Cancel again. It may be
+// set or cleared while a fit runs (TTestSeam).
 void SetFitProgressHook(std::function<void(TOptControl& AControl)> AHook);
 // Calls that hook; for the fits, after they have published their progress.
 void FitProgressPublished(TOptControl& AControl);

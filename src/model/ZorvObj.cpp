@@ -374,7 +374,7 @@ void TZorv::GetTimeDeltaTempData(double ALocation, double InitialTimePoint, TMtx
 
 bool TZorv::GetTheorecialDeltaTemperatures(const TVec& TimeData, TVec* ResultTemperatures, double ARhoCP,
                                            double ALambda, double ARB) {
-  CleanVectorState();
+  EnterEngine();
   const TBorehole* b = TestBorehole();
   if (!b || !std::isfinite(b->BoringRadius) || !(b->BoringRadius > 0) || !std::isfinite(b->CasingLength) ||
       !(b->CasingLength > 0) || TimeData.empty() || !ResultTemperatures || !HeatPower)
@@ -426,7 +426,7 @@ void TZorv::Write(BinWriter& S) {
 }
 
 bool TZorv::FitData(TOptControl* OptControl) {
-  CleanVectorState();
+  EnterEngine();
   TZorvDepthFit fit(*this);
   // A cancelled or refused run keeps the old depth parameters and writes no protocol.
   if (!fit.Valid() || !fit.Run(OptControl)) return false;
@@ -451,7 +451,7 @@ TSampleLayer SampleLayer(double depth) {
 }  // namespace
 
 bool TZorv::MakeSampleData() {
-  CleanVectorState();
+  EnterEngine();
   TBorehole* b = TestBorehole();
   if (!b || !HeatPower || !ActivAnalysis) return false;
   SingleEnded = true;
@@ -531,7 +531,7 @@ QStringList TZorv::SampleDataLines() const {
 // Per-depth fit
 
 TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAnalysis) {
-  CleanVectorState();
+  EnterEngine();
   if (!FAnalysis) return;
   TAnalysis& A = *FAnalysis;
   FTestName = Zorv.Name;
@@ -575,7 +575,6 @@ TZorvDepthFit::TZorvDepthFit(TZorv& Zorv) : FZorv(Zorv), FAnalysis(Zorv.ActivAna
 }
 
 bool TZorvDepthFit::Run(TOptControl* Control) {
-  CleanVectorState();
   const int jobs = static_cast<int>(FDepths.size());
   const int cores = ParallelThreadCount();
   // Few depths leave cores over for the model evaluations of each fit.

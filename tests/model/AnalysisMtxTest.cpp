@@ -239,36 +239,63 @@ TEST(AnalysisMtx, ParallelTypeCurveEqualsTheSerialOne) {
   for (double v : serial.Values()) ASSERT_TRUE(std::isfinite(v));
 }
 
-// A drawn cylinder-source curve over many power steps interpolates a kernel
-// tabulated once per refresh; over a few steps it is evaluated as the fit
-// evaluates its model. Either stays within 1e-6 of the exact sum, and
-// neither integrates once per point and step (once the table of the
-// integral is made, no more often than there are points and steps).
-TEST(AnalysisMtx, DrawnCylinderCurveWithinOneMillionthOfTheExactSumAndIntegratesRarely) {
-  // Every step of the power kept, or steps merged below 3 W/m apart.
-  for (double filter : {0.0, 3.0}) {
-    SCOPED_TRACE(testing::Message() << "filter " << filter);
+// A drawn curve over many power steps takes no exact sum over them: the
+// cylinder source's over many steps interpolates a kernel tabulated once per
+// refresh, any other is evaluated as the fit evaluates its model (the line
+// source's points moved between the steps of their time grid, within the
+// measured span). Each stays within 1e-6 of the exact sum at the times it
+// shows, and none integrates or evaluates a kernel once per point and step:
+// the cylinder source's integral (once its table is made) no more often than
+// there are points and steps, the line source's kernel about once per point
+// and per lag of the grid.
+TEST(AnalysisMtx, DrawnCurveOverManyStepsWithinOneMillionthOfTheExactSumAndEvaluatesRarely) {
+  struct TCase {
+    TCalcMethod Method;
+    double Hours;   // of the sand-box test taken (all of it: 51.8 h)
+    double Filter;  // W/m: 0 keeps a step every minute
+    bool Tabulated;
+  };
+  const TCase cases[] = {{cmZylinder, 4, 0, true},
+                         {cmZylinder, 4, 3, false},
+                         {cmLineSource, 60, 0, false},
+                         {cmLineSource, 60, 1, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "method " << int(c.Method) << ", filter " << c.Filter);
     TTrtFixture f(ctHour);
-    TAnalysis* a = SandBoxCylinder(f, 4);
-    a->PowerDeltaFilter = filter;
+    TAnalysis* a = SandBoxCylinder(f, c.Hours);
+    a->CalcMeth = c.Method;
+    a->PowerDeltaFilter = c.Filter;
     a->RefreshMtx();
     const int steps = a->NumberPowerSteps();
-    ASSERT_EQ(filter == 0, steps > TAnalysis::TabulateFromSteps) << steps;
+    ASSERT_EQ(c.Tabulated, c.Method == cmZylinder && steps > TAnalysis::TabulateFromSteps) << steps;
     ASSERT_GT(steps, 10);
-    std::atomic<uint64_t> integrals{0};
-    SetCylinderIntegralCounter(&integrals);
+    std::atomic<uint64_t> integrals{0}, kernels{0};
+    SetCylinderIntegralHook([&integrals] { ++integrals; });
+    TResponseModel::SetKernelHook([&kernels](size_t n) { kernels += n; });
     a->RefreshMtx();
-    SetCylinderIntegralCounter(nullptr);
-    EXPECT_LE(integrals.load(), static_cast<uint64_t>(TAnalysis::TypeCurvePoints + steps));
+    SetCylinderIntegralHook({});
+    TResponseModel::SetKernelHook({});
+    const uint64_t points = TAnalysis::TypeCurvePoints;
+    if (c.Method == cmZylinder) {
+      EXPECT_LE(integrals.load(), points + steps);
+    } else {
+      EXPECT_LE(kernels.load(), 2 * (points + steps));
+    }
 
     const TMtx& curve = a->MtxTypeCurve();
     ASSERT_EQ(curve.Rows(), TAnalysis::TypeCurvePoints);
+    const TMtx& measured = a->MtxDeltaT();
+    EXPECT_GE(curve(0, 0), measured(0, 0) - 1e-9);
+    EXPECT_LE(curve(curve.Rows() - 1, 0), measured(measured.Rows() - 1, 0) + 1e-9);
     TMtx q;
     a->GetNormalQhMTX(q, ptDirectVar);
     ReducePowerSteps(q, a->PowerDeltaFilter);
     double worst = 0;
     for (int i = 0; i < curve.Rows(); i += 10) {
-      const double exact = TemperatureResponseSteps(cmZylinder, q, a->GetNormalRhoCP(), a->GetNormalRB(),
+      if (i > 0) {
+        ASSERT_GE(curve(i, 0), curve(i - 10, 0));
+      }
+      const double exact = TemperatureResponseSteps(c.Method, q, a->GetNormalRhoCP(), a->GetNormalRB(),
                                                     a->GetNormalLambda(), a->Radius(),
                                                     Convert(curve(i, 0), ctHour, ctSecond), f.Borehole->CasingLength);
       worst = std::max(worst, std::fabs(curve(i, 1) / exact - 1));
@@ -307,10 +334,10 @@ TEST(AnalysisMtx, StatisticsOverManyStepsAgreeWithTheExactSumAndIntegrateRarely)
       ASSERT_GT(times.size(), 500u);
 
       std::atomic<uint64_t> integrals{0};
-      SetCylinderIntegralCounter(&integrals);
+      SetCylinderIntegralHook([&integrals] { ++integrals; });
       QStandardItemModel table;
       const bool filled = f.Test->FillStatistics(table);
-      SetCylinderIntegralCounter(nullptr);
+      SetCylinderIntegralHook({});
       ASSERT_TRUE(filled);
       EXPECT_LE(integrals.load(), times.size() + steps);
 

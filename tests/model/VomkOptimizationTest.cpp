@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <numbers>
 #include <thread>
 
@@ -55,6 +57,29 @@ TResult MinimizeBounded(const TRealFunction& f, TVec start, const TVec& lb, cons
 }
 
 double Rosenbrock(const TVec& p) { return 100 * std::pow(p[1] - p[0] * p[0], 2) + std::pow(1 - p[0], 2); }
+
+// A test may clear or replace the progress hook while a fit's worker is
+// inside it (a cancel that gave up waiting does): the hook the worker called
+// stays whole, with all it holds, until that call returns.
+TEST(FitProgressHook, ClearedWhileAWorkerIsInsideItStaysWholeUntilTheCallReturns) {
+  std::promise<void> entered, released;
+  std::shared_future<void> release = released.get_future().share();
+  auto held = std::make_shared<int>(7);
+  const std::weak_ptr<int> watch = held;
+  SetFitProgressHook([held = std::move(held), &entered, &release](TOptControl&) {
+    entered.set_value();
+    release.wait();
+  });
+  TOptControl control;
+  std::thread worker([&control] { FitProgressPublished(control); });
+  entered.get_future().wait();
+  SetFitProgressHook({});
+  const bool wholeDuringTheCall = !watch.expired();
+  released.set_value();
+  worker.join();
+  EXPECT_TRUE(wholeDuringTheCall);
+  EXPECT_TRUE(watch.expired());
+}
 
 }  // namespace
 

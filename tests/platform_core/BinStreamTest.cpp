@@ -83,6 +83,33 @@ TEST(BinStream, ReadingInChunksKeepsValuesAndPosition) {
   EXPECT_THROW(again.ReadDouble(), EStreamError);
 }
 
+// A write that fails says so in the interface language, with the system's
+// reason (a full device) where there is one.
+TEST(BinStream, AFailedWriteIsSaidInTheInterfaceLanguage) {
+  QFile full(QStringLiteral("/dev/full"));
+  if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) GTEST_SKIP() << "no /dev/full";
+  struct TCase {
+    int Language;
+    bool Device;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {LanguageGerman, true, "Die Daten konnten nicht geschrieben werden: Kein Platz auf dem Gerät"},
+      {LanguageEnglish, true, "The data could not be written: No space left on device"},
+      {LanguageGerman, false, "Die Daten konnten nicht geschrieben werden."},
+  };
+  for (const TCase& c : cases) {
+    TLanguageGuard lg(c.Language);
+    BinWriter w(c.Device ? &full : nullptr);
+    try {
+      w.WriteInt32(1);
+      ADD_FAILURE() << c.Message << ": nothing thrown";
+    } catch (const EStreamError& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+    }
+  }
+}
+
 TEST(TextCodec, Cp1252AndUtf8Detection) {
   QByteArray cp("\x80 \xe4\xf6\xfc\xdf \x9c", 8);
   EXPECT_EQ(Cp1252ToString(cp), QString::fromUtf8("€ äöüß œ"));

@@ -1,6 +1,7 @@
 #include "platform/core/BinStream.h"
 
 #include "platform/core/StringTable.h"
+#include "platform/core/SystemErrors.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,6 +13,12 @@ static_assert(std::endian::native == std::endian::little,
 
 QString StreamReadErrorText() {
   return InterfaceText("Die Daten enden vorzeitig oder sind beschädigt.", "The data end early or are damaged.");
+}
+
+QString StreamWriteErrorText(const QString& AWhy) {
+  if (AWhy.isEmpty())
+    return InterfaceText("Die Daten konnten nicht geschrieben werden.", "The data could not be written.");
+  return InterfaceText("Die Daten konnten nicht geschrieben werden: %1", "The data could not be written: %1").arg(AWhy);
 }
 
 namespace {
@@ -118,16 +125,16 @@ bool BinReader::AtEnd() const { return !FDev || (FPos == FEnd && FDev->atEnd());
 
 void BinWriter::WriteRaw(const void* buf, qint64 n) {
   if (n == 0) return;
-  if (!FDev) throw EStreamError(SWriteError);
+  if (!FDev) throw EStreamError(StreamWriteErrorText());
   // The device's reason (a full disk, the file-size limit) tells the user what to do.
-  // A file device does not always keep the system's reason: errno has it then.
+  // The system's reason (errno) is worded in the interface language; a device
+  // that leaves none (a buffer) has only its own words.
   errno = 0;
   if (FDev->write(static_cast<const char*>(buf), n) != n) {
     const int reason = errno;
-    QString why = FDev->errorString();
-    if (reason != 0 && (why.isEmpty() || why == QLatin1String("Unknown error")))
-      why = QString::fromLocal8Bit(std::strerror(reason));
-    throw EStreamError(QStringLiteral("%1: %2").arg(QLatin1String(SWriteError), why));
+    QString why = reason != 0 ? SystemErrorText(reason) : FDev->errorString();
+    if (why == QLatin1String("Unknown error")) why.clear();
+    throw EStreamError(StreamWriteErrorText(why));
   }
 }
 

@@ -14,6 +14,9 @@
 // that does not fit the bytes left: the data end early or are damaged, in the
 // interface language.
 QString StreamReadErrorText();
+// A write that a stream cannot make, in the interface language, with the
+// reason AWhy where one is known.
+QString StreamWriteErrorText(const QString& AWhy = QString());
 
 class BinReader {
 public:

@@ -48,6 +48,3 @@ class EInvalidArgument : public EDwqError {
 public:
   using EDwqError::EDwqError;
 };
-
-// Fixed platform text of the write errors.
-inline const char* const SWriteError = "Stream write error";

@@ -9,9 +9,15 @@
 // loops for a long time (a fit) keeps a TWorkerPool of its own. A loop
 // allocates nothing. A pool runs one loop at a time: a loop started while the
 // pool is busy (from inside one of its loops, or from another thread) runs
-// entirely in the calling thread, so nested loops never wait for each other.
-// Every block starts with a clean vector state (CleanVectorState), as every
-// entry into the engine does.
+// entirely in the calling thread, so nested loops never wait for each other;
+// so does a loop of one chunk or on one thread (a pool of one, a limit of one).
+//
+// Each thread that takes part in a loop, the caller included (also when it
+// runs the whole loop alone), brings the vector state back once as it joins,
+// before its first chunk (CleanVectorState): a worker may have been started
+// by a thread that had drawn, and the caller may come from drawing. Not
+// before every chunk: between its chunks a thread runs only the loop's code,
+// which leaves the state as it found it.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

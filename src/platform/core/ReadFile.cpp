@@ -3,6 +3,7 @@
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/core/StringTable.h"
+#include "platform/core/TestSeam.h"
 #include "platform/core/UserFiles.h"
 
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -21,31 +21,16 @@
 
 namespace {
 
-std::mutex gHookLock;
-std::function<void(const QString&)> gHook;
-std::function<void(const QString&, qint64)> gPieceHook;
+TTestSeam<void(const QString&)> gHook;
+TTestSeam<void(const QString&, qint64)> gPieceHook;
 
 // A piece of a file read at once: large enough that reading costs few calls,
 // small enough that a file that changes is noticed between pieces.
 constexpr qint64 ReadPieceBytes = qint64(1) << 20;
 
-void CallPieceHook(const QString& AFileName, qint64 APos) {
-  std::function<void(const QString&, qint64)> hook;
-  {
-    std::lock_guard<std::mutex> lock(gHookLock);
-    hook = gPieceHook;
-  }
-  if (hook) hook(AFileName, APos);
-}
+void CallPieceHook(const QString& AFileName, qint64 APos) { gPieceHook(AFileName, APos); }
 
-void CallHook(const QString& AFileName) {
-  std::function<void(const QString&)> hook;
-  {
-    std::lock_guard<std::mutex> lock(gHookLock);
-    hook = gHook;
-  }
-  if (hook) hook(AFileName);
-}
+void CallHook(const QString& AFileName) { gHook(AFileName); }
 
 bool Fail(QString* AError, const QString& AMessage, int* AErrno = nullptr, int AWhy = 0) {
   if (AError) *AError = AMessage;
@@ -158,10 +143,7 @@ QString OpenedFilePath(const QFile& AFile, const QString& AFileName) {
   return AFileName;
 }
 
-void SetOpenRegularFileHook(std::function<void(const QString&)> AHook) {
-  std::lock_guard<std::mutex> lock(gHookLock);
-  gHook = std::move(AHook);
-}
+void SetOpenRegularFileHook(std::function<void(const QString&)> AHook) { gHook.Set(std::move(AHook)); }
 
 QString FileShrankText(const QString& AFileName) {
   return InterfaceText("Die Datei „%1“ ist beim Lesen kürzer geworden (ein anderes Programm hat sie verändert) und "
@@ -310,11 +292,6 @@ bool TFileReader::Changed() {
   return false;
 }
 
-void SetReadPieceHook(std::function<void(const QString&, qint64)> AHook) {
-  std::lock_guard<std::mutex> lock(gHookLock);
-  gPieceHook = std::move(AHook);
-}
-
 int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AStatus, int* AKeptOpen) {
   ABytes.clear();
   if (AKeptOpen) *AKeptOpen = -1;
@@ -339,3 +316,4 @@ int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AS
   if (AKeptOpen) std::swap(*AKeptOpen, closing.Fd);
   return 1;
 }
+void SetReadPieceHook(std::function<void(const QString&, qint64)> AHook) { gPieceHook.Set(std::move(AHook)); }

@@ -4,6 +4,7 @@
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
+#include "platform/core/TestSeam.h"
 #include "platform/core/UserFiles.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -27,18 +27,10 @@
 
 namespace {
 
-std::mutex gHookLock;
-TWriteFaultHook gHook;
+TTestSeam<int(TWriteStep, const QString&)> gHook;
 
 // The error number the seam asks for at this step, or 0.
-int InjectedFault(TWriteStep AStep, const QString& ATarget) {
-  TWriteFaultHook hook;
-  {
-    std::lock_guard<std::mutex> lock(gHookLock);
-    hook = gHook;
-  }
-  return hook ? hook(AStep, ATarget) : 0;
-}
+int InjectedFault(TWriteStep AStep, const QString& ATarget) { return gHook(AStep, ATarget); }
 
 constexpr qint64 BufferSize = 64 * 1024;
 
@@ -393,8 +385,7 @@ QString WriteFailedText(const QString& AFileName, const QString& AWhy) {
 }
 
 void SetWriteFaultHook(TWriteFaultHook AHook) {
-  std::lock_guard<std::mutex> lock(gHookLock);
-  gHook = std::move(AHook);
+  gHook.Set(std::move(AHook));
 }
 
 int InjectedWriteFault(TWriteStep AStep, const QString& ATarget) { return InjectedFault(AStep, ATarget); }

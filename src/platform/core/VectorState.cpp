@@ -1,5 +1,7 @@
 #include "platform/core/VectorState.h"
 
+#include "platform/core/TestSeam.h"
+
 #if defined(__x86_64__)
 #include <cpuid.h>
 #include <immintrin.h>
@@ -34,3 +36,14 @@ void CleanVectorState() {
 void CleanVectorState() {}
 
 #endif
+
+namespace {
+TTestSeam<void(const char*)> gEntryHook;
+}  // namespace
+
+void EnterEngine(std::source_location AEntry) {
+  CleanVectorState();
+  gEntryHook(AEntry.function_name());
+}
+
+void SetEngineEntryHook(std::function<void(const char* AEntry)> AHook) { gEntryHook.Set(std::move(AHook)); }

@@ -5,11 +5,24 @@
 // and a thread started afterwards inherits that state. The engine is baseline
 // x86-64 (SSE) code; on many x86 cores every SSE instruction pays while those
 // halves are in use, several times over in the engine's loops. So every entry
-// into the engine (a fit's worker, each job of a worker pool, a model
-// computation on the GUI thread) starts with CleanVectorState().
+// into the engine starts clean: the model computations that the windows call
+// on their thread and a fit's worker begin with EnterEngine(), and every
+// thread of a worker pool cleans once per loop it joins (Parallel.h).
+#include <functional>
+#include <source_location>
 
 // Brings the upper halves of the AVX registers back to their initial state
 // (one VZEROUPPER) where the processor has AVX and the system keeps its state;
 // does nothing elsewhere. The values the engine works with (the lower halves)
 // are left as they are, so results stay the same bit for bit.
 void CleanVectorState();
+
+// The first statement of an entry into the engine: CleanVectorState(), and
+// the entry named to the seam below. An entry called from another one cleans
+// again, which costs next to nothing.
+void EnterEngine(std::source_location AEntry = std::source_location::current());
+
+// Test seam: while set, every EnterEngine calls the hook with the name of the
+// function it stands in (as the compiler spells it), after the cleaning and on
+// the entering thread, which may be a worker.
+void SetEngineEntryHook(std::function<void(const char* AEntry)> AHook);
