@@ -28,7 +28,6 @@
 #include <map>
 #include <optional>
 
-#include <grp.h>
 #include <shapefil.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -359,6 +358,25 @@ TEST(SafeSave, TwoSavesAtOnceMeetNeitherEachOtherNorTheUsersFiles) {
   }
 }
 
+// Saves the sample project "new" with backup as AArgs[0], pausing while it
+// writes (AArgs[1] 0) or after the AArgs[1]-th step.
+DWQ_TEST_PART(SaveTheNewSampleWithBackup) {
+  const int at = AArgs.value(1).toInt();
+  auto p = SampleProject(10);
+  p->Name = "new";
+  if (at == 0) {
+    SetWriteFaultHook([](TWriteStep AStep, const QString&) {
+      if (AStep == TWriteStep::Write) TestPartPause();
+      return 0;
+    });
+  }
+  int step = 0;
+  SetProjectSaveStepHook([&] {
+    if (++step == at) TestPartPause();
+  });
+  SaveProjectFile(*p, AArgs.value(0), true);
+}
+
 // A save with backup killed at any moment leaves a whole project under its
 // name; what it left beside is removed by the next save.
 TEST(SafeSave, WhatAKilledSaveLeftIsRemovedByTheNextSave) {
@@ -371,20 +389,7 @@ TEST(SafeSave, WhatAKilledSaveLeftIsRemovedByTheNextSave) {
     SaveProjectFile(*p, name, true);
     SaveProjectFile(*p, name, true);
     p->Name = "new";
-    TKillableChild save([&](const TKillableChild::TPause& APause) {
-      if (at == 0) {
-        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-          if (AStep == TWriteStep::Write) APause();
-          return 0;
-        });
-      }
-      int step = 0;
-      SetProjectSaveStepHook([&] {
-        if (++step == at) APause();
-      });
-      SaveProjectFile(*p, name, true);
-      return 0;
-    });
+    TKillableChild save("SaveTheNewSampleWithBackup", {name, QString::number(at)});
     ASSERT_TRUE(save.Paused());
     save.Kill();
     EXPECT_GT(AllFilesIn(dir.path()).size(), 2);
@@ -990,6 +995,18 @@ DWQ_TEST_PART(SaveTheSharedProjectAgain) {
   EXPECT_EQ(SaveFailure(*p, AArgs.value(0), false), QString());
 }
 
+// The co-worker's save with backup of the shared project AArgs[0], paused
+// in its rewrite of the file.
+DWQ_TEST_PART(SaveTheSharedProjectPausedInTheRewrite) {
+  SetWriteFaultHook([](TWriteStep AStep, const QString&) {
+    if (AStep == TWriteStep::Rewrite) TestPartPause();
+    return 0;
+  });
+  auto p = SampleProject(4000);
+  p->Name = "the co-worker's";
+  EXPECT_EQ(SaveFailure(*p, AArgs.value(0), true), QString());
+}
+
 // The co-worker's save of a shared project, killed while it rewrites the
 // file, leaves a journal: the owner's next open gives his project as it was
 // and says so once, his next save keeps it as the backup, and the
@@ -1007,16 +1024,7 @@ TEST(SafeSave, AProjectWhoseCoWorkersSaveWasKilledOpensAsItWasBefore) {
     GTEST_SKIP() << "the file system takes no access control lists here";
   const QByteArray old = BytesOfFile(name);
   {
-    TKillableChild save([&](const TKillableChild::TPause& APause) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(TPlainUser::Other) != 0 || ::setuid(TPlainUser::Other) != 0)
-        return 5;
-      SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-        if (AStep == TWriteStep::Rewrite) APause();
-        return 0;
-      });
-      p->Name = "the co-worker's";
-      return SaveFailure(*p, name, true).isEmpty() ? 0 : 1;
-    });
+    TKillableChild save("SaveTheSharedProjectPausedInTheRewrite", {name}, TPlainUser::Other);
     ASSERT_TRUE(save.Paused());
     save.Kill();
   }

@@ -1,12 +1,17 @@
 // The part processes that the tests of two users rely on: a part runs under
 // the account it is asked for, gets its arguments as they were given, and its
 // failures and crashes become failures of the test.
+#include "support/KillableChild.h"
 #include "support/PlainUser.h"
 
 #include "platform/core/SettingsStore.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,5 +99,41 @@ TEST(PlainUser, APartsFailuresAreTheTests) {
           for (int k = 0; k < c.Acts; ++k) EXPECT_FALSE(coWorker.Act());
         },
         c.Said);
+  }
+}
+
+// Pauses (unless AArgs[1] is "ends first"), then writes the file AArgs[0].
+DWQ_TEST_PART(PauseThenWrite) {
+  if (AArgs.value(1) != "ends first") TestPartPause();
+  QFile f(AArgs.value(0));
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+// A killable part stops where it pauses: killed there, it does nothing more;
+// let go on, it runs to its end; one that ends before it pauses is not seen
+// as paused.
+TEST(PlainUser, APartPausesUntilTheTestKillsItOrLetsItGoOn) {
+  const struct {
+    const char* Name;
+    bool Paused;
+    bool GoOn;
+  } cases[] = {
+      {"paused, then killed", true, false},
+      {"paused, then let go on", true, true},
+      {"ends first", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QTemporaryDir dir;
+    const QString written = dir.filePath("written");
+    TKillableChild part("PauseThenWrite", {written, c.Name});
+    EXPECT_EQ(part.Paused(), c.Paused);
+    EXPECT_FALSE(QFileInfo::exists(written) && c.Paused);
+    if (c.Paused && c.GoOn) {
+      EXPECT_TRUE(part.GoOn());
+    } else if (c.Paused) {
+      part.Kill();
+    }
+    EXPECT_EQ(QFileInfo::exists(written), !c.Paused || c.GoOn);
   }
 }

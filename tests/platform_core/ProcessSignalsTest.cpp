@@ -5,13 +5,14 @@
 #include "platform/core/ProcessSignals.h"
 #include "platform/core/SafeWrite.h"
 
+#include "support/TestPart.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -19,42 +20,48 @@ QByteArray FileBytes(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The project of the test: 40 tests more than a new one's, named AName.
+void FillProject(TProject& AProject, const QString& AName) {
+  for (int i = 0; i < 40; ++i) AProject.CreateDWQ();
+  AProject.Name = AName;
+}
 }  // namespace
+
+// Saves the project "new" as AArgs[0] (with backup where AArgs[1] is "backup")
+// under a file-size limit: the save is refused with the system's reason, and
+// the process goes on.
+DWQ_TEST_PART(SaveUnderAFileSizeLimit) {
+  TProject project;
+  FillProject(project, "new");
+  IgnoreFileSizeLimitSignal();
+  const rlimit limit{4096, 4096};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  try {
+    SaveProjectFile(project, AArgs.value(0), AArgs.value(1) == "backup");
+    ADD_FAILURE() << "the save succeeded";
+  } catch (const EDwqError& e) {
+    EXPECT_TRUE(e.Message().contains(SystemErrorText(EFBIG))) << e.Message().toStdString();
+  }
+}
 
 TEST(ProcessSignals, FileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
   QTemporaryDir dir;
   const QString name = dir.filePath("site.DWQ");
   TProject project;
-  for (int i = 0; i < 40; ++i) project.CreateDWQ();
-  project.Name = "old";
+  FillProject(project, "old");
   SaveProjectFile(project, name, false);
   const QByteArray before = FileBytes(name);
   ASSERT_GT(before.size(), 8192);
-  project.Name = "new";
   for (const bool backup : {false, true}) {
     SCOPED_TRACE(backup ? "with backup" : "without backup");
-    // The limit is set in a child process, which reports what the save did by
-    // its exit code: 0 refused with an error, 1 saved, 2 another exception.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      IgnoreFileSizeLimitSignal();
-      const rlimit limit{4096, 4096};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      int code = 1;
-      try {
-        SaveProjectFile(project, name, backup);
-      } catch (const EDwqError& e) {
-        code = e.Message().contains(SystemErrorText(EFBIG)) ? 0 : 2;
-      } catch (...) {
-        code = 2;
-      }
-      ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The limit is set in a process of its own; a signal that ended it would
+    // be a failure here.
+    TPartProcess::TLaunch launch;
+    launch.Part = QStringLiteral("SaveUnderAFileSizeLimit");
+    launch.Args = QStringList{name, backup ? "backup" : ""};
+    TPartProcess save(launch);
+    EXPECT_TRUE(save.Finish()) << save.Why().toStdString();
     EXPECT_EQ(FileBytes(name), before);
   }
 }

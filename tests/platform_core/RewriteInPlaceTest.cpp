@@ -19,7 +19,6 @@
 
 #include <cstdio>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,26 +46,34 @@ bool SharedFile(const QString& AName, const QByteArray& AContent, mode_t AOther 
          (AOther == 0 || ::chmod(QFile::encodeName(AName).constData(), 0660 | AOther) == 0);
 }
 
-// The co-worker's save of AName, in a child process that pauses at the
+// Saves the new content as AArgs[0], pausing at the AArgs[2]-th time the
+// save reaches the step AArgs[1]; the save fails where AArgs[3] says so.
+DWQ_TEST_PART(SaveThePausedContent) {
+  const auto step = TWriteStep(AArgs.value(1).toInt());
+  const int call = AArgs.value(2).toInt();
+  int calls = 0;
+  SetWriteFaultHook([&](TWriteStep AAt, const QString&) {
+    if (AAt == step && ++calls == call) TestPartPause();
+    return 0;
+  });
+  const QString failure = FailureOf([&] { SafeWriteFile(AArgs.value(0), kFresh); });
+  EXPECT_EQ(failure.isEmpty(), AArgs.value(3) != "fails") << failure.toStdString();
+}
+
+// The co-worker's save of AName, in a process of its own that pauses at the
 // ACall-th time the save reaches the step AStep; the test then kills it or
-// lets it go on.
+// lets it go on (where the save is to fail, AFails).
 class TPausedSave {
 public:
-  TPausedSave(const QString& AName, TWriteStep AStep, int ACall, const QByteArray& AContent = kFresh)
-      : FChild([=](const TKillableChild::TPause& APause) {
-          if (::setgroups(0, nullptr) != 0 || ::setgid(TPlainUser::Other) != 0 || ::setuid(TPlainUser::Other) != 0)
-            return 5;
-          int calls = 0;
-          SetWriteFaultHook([&](TWriteStep AAt, const QString&) {
-            if (AAt == AStep && ++calls == ACall) APause();
-            return 0;
-          });
-          return FailureOf([&] { SafeWriteFile(AName, AContent); }).isEmpty() ? 0 : 1;
-        }) {}
+  TPausedSave(const QString& AName, TWriteStep AStep, int ACall, bool AFails = false)
+      : FChild("SaveThePausedContent",
+               {AName, QString::number(int(AStep)), QString::number(ACall), AFails ? "fails" : "succeeds"},
+               TPlainUser::Other) {}
   // Whether the save stopped there (else it ended: the step came fewer times).
   bool Paused() { return FChild.Paused(); }
   void Kill() { FChild.Kill(); }
-  int GoOn() { return FChild.GoOn(); }
+  // Whether the save then ended as it was to.
+  bool GoOn() { return FChild.GoOn(); }
 
 private:
   TKillableChild FChild;
@@ -220,7 +227,7 @@ TEST_F(RewriteInPlace, ASecondSaverAndAReaderWaitForTheRewriteAndAreThenRefused)
       ExpectOpenAs(Users, TPlainUser::Nobody, name, {},
                    QStringLiteral("The file \"%1\" cannot be opened: %2").arg(name, kUnderWay), {});
     EXPECT_EQ(BytesOfFile(name), held);
-    EXPECT_EQ(first.GoOn(), 0);
+    EXPECT_TRUE(first.GoOn());
     EXPECT_EQ(BytesOfFile(name), kFresh);
     EXPECT_EQ(EntriesIn(team), QStringList{"data.txt"});
   }
@@ -321,10 +328,10 @@ TEST_F(RewriteInPlace, AUserWhoMayNotWriteTheFileIsToldWhoCanPutItBack) {
 TEST_F(RewriteInPlace, WhatTakesTheJournalsNameMeanwhileIsNeverReplaced) {
   const QString &team = Team, &name = Name, &journal = Journal;
   if (!SharedFile(name, OldContent())) GTEST_SKIP() << "the file system takes no access control lists here";
-  TPausedSave save(name, TWriteStep::Journal, 1);
+  TPausedSave save(name, TWriteStep::Journal, 1, true);
   ASSERT_TRUE(save.Paused());
   ASSERT_TRUE(PutFileBytes(journal, "planted"));
-  EXPECT_EQ(save.GoOn(), 1);
+  EXPECT_TRUE(save.GoOn());
   EXPECT_EQ(BytesOfFile(journal), "planted");
   EXPECT_EQ(BytesOfFile(name), OldContent());
   EXPECT_EQ(EntriesIn(team), (QStringList{QFileInfo(journal).fileName(), "data.txt"}));

@@ -435,6 +435,18 @@ TEST(SafeWrite, EveryNameTheFileSystemTakesIsWritten) {
   EXPECT_TRUE(AllFilesIn(dir.path()).isEmpty());
 }
 
+// Writes the new content as AArgs[1] with the writer named AArgs[0], pausing
+// in its first write: the temporary file exists.
+DWQ_TEST_PART(WriteTheNewContentPausedInItsFirstWrite) {
+  SetWriteFaultHook([](TWriteStep AStep, const QString&) {
+    if (AStep == TWriteStep::Write) TestPartPause();
+    return 0;
+  });
+  for (const auto& w : kWriters)
+    if (AArgs.value(0) == QLatin1String(w.Name)) return w.Write(AArgs.value(1), NewContent());
+  ADD_FAILURE() << "no writer is named " << AArgs.value(0).toStdString();
+}
+
 // A writer killed on the way leaves its temporary file; the next write of the
 // same target removes it, and leaves those of other targets.
 TEST(SafeWrite, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
@@ -445,15 +457,7 @@ TEST(SafeWrite, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
     const QString other = dir.filePath("other.txt");
     ASSERT_TRUE(PutFileBytes(name, "old"));
     for (const QString& target : {name, other}) {
-      TKillableChild writer([&](const TKillableChild::TPause& APause) {
-        // Stopped in its first write: the temporary file exists.
-        SetWriteFaultHook([&](TWriteStep AStep, const QString&) {
-          if (AStep == TWriteStep::Write) APause();
-          return 0;
-        });
-        w.Write(target, NewContent());
-        return 0;
-      });
+      TKillableChild writer("WriteTheNewContentPausedInItsFirstWrite", {w.Name, target});
       ASSERT_TRUE(writer.Paused());
       writer.Kill();
     }
@@ -467,25 +471,29 @@ TEST(SafeWrite, WhatAKilledWriterLeftIsRemovedByTheNextWrite) {
   }
 }
 
+// Writes the new content as AArgs[0] and pauses before its commit.
+DWQ_TEST_PART(WriteTheNewContentPausedBeforeItsCommit) {
+  const QByteArray content = NewContent();
+  TSafeFile f(AArgs.value(0));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(content), content.size());
+  TestPartPause();
+  f.Commit();
+}
+
 // The temporary file of a writer that still runs is its own: another write of
 // the same target leaves it, and the writer then finishes its file.
 TEST(SafeWrite, ARunningWritersTemporaryFileIsLeftToIt) {
   QTemporaryDir dir;
   const QString name = dir.filePath("data.txt");
   const QByteArray content = NewContent();
-  TKillableChild writer([&](const TKillableChild::TPause& APause) {
-    TSafeFile f(name);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) return 1;
-    APause();
-    f.Commit();
-    return 0;
-  });
+  TKillableChild writer("WriteTheNewContentPausedBeforeItsCommit", {name});
   ASSERT_TRUE(writer.Paused());
   ASSERT_EQ(AllFilesIn(dir.path()).size(), 1);
   const QString temporary = AllFilesIn(dir.path()).at(0);
   SafeWriteFile(name, "another window");
   EXPECT_EQ(AllFilesIn(dir.path()), (QStringList{temporary, "data.txt"}));
-  EXPECT_EQ(writer.GoOn(), 0);
+  EXPECT_TRUE(writer.GoOn());
   EXPECT_EQ(BytesOfFile(name), content);
   EXPECT_EQ(AllFilesIn(dir.path()), QStringList{"data.txt"});
 }

@@ -2,6 +2,7 @@
 // document that is not drawn leaves the earlier file.
 #include "platform/ui/SafePdf.h"
 
+#include "support/KillableChild.h"
 #include "support/WriteFaults.h"
 
 #include <QPageLayout>
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 // The first page's size in points as the PDF states it.
@@ -76,6 +75,26 @@ TEST(SafePdf, ADocumentThatIsNotDrawnLeavesTheEarlierFile) {
   EXPECT_TRUE(PdfOutputFile(printer).isEmpty());
 }
 
+// Prints 20 pages into the PDF file AArgs[0], pausing at its AArgs[1]-th
+// write.
+DWQ_TEST_PART(PrintPausedInAWrite) {
+  const int stopAt = AArgs.value(1).toInt();
+  int writes = 0;
+  SetWriteFaultHook([&](TWriteStep s, const QString&) {
+    if (s == TWriteStep::Write && ++writes == stopAt) TestPartPause();
+    return 0;
+  });
+  QPrinter printer(QPrinter::HighResolution);
+  PrintToPdfFile(printer, AArgs.value(0), [](QPagedPaintDevice& ADevice) {
+    QPainter p(&ADevice);
+    for (int i = 0; i < 20; ++i) {
+      p.drawText(100, 100, QStringLiteral("page %1").arg(i));
+      ADevice.newPage();
+    }
+    return true;
+  });
+}
+
 // A print that is stopped while it writes (the program killed) leaves the
 // earlier file whole under its name.
 TEST(SafePdf, APrintStoppedWhileWritingLeavesTheEarlierFile) {
@@ -84,29 +103,9 @@ TEST(SafePdf, APrintStoppedWhileWritingLeavesTheEarlierFile) {
   ASSERT_TRUE(PutFileBytes(name, "%PDF earlier"));
   for (const int stopAt : {1, 5, 50}) {
     SCOPED_TRACE(stopAt);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int writes = 0;
-      SetWriteFaultHook([&](TWriteStep s, const QString&) {
-        if (s == TWriteStep::Write && ++writes == stopAt) ::_exit(3);
-        return 0;
-      });
-      QPrinter printer(QPrinter::HighResolution);
-      PrintToPdfFile(printer, name, [](QPagedPaintDevice& ADevice) {
-        QPainter p(&ADevice);
-        for (int i = 0; i < 20; ++i) {
-          p.drawText(100, 100, QStringLiteral("page %1").arg(i));
-          ADevice.newPage();
-        }
-        return true;
-      });
-      ::_exit(0);  // the print ended before it was stopped
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 3);
+    TKillableChild print("PrintPausedInAWrite", {name, QString::number(stopAt)});
+    ASSERT_TRUE(print.Paused());  // else the print ended before it was stopped
+    print.Kill();
     EXPECT_EQ(BytesOfFile(name), "%PDF earlier");
   }
 }

@@ -1,102 +1,77 @@
 #pragma once
-// A part of a test that runs in a child process which the test can kill on
-// the way, as a program is killed (power cut, crash, kill -9), or let go on.
-// The part calls its pause function where it is to be stopped: the child tells
-// the parent and waits there until the parent kills it or lets it go on.
-#include <QByteArray>
+// A part of a test (DWQ_TEST_PART) that runs in a part process of its own
+// which the test can kill on the way, as a program is killed (power cut,
+// crash, kill -9), or let go on. The part calls TestPartPause() once, where it
+// is to be stopped: the process tells the test and waits there until the test
+// kills it or lets it go on. What the part is to do comes as text arguments.
+#include "support/TestPart.h"
+
+#include <QString>
+#include <QStringList>
 
 #include <cerrno>
-#include <cstdio>
-#include <functional>
+#include <optional>
 
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 class TKillableChild {
 public:
-  using TPause = std::function<void()>;
-
-  // ABody runs in the child; its result is the child's exit code.
-  explicit TKillableChild(const std::function<int(const TPause& APause)>& ABody) {
-    int ready[2], go[2];
-    if (::pipe(ready) != 0) return;
-    if (::pipe(go) != 0) {
-      ::close(ready[0]);
-      ::close(ready[1]);
-      return;
-    }
-    std::fflush(nullptr);
-    FPid = ::fork();
-    if (FPid == 0) {
-      ::close(ready[0]);
-      ::close(go[1]);
-      const TPause pause = [&] {
-        const char c = 'p';
-        if (::write(ready[1], &c, 1) != 1) ::_exit(4);
-        char answer;
-        if (::read(go[0], &answer, 1) != 1) ::_exit(3);  // the parent went away
-      };
-      int code = 2;
-      try {
-        code = ABody(pause);
-      } catch (...) {
-      }
-      ::_exit(code);
-    }
-    ::close(ready[1]);
-    ::close(go[0]);
-    FReady = ready[0];
-    FGo = go[1];
-    if (FPid < 0) Close();
+  // Starts the part APart with AArgs as the account AAccount (the test's own
+  // where none is given; another one needs root).
+  explicit TKillableChild(const char* APart, const QStringList& AArgs = {}, const TPartAccount& AAccount = {}) {
+    TPartProcess::TLaunch launch;
+    launch.Part = QString::fromLatin1(APart);
+    launch.Args = AArgs;
+    launch.Account = AAccount;
+    FLink = StartPartWithSocket(FProcess, launch, &TPartProcess::TLaunch::Pause);
   }
+  // A part still paused is killed; one that ended has its failures made the
+  // test's.
   ~TKillableChild() {
-    if (FPid > 0) Kill();
+    if (FPaused) Kill();
     Close();
   }
   TKillableChild(const TKillableChild&) = delete;
   TKillableChild& operator=(const TKillableChild&) = delete;
 
-  // Waits until the child pauses; false when it ended (or never started).
+  // Waits until the part pauses; false when it ended (or never started).
   bool Paused() {
-    if (FReady < 0) return false;
+    if (FLink < 0) return false;
     char c;
     ssize_t n;
-    while ((n = ::read(FReady, &c, 1)) < 0 && errno == EINTR) {
+    while ((n = ::recv(FLink, &c, 1, 0)) < 0 && errno == EINTR) {
     }
-    return n == 1;
+    FPaused = n == 1;
+    return FPaused;
   }
-  // Kills the child where it is, as the system kills a program.
+  // Kills the part where it is, as the system kills a program.
   void Kill() {
-    if (FPid <= 0) return;
-    ::kill(FPid, SIGKILL);
-    Reap();
+    if (FProcess) FProcess->Kill();
+    FPaused = false;
   }
-  // Lets the child go on to its end; its exit code (-1: it did not end by
-  // itself).
-  int GoOn() {
-    if (FPid <= 0) return -1;
+  // Lets the part go on to its end; whether it ended by itself without a
+  // failure (its failures are the test's as well).
+  bool GoOn() {
+    if (!FPaused) return false;
+    FPaused = false;
     const char c = 'g';
-    if (::write(FGo, &c, 1) != 1) return -1;
-    const int status = Reap();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (::send(FLink, &c, 1, MSG_NOSIGNAL) != 1) return false;
+    return FProcess->Finish() && !FProcess->Failed();
+  }
+  // Why the part process did not start (or could not take the account).
+  const QString& Why() const {
+    static const QString none;
+    return FProcess ? FProcess->Why() : none;
   }
 
 private:
-  int Reap() {
-    int status = 0;
-    while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    FPid = -1;
-    return status;
-  }
   void Close() {
-    if (FReady >= 0) ::close(FReady);
-    if (FGo >= 0) ::close(FGo);
-    FReady = FGo = -1;
+    if (FLink >= 0) ::close(FLink);
+    FLink = -1;
   }
 
-  pid_t FPid = -1;
-  int FReady = -1;
-  int FGo = -1;
+  int FLink = -1;
+  bool FPaused = false;
+  std::optional<TPartProcess> FProcess;
 };

@@ -34,17 +34,11 @@
 class TCoWorker {
 public:
   TCoWorker(const TPartAccount& AUser, const char* APart, const QStringList& AArgs = {}) {
-    int link[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return;
     TPartProcess::TLaunch launch;
     launch.Part = QString::fromLatin1(APart);
     launch.Args = AArgs;
     launch.Account = AUser;
-    launch.Serve = link[1];
-    FProcess.emplace(launch);
-    ::close(link[1]);
-    FLink = link[0];
-    if (!FProcess->Started()) Close();
+    FLink = StartPartWithSocket(FProcess, launch, &TPartProcess::TLaunch::Serve);
   }
   // Its failures become the test's when it ends.
   ~TCoWorker() {

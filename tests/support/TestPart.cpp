@@ -14,7 +14,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,7 +34,7 @@ std::map<QString, TTestPartBody>& Parts() {
 // arguments.
 constexpr char kPart[] = "--dwq-part=", kUser[] = "--dwq-user=", kGroups[] = "--dwq-groups=", kGroup[] = "--dwq-group=",
                kUmask[] = "--dwq-umask=", kSettings[] = "--dwq-settings=", kPass[] = "--dwq-pass=",
-               kReport[] = "--dwq-report=", kServe[] = "--dwq-serve=";
+               kReport[] = "--dwq-report=", kServe[] = "--dwq-serve=", kPause[] = "--dwq-pause=";
 
 void PutAll(int AFd, const QByteArray& AText) {
   for (qsizetype at = 0; at < AText.size();) {
@@ -46,6 +48,11 @@ void PutAll(int AFd, const QByteArray& AText) {
 QByteArray& PassedText() {
   static QByteArray passed;
   return passed;
+}
+
+int& PauseLink() {
+  static int link = -1;
+  return link;
 }
 
 void CloseIfOpen(int& AFd) {
@@ -131,6 +138,7 @@ TPartProcess::TPartProcess(const TLaunch& ALaunch) {
   if (!ALaunch.SettingsRoot.isEmpty()) words << kSettings + QFile::encodeName(ALaunch.SettingsRoot);
   if (!ALaunch.PassText.isEmpty()) words << kPass + ALaunch.PassText;
   if (ALaunch.Serve >= 0) words << kServe + QByteArray::number(ALaunch.Serve);
+  if (ALaunch.Pause >= 0) words << kPause + QByteArray::number(ALaunch.Pause);
   words << "--";
   for (const QString& a : ALaunch.Args) words << QFile::encodeName(a);
   std::vector<char*> argv;
@@ -142,6 +150,7 @@ TPartProcess::TPartProcess(const TLaunch& ALaunch) {
   std::vector<int> keep = ALaunch.Pass;
   keep.push_back(report[1]);
   if (ALaunch.Serve >= 0) keep.push_back(ALaunch.Serve);
+  if (ALaunch.Pause >= 0) keep.push_back(ALaunch.Pause);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   for (const int fd : keep) posix_spawn_file_actions_adddup2(&actions, fd, fd);
@@ -187,9 +196,34 @@ bool TPartProcess::Finish() {
       ADD_FAILURE_AT(QByteArray::fromBase64(f[0]).constData(), f[1].toInt())
           << QByteArray::fromBase64(f[2]).toStdString() << "\n(in the test part process)";
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+  FFailed = report.contains('\n');
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    FFailed = true;
     ADD_FAILURE() << "the test part process ended abnormally (status " << status << ")";
+  }
   return true;
+}
+
+void TPartProcess::Kill() {
+  if (FPid <= 0) return;
+  ::kill(FPid, SIGKILL);
+  CloseIfOpen(FReport);
+  int status = 0;
+  while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+  }
+  FPid = -1;
+}
+
+int StartPartWithSocket(std::optional<TPartProcess>& AProcess, TPartProcess::TLaunch ALaunch,
+                        int TPartProcess::TLaunch::*ASide) {
+  int link[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, link) != 0) return -1;
+  ALaunch.*ASide = link[1];
+  AProcess.emplace(ALaunch);
+  ::close(link[1]);
+  if (AProcess->Started()) return link[0];
+  ::close(link[0]);
+  return -1;
 }
 
 // ---- the part process's side ----
@@ -214,6 +248,7 @@ TTestPartRequest TestPartRequest(int argc, char** argv) {
     if (word.startsWith(kPass)) r.PassText = value(kPass);
     if (word.startsWith(kReport)) r.Report = value(kReport).toInt();
     if (word.startsWith(kServe)) r.Serve = value(kServe).toInt();
+    if (word.startsWith(kPause)) r.Pause = value(kPause).toInt();
   }
   if (r.Part.isEmpty()) return {};
   for (; i < argc; ++i) r.Args << QFile::decodeName(argv[i]);
@@ -244,6 +279,7 @@ void EnterPartAccountOrExit(const TTestPartRequest& ARequest) {
 
 int RunTestPartRequest(const TTestPartRequest& ARequest) {
   PassedText() = ARequest.PassText;
+  PauseLink() = ARequest.Pause;
   const TTestPartBody body = FindTestPart(ARequest.Part);
   if (ARequest.Serve < 0) {
     PutAll(ARequest.Report, body ? FailuresOf(body, ARequest.Args) : NoSuchPart(ARequest.Part));
@@ -263,3 +299,16 @@ int RunTestPartRequest(const TTestPartRequest& ARequest) {
 }
 
 const QByteArray& PassedToTestPart() { return PassedText(); }
+
+void TestPartPause() {
+  if (PauseLink() < 0) {
+    ADD_FAILURE() << "this part cannot pause: the test did not start it to be paused";
+    return;
+  }
+  char c = 'p';
+  if (::send(PauseLink(), &c, 1, MSG_NOSIGNAL) != 1) ::_exit(4);
+  ssize_t n;
+  while ((n = ::recv(PauseLink(), &c, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (n != 1) ::_exit(3);  // the test went away
+}

@@ -72,6 +72,7 @@ public:
     std::vector<int> Pass;  // open descriptors the part process keeps, under the same numbers
     QByteArray PassText;    // tells the part what the descriptors are (see TCoWorker)
     int Serve = -1;         // a socket: the part runs each time a byte comes on it, and answers
+    int Pause = -1;         // a socket: TestPartPause talks over it (see TKillableChild)
   };
 
   explicit TPartProcess(const TLaunch& ALaunch);
@@ -86,12 +87,24 @@ public:
   // Waits until the process ends. False when the part did not run (Why);
   // else its failures are added to the running test, with an abnormal end.
   bool Finish();
+  // Whether the part that Finish waited for had a failure or ended abnormally.
+  bool Failed() const { return FFailed; }
+  // Kills the process where it is, as the system kills a program; what the
+  // part did up to there is not reported.
+  void Kill();
 
 private:
   pid_t FPid = -1;
   int FReport = -1;
   QString FWhy;
+  bool FFailed = false;
 };
+
+// Starts the part process of ALaunch in AProcess with a socket to it, passed
+// as the launch's field ASide (Serve or Pause). The test's end of the socket;
+// -1 where the process did not start.
+int StartPartWithSocket(std::optional<TPartProcess>& AProcess, TPartProcess::TLaunch ALaunch,
+                        int TPartProcess::TLaunch::*ASide);
 
 // The part process's side, for the test programs' main. What the command line
 // asks (Part is empty for an ordinary run of the tests).
@@ -103,6 +116,7 @@ struct TTestPartRequest {
   QByteArray PassText;
   int Report = -1;
   int Serve = -1;
+  int Pause = -1;
 };
 TTestPartRequest TestPartRequest(int argc, char** argv);
 // Takes the asked account; called first in main, before Qt or any thread
@@ -114,3 +128,7 @@ void EnterPartAccountOrExit(const TTestPartRequest& ARequest);
 int RunTestPartRequest(const TTestPartRequest& ARequest);
 // What the test that started this process passed with its descriptors.
 const QByteArray& PassedToTestPart();
+// In a part process that the test can pause: tells the test that the part has
+// come here, and waits until the test lets it go on (or kills it). Where the
+// test has gone, the process ends. Elsewhere it is a failure of the part.
+void TestPartPause();
