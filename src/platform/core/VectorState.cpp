@@ -41,9 +41,16 @@ namespace {
 TTestSeam<void(const char*)> gEntryHook;
 }  // namespace
 
+#if defined(__cpp_lib_source_location)
 void EnterEngine(std::source_location AEntry) {
   CleanVectorState();
   gEntryHook(AEntry.function_name());
 }
+#else
+void EnterEngine(const char* AEntry) {
+  CleanVectorState();
+  gEntryHook(AEntry);
+}
+#endif
 
 void SetEngineEntryHook(std::function<void(const char* AEntry)> AHook) { gEntryHook.Set(std::move(AHook)); }

@@ -9,7 +9,10 @@
 // on their thread and a fit's worker begin with EnterEngine(), and every
 // thread of a worker pool cleans once per loop it joins (Parallel.h).
 #include <functional>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 // Brings the upper halves of the AVX registers back to their initial state
 // (one VZEROUPPER) where the processor has AVX and the system keeps its state;
@@ -19,8 +22,14 @@ void CleanVectorState();
 
 // The first statement of an entry into the engine: CleanVectorState(), and
 // the entry named to the seam below. An entry called from another one cleans
-// again, which costs next to nothing.
+// again, which costs next to nothing. Where the library has no source
+// locations (clang 14 with libstdc++, as the fuzz programs are built), the
+// entry is named by the function's plain name.
+#if defined(__cpp_lib_source_location)
 void EnterEngine(std::source_location AEntry = std::source_location::current());
+#else
+void EnterEngine(const char* AEntry = __builtin_FUNCTION());
+#endif
 
 // Test seam: while set, every EnterEngine calls the hook with the name of the
 // function it stands in (as the compiler spells it), after the cleaning and on
