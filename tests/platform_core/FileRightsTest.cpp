@@ -3,6 +3,8 @@
 // more through than it did.
 #include "platform/core/FileRights.h"
 
+#include "support/PlainUser.h"
+#include "support/TestPart.h"
 #include "support/WriteFaults.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +124,45 @@ TEST(FileRights, AnEntryAddedToAListWidensNoOtherEntry) {
   if (file.Fd < 0) GTEST_SKIP() << why.toStdString();
   EXPECT_EQ(GrantInList(file.Fd, Saver, 6), 0);
   EXPECT_EQ(AclText(AttributeOf(name, kAclAttribute)), "u::rw-,u:1002:rw-,u:1003:r--,g::r--,g:2003:r--,m::rw-,o::---");
+}
+
+// As the saver (AArgs[0] his folder): a new file that replaces the owner's
+// file AArgs[1] but cannot be given its owner and group gets the rights of a
+// copy, not the old list and mode, which would open it to the saver's group
+// as they opened the old file to the owner's. AArgs[2]: the new file's list.
+DWQ_TEST_PART(GiveTheRightsOfAFileNotOurs) {
+  const QString name = QDir(AArgs.value(0)).filePath("new");
+  TRights old;
+  ASSERT_EQ(ReadRights(QFile::encodeName(AArgs.value(1)), old), 0);
+  const TFd made{::open(QFile::encodeName(name).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+  ASSERT_GE(made.Fd, 0) << std::strerror(errno);
+  const mode_t mode = old.Status.st_mode & 07777;
+  EXPECT_EQ(GiveRights(made.Fd, &old, &mode, false), 0);
+  EXPECT_EQ(AclText(AttributeOf(name, kAclAttribute)), AArgs.value(2).toLatin1());
+}
+
+TEST(FileRights, ANewFileThatCannotTakeTheOldOnesOwnerAndGroupIsOpenAsACopy) {
+  const struct {
+    const char* Name;
+    mode_t Mode;
+    const char* Acl;
+    const char* Want;
+  } cases[] = {
+      {"the group may read", 0640, nullptr, "u::rw-,u:1001:rw-,g::---,g:2001:r--,m::rw-,o::---"},
+      {"shared with the saver by a list", 0640, "u::rw-,u:1002:rw-,g::r--,m::rw-,o::---",
+       "u::rw-,u:1001:rw-,g::---,g:2001:r--,m::rw-,o::---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TPlainUser users;
+    const QString folder = users.Folder("saver", Saver, 0700);
+    if (folder.isEmpty()) GTEST_SKIP() << "only root can be two users";
+    const QString file = users.FilePath("site.DWQ");
+    QString why;
+    const TFd made{MadeFile(file, c.Mode, Owner, Group, c.Acl, why)};
+    if (made.Fd < 0) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(users.RunAs(TPartAccount(Saver).InGroup(SaversGroup), "GiveTheRightsOfAFileNotOurs",
+                            {folder, file, QString::fromLatin1(c.Want)}))
+        << users.Why().toStdString();
+  }
 }

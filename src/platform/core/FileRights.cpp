@@ -73,6 +73,16 @@ std::vector<TAclEntry> ListOfMode(mode_t AMode) {
           {Other, quint16(AMode & 7), NoId}};
 }
 
+// The entries of a list in the system's form.
+std::vector<TAclEntry> ParseList(const QByteArray& AList) {
+  std::vector<TAclEntry> entries;
+  for (qsizetype at = AclHeader; at + AclRecord <= AList.size(); at += AclRecord)
+    entries.push_back({qFromLittleEndian<quint16>(AList.constData() + at),
+                       qFromLittleEndian<quint16>(AList.constData() + at + 2),
+                       qFromLittleEndian<quint32>(AList.constData() + at + 4)});
+  return entries;
+}
+
 // The list of the file AFd, or the one its mode stands for where it has none
 // (or its file system keeps none). 0, or the error number.
 int ReadList(int AFd, std::vector<TAclEntry>& AEntries) {
@@ -84,11 +94,7 @@ int ReadList(int AFd, std::vector<TAclEntry>& AEntries) {
     AEntries = ListOfMode(st.st_mode);
     return 0;
   }
-  AEntries.clear();
-  for (qsizetype at = AclHeader; at + AclRecord <= list.size(); at += AclRecord)
-    AEntries.push_back({qFromLittleEndian<quint16>(list.constData() + at),
-                        qFromLittleEndian<quint16>(list.constData() + at + 2),
-                        qFromLittleEndian<quint32>(list.constData() + at + 4)});
+  AEntries = ParseList(list);
   return 0;
 }
 
@@ -140,6 +146,38 @@ quint16 PermOf(const std::vector<TAclEntry>& AEntries, quint16 ATag) {
   return e == AEntries.end() ? 0 : e->Perm;
 }
 
+// GiveCopyRights for a file whose status is AFile and whose list is AWas
+// (as it is kept, its mask still in it).
+int GiveCopyRightsOf(int ACopy, const struct stat& AFile, std::vector<TAclEntry> AWas) {
+  struct stat copy {};
+  if (::fstat(ACopy, &copy) != 0) return errno;
+  ApplyMask(AWas);
+  const quint16 owner = PermOf(AWas, UserObj), group = PermOf(AWas, GroupObj), other = PermOf(AWas, Other);
+  std::vector<TAclEntry> now{{UserObj, owner, NoId}, {GroupObj, 0, NoId}, {Other, other, NoId}};
+  const auto give = [&](quint16 ATag, quint32 AId, quint16 APerm) {
+    if (APerm == 0) return;
+    if (ATag == User && AId == copy.st_uid) return;  // the copy's owner has it as its owner
+    if (ATag == Group && AId == copy.st_gid)
+      now[1].Perm |= APerm;
+    else
+      AddNamed(now, ATag, AId, APerm);
+  };
+  give(User, AFile.st_uid, owner);
+  give(Group, AFile.st_gid, group);
+  for (const TAclEntry& e : AWas)
+    if (e.Tag == User || e.Tag == Group) give(e.Tag, e.Id, e.Perm);
+  const auto modeOf = [](quint16 AOwner, quint16 AGroup, quint16 AOther) {
+    return mode_t(AOwner << 6 | AGroup << 3 | AOther);
+  };
+  if (now.size() == 3) {  // no named entry: the mode says it all
+    if (::fremovexattr(ACopy, AclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
+    return ::fchmod(ACopy, modeOf(owner, now[1].Perm, other)) == 0 ? 0 : errno;
+  }
+  const int why = WriteList(ACopy, now);
+  if (why != ENOTSUP) return why;
+  return ::fchmod(ACopy, modeOf(owner, 0, 0)) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 int ReadRights(const QByteArray& ATarget, TRights& ARights) {
@@ -182,8 +220,17 @@ int GiveAttributes(int AFd, const TRights& ARights) {
 int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode) {
   // Only root may give a file away; a group of his own the user may give.
   if (AOld && ::fchown(AFd, AOld->Status.st_uid, AOld->Status.st_gid) != 0) ::fchown(AFd, uid_t(-1), AOld->Status.st_gid);
-  if (AOld && !AOwnMode)
+  if (AOld && !AOwnMode) {
     if (const int why = GiveAttributes(AFd, *AOld)) return why;
+    // Where the new file could not be given the old one's owner or group, the
+    // old list and mode would open it to the new file's group (or owner) as
+    // they opened the old one to its own: it gets the rights of a copy.
+    struct stat made {};
+    if (::fstat(AFd, &made) != 0) return errno;
+    if (made.st_uid != AOld->Status.st_uid || made.st_gid != AOld->Status.st_gid)
+      return GiveCopyRightsOf(AFd, AOld->Status,
+                              AOld->HasAcl ? ParseList(AOld->Acl) : ListOfMode(AOld->Status.st_mode));
+  }
   if (!AMode || ::fchmod(AFd, *AMode) == 0) return 0;
   const int why = errno;
   // A file system without modes of its own (FAT) may refuse them: what it
@@ -203,34 +250,11 @@ int GrantInList(int AFd, quint32 AUser, quint16 APerm) {
   return WriteList(AFd, entries);
 }
 
+
 int GiveCopyRights(int ACopy, int AFile) {
-  struct stat file {}, copy {};
-  if (::fstat(AFile, &file) != 0 || ::fstat(ACopy, &copy) != 0) return errno;
+  struct stat file {};
+  if (::fstat(AFile, &file) != 0) return errno;
   std::vector<TAclEntry> was;
   if (const int why = ReadList(AFile, was)) return why;
-  ApplyMask(was);
-  const quint16 owner = PermOf(was, UserObj), group = PermOf(was, GroupObj), other = PermOf(was, Other);
-  std::vector<TAclEntry> now{{UserObj, owner, NoId}, {GroupObj, 0, NoId}, {Other, other, NoId}};
-  const auto give = [&](quint16 ATag, quint32 AId, quint16 APerm) {
-    if (APerm == 0) return;
-    if (ATag == User && AId == copy.st_uid) return;  // the copy's owner has it as its owner
-    if (ATag == Group && AId == copy.st_gid)
-      now[1].Perm |= APerm;
-    else
-      AddNamed(now, ATag, AId, APerm);
-  };
-  give(User, file.st_uid, owner);
-  give(Group, file.st_gid, group);
-  for (const TAclEntry& e : was)
-    if (e.Tag == User || e.Tag == Group) give(e.Tag, e.Id, e.Perm);
-  const auto modeOf = [](quint16 AOwner, quint16 AGroup, quint16 AOther) {
-    return mode_t(AOwner << 6 | AGroup << 3 | AOther);
-  };
-  if (now.size() == 3) {  // no named entry: the mode says it all
-    if (::fremovexattr(ACopy, AclAttribute) != 0 && errno != ENODATA && errno != ENOTSUP) return errno;
-    return ::fchmod(ACopy, modeOf(owner, now[1].Perm, other)) == 0 ? 0 : errno;
-  }
-  const int why = WriteList(ACopy, now);
-  if (why != ENOTSUP) return why;
-  return ::fchmod(ACopy, modeOf(owner, 0, 0)) == 0 ? 0 : errno;
+  return GiveCopyRightsOf(ACopy, file, std::move(was));
 }
