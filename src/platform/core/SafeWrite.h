@@ -11,7 +11,8 @@
 // takes its name (the temporary file has it from its creation on, and is
 // given it again then): its mode, access control list and user.* attributes,
 // and its owner and group as far as the user may set them (root gives both
-// back). The old file is replaced by a rename: a second hard link of it keeps
+// back); a file that cannot take them gets the rights of a copy of the old
+// one (GiveCopyRights), never its list opened to another group. The old file is replaced by a rename: a second hard link of it keeps
 // the old content, and a symbolic link stays a link to the file it names.
 // Where the user may write the file but cannot give the new file its owner
 // (a co-worker's save of a file shared with him), the file itself is
