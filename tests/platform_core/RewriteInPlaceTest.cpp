@@ -122,6 +122,14 @@ void ExpectSaveAs(TPlainUser& AUsers, uid_t AUser, const QString& AName, const Q
       << AUsers.Why().toStdString();
 }
 
+// None of the files AArgs can be opened for reading.
+DWQ_TEST_PART(OpenNoneOf) {
+  for (const QString& f : AArgs) {
+    QFile file(f);
+    EXPECT_FALSE(file.open(QIODevice::ReadOnly)) << f.toStdString();
+  }
+}
+
 QString PutBackText(const QString& AName) {
   return QStringLiteral("The last save of \"%1\" did not finish. The file is as it was before it.").arg(AName);
 }
@@ -185,6 +193,10 @@ TEST_F(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterward
           // The saver's alone; the owner reads and writes it through its list.
           EXPECT_EQ(StatOf(journal).st_uid, TPlainUser::Other);
           EXPECT_EQ(StatOf(journal).st_mode & 07707, 0600u);
+          // Nobody else of the saver's group opens it, as nobody of it opens the file.
+          if (killsWithJournal == 1)
+            EXPECT_TRUE(Users.RunAs(TPartAccount(Third).InGroup(TPlainUser::Other), "OpenNoneOf", {journal, name}))
+                << Users.Why().toStdString();
         }
         ExpectOpenAs(Users, TPlainUser::Nobody, name, old, {},
                      journalThere ? QStringList{PutBackText(name)} : QStringList{});
