@@ -163,9 +163,7 @@ public:
   TPrivateCopy(QByteArray ABytes, const QString& fileName) : FSize(ABytes.size()) {
     const int fd = ::memfd_create("dwq-sheet", MFD_CLOEXEC);
     if (fd >= 0 && FMemory.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
-      const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
-      if (FMemory.write(ABytes) == FSize && FMemory.flush() && ::access(QFile::encodeName(path).constData(), R_OK) == 0)
-        FPath = path;
+      if (FMemory.write(ABytes) == FSize && FMemory.flush()) FPath = OpenedFilePath(FMemory, QString());
     } else if (fd >= 0) {
       ::close(fd);
     }

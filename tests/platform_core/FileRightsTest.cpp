@@ -1,6 +1,5 @@
-// The rights a copy of a file is given, and an entry added to a list: nobody
-// may open the copy who could not open the file, and no entry of a list lets
-// more through than it did.
+// The rights a copy of a file is given: nobody may open the copy who could
+// not open the file.
 #include "platform/core/FileRights.h"
 
 #include "support/PlainUser.h"
@@ -112,18 +111,6 @@ TEST(FileRights, ACopyWhereNoListCanBeKeptIsTheOwnersOnly) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
   }
   ::umount(mounted.constData());
-}
-
-// An entry added to a list (here one inherited from a folder, whose mask holds
-// a named entry back) widens the mask for itself only.
-TEST(FileRights, AnEntryAddedToAListWidensNoOtherEntry) {
-  QTemporaryDir dir;
-  QString why;
-  const QString name = dir.filePath("copy");
-  const TFd file{MadeFile(name, 0640, Owner, Group, "u::rw-,u:1003:rwx,g::r--,g:2003:rw-,m::r--,o::---", why)};
-  if (file.Fd < 0) GTEST_SKIP() << why.toStdString();
-  EXPECT_EQ(GrantInList(file.Fd, Saver, 6), 0);
-  EXPECT_EQ(AclText(AttributeOf(name, kAclAttribute)), "u::rw-,u:1002:rw-,u:1003:r--,g::r--,g:2003:r--,m::rw-,o::---");
 }
 
 // As the saver (AArgs[0] his folder): a new file that replaces the owner's

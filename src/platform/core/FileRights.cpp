@@ -240,21 +240,31 @@ int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode)
   return why;
 }
 
-int GrantInList(int AFd, quint32 AUser, quint16 APerm) {
-  std::vector<TAclEntry> entries;
-  if (const int why = ReadList(AFd, entries)) return why;
-  // The mask is made anew from what each entry could do: widening the old
-  // one would widen every named entry it held back.
-  ApplyMask(entries);
-  AddNamed(entries, User, AUser, APerm);
-  return WriteList(AFd, entries);
-}
-
-
 int GiveCopyRights(int ACopy, int AFile) {
   struct stat file {};
   if (::fstat(AFile, &file) != 0) return errno;
   std::vector<TAclEntry> was;
   if (const int why = ReadList(AFile, was)) return why;
   return GiveCopyRightsOf(ACopy, file, std::move(was));
+}
+
+bool ListLetsWrite(const QByteArray& AFile, const struct stat& AStatus, uid_t AUser,
+                   const std::vector<gid_t>& AGroups) {
+  if (AUser == AStatus.st_uid) return (AStatus.st_mode & S_IWUSR) != 0;
+  const auto member = [&](gid_t AGroup) { return std::find(AGroups.begin(), AGroups.end(), AGroup) != AGroups.end(); };
+  QByteArray list;
+  std::vector<TAclEntry> entries =
+      AttributeValue(-1, AFile, AclAttribute, list) ? ParseList(list) : ListOfMode(AStatus.st_mode);
+  ApplyMask(entries);
+  bool inGroup = false, groupWrites = false;
+  quint16 other = 0;
+  for (const TAclEntry& e : entries) {
+    if (e.Tag == User && e.Id == AUser) return (e.Perm & 2) != 0;
+    if ((e.Tag == GroupObj && member(AStatus.st_gid)) || (e.Tag == Group && member(gid_t(e.Id)))) {
+      inGroup = true;
+      groupWrites = groupWrites || (e.Perm & 2) != 0;
+    }
+    if (e.Tag == Other) other = e.Perm;
+  }
+  return inGroup ? groupWrites : (other & 2) != 0;
 }

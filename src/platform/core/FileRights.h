@@ -36,13 +36,6 @@ int GiveAttributes(int AFd, const TRights& ARights);
 // number.
 int GiveRights(int AFd, const TRights* AOld, const mode_t* AMode, bool AOwnMode);
 
-// Adds the entry user:AUser:APerm to the access control list of the file AFd
-// (made from its mode where it has none yet). The mask lets the new entry
-// through and no other entry further than it let it before: a list that the
-// file inherited from its folder keeps what each of its entries could do. 0,
-// or the error number; ENOTSUP where the file system keeps no lists.
-int GrantInList(int AFd, quint32 AUser, quint16 APerm);
-
 // Gives ACopy, a new file that holds a copy of the file AFile (a backup, the
 // copy a rewrite keeps), rights that open it to nobody who could not open the
 // file. Its entries are the file's effective rights (each one as the mask
@@ -53,3 +46,11 @@ int GrantInList(int AFd, quint32 AUser, quint16 APerm);
 // the file gave it. Where the copy needs a list and its file system keeps
 // none, it is open to its owner only. 0, or the error number.
 int GiveCopyRights(int ACopy, int AFile);
+
+// Whether the user AUser, a member of the groups AGroups, may write the file
+// AFile (its status AStatus; no link) by its mode and access control list as
+// the system decides: the owner by the owner's rights, a named user by his
+// entry, a member of the file's group or of named groups by theirs, each as
+// the mask lets it through, everybody else by the rights of the others.
+bool ListLetsWrite(const QByteArray& AFile, const struct stat& AStatus, uid_t AUser,
+                   const std::vector<gid_t>& AGroups);

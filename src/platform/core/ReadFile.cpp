@@ -1,5 +1,6 @@
 #include "platform/core/ReadFile.h"
 
+#include "platform/core/PosixFiles.h"
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/SystemErrors.h"
 #include "platform/core/StringTable.h"
@@ -297,12 +298,7 @@ int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AS
   if (AKeptOpen) *AKeptOpen = -1;
   const int fd = ::open(QFile::encodeName(AFileName).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return errno == ELOOP || errno == ENOENT ? 0 : -1;
-  struct TClose {
-    int Fd;
-    ~TClose() {
-      if (Fd >= 0) ::close(Fd);
-    }
-  } closing{fd};
+  TFdCloser closing{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return -1;
   if (AStatus) *AStatus = st;
@@ -316,4 +312,5 @@ int ReadFileAtName(const QString& AFileName, QByteArray& ABytes, struct stat* AS
   if (AKeptOpen) std::swap(*AKeptOpen, closing.Fd);
   return 1;
 }
+
 void SetReadPieceHook(std::function<void(const QString&, qint64)> AHook) { gPieceHook.Set(std::move(AHook)); }

@@ -1,6 +1,7 @@
 #include "platform/core/RewriteInPlace.h"
 
 #include "platform/core/FileRights.h"
+#include "platform/core/PosixFiles.h"
 #include "platform/core/Prompts.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
@@ -27,7 +28,6 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -45,17 +45,6 @@ constexpr char Magic[8] = {'D', 'W', 'Q', 'J', 'R', 'N', 'L', '1'};
 constexpr qint64 FieldsBytes = 32;
 constexpr qint64 HeaderBytes = FieldsBytes + 32;
 
-QByteArray Native(const QString& AName) { return QFile::encodeName(AName); }
-QString Shown(const QByteArray& AName) {
-  return QDir::toNativeSeparators(QFileInfo(QFile::decodeName(AName)).absoluteFilePath());
-}
-
-struct TClose {
-  int Fd;
-  ~TClose() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
 
 // The names a rewrite of a file uses: the file, its folder, the journal and
 // the journal's name while it is written.
@@ -66,19 +55,9 @@ struct TNames {
 TNames NamesOf(const QByteArray& ATarget) {
   TNames n;
   n.Target = ATarget;
-  const qsizetype slash = ATarget.lastIndexOf('/');
-  n.Folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : ATarget.left(slash);
-  const QByteArray name = slash < 0 ? ATarget : ATarget.mid(slash + 1);
-  // The name is cut to leave room for the rest in the longest name the
-  // folder takes; the hash of the whole name keeps cut names apart.
-  constexpr long Longest = 255;
-  long nameMax = ::pathconf(n.Folder.constData(), _PC_NAME_MAX);
-  if (nameMax <= 0 || nameMax > Longest) nameMax = Longest;
-  const QByteArray hash = QCryptographicHash::hash(name, QCryptographicHash::Sha256).toHex().left(8);
-  const QByteArray suffix = '.' + hash + ".journal";
-  qsizetype cut = std::clamp<qsizetype>(nameMax - 1 - suffix.size() - 4, 0, name.size());
-  while (cut > 0 && cut < name.size() && (quint8(name.at(cut)) & 0xC0) == 0x80) --cut;  // never half a character
-  n.Journal = (n.Folder.endsWith('/') ? n.Folder : n.Folder + '/') + '.' + name.left(cut) + suffix;
+  QByteArray name;
+  SplitPath(ATarget, n.Folder, name);
+  n.Journal = JoinPath(n.Folder, HiddenStem(n.Folder, name, qsizetype(sizeof ".journal.new" - 1)) + ".journal");
   n.Fresh = n.Journal + ".new";
   return n;
 }
@@ -93,7 +72,7 @@ QString ForeignText(const QByteArray& AJournal) {
                        "bleibt unberührt, bis „%1“ entfernt ist",
                        "\"%1\" is no complete journal of this file and is not written back; the file is left "
                        "untouched until \"%1\" is removed")
-      .arg(Shown(AJournal));
+      .arg(ShownName(AJournal));
 }
 
 QString PutBackByOthersText(const QByteArray& AJournal) {
@@ -102,26 +81,26 @@ QString PutBackByOthersText(const QByteArray& AJournal) {
                        "sie wiederhergestellt",
                        "The last save of this file did not finish, and its old content is kept in \"%1\". Opening "
                        "the file as its owner or as the user who saved it puts it back")
-      .arg(Shown(AJournal));
+      .arg(ShownName(AJournal));
 }
 
 QString InTheWayText(const QByteArray& AName, int AErrno) {
   return InterfaceText("„%1“ steht dem Speichern im Weg und kann nicht entfernt werden (%2)",
                        "\"%1\" stands in the way of the save and cannot be removed (%2)")
-      .arg(Shown(AName), SystemErrorText(AErrno));
+      .arg(ShownName(AName), SystemErrorText(AErrno));
 }
 
 QString PutBackText(const QByteArray& ATarget) {
   return InterfaceText("Das letzte Speichern von „%1“ wurde nicht beendet. Die Datei ist wieder so, wie sie davor war.",
                        "The last save of \"%1\" did not finish. The file is as it was before it.")
-      .arg(Shown(ATarget));
+      .arg(ShownName(ATarget));
 }
 
 // A write that failed, and whose old content could not be written back
 // either: where that content is now.
 QString KeptInText(int AErrno, const QByteArray& AJournal) {
   return InterfaceText("%1; der alte Inhalt liegt in „%2“", "%1; the old content is kept in \"%2\"")
-      .arg(SystemErrorText(AErrno), Shown(AJournal));
+      .arg(SystemErrorText(AErrno), ShownName(AJournal));
 }
 
 // Tells the user, in the window, on the program's own thread.
@@ -168,15 +147,6 @@ bool WriteAt(int AFd, const char* AData, qint64 ASize, qint64 AAt) {
 
 bool Sync(int AFd) { return ::fsync(AFd) == 0 || errno == EINVAL || errno == ENOTSUP; }
 
-// Brings the folder's entries (a name made or removed) to the device, as far
-// as the file system allows.
-void SyncFolder(const QByteArray& AFolder) {
-  const int fd = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Copies the content of the file AFrom from AFromAt to its end into the file
 // ATo at AToAt, each piece a step AStep of the write of ATarget (none: without
 // the seam) and added to ASum (when given); the number of bytes copied, or -1
@@ -218,7 +188,6 @@ int GiveJournalRights(int AJournal, int AFile) { return GiveCopyRights(AJournal,
 // only where its writer could have written the file himself.
 bool MayWrite(uid_t AUser, const QByteArray& AFile, const struct stat& AStatus) {
   if (AUser == 0) return true;
-  if (AUser == AStatus.st_uid) return (AStatus.st_mode & S_IWUSR) != 0;
   std::vector<gid_t> groups;
   std::vector<char> buffer(16384);
   passwd entry {}, *found = nullptr;
@@ -231,28 +200,7 @@ bool MayWrite(uid_t AUser, const QByteArray& AFile, const struct stat& AStatus) 
     }
     groups.resize(size_t(std::max(count, 0)));
   }
-  const auto member = [&](gid_t AGroup) { return std::find(groups.begin(), groups.end(), AGroup) != groups.end(); };
-  QByteArray list(4096, '\0');
-  const ssize_t n = ::lgetxattr(AFile.constData(), "system.posix_acl_access", list.data(), size_t(list.size()));
-  if (n < 4) return (AStatus.st_mode & (member(AStatus.st_gid) ? S_IWGRP : S_IWOTH)) != 0;
-  enum : quint16 { User = 0x02, GroupObj = 0x04, Group = 0x08, Mask = 0x10, Other = 0x20 };
-  quint16 mask = 7, other = 0;
-  for (ssize_t at = 4; at + 8 <= n; at += 8)
-    if (qFromLittleEndian<quint16>(list.constData() + at) == Mask)
-      mask = qFromLittleEndian<quint16>(list.constData() + at + 2);
-  bool inGroup = false, groupWrites = false;
-  for (ssize_t at = 4; at + 8 <= n; at += 8) {
-    const quint16 tag = qFromLittleEndian<quint16>(list.constData() + at);
-    const quint16 perm = qFromLittleEndian<quint16>(list.constData() + at + 2);
-    const quint32 id = qFromLittleEndian<quint32>(list.constData() + at + 4);
-    if (tag == User && id == AUser) return (perm & mask & 2) != 0;
-    if ((tag == GroupObj && member(AStatus.st_gid)) || (tag == Group && member(gid_t(id)))) {
-      inGroup = true;
-      groupWrites = groupWrites || (perm & mask & 2) != 0;
-    }
-    if (tag == Other) other = perm;
-  }
-  return inGroup ? groupWrites : (other & 2) != 0;
+  return ListLetsWrite(AFile, AStatus, AUser, groups);
 }
 
 // What became of a journal that was looked at: an error number or a reason
@@ -335,7 +283,7 @@ TOutcome PutBack(const TNames& ANames, int AJournalFd, const struct stat& AJourn
   if (fd < 0)
     return errno == EACCES || errno == EPERM || errno == EROFS ? TOutcome{0, PutBackByOthersText(ANames.Journal)}
                                                                 : TOutcome{errno, {}};
-  TClose closing{fd};
+  const TFdCloser closing{fd};
   struct stat opened {};
   if (::fstat(fd, &opened) != 0 || opened.st_dev != target.st_dev || opened.st_ino != target.st_ino) return foreign;
   const QString name = QFile::decodeName(ANames.Target);
@@ -366,7 +314,7 @@ TOutcome SettleJournal(const TNames& ANames, bool AHoldsFresh) {
         if (late) return {0, UnderWayText()};
         continue;
       case TEntry::Locked: {
-        TClose closing{fd};
+        const TFdCloser closing{fd};
         if (st.st_size > 0) return PutBack(ANames, fd, st);
         ::unlink(ANames.Journal.constData());  // finished: as none, and gone where the user may remove it
         return {};
@@ -449,7 +397,7 @@ bool RewriteInPlace(int AFd, const QString& ATarget, int ANewFd, TRewriteFailure
   }
   const int journal = TakeRewriteLock(names, AFailure);
   if (journal < 0) return false;
-  TClose closing{journal};
+  const TFdCloser closing{journal};
   // Until it has its name it is no journal: on the way out it goes.
   const auto failed = [&](int AErrno, const QString& AReason = QString()) {
     ::unlink(names.Fresh.constData());

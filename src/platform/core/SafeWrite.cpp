@@ -1,6 +1,7 @@
 #include "platform/core/SafeWrite.h"
 
 #include "platform/core/FileRights.h"
+#include "platform/core/PosixFiles.h"
 #include "platform/core/RewriteInPlace.h"
 #include "platform/core/StringTable.h"
 #include "platform/core/SystemErrors.h"
@@ -34,21 +35,6 @@ int InjectedFault(TWriteStep AStep, const QString& ATarget) { return gHook(AStep
 
 constexpr qint64 BufferSize = 64 * 1024;
 
-QByteArray Native(const QString& AName) { return QFile::encodeName(AName); }
-QString FromNative(const QByteArray& AName) { return QFile::decodeName(AName); }
-
-// The folder and the name of a path, as the system reads them: nothing is
-// cleaned, since ".." after a link leads where the link's folder's parent is.
-void SplitPath(const QByteArray& APath, QByteArray& AFolder, QByteArray& AName) {
-  const qsizetype slash = APath.lastIndexOf('/');
-  AFolder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : APath.left(slash);
-  AName = slash < 0 ? APath : APath.mid(slash + 1);
-}
-
-QByteArray JoinPath(const QByteArray& AFolder, const QByteArray& AName) {
-  return AFolder.endsWith('/') ? AFolder + AName : AFolder + '/' + AName;
-}
-
 // Why a write may not replace ATarget (a name at the end of its links), or
 // nothing: a refusal is an error number, our own reason, or both.
 struct TRefusal {
@@ -57,10 +43,6 @@ struct TRefusal {
   explicit operator bool() const { return Errno != 0 || !Reason.isEmpty(); }
   QString Text() const { return Reason.isEmpty() ? SystemErrorText(Errno) : Reason; }
 };
-
-QString NativeName(const QByteArray& AName) {
-  return QDir::toNativeSeparators(QFileInfo(FromNative(AName)).absoluteFilePath());
-}
 
 // Whether the folder of AName has all the mode bits AKind: S_ISVTX for a
 // folder whose names only their owners may remove (sticky), with S_IWOTH one
@@ -84,7 +66,7 @@ TRefusal ForeignLinkRefusal(const QByteArray& ALink, const struct stat& ALinkSta
   return {EACCES, InterfaceText("Die Verknüpfung „%1“ gehört einem anderen Benutzer des gemeinsamen Ordners und "
                                 "wird nicht verfolgt",
                                 "The link \"%1\" belongs to another user of the shared folder and is not followed")
-                      .arg(NativeName(ALink))};
+                      .arg(ShownName(ALink))};
 }
 
 // Follows a chain of symbolic links to the name at its end (which need not
@@ -141,7 +123,7 @@ TRefusal NameRefusal(const QByteArray& AName) {
   if (user != 0 && st.st_uid != user && InSharedFolder(AName, folder, S_ISVTX) && folder.st_uid != user)
     return {EPERM, InterfaceText("„%1“ gehört einem anderen Benutzer, und in diesem Ordner darf nur er es ersetzen",
                                  "\"%1\" belongs to another user, and only he may replace it in this folder")
-                       .arg(NativeName(AName))};
+                       .arg(ShownName(AName))};
   if (S_ISDIR(st.st_mode)) {
     // An empty folder goes; one with something in it is nobody's to clear.
     DIR* dir = ::opendir(AName.constData());
@@ -188,25 +170,8 @@ TRefusal CreateRefusal(int AErrno, const QByteArray& AFolder) {
 // writer left; the whole name fits the longest name the folder takes.
 constexpr int RandomLength = 8;
 
-quint32 NameHash(const QByteArray& AName) {
-  quint32 h = 2166136261u;  // FNV-1a
-  for (const char c : AName) {
-    h ^= quint8(c);
-    h *= 16777619u;
-  }
-  return h;
-}
-
 QByteArray TemporaryPrefix(const QByteArray& AFolder, const QByteArray& AName) {
-  constexpr long Longest = 255;
-  long nameMax = ::pathconf(AFolder.constData(), _PC_NAME_MAX);
-  if (nameMax <= 0 || nameMax > Longest) nameMax = Longest;
-  const QByteArray hash = QByteArray::number(NameHash(AName), 16).rightJustified(8, '0');
-  const qsizetype fixed = 3 + hash.size() + RandomLength + 1;
-  qsizetype cut = std::clamp<qsizetype>(nameMax - fixed, 0, AName.size());
-  // Never half a character of UTF-8.
-  while (cut > 0 && cut < AName.size() && (quint8(AName.at(cut)) & 0xC0) == 0x80) --cut;
-  return '.' + AName.left(cut) + '.' + hash + '-';
+  return HiddenStem(AFolder, AName, 1 + RandomLength + 1) + '-';
 }
 
 QByteArray RandomPart() {
@@ -319,10 +284,7 @@ bool RemoveEmptyFolder(const QByteArray& AName) {
 void SyncFolderOf(const QString& AFileName) {
   QByteArray folder, name;
   SplitPath(Native(AFileName), folder, name);
-  const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);  // a folder that cannot be synced still holds the new name
-  ::close(fd);
+  SyncFolder(folder);
 }
 
 // Opens the file at the name AName without following a link there (ELOOP
@@ -619,12 +581,7 @@ bool TSafeFile::RewriteTarget() {
   // The file itself, never a link that took its name since it was checked.
   const int fd = ::open(target.constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return Fail(errno == ELOOP ? 0 : errno, errno == ELOOP ? NotRegularText() : QString());
-  struct TClose {
-    int Fd;
-    ~TClose() {
-      if (Fd >= 0) ::close(Fd);
-    }
-  } file{fd};
+  const TFdCloser file{fd};
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Fail(errno);
   if (!S_ISREG(st.st_mode)) return Fail(0, NotRegularText());
@@ -799,7 +756,7 @@ bool WriteBack(const QString& AFileName, const QByteArray& ABytes) {
 
 QString WithOldContentKept(const QString& AReason, const QString& AFileName, const QString& AKept) {
   return InterfaceText("%1; der alte Inhalt von „%2“ liegt in „%3“", "%1; the old content of \"%2\" is kept in \"%3\"")
-      .arg(AReason, QDir::toNativeSeparators(AFileName), NativeName(Native(AKept)));
+      .arg(AReason, QDir::toNativeSeparators(AFileName), ShownName(Native(AKept)));
 }
 
 QString WithOldContentLost(const QString& AReason, const QString& AFileName) {
