@@ -750,6 +750,10 @@ void TFormImportData::ShowFileProblem() {
 void TFormImportData::Prepare(const QString& AFilename) {
   ShowPage(PageFirst);
   FFileName = AFilename;
+  // The wizard lives as long as its window: each import's clicks on the
+  // temperature page begin with the inlet, as the page says, whatever the
+  // last import's clicks left.
+  FSelectTempIn = true;
   LblFilename->setText(FormatMsg(Msg(937), {AFilename}));
   TWaitCursor wait;
   FSkippedBlocks = 0;

@@ -782,6 +782,28 @@ TEST_F(ImportWizard, AKeptColumnTakenByAnEarlierPageLeavesTheLaterOne) {
   SetLanguage(LanguageEnglish);
 }
 
+// The wizard outlives an import: the next one's first click on the
+// temperature page is the inlet again, whatever the clicks of the last one
+// left.
+TEST_F(ImportWizard, EveryImportBeginsTheTemperatureClicksWithTheInlet) {
+  const QStringList otherLayout{
+      QStringLiteral("Date\tTime\tFlow\tPower\tTin\tTout"),
+      QStringLiteral("01/02/2024\t10:00:00\t1.0\t1000\t20\t17"),
+      QStringLiteral("01/02/2024\t10:00:30\t1.5\t2000\t21\t18"),
+      QStringLiteral("01/02/2024\t10:01:00\t2.0\t3000\t22\t19"),
+  };
+  WalkTo(PTemp);
+  Form->GridTempClickCell(1, 4);  // the inlet: the next click of this import would be the return
+  Form->Prepare(WriteFile(otherLayout));
+  for (int p = PFirst; p < PTemp; ++p) Next();
+  ASSERT_EQ(Form->PageIndex(), PTemp);
+  ASSERT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(4, -1));
+  Form->GridTempClickCell(1, 5);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(5, -1));
+  Form->GridTempClickCell(1, 4);
+  EXPECT_EQ(std::make_pair(Form->TempInCol(), Form->TempOutCol()), std::make_pair(5, 4));
+}
+
 TEST_F(ImportWizard, TemperatureClicksAlternateAndTheBoxClearsBoth) {
   WalkTo(PTemp);
   Form->GridTempClickCell(1, 4);
