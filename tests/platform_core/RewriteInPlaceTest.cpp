@@ -270,13 +270,6 @@ TEST_F(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRea
          return PutFileBytes(journal, b);
        }},
       {"another magic", [&] { return PutFileBytes(journal, QByteArray("DWQJRNL2") + whole.mid(8)); }},
-      {"by a user who may not write the file", [&] { return TPlainUser::GiveTo(journal, Third, 0600); }},
-      {"a link to a whole journal",
-       [&] {
-         const QString elsewhere = QDir(team).filePath("elsewhere");
-         return PutFileBytes(elsewhere, whole) && QFile::rename(journal, elsewhere + ".2") &&
-                QFile::link(elsewhere, journal);
-       }},
       // Last: the file is another one from here on.
       {"of another file",
        [&] {
@@ -313,6 +306,76 @@ TEST_F(RewriteInPlace, AJournalThatIsDamagedOrForeignIsRefusedAndTheFileIsNotRea
   EXPECT_EQ(RecoverInterruptedRewrite(name), QString());
   EXPECT_EQ(BytesOfFile(name), OldContent());
   EXPECT_FALSE(QFileInfo::exists(journal));
+}
+
+// The owner replaces his file by a rename and need not wait for a
+// journal's lock: his save while a co-worker's rewrite runs waits for it and
+// is then refused; one that took the name all the same (before the rewrite
+// began looking) leaves the rewrite refused and the file it rewrote (here
+// kept under a second name, as a backup keeps it) as it was. One save's
+// content is at the name, whole, and nobody is told a save succeeded that
+// did not.
+TEST_F(RewriteInPlace, TheOwnersSaveDuringACoWorkersRewriteLeavesOneSaveWhole) {
+  const QString &team = Team, &name = Name, &journal = Journal;
+  TLanguageGuard english(LanguageEnglish);
+  {
+    if (!SharedFile(name, OldContent())) GTEST_SKIP() << "the file system takes no access control lists here";
+    TPausedSave rewrite(name, TWriteStep::Rewrite, 2);
+    ASSERT_TRUE(rewrite.Paused());
+    ExpectSaveAs(Users, TPlainUser::Nobody, name, "the owner's",
+                 QStringLiteral("The file \"%1\" could not be written: %2").arg(name, kUnderWay));
+    EXPECT_TRUE(rewrite.GoOn());
+    EXPECT_EQ(BytesOfFile(name), kFresh);
+  }
+  {
+    ASSERT_TRUE(SharedFile(name, OldContent()));
+    const QString kept = QDir(team).filePath("kept");
+    ASSERT_EQ(::link(QFile::encodeName(name).constData(), QFile::encodeName(kept).constData()), 0);
+    TPausedSave rewrite(name, TWriteStep::Settle, 1, true);
+    ASSERT_TRUE(rewrite.Paused());
+    const QString owners = QDir(team).filePath("owners");
+    ASSERT_TRUE(PutFileBytes(owners, "the owner's") && TPlainUser::GiveTo(owners, TPlainUser::Nobody, 0600));
+    ASSERT_EQ(::rename(QFile::encodeName(owners).constData(), QFile::encodeName(name).constData()), 0);
+    EXPECT_TRUE(rewrite.GoOn());
+    EXPECT_EQ(BytesOfFile(name), "the owner's");
+    EXPECT_EQ(BytesOfFile(kept), OldContent());
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    EXPECT_EQ(EntriesIn(team), (QStringList{"data.txt", "kept"}));
+  }
+}
+
+// What somebody who could never have rewritten the file puts at its
+// journal's names (here a user without any right to it, in a folder where
+// only he may remove what he made) is no journal of it: it locks the owner
+// out of nothing and stays where it is.
+TEST_F(RewriteInPlace, WhatANonWriterPutsAtTheJournalsNamesLocksNobodyOut) {
+  const QString sticky = Users.Folder("sticky", 0, 01777);
+  ASSERT_FALSE(sticky.isEmpty());
+  const QString name = QDir(sticky).filePath("site.DWQ");
+  const QString journal = JournalNameOf(name);
+  const struct {
+    const char* Name;
+    std::function<bool(const QString&)> Plant;
+  } kinds[] = {
+      {"a file of his", [](const QString& AAt) { return PutFileBytes(AAt, "junk"); }},
+      {"a file of his that nobody may open",
+       [](const QString& AAt) { return PutFileBytes(AAt, "junk") && ::chmod(QFile::encodeName(AAt).constData(), 0) == 0; }},
+      {"a link of his", [](const QString& AAt) { return QFile::link(QStringLiteral("/nonexistent"), AAt); }},
+      {"a pipe of his", [](const QString& AAt) { return ::mkfifo(QFile::encodeName(AAt).constData(), 0600) == 0; }},
+  };
+  for (const QString& at : {journal, journal + ".new"})
+    for (const auto& k : kinds) {
+      SCOPED_TRACE(QFileInfo(at).fileName().toStdString() + ": " + k.Name);
+      ASSERT_TRUE(PutFileBytes(name, "the owner's") && TPlainUser::GiveTo(name, TPlainUser::Nobody, 0600));
+      ASSERT_TRUE(k.Plant(at));
+      ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), Third, Third), 0);
+      ExpectOpenAs(Users, TPlainUser::Nobody, name, "the owner's", {}, {});
+      ExpectSaveAs(Users, TPlainUser::Nobody, name, "saved again");
+      EXPECT_EQ(BytesOfFile(name), "saved again");
+      EXPECT_TRUE(QFileInfo(at).isSymLink() || QFileInfo::exists(at));
+      ASSERT_EQ(::unlink(QFile::encodeName(at).constData()), 0);
+      QFile::remove(name);
+    }
 }
 
 // A user who may read the file but not write it cannot put the journal back:

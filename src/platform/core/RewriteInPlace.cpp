@@ -253,6 +253,18 @@ TEntry OpenLocked(const QByteArray& AName, int ALock, int& AFd, struct stat& ASt
   return TEntry::Locked;
 }
 
+// Whether the entry AEntry beside the file ATarget can be a journal (or a
+// journal being written) of it: a regular file of a user who could write the
+// file himself. Anything else there is nobody's rewrite of this file, and in
+// a folder where only its maker may remove it (sticky) it must not lock the
+// file's owner out of his file: it is passed over, and left where it is.
+bool OfAWriter(const QByteArray& AEntry, const QByteArray& ATarget) {
+  struct stat entry {}, file {};
+  if (::lstat(AEntry.constData(), &entry) != 0 || ::lstat(ATarget.constData(), &file) != 0 || !S_ISREG(file.st_mode))
+    return true;  // nothing there, or nothing to put back into: as it comes
+  return S_ISREG(entry.st_mode) && MayWrite(entry.st_uid, ATarget, file);
+}
+
 // Puts the journal AJournalFd (locked by us, its status AJournal) back into
 // the file, after checking that it is a whole journal of this very file,
 // written by someone who could have written the file.
@@ -305,7 +317,7 @@ TOutcome SettleJournal(const TNames& ANames, bool AHoldsFresh) {
     const bool late = std::chrono::steady_clock::now() >= deadline;
     int fd = -1;
     struct stat st {};
-    switch (OpenLocked(ANames.Journal, LOCK_EX, fd, st)) {
+    switch (OfAWriter(ANames.Journal, ANames.Target) ? OpenLocked(ANames.Journal, LOCK_EX, fd, st) : TEntry::None) {
       case TEntry::Strange:
         return {0, ForeignText(ANames.Journal)};
       case TEntry::Closed:
@@ -322,7 +334,8 @@ TOutcome SettleJournal(const TNames& ANames, bool AHoldsFresh) {
       case TEntry::None:
         break;
     }
-    if (AHoldsFresh || OpenLocked(ANames.Fresh, LOCK_SH, fd, st) != TEntry::Busy) {
+    if (AHoldsFresh || !OfAWriter(ANames.Fresh, ANames.Target) ||
+        OpenLocked(ANames.Fresh, LOCK_SH, fd, st) != TEntry::Busy) {
       if (fd >= 0) ::close(fd);
       return {};
     }
@@ -369,6 +382,12 @@ int TakeRewriteLock(const TNames& ANames, TRewriteFailure& AFailure) {
       return -1;
     }
   }
+}
+
+// Whether the name AName still names the file AFile (its status).
+bool StillNamed(const QByteArray& AName, const struct stat& AFile) {
+  struct stat now {};
+  return ::lstat(AName.constData(), &now) == 0 && now.st_dev == AFile.st_dev && now.st_ino == AFile.st_ino;
 }
 
 // Gives the complete journal its name, never replacing one that is there.
@@ -429,14 +448,21 @@ bool RewriteInPlace(int AFd, const QString& ATarget, int ANewFd, TRewriteFailure
   }
   SyncFolder(names.Folder);
   // From here on the journal undoes whatever happens to the file.
-  if (!OverwriteWith(AFd, ANewFd, 0, &rewrite, &settle, ATarget)) {
-    const int why = errno;
+  const bool rewritten = OverwriteWith(AFd, ANewFd, 0, &rewrite, &settle, ATarget);
+  const int why = rewritten ? 0 : errno;
+  // Another save that replaced the file by a rename meanwhile (its owner's,
+  // who need not wait for the journal) took the name: the content written
+  // here would be at no name, or under the backup's, while the save says it
+  // was saved. The file goes back as it was, and this save is refused.
+  const bool named = StillNamed(names.Target, target);
+  if (!rewritten || !named) {
     if (!OverwriteWith(AFd, journal, HeaderBytes, nullptr, nullptr, ATarget)) {
-      AFailure = {why, KeptInText(why, names.Journal)};
+      const int lost = rewritten ? errno : why;
+      AFailure = {lost, KeptInText(lost, names.Journal)};
       return false;
     }
     Discard(names, journal, ATarget, false);
-    AFailure = {why, {}};
+    AFailure = rewritten ? TRewriteFailure{0, UnderWayText()} : TRewriteFailure{why, {}};
     return false;
   }
   Discard(names, journal, ATarget, true);

@@ -41,12 +41,16 @@ struct TRewriteFailure {
 // Rewrites the regular file AFd (open for reading and writing, the file
 // ATarget names) to hold exactly the content of the file ANewFd, under the
 // journal; each step goes through the fault seam. A failure after the file
-// was touched writes the old content back; false with AFailure set.
+// was touched writes the old content back, and so does a rewrite whose file
+// another save took the name from meanwhile (it is refused as that save's
+// being under way); false with AFailure set.
 bool RewriteInPlace(int AFd, const QString& ATarget, int ANewFd, TRewriteFailure& AFailure);
 
 // Puts back the journal of the file AFile (a name the user chose: links are
 // followed to the file) when its writer is gone, waiting a bounded time for
-// one that still runs. Empty when the file may be read and written now;
+// one that still runs. Only a regular file of a user who could write the
+// file himself counts as a journal: anything else under its names is passed
+// over. Empty when the file may be read and written now;
 // otherwise why not, a sentence in the interface language that names the
 // journal where there is one.
 QString RecoverInterruptedRewrite(const QString& AFile);

@@ -609,8 +609,20 @@ void TSafeFile::Place() {
     Cancel();
     return;
   }
+  // A co-worker's rewrite of the file that runs now is waited for (a
+  // rename would take the name from under it).
+  if (!FAsName)
+    if (const QString why = RecoverInterruptedRewrite(FTarget); !why.isEmpty()) {
+      Fail(0, why);
+      Cancel();
+      ThrowError();
+    }
   if ((FAsName && !RemoveEmptyFolder(Native(FTarget))) || !RenameFile(FTemp, FTarget)) {
-    Fail(errno);
+    // Another user's entry that took a derived name meanwhile is named, as
+    // it is when it stood there before.
+    const int why = errno;
+    const TRefusal r = FAsName && (why == EPERM || why == EACCES) ? NameRefusal(Native(FTarget)) : TRefusal{};
+    Fail(r ? r.Errno : why, r.Reason);
     Cancel();
     ThrowError();
   }
