@@ -715,8 +715,11 @@ TEST(SafeSave, AShapefileSetLinkedIntoAStickyFolderRewritesOnlyTheChosenFileInPl
   if (!users.SharedFolders(shared, own)) GTEST_SKIP() << "only root can be two users";
   TProject p;
   ExportedSet(p, shared);
-  for (const QString& member : kShapeSet)
-    if (member != "wells.shp") ASSERT_TRUE(QFile::remove(QDir(shared).filePath(member)));
+  for (const QString& member : kShapeSet) {
+    if (member != "wells.shp") {
+      ASSERT_TRUE(QFile::remove(QDir(shared).filePath(member)));
+    }
+  }
   const QString theirs = QDir(shared).filePath("wells.shp");
   const QString cpg = QDir(shared).filePath("wells.cpg");
   ASSERT_TRUE(TPlainUser::GiveTo(theirs, TPlainUser::Nobody, 0666));
@@ -743,8 +746,11 @@ TEST(SafeSave, AShapefileSetLinkedIntoAStickyFolderRewritesOnlyTheChosenFileInPl
     EXPECT_EQ(EntriesIn(shared), r.Fails ? QStringList{"wells.shp"} : kShapeSet);
     EXPECT_EQ(EntriesIn(own), QStringList{"wells.shp"});
   }
-  for (const QString& member : kShapeSet)
-    if (member != "wells.shp") EXPECT_EQ(StatOf(QDir(shared).filePath(member)).st_uid, TPlainUser::Other);
+  for (const QString& member : kShapeSet) {
+    if (member != "wells.shp") {
+      EXPECT_EQ(StatOf(QDir(shared).filePath(member)).st_uid, TPlainUser::Other);
+    }
+  }
   DBFHandle written = DBFOpen(QFile::encodeName(QDir(shared).filePath("wells.dbf")).constData(), "rb");
   ASSERT_TRUE(written);
   EXPECT_EQ(DBFGetRecordCount(written), 1);

@@ -57,10 +57,7 @@ TEST(ProcessSignals, FileSizeLimitMakesTheSaveFailInsteadOfEndingTheProgram) {
     SCOPED_TRACE(backup ? "with backup" : "without backup");
     // The limit is set in a process of its own; a signal that ended it would
     // be a failure here.
-    TPartProcess::TLaunch launch;
-    launch.Part = QStringLiteral("SaveUnderAFileSizeLimit");
-    launch.Args = QStringList{name, backup ? "backup" : ""};
-    TPartProcess save(launch);
+    TPartProcess save({QStringLiteral("SaveUnderAFileSizeLimit"), {name, backup ? "backup" : ""}});
     EXPECT_TRUE(save.Finish()) << save.Why().toStdString();
     EXPECT_EQ(FileBytes(name), before);
   }

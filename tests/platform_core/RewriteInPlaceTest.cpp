@@ -194,9 +194,10 @@ TEST_F(RewriteInPlace, AKillAtEveryStepLeavesTheOldFileAndNothingIsLostAfterward
           EXPECT_EQ(StatOf(journal).st_uid, TPlainUser::Other);
           EXPECT_EQ(StatOf(journal).st_mode & 07707, 0600u);
           // Nobody else of the saver's group opens it, as nobody of it opens the file.
-          if (killsWithJournal == 1)
+          if (killsWithJournal == 1) {
             EXPECT_TRUE(Users.RunAs(TPartAccount(Third).InGroup(TPlainUser::Other), "OpenNoneOf", {journal, name}))
                 << Users.Why().toStdString();
+          }
         }
         ExpectOpenAs(Users, TPlainUser::Nobody, name, old, {},
                      journalThere ? QStringList{PutBackText(name)} : QStringList{});

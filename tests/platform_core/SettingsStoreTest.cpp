@@ -635,11 +635,8 @@ TEST_F(SettingsIni, EightInstancesWritingAtOnceKeepEveryValueAndSayNothing) {
   constexpr int kOthers = 7;
   std::vector<std::unique_ptr<TPartProcess>> writers;
   for (int p = 0; p < kOthers; ++p) {
-    TPartProcess::TLaunch launch;
-    launch.Part = QStringLiteral("WriteFortyValues");
-    launch.Args = QStringList{QString::number(p)};
-    launch.SettingsRoot = SettingsRoot();
-    writers.push_back(std::make_unique<TPartProcess>(launch));
+    writers.push_back(std::make_unique<TPartProcess>(
+        TPartProcess::TLaunch{QStringLiteral("WriteFortyValues"), {QString::number(p)}, {}, SettingsRoot()}));
   }
   {
     // This instance's share, as the others write theirs: one update a value,
@@ -795,7 +792,9 @@ DWQ_TEST_PART(NameTheFolderThatMayNotBeWritten) {
     ASSERT_TRUE(QDir().mkpath(root));
     SetSettingsRoot(root);
     ResetSettingsSession();
-    if (c.Folder) ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+    if (c.Folder) {
+      ASSERT_TRUE(QDir().mkpath(SettingsFolder()));
+    }
     if (c.Files) WriteCompany("old");
     const QString readOnly = c.Folder ? SettingsFolder() : root;
     ASSERT_EQ(::chmod(QFile::encodeName(readOnly).constData(), 0555), 0);

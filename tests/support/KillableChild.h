@@ -20,10 +20,7 @@ public:
   // Starts the part APart with AArgs as the account AAccount (the test's own
   // where none is given; another one needs root).
   explicit TKillableChild(const char* APart, const QStringList& AArgs = {}, const TPartAccount& AAccount = {}) {
-    TPartProcess::TLaunch launch;
-    launch.Part = QString::fromLatin1(APart);
-    launch.Args = AArgs;
-    launch.Account = AAccount;
+    TPartProcess::TLaunch launch{QString::fromLatin1(APart), AArgs, AAccount};
     FLink = StartPartWithSocket(FProcess, launch, &TPartProcess::TLaunch::Pause);
   }
   // A part still paused is killed; one that ended has its failures made the

@@ -34,10 +34,7 @@
 class TCoWorker {
 public:
   TCoWorker(const TPartAccount& AUser, const char* APart, const QStringList& AArgs = {}) {
-    TPartProcess::TLaunch launch;
-    launch.Part = QString::fromLatin1(APart);
-    launch.Args = AArgs;
-    launch.Account = AUser;
+    TPartProcess::TLaunch launch{QString::fromLatin1(APart), AArgs, AUser};
     FLink = StartPartWithSocket(FProcess, launch, &TPartProcess::TLaunch::Serve);
   }
   // Its failures become the test's when it ends.
@@ -167,11 +164,7 @@ public:
 private:
   bool RunAsUser(const TPartAccount& AUser, const char* APart, const QStringList& AArgs,
                  const TCoWorker* ACoWorker) {
-    TPartProcess::TLaunch launch;
-    launch.Part = QString::fromLatin1(APart);
-    launch.Args = AArgs;
-    launch.Account = AUser;
-    launch.SettingsRoot = FSettings;
+    TPartProcess::TLaunch launch{QString::fromLatin1(APart), AArgs, AUser, FSettings};
     if (ACoWorker) ACoWorker->PassTo(launch);
     TPartProcess part(launch);
     if (part.Finish()) return true;

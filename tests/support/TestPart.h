@@ -67,12 +67,12 @@ public:
   struct TLaunch {
     QString Part;
     QStringList Args;
-    TPartAccount Account;
-    QString SettingsRoot;   // empty: a folder of its own
-    std::vector<int> Pass;  // open descriptors the part process keeps, under the same numbers
-    QByteArray PassText;    // tells the part what the descriptors are (see TCoWorker)
-    int Serve = -1;         // a socket: the part runs each time a byte comes on it, and answers
-    int Pause = -1;         // a socket: TestPartPause talks over it (see TKillableChild)
+    TPartAccount Account{};
+    QString SettingsRoot{};   // empty: a folder of its own
+    std::vector<int> Pass{};  // open descriptors the part process keeps, under the same numbers
+    QByteArray PassText{};    // tells the part what the descriptors are (see TCoWorker)
+    int Serve = -1;           // a socket: the part runs each time a byte comes on it, and answers
+    int Pause = -1;           // a socket: TestPartPause talks over it (see TKillableChild)
   };
 
   explicit TPartProcess(const TLaunch& ALaunch);
